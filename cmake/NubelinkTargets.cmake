@@ -1,0 +1,21 @@
+# Every .cpp below a target's folders belongs to it, so adding a file needs no edit here.
+file(GLOB_RECURSE NUBELINK_RESOURCE_FILES RELATIVE ${CMAKE_SOURCE_DIR}/resources
+  CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+list(TRANSFORM NUBELINK_RESOURCE_FILES PREPEND "resources/")
+list(FILTER NUBELINK_RESOURCE_FILES EXCLUDE REGEX "(README|\\.md$)")
+
+function(nubelink_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC_LIBS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
+  target_precompile_headers(${name} PRIVATE
+    <QtCore/QString> <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QDateTime>
+    <functional> <memory> <mutex> <optional> <string> <vector>)
+endfunction()

@@ -1,0 +1,86 @@
+#include "platform/Bundle.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <mutex>
+
+#ifndef NUBELINK_VERSION
+#define NUBELINK_VERSION "1.0.0"
+#endif
+
+namespace Bundle {
+
+QString bundleIdentifier()
+{
+    return QStringLiteral("com.nubelink.desktop");
+}
+
+QString bundleName()
+{
+    return QStringLiteral("Nubelink");
+}
+
+QString bundleVersion()
+{
+    return QStringLiteral(NUBELINK_VERSION);
+}
+
+QString pathForResource(const QString& name, const QString& type)
+{
+    if (name.isEmpty())
+        return {};
+    const QString path = ":/" + name + (type.isEmpty() ? QString() : "." + type);
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+std::optional<QByteArray> dataForResource(const QString& name, const QString& type)
+{
+    const QString path = pathForResource(name, type);
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QHash<QString, QString>> stringTable(const QString& language)
+{
+    // Resources never change while running, so a parsed table is kept.
+    static std::mutex mutex;
+    static QHash<QString, std::optional<QHash<QString, QString>>> cache;
+    std::lock_guard lock(mutex);
+    auto it = cache.find(language);
+    if (it != cache.end())
+        return *it;
+
+    std::optional<QHash<QString, QString>> table;
+    if (!language.isEmpty() && QFileInfo(":/" + language + ".lproj").isDir()) {
+        QHash<QString, QString> entries;
+        if (auto data = dataForResource(language + ".lproj/Localizable", "json")) {
+            const QJsonObject obj = QJsonDocument::fromJson(*data).object();
+            for (auto e = obj.begin(); e != obj.end(); ++e)
+                entries.insert(e.key(), e.value().toString());
+        }
+        table = std::move(entries);
+    }
+    cache.insert(language, table);
+    return table;
+}
+
+QImage imageNamed(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    for (const char* ext : {"png", "svg"}) {
+        const QString path = pathForResource("images/" + name, ext);
+        if (!path.isEmpty())
+            return QImage(path);
+    }
+    return {};
+}
+
+} // namespace Bundle
