@@ -1,0 +1,85 @@
+#pragma once
+// The local service emulator: one HTTP(S) server on loopback that speaks the
+// account server's and the providers' web APIs closely enough for the client to
+// run end to end. Routes are registered per service; every request is recorded;
+// faults can be injected per route.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace fakecloud {
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;                                   // without the query
+    std::string query;                                  // raw query text, as sent
+    std::multimap<std::string, std::string> params;     // decoded query (and form) parameters
+    std::multimap<std::string, std::string> headers;    // names in lower case
+    std::string body;
+    std::chrono::steady_clock::time_point arrival;
+
+    std::string header(const std::string& lowerName) const;
+    std::string param(const std::string& name) const;
+};
+
+// What a route answers instead of its handler, for the next `count` matching calls.
+struct Fault {
+    int status = 500;
+    std::string body;
+    std::string contentType = "application/json";
+    int count = 1;
+    std::chrono::milliseconds delay{0};  // wait before answering (a time-out test)
+    bool dropMidBody = false;            // send headers and half a body, then close
+    bool closeWithoutReply = false;      // close the connection before any reply (a transport failure)
+    bool passThrough = false;            // only delay, then run the real handler
+};
+
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+class FakeCloud {
+public:
+    struct Options {
+        bool https = false;
+        std::string certPem;  // PEM text; a fresh self-signed pair is made when empty
+        std::string keyPem;
+    };
+
+    FakeCloud();
+    explicit FakeCloud(Options options);
+    ~FakeCloud();
+    FakeCloud(const FakeCloud&) = delete;
+    FakeCloud& operator=(const FakeCloud&) = delete;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns when accepting.
+    bool start(int port = 0);
+    void stop();
+    int port() const;
+    std::string baseUrl() const;  // "http://127.0.0.1:<port>" (https when so started)
+
+    // method "GET", "POST", ... or "*"; pattern is a regular expression over the path.
+    void route(const std::string& method, const std::string& pathPattern, Handler handler);
+    void injectFault(const std::string& method, const std::string& pathPattern, Fault fault);
+    void clearFaults();
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requestsTo(const std::string& pathPattern) const;
+    void clearRequests();
+    // Blocks the calling thread until `count` requests matched the pattern or the time ran out.
+    bool waitForRequests(const std::string& pathPattern, size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace fakecloud
