@@ -28,6 +28,17 @@ QString bundleVersion()
     return QStringLiteral(NUBELINK_VERSION);
 }
 
+QVariantMap infoDictionary()
+{
+    return {
+        {QStringLiteral("CFBundleDevelopmentRegion"), QStringLiteral("en")},
+        {QStringLiteral("CFBundleIdentifier"), bundleIdentifier()},
+        {QStringLiteral("CFBundleName"), bundleName()},
+        {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(NUBELINK_VERSION)},
+        {QStringLiteral("CFBundleVersion"), bundleVersion()},
+    };
+}
+
 QString pathForResource(const QString& name, const QString& type)
 {
     if (name.isEmpty())

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -14,6 +15,9 @@ namespace Bundle {
 QString bundleIdentifier();   // CFBundleIdentifier
 QString bundleName();         // CFBundleName
 QString bundleVersion();      // CFBundleVersion
+// The information dictionary: CFBundleDevelopmentRegion, CFBundleIdentifier,
+// CFBundleName, CFBundleShortVersionString and CFBundleVersion.
+QVariantMap infoDictionary();
 
 // Path of a resource "name.type" (type may be empty), or empty when absent.
 QString pathForResource(const QString& name, const QString& type);

@@ -1,0 +1,69 @@
+#include "core/LocalizedText.h"
+#include "core/SkinPalette.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+TEST(LocalizedText, LooksUpTheFirstPreferredLanguage)
+{
+    UserDefaults::standard().setObject("AppleLanguages", QStringList{"de", "en"});
+    EXPECT_EQ(LocalizedText("FileType_Folder"), "Ordner");
+    UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
+    EXPECT_EQ(LocalizedText("FileType_Folder"), "Folder");
+    EXPECT_EQ(LocalizedText("Cloud_DisplayName_DropBox"), "Dropbox");
+    // A plain text value also names the language.
+    UserDefaults::standard().setObject("AppleLanguages", QStringLiteral("ja"));
+    EXPECT_EQ(LocalizedText("FileType_Folder"), QStringLiteral("\u30D5\u30A9\u30EB\u30C0"));
+}
+
+TEST(LocalizedText, MissingKeyGivesTheKey)
+{
+    UserDefaults::standard().setObject("AppleLanguages", QStringList{"fr"});
+    EXPECT_EQ(LocalizedText("No_Such_Key"), "No_Such_Key");
+}
+
+TEST(LocalizedText, LanguageWithoutTableGivesNoText)
+{
+    UserDefaults::standard().setObject("AppleLanguages", QStringList{"zh"});
+    EXPECT_EQ(LocalizedText("FileType_Folder"), "");
+    UserDefaults::standard().removeObjectForKey("AppleLanguages");
+    EXPECT_EQ(LocalizedText("FileType_Folder"), "");
+}
+
+TEST(LocalizedText, EveryTableHasEveryKey)
+{
+    const QStringList keys = {
+        "Unit_B", "Unit_KB", "Unit_MB", "Unit_G", "Unit_T", "FileType_Folder",
+        "Cloud_DisplayName_Google", "Cloud_DisplayName_DropBox", "Cloud_DisplayName_OneDrive",
+        "Cloud_DisplayName_Box", "Cloud_DisplayName_PCloud", "Cloud_DisplayName_Facebook",
+        "Cloud_DisplayName_Twitter", "Cloud_DisplayName_Instagram", "Cloud_DisplayName_iCloud",
+        "Cloud_DisplayName_GooglePhotos", "Cloud_DisplayName_Samsung", "Cloud_DisplayName_Yandex",
+    };
+    for (const QString language : {"en", "ja", "fr", "de", "es", "ar"}) {
+        UserDefaults::standard().setObject("AppleLanguages", QStringList{language});
+        for (const QString& key : keys) {
+            const QString text = LocalizedText(key);
+            EXPECT_FALSE(text.isEmpty()) << language.toStdString() << " " << key.toStdString();
+            EXPECT_NE(text, key) << language.toStdString() << " " << key.toStdString();
+        }
+    }
+}
+
+TEST(SkinPalette, DefaultSkinIsWhite)
+{
+    EXPECT_FALSE(UserDefaults::standard().contains("customColor"));
+    EXPECT_EQ(SkinPalette("text_normalColor"), QColor(51, 51, 51, 255));
+    EXPECT_EQ(SkinPalette("mainView_bgColor"), QColor(255, 255, 255, 255));
+    UserDefaults::standard().setObject("customColor", QStringLiteral("whiteSkin"));
+    EXPECT_EQ(SkinPalette("text_normalColor"), QColor(51, 51, 51, 255));
+}
+
+TEST(SkinPalette, MissingKeyOrSkinGivesTransparent)
+{
+    EXPECT_EQ(SkinPalette("no_such_color"), QColor(0, 0, 0, 0));
+    UserDefaults::standard().setObject("customColor", QStringLiteral("noSuchSkin"));
+    EXPECT_EQ(SkinPalette("text_normalColor"), QColor(0, 0, 0, 0));
+    EXPECT_EQ(SkinPalette("text_normalColor").alpha(), 0);
+}
