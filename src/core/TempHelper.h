@@ -21,10 +21,29 @@ namespace TempHelperDetail {
 template <class Row>
 decltype(auto) rowOf(const Row& row)
 {
-    if constexpr (requires { row->fileName; })
+    if constexpr (requires { *row; })
         return *row;
     else
         return row;
+}
+
+// Model rows expose getters; plain records expose fields.
+template <class Row>
+QString rowFileName(const Row& row)
+{
+    if constexpr (requires { row.fileName(); })
+        return row.fileName();
+    else
+        return row.fileName;
+}
+
+template <class Row>
+bool rowIsFolder(const Row& row)
+{
+    if constexpr (requires { row.isFolder(); })
+        return row.isFolder();
+    else
+        return bool(row.isFolder);
 }
 
 } // namespace TempHelperDetail
@@ -97,7 +116,7 @@ public:
             return false;
         for (auto it = std::next(std::begin(rows), index); it != std::end(rows); ++it) {
             const auto& row = TempHelperDetail::rowOf(*it);
-            if (bool(row.isFolder) == isFolder && row.fileName == fileName)
+            if (TempHelperDetail::rowIsFolder(row) == isFolder && TempHelperDetail::rowFileName(row) == fileName)
                 return true;
         }
         return false;

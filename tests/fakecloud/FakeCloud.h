@@ -33,6 +33,10 @@ struct RecordedRequest {
 };
 
 // What a route answers instead of its handler, for the next `count` matching calls.
+// A dropped body is the fault's status and body (64 KiB of filler when the body is
+// empty), or with passThrough the real handler's answer, cut at half its length.
+// Qt resends a request once when a kept-alive connection closes before any reply,
+// so a closeWithoutReply meant to reach a Qt client as an error needs count >= 2.
 struct Fault {
     int status = 500;
     std::string body;
@@ -44,6 +48,8 @@ struct Fault {
     bool passThrough = false;            // only delay, then run the real handler
 };
 
+// Handlers run on the server's worker threads, several at once. `req.matches`
+// holds the groups of the route's own pattern.
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
 class FakeCloud {
@@ -65,8 +71,11 @@ public:
     void stop();
     int port() const;
     std::string baseUrl() const;  // "http://127.0.0.1:<port>" (https when so started)
+    // The PEM certificate served in HTTPS mode (empty before start or in HTTP mode).
+    std::string certificatePem() const;
 
     // method "GET", "POST", ... or "*"; pattern is a regular expression over the path.
+    // The latest registration that matches wins, so a test can replace a built-in route.
     void route(const std::string& method, const std::string& pathPattern, Handler handler);
     void injectFault(const std::string& method, const std::string& pathPattern, Fault fault);
     void clearFaults();

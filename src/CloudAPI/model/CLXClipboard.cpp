@@ -1,0 +1,8 @@
+#include "CloudAPI/model/CLXClipboard.h"
+
+CLXClipboard& CLXClipboard::singleton()
+{
+    // Function-local statics are created once, under the runtime's own lock.
+    static CLXClipboard instance;
+    return instance;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The per-user history of finished and failed transfers between this machine and a
+// cloud, so that the transfer list can show completed transfers and offer failed
+// ones for a retry after a restart. One SQLite file per signed-in user; every
+// operation opens the database, runs its statements and closes it again.
+// Main thread only.
+
+#include "CloudAPI/model/CLXDriveModel.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class SqliteDatabase;
+
+class CLXTransferHistoryTable {
+public:
+    static CLXTransferHistoryTable& singleton();
+
+    // Where the signed-in account's e-mail comes from (the hub's current e-mail).
+    // Until one is set the e-mail is empty.
+    static void setCurrentEmailProvider(std::function<QString()> provider);
+
+    // Recomputes the database path for the current account and refills the lists.
+    void readSqliteData();
+    // Stamps the completion time and stores the item, inserting or updating its row;
+    // the first save gives the item its fileHistoryID.
+    void saveItemToSqlite(CLXDriveModel& item);
+    // True when the delete statement ran.
+    bool deleteSqlite(qint32 historyID);
+
+    // The lists of the last read.
+    QList<std::shared_ptr<CLXDriveModel>>& upLoadFailAryM() { return m_upLoadFailAryM; }
+    QList<std::shared_ptr<CLXDriveModel>>& downLoadFailAryM() { return m_downLoadFailAryM; }
+    QList<std::shared_ptr<CLXDriveModel>>& completeAryM() { return m_completeAryM; }
+
+    // Single operations, each opening and closing the database; saveItemToSqlite covers them.
+    bool insertData(CLXDriveModel& item);
+    bool updateSqlite(CLXDriveModel& item);
+    bool createSqliteTable();
+
+    // Empty before the first read: the database is then private and in memory.
+    const QString& databasePath() const { return m_path; }
+
+private:
+    CLXTransferHistoryTable();
+    ~CLXTransferHistoryTable();
+    CLXTransferHistoryTable(const CLXTransferHistoryTable&) = delete;
+    CLXTransferHistoryTable& operator=(const CLXTransferHistoryTable&) = delete;
+
+    bool openDB();
+    void closeDB();
+    bool runCreate();
+    bool runInsert(CLXDriveModel& item);
+    bool runUpdate(const CLXDriveModel& item);
+
+    QString m_path;
+    std::unique_ptr<SqliteDatabase> m_db;
+    QList<std::shared_ptr<CLXDriveModel>> m_upLoadFailAryM;
+    QList<std::shared_ptr<CLXDriveModel>> m_downLoadFailAryM;
+    QList<std::shared_ptr<CLXDriveModel>> m_completeAryM;
+};
