@@ -1,7 +1,25 @@
-#include <QCoreApplication>
+// Start-up of the program. The window arrives with the interface layers; until
+// then the program brings up its core (folders, settings, log) and exits cleanly.
+#include "SoftUpdate/CLXLogManager.h"
+#include "core/CLXSoftWareInfo.h"
+#include "core/TempHelper.h"
+
+#include <QApplication>
+#include <QDir>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nubelink"));
+
+    CLXLogManager& log = CLXLogManager::singleton();
+    CLXSoftWareInfo& info = CLXSoftWareInfo::singleton();
+    log.writeInfoLog(QStringLiteral("Product start"));
+    log.writeInfoLog(QStringLiteral("%1 %2, first run: %3")
+                         .arg(info.productName(), info.version(), info.isFirstRun() ? "yes" : "no"));
+
+    // Temporary files never outlive a run.
+    QDir(TempHelper::getAppTempPath()).removeRecursively();
+    log.writeErrorLog(QStringLiteral("product normal exit"));
     return 0;
 }
