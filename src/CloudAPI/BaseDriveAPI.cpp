@@ -1,0 +1,565 @@
+#include "CloudAPI/BaseDriveAPI.h"
+
+#include "core/TempHelper.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+std::mutex& policyMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+BaseDriveAPI::WriteContentionRetryPolicy& policyStorage()
+{
+    static BaseDriveAPI::WriteContentionRetryPolicy policy;
+    return policy;
+}
+
+} // namespace
+
+BaseDriveAPI::BaseDriveAPI() = default;
+BaseDriveAPI::~BaseDriveAPI() = default;
+
+// ---------------------------------------------------------------------------
+// Initialisers
+
+void BaseDriveAPI::initWithEmailWithPasswordWithConfirmPassword(const QString& email, const QString& password,
+                                                                const QString& confirmPassword)
+{
+    userEmail = email;
+    userPassword = password;
+    userConfirmPassword = confirmPassword;
+}
+
+void BaseDriveAPI::initWithEmail(const QString& email, const QString& password)
+{
+    userEmail = email;
+    userPassword = password;
+}
+
+void BaseDriveAPI::initWithEmailWithPasswordWithGoogle2FCode(const QString& email, const QString& password,
+                                                             const QString& google2FCode)
+{
+    userEmail = email;
+    userPassword = password;
+    userG2FCode = google2FCode;
+}
+
+void BaseDriveAPI::initWithUserLoginCode(const QString& loginCode)
+{
+    userLoginCode = loginCode;
+}
+
+void BaseDriveAPI::initWithUserLoginToken(const QString& loginToken)
+{
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithUserLoginTokenWithAutoLoginRedirectURL(const QString& loginToken,
+                                                                  const QString& redirectURL)
+{
+    userLogintoken = loginToken;
+    userAutoLoginRedirectURL = redirectURL;
+}
+
+void BaseDriveAPI::initWithUserLoginTokenWithDriveID(const QString& loginToken, const QString& id)
+{
+    userLogintoken = loginToken;
+    driveID = id;
+}
+
+void BaseDriveAPI::initWithUserLoginTokenWithDriveName(const QString& loginToken, const QString& name)
+{
+    userLogintoken = loginToken;
+    driveName = name;
+}
+
+void BaseDriveAPI::initWithUserLoginToken(const QString& loginToken, const QString& id, const QString& newName_)
+{
+    userLogintoken = loginToken;
+    driveID = id;
+    driveNewName = newName_;
+}
+
+void BaseDriveAPI::initWithUserLoginToken(const QString& loginToken, const QString& id, const QString& name,
+                                          const QString& limit, const QString& index)
+{
+    userLogintoken = loginToken;
+    driveID = id;
+    searchName = name;
+    searchPageLimit = limit;
+    searchPageIndex = index;
+}
+
+void BaseDriveAPI::initWithSearchName(const QString& name, const QString& limit, const QString& index,
+                                      const QString& accessToken)
+{
+    searchName = name;
+    searchPageLimit = limit;
+    searchPageIndex = index;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithUserAccountID(const QString& accountID, const QString& accessToken)
+{
+    userAccountID = accountID;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithItemID(const QString& itemID, const QString& accessToken)
+{
+    m_folderOrfileID = itemID;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(const QString& itemID,
+                                                                               const QString& extension,
+                                                                               qint32 size,
+                                                                               const QString& accessToken)
+{
+    m_folderOrfileID = itemID;
+    fileExtension = extension;
+    thumbnailSize = size;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(const QString& itemID,
+                                                                               const QString& limit,
+                                                                               const QString& index,
+                                                                               const QString& accessToken)
+{
+    m_folderOrfileID = itemID;
+    searchPageLimit = limit;
+    searchPageIndex = index;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithTitle(const QString& title, const QString& description, const QStringList& fileArray,
+                                 const QString& loginToken)
+{
+    sendLogTitle = title;
+    sendLogDescription = description;
+    sendLogFileArray = fileArray;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithDriveID(const QString& id, const QString& fileOrFolderID, bool folder,
+                                   const QString& album, const QString& loginToken)
+{
+    driveID = id;
+    m_folderOrfileID = fileOrFolderID;
+    m_isFolder = folder;
+    albumID = album;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithDriveID(const QString& id, const QString& fileOrFolderID, bool folder, qint32 maximum,
+                                   const QString& expireAt, bool publicShare, const QString& album,
+                                   const QString& loginToken)
+{
+    driveID = id;
+    m_folderOrfileID = fileOrFolderID;
+    m_isFolder = folder;
+    maxDownload = maximum;
+    shareExpireAt = expireAt;
+    isPublicShare = publicShare;
+    albumID = album;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithDriveID(const QString& id, const QString& fileOrFolderID, bool folder, qint32 maximum,
+                                   const QString& expireAt, bool publicShare, bool resetPassword,
+                                   const QString& album, const QString& loginToken)
+{
+    driveID = id;
+    m_folderOrfileID = fileOrFolderID;
+    m_isFolder = folder;
+    maxDownload = maximum;
+    shareExpireAt = expireAt;
+    isPublicShare = publicShare;
+    isResetPassword = resetPassword;
+    albumID = album;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithItemLimit(qint32 itemLimit, qint32 index, const QString& loginToken)
+{
+    pageLimit = itemLimit;
+    pageIndex = index;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithCollectionID(const QString& id, const QString& fileOrFolderID, const QString& loginToken)
+{
+    m_collectionID = id;
+    m_folderOrfileID = fileOrFolderID;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithShareID(const QString& id, const QString& loginToken)
+{
+    m_shareID = id;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithShareID(const QString& id, const QStringList& emails, const QString& loginToken)
+{
+    m_shareID = id;
+    emailArray = emails;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithCollectionShareID(const QString& id, const QString& loginToken)
+{
+    m_collectionShareID = id;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithOfflineTaskID(const QString& id, const QString& loginToken)
+{
+    offlineTaskID = id;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithOfflineTaskName(const QString& name, const QString& sourceDriveID,
+                                           const QString& targetDrive, const QVariantList& sources,
+                                           const QString& target, const QString& type, const QString& mode,
+                                           const QString& scope, const QString& conflict, const QString& frequency,
+                                           const QString& executeTime, bool custom, const QString& channel_,
+                                           bool notice_, const QString& loginToken)
+{
+    offlineName = name;
+    driveID = sourceDriveID;
+    targetDriveID = targetDrive;
+    sourceFolderOrFileID = sources;
+    targetFolderOrFileID = target;
+    offlineType = type;
+    offlineMode = mode;
+    offlineScope = scope;
+    offlineConflict = conflict;
+    offlineFrequency = frequency;
+    offlineExecuteTime = executeTime;
+    isCustomOfflineTask = custom;
+    channel = channel_;
+    notice = notice_;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithOfflineTaskName(const QString& name, const QString& id, const QString& type,
+                                           const QString& mode, const QString& scope, const QString& conflict,
+                                           const QString& frequency, const QString& executeTime, bool custom,
+                                           const QString& channel_, bool notice_, const QString& loginToken)
+{
+    offlineName = name;
+    offlineTaskID = id;
+    offlineType = type;
+    offlineMode = mode;
+    offlineScope = scope;
+    offlineConflict = conflict;
+    offlineFrequency = frequency;
+    offlineExecuteTime = executeTime;
+    isCustomOfflineTask = custom;
+    channel = channel_;
+    notice = notice_;
+    userLogintoken = loginToken;
+}
+
+void BaseDriveAPI::initWithItemIDCookieICloudDriveURL(const QString& itemID, const QVariantMap& cookies,
+                                                      const QString& driveURL)
+{
+    m_folderOrfileID = itemID;
+    cookie = cookies;
+    iCloudDriveUrl = driveURL;
+}
+
+void BaseDriveAPI::initWithItemIDCookieICloudPhotoURL(const QString& accountID, const QVariantMap& cookies,
+                                                      const QString& photoURL)
+{
+    dsid = accountID;
+    cookie = cookies;
+    // The photo service's address travels in the one service-address field.
+    iCloudDriveUrl = photoURL;
+}
+
+void BaseDriveAPI::initWithDsid(const QString& accountID, const QVariantMap& cookies)
+{
+    dsid = accountID;
+    cookie = cookies;
+}
+
+void BaseDriveAPI::initWithaccesstoken(const QString& accessToken, qint32 limit, const QString& pageToken)
+{
+    accestoken = accessToken;
+    pageLimit = limit;
+    nextPageToken = pageToken;
+}
+
+void BaseDriveAPI::initWithItemIDAccessTokenWithIsFolder(const QString& itemID, const QString& accessToken,
+                                                         bool folder)
+{
+    m_folderOrfileID = itemID;
+    accestoken = accessToken;
+    m_isFolder = folder;
+}
+
+void BaseDriveAPI::initWithNewName(const QString& name, const QString& idOrPath, const QString& accessToken)
+{
+    newName = name;
+    m_folderOrfileID = idOrPath;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithItemIDNewParentIDOrPathParentAccessToken(const QString& itemID,
+                                                                    const QString& newParent,
+                                                                    const QString& parent_,
+                                                                    const QString& accessToken)
+{
+    m_folderOrfileID = itemID;
+    newParentIDOrPath = newParent;
+    m_parent = parent_;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithItemIDNewParentIDOrPathNewParentDriveIDAccessToken(const QString& itemID,
+                                                                              const QString& newParent,
+                                                                              const QString& newParentDrive,
+                                                                              const QString& accessToken)
+{
+    m_folderOrfileID = itemID;
+    newParentIDOrPath = newParent;
+    newParentDriveIDOrPath = newParentDrive;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithItemIDNewParentIDOrPathNameAccessToken(const QString& itemID, const QString& newParent,
+                                                                  const QString& name, const QString& accessToken)
+{
+    m_folderOrfileID = itemID;
+    newParentIDOrPath = newParent;
+    newName = name;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithFolderName(const QString& name, const QString& parent_, bool renameFolder,
+                                      const QString& accessToken)
+{
+    folderName = name;
+    m_parent = parent_;
+    isRenameFolder = renameFolder;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithFileName(const QString& name, const QString& parent_, const QString& accessToken)
+{
+    fileName = name;
+    m_parent = parent_;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithFileNameParentUploadFileOffsetSessionIDAccessToken(const QString& name,
+                                                                              const QString& parent_,
+                                                                              const QString& uploadFile,
+                                                                              quint64 offset,
+                                                                              const QString& sessionID,
+                                                                              const QString& accessToken)
+{
+    fileName = name;
+    m_parent = parent_;
+    uploadUrl = uploadFile;
+    uploadFileSize = offset;
+    uploadSessionID = sessionID;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithFileName(const QString& name, quint64 fileSize, const QString& parent_,
+                                    const QString& accessToken)
+{
+    fileName = name;
+    uploadFileSize = fileSize;
+    m_parent = parent_;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithFileNameParentFileSizeFileStartFileEndAccessToken(const QString& name,
+                                                                             const QString& parent_,
+                                                                             quint64 fileSize, quint64 fileStart,
+                                                                             quint64 fileEnd,
+                                                                             const QString& accessToken)
+{
+    fileName = name;
+    m_parent = parent_;
+    uploadFileSize = fileSize;
+    uploadRangeStart = fileStart;
+    uploadRangeEnd = fileEnd;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithFileName(const QString& name, const QString& parent_, quint64 offset,
+                                    const QString& sessionID, const QString& accessToken)
+{
+    fileName = name;
+    m_parent = parent_;
+    uploadFileSize = offset;
+    uploadSessionID = sessionID;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithFileSize(quint64 fileSize, quint64 fileStart, quint64 fileEnd,
+                                    const QString& accessToken)
+{
+    uploadFileSize = fileSize;
+    uploadRangeStart = fileStart;
+    uploadRangeEnd = fileEnd;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithUploadUrl(const QString& url, quint64 fileSize, quint64 fileStart, quint64 fileEnd,
+                                     const QString& accessToken)
+{
+    uploadUrl = url;
+    uploadFileSize = fileSize;
+    uploadRangeStart = fileStart;
+    uploadRangeEnd = fileEnd;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithClientID(const QString& id, const QString& redirectUri, const QString& secret,
+                                    const QString& token)
+{
+    clientID = id;
+    redirect_uri = redirectUri;
+    clientSecret = secret;
+    refreshToken = token;
+}
+
+void BaseDriveAPI::initWithItemsID(const QStringList& itemsID, const QString& accessToken)
+{
+    multipleFilesOrFolder = itemsID;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithItemsAsyncJobID(const QString& asyncJobID, const QString& accessToken)
+{
+    multipleFilesOrFolderAsyncJobID = asyncJobID;
+    accestoken = accessToken;
+}
+
+void BaseDriveAPI::initWithItemsID(const QStringList& itemsID, const QStringList& newParents, const QString& parent_,
+                                   const QString& accessToken)
+{
+    multipleFilesOrFolder = itemsID;
+    multipleNewFilesOrFolder = newParents;
+    m_parent = parent_;
+    accestoken = accessToken;
+}
+
+// ---------------------------------------------------------------------------
+// Request contract
+
+QMap<QString, QString> BaseDriveAPI::requestHeaderFieldValueDictionary() const
+{
+    return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + accestoken}};
+}
+
+QString BaseDriveAPI::acceptLanguageForLanguageCode(const QString& code)
+{
+    if (code == QLatin1String("en") || code == QLatin1String("es"))
+        return QStringLiteral("en-US,en;q=0.9");
+    if (code == QLatin1String("ja"))
+        return QStringLiteral("ja-JP,ja;q=0.9");
+    if (code == QLatin1String("fr"))
+        return QStringLiteral("fr-FR,fr;q=0.9");
+    if (code == QLatin1String("de"))
+        return QStringLiteral("de-DE,de;q=0.9");
+    if (code == QLatin1String("ar"))
+        return QStringLiteral("ar-AR,ar;q=0.9");
+    return {};
+}
+
+void BaseDriveAPI::start()
+{
+    const QString value = acceptLanguageForLanguageCode(TempHelper::currentSelectionLanguage());
+    if (!value.isEmpty())
+        m_acceptLanguage = value;
+    CachedRequest::start();
+}
+
+BaseDriveAPI::WriteContentionRetryPolicy BaseDriveAPI::writeContentionRetryPolicy()
+{
+    std::lock_guard lock(policyMutex());
+    return policyStorage();
+}
+
+void BaseDriveAPI::setWriteContentionRetryPolicy(const WriteContentionRetryPolicy& policy)
+{
+    std::lock_guard lock(policyMutex());
+    policyStorage() = policy;
+}
+
+bool BaseDriveAPI::isWriteContentionReply(int statusCode, const QByteArray& body)
+{
+    if (statusCode != 409 && statusCode != 429)
+        return false;
+    const QVariantMap json = QJsonDocument::fromJson(body).object().toVariantMap();
+    const QVariantMap error = json.value(QStringLiteral("error")).toMap();
+    const QVariantMap reason = error.value(QStringLiteral("reason")).toMap();
+    return reason.value(QStringLiteral(".tag")).toString() == QLatin1String("too_many_write_operations");
+}
+
+std::optional<std::chrono::milliseconds> BaseDriveAPI::retryDelayForReply(const HTTPURLResponse& response,
+                                                                         const QByteArray& body,
+                                                                         int retryCount) const
+{
+    if (!isWriteContentionReply(response.statusCode, body))
+        return std::nullopt;
+    const WriteContentionRetryPolicy policy = writeContentionRetryPolicy();
+    if (retryCount >= policy.maxRetries)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 retryAfter = response.valueForHTTPHeaderField("Retry-After").trimmed().toLongLong(&ok);
+    const std::chrono::milliseconds delay =
+        ok && retryAfter >= 0 ? std::chrono::milliseconds(retryAfter * 1000)
+                              : std::chrono::milliseconds(policy.firstDelay.count() << std::min(retryCount, 20));
+    return std::min(delay, policy.maxDelay);
+}
+
+// ---------------------------------------------------------------------------
+// Class operations
+
+QString BaseDriveAPI::createGUID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString BaseDriveAPI::zhAndJpToUnicode(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar unit : text) {
+        if (unit.unicode() >= 0x7F)
+            out += QStringLiteral("\\u%1").arg(unit.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += unit;
+    }
+    return out;
+}
+
+bool BaseDriveAPI::iscontainCharSet(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const bool allHan = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5;
+    });
+    if (allHan)
+        return true;
+    return text.size() == 1 && text.at(0).unicode() >= 0x0800 && text.at(0).unicode() <= 0x4E00;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The one object that sends every request. It owns the engine's network thread,
+// on which a single QNetworkAccessManager makes and runs every HTTP exchange; the
+// argument is encoded on the thread that starts the request. Finished exchanges
+// are read on the network thread and reported on the main queue.
+
+#include "CloudAPI/BaseRequest.h"
+
+#include <memory>
+
+class RequestAgent {
+public:
+    static RequestAgent& sharedAgent();
+
+    void addRequest(const std::shared_ptr<BaseRequest>& request);
+    // Cancels the request's exchange and, unless it has already reported, calls its
+    // failure callback at once on the calling thread. When a report is already running
+    // on the main queue, a call from another thread returns after that report.
+    void cancelRequest(const std::shared_ptr<BaseRequest>& request);
+    void cancelAllRequests();
+
+    // The absolute URL of a request: a whole URL in requestUrl wins; otherwise it is
+    // resolved against the request's base (or the configuration's).
+    QString buildRequestUrl(const BaseRequest& request) const;
+
+    // Requests sent and not yet reported.
+    int runningRequestCount() const;
+
+    RequestAgent(const RequestAgent&) = delete;
+    RequestAgent& operator=(const RequestAgent&) = delete;
+
+private:
+    RequestAgent();
+    ~RequestAgent();
+
+    struct Impl;
+    friend struct Impl;
+    std::unique_ptr<Impl> d;
+};
