@@ -135,7 +135,8 @@ bool RollingLogFileSink::ensureOpen()
     const QDateTime now = Clock::now();
     QString newest;
     QDateTime newestCreated;
-    const QStringList names = QDir(m_folder).entryList(QDir::Files, QDir::NoSort);
+    // A link named like a log file would write wherever it points: never adopt one.
+    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::NoSymLinks, QDir::NoSort);
     for (const QString& name : names) {
         if (!isLogFileName(name))
             continue;

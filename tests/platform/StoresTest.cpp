@@ -48,8 +48,9 @@ TEST(SecretStore, FileBackendIsOwnerOnlyAndOutsideTheSettings)
               QFile::Permissions());
     UserDefaults::standard().synchronize();
     QFile defaults(UserDefaults::standard().fileName());
-    if (defaults.open(QIODevice::ReadOnly))
+    if (defaults.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(defaults.readAll().contains("s3cr3t"));
+    }
 
     EXPECT_TRUE(SecretStore::removeSecret("account-token"));
     EXPECT_FALSE(SecretStore::secret("account-token").has_value());

@@ -1,0 +1,355 @@
+#pragma once
+// The abstract drive. Every linked cloud is one object of a provider subclass, and
+// every client of the account server is one too; the base gives them one shape:
+// identity and tokens, a fixed set of operations that do nothing until a subclass
+// supplies them, reply classification, batches of requests, the transfer fields,
+// two synchronous operations for worker threads, numbered local names, and a
+// weakly held delegate.
+//
+// Drives are always owned by std::shared_ptr (std::make_shared): batches, refreshes
+// and paged listings keep or find the drive through it.
+//
+// Threads: identity and token fields may be read and written from any thread. The
+// drive list and the transfer fields belong to the main thread. Callbacks of drive
+// operations run on the main thread.
+//
+// Subclasses that override one overload of an operation name (getList, createFolder,
+// getTargetAllFile) add `using BaseDrive::getList;` (and so on) to keep the others visible.
+
+#include "CloudAPI/BaseDriveDelegate.h"
+#include "CloudAPI/BatchRequest.h"
+#include "CloudAPI/DriveAPIResponse.h"
+#include "platform/Dispatch.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class DownLoader;
+class UpLoader;
+class DriveToDrive;
+class FileSync;
+class DownLoadAndUploadItem;
+
+using DriveItemList = std::vector<std::shared_ptr<DownLoadAndUploadItem>>;
+using DriveRequestList = std::vector<std::shared_ptr<BaseRequest>>;
+
+// Outcome of a synchronous token refresh.
+enum class RefreshTokenResult : int {
+    NotRefreshed = 0,  // no new token (also: no sign-in token to ask with)
+    Refreshed = 1,     // a new token was stored (or none was needed)
+    TokenRefused = 2,  // the refresh request was classified as a refused token
+};
+
+// The pending authorisation flow of a provider sign-in made on this machine.
+class AuthorizationFlow {
+public:
+    virtual ~AuthorizationFlow() = default;
+    // Hands the redirect address to the flow; true when the flow took it.
+    virtual bool resumeWithURL(const QUrl& url) = 0;
+};
+
+class BaseDrive : public BatchRequestDelegate, public std::enable_shared_from_this<BaseDrive> {
+public:
+    BaseDrive();
+    // initWithFromLocalOAuth
+    explicit BaseDrive(bool isFromLocalOAuth);
+    ~BaseDrive() override;
+    BaseDrive(const BaseDrive&) = delete;
+    BaseDrive& operator=(const BaseDrive&) = delete;
+
+    // ---- Identity and tokens
+    QString driveID() const;
+    void setDriveID(const QString& value);  // stores only a different value
+    QString driveName() const;
+    void setDriveName(const QString& value);
+    QString displayName() const;
+    void setDisplayName(const QString& value);
+    QString relName() const;
+    void setRelName(const QString& value);
+    QString driveEmail() const;
+    void setDriveEmail(const QString& value);
+    // Service word: "google", "googlephoto", "onedrive", "dropbox", "box", "pcloud", "iclouddrive".
+    QString driveType() const;
+    void setDriveType(const QString& value);
+    QString driveTotalCapacity() const;
+    void setDriveTotalCapacity(const QString& value);
+    QString driveUsedCapacity() const;
+    void setDriveUsedCapacity(const QString& value);
+    qint64 totalCapacity() const;
+    void setTotalCapacity(qint64 value);
+    qint64 usedCapacity() const;
+    void setUsedCapacity(qint64 value);
+    QString userLoginToken() const;
+    void setUserLoginToken(const QString& value);  // stores only a different value
+    QString accessToken() const;
+    // A different value is stored and a new downloader and uploader are made with it
+    // (also for an empty value); transfers running on the previous ones go on.
+    void setAccessToken(const QString& value);
+    QString refreshToken() const;
+    void setRefreshToken(const QString& value);
+    QDateTime expirationDate() const;
+    void setExpirationDate(const QDateTime& value);
+    std::shared_ptr<AuthorizationFlow> currentAuthorizationFlow() const;
+    void setCurrentAuthorizationFlow(const std::shared_ptr<AuthorizationFlow>& flow);
+
+    std::shared_ptr<BaseDriveDelegate> delegate() const;
+    void setDelegate(const std::weak_ptr<BaseDriveDelegate>& delegate);
+
+    std::shared_ptr<DownLoader> downLoader() const;
+    std::shared_ptr<UpLoader> upLoader() const;
+    std::shared_ptr<DriveToDrive> driveTodrive() const;
+    std::shared_ptr<FileSync> fileSync() const;
+    void setFileSync(const std::shared_ptr<FileSync>& fileSync);
+
+    bool isFromLocalOAuth() const;
+    void setIsFromLocalOAuth(bool value);
+    bool isSetTopIndex() const;
+    void setIsSetTopIndex(bool value);
+    bool isSetBottomIndex() const;
+    void setIsSetBottomIndex(bool value);
+
+    // Serial queue "refreshQueue": every token refresh of this drive runs there.
+    const std::shared_ptr<SerialQueue>& refreshQueue() const { return m_refreshQueue; }
+
+    bool isLoggedIn() const;          // an access token is set
+    bool isAuthorizeExpired() const;  // now is later than expirationDate (never without one)
+    bool isAuthValid() const;         // logged in and not expired
+    bool isUserLogin() const;         // a sign-in token is set
+    void userDidLogout();             // clears the sign-in token
+
+    // Tells the delegate driveDidLogIn when the token is valid; otherwise a provider's own sign-in.
+    virtual void logIn();
+    // Clears the access token, the drive id and the expiry.
+    virtual void logOut();
+
+    // The token record under `key` (the drive id). Kept in this process's memory only:
+    // nothing reads it back to sign a drive in, so a provider token never goes to disk.
+    // Providers keep these as they are (never write the token to the settings store).
+    virtual void driveSetAccessTokenKey(const QString& key);
+    // Reads the record back into accessToken; true when one was found.
+    virtual bool driveGetAccessTokenKey(const QString& key);
+    // Removes the record, then logs out.
+    virtual void driveRemoveAccessTokenKey(const QString& key);
+
+    // Refreshes the access token synchronously (never on the main thread); the base
+    // answers NotRefreshed. Providers store the new token, expiry and record on success.
+    virtual RefreshTokenResult refreshTokenWithDrive();
+    // Whether the drive's operations run; false in the base.
+    virtual bool isExecute() const;
+
+    // `event` holds the application event's parameters by keyword; the direct object
+    // ("----") is the redirect address handed to currentAuthorizationFlow.
+    void handleGetURLEvent(const QVariantMap& event, const QVariantMap& replyEvent);
+
+    // ---- Token refresh offered to providers
+    // True when an expiry is set and fewer than 60 seconds of it remain (Clock::now()).
+    bool needsTokenRefresh() const;
+    // Before an operation: with enough time left, `proceed(Refreshed)` runs at once on
+    // this thread. Otherwise refreshTokenWithDrive runs on refreshQueue and `proceed`
+    // gets its result on the main thread, after "Refresh Token Invalid" for TokenRefused.
+    // Only Refreshed lets the operation go on; the provider reports anything else as a failure.
+    void refreshTokenIfNeeded(std::function<void(RefreshTokenResult)> proceed);
+
+    // ---- Operations a subclass supplies; the base calls neither callback
+    // One page of a folder listing; the next-page token travels under "cursor".
+    virtual void getList(const QString& folder, const QString& limit, const QString& pageIndex,
+                         DriveAPICallback success, DriveAPICallback fail);
+    virtual void getFileThumbnail(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail);
+    virtual void getFolderInfo(const QString& itemID, bool isFolder, DriveAPICallback success, DriveAPICallback fail);
+    virtual void searchContent(const QString& name, const QString& limit, const QString& pageIndex,
+                               DriveAPICallback success, DriveAPICallback fail);
+    virtual void deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail);
+    virtual void copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
+                                         DriveAPICallback success, DriveAPICallback fail);
+    virtual void reName(const QString& newName, const QVariantList& idOrPathArray, DriveAPICallback success,
+                        DriveAPICallback fail);
+    virtual void moveToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
+                                         DriveAPICallback success, DriveAPICallback fail);
+    virtual void createFolder(const QString& name, const QString& parent, bool isRenameFolder,
+                              DriveAPICallback success, DriveAPICallback fail);
+    // Account-server clients.
+    virtual void getListWithPageLimit(qint32 limit, qint32 pageIndex, DriveAPICallback success,
+                                      DriveAPICallback fail);
+    virtual void deleteCollectionOrShareID(const QVariantList& records, DriveAPICallback success,
+                                           DriveAPICallback fail);
+    virtual void addCollectionOrHistory(const std::shared_ptr<BaseDrive>& drive, const QVariantList& idOrPathArray,
+                                        DriveAPICallback success, DriveAPICallback fail);
+    virtual void addShare(const std::shared_ptr<BaseDrive>& drive, const QVariantList& idOrPathArray,
+                          DriveAPICallback success, DriveAPICallback fail);
+    virtual void modifyShare(const QVariantList& records, DriveAPICallback success, DriveAPICallback fail);
+    virtual void addShareToCollection(const QVariantList& records, DriveAPICallback success, DriveAPICallback fail);
+    virtual void checkSyncDataWithDrive(const std::shared_ptr<BaseDrive>& drive, const QVariantList& idOrPathArray,
+                                        DriveAPICallback success, DriveAPICallback fail);
+    virtual void syncDataWithDrive(const std::shared_ptr<BaseDrive>& drive, const QVariantList& idOrPathArray,
+                                   DriveAPICallback success, DriveAPICallback fail);
+    // `kind`: the task client's list kind / remove kind.
+    virtual void getStatusList(qint32 kind, DriveAPICallback success, DriveAPICallback fail);
+    virtual void createOfflineTask(const QVariantList& records, DriveAPICallback success, DriveAPICallback fail);
+    virtual void modifyOfflineTask(const QVariantList& records, DriveAPICallback success, DriveAPICallback fail);
+    virtual void removeOrCancelOfflineTaskID(const QString& taskID, qint32 type, DriveAPICallback success,
+                                             DriveAPICallback fail);
+    // Transfers (the queuing contract is the provider's).
+    virtual void downloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    virtual void uploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    virtual void startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    virtual void downloadFolder(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    virtual void startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    virtual void uploadFolder(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // Fills `allChildArray` with an item per entry of the folder tree, waiting for each listing.
+    virtual void getTargetAllFile(const QString& folderID, const QString& parentPath, DriveItemList& allChildArray,
+                                  const QString& filePath);
+    virtual void getTargetAllFile(const QString& folderID, const QString& parentPath, DriveItemList& allChildArray);
+
+    // ---- Listing built on getList(folder, limit, pageIndex, ...)
+    // Whole listing of a folder for a worker thread: every page merged (parseDict).
+    // Returns what was merged before a failure; empty at once on the main thread, on a
+    // drive that lacks the paged listing, or after synchronousTimeout().
+    virtual QVariantMap getList(const QString& folder);
+    // Pages of "500" from the first one, merged into `retDic`.
+    void getList(const QString& folder, const std::shared_ptr<QVariantMap>& retDic, DriveAPICallback success,
+                 DriveAPICallback fail);
+    // Follows "cursor" page by page; `success` gets the last page's reply.
+    void getList(const QString& folder, const std::shared_ptr<QVariantMap>& retDic, const QString& limit,
+                 const QString& pageIndex, DriveAPICallback success, DriveAPICallback fail);
+    // Appends the entries of one page to the list `retDic` keeps under the page's member.
+    static void parseDict(const QVariantMap& page, QVariantMap& retDic);
+
+    // Folder creation for a worker thread, renaming on a clash: the new folder's record,
+    // {"error": content} on failure ({} when the failure has no content). Refused at once
+    // ({"error": ...}) on the main thread or on a drive that lacks createFolder, and
+    // given up after synchronousTimeout().
+    QVariantMap createFolder(const QString& name, const QString& parent);
+
+    // How long the synchronous operations wait for the provider (120 s by default).
+    std::chrono::milliseconds synchronousTimeout() const;
+    void setSynchronousTimeout(std::chrono::milliseconds timeout);
+
+    // ---- Reply classification and broadcasts
+    virtual DriveResponseCode checkResponseTypeWithSuccess(BaseRequest& request);
+    virtual DriveResponseCode checkResponseTypeWithFailed(BaseRequest& request);
+    // "Storage Quota Exceeded" from `drive` with its service word (none for other kinds).
+    void responseStorageQuotaExceededWithNotify(const BaseDrive& drive);
+    void responseTokenInvalidWithNotify();
+    void responseUserTokenInvalidWithNotify();
+    // The word under "StorageQuotaExceeded": "google", "onedrive", "dropbox", "box" or
+    // "pcloud" by the drive's type; empty for every other drive.
+    virtual QString storageQuotaServiceWord() const;
+
+    // Starts one request and reports it the usual way: the drive's classifier judges it
+    // and exactly one callback gets a DriveAPIResponse, on the main thread.
+    void startDriveRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
+                           DriveAPICallback fail);
+
+    // ---- Batches
+    // Starts the requests together (any thread); once all have ended exactly one callback
+    // runs on the main thread with the batch's outcome. A full storage found through the
+    // success path is broadcast and still reported to `fail`. An empty list does nothing.
+    // The drive is each batch's delegate (batchRequestFinished / batchRequestFailed).
+    virtual void batchRequestArray(const DriveRequestList& requests, DriveAPICallback sucess, DriveAPICallback fail);
+    // Requests per batch: 2 for a Dropbox drive, 10 for every other drive.
+    virtual qint32 maxOperationCount() const;
+    // The split providers use for a multi-item operation: on a background queue, under
+    // the drive's batch lock, one request per index (null ones are skipped), grouped by
+    // maxOperationCount(); each group goes to batchRequestArray with the same callbacks,
+    // and the split pauses one second after each. Returns at once.
+    void splitRequestsIntoBatches(qsizetype count, std::function<std::shared_ptr<BaseRequest>(qsizetype)> makeRequest,
+                                  DriveAPICallback success, DriveAPICallback fail);
+    // The pause between batches; a real sleep unless replaced (tests).
+    using BatchPause = std::function<void(std::chrono::milliseconds)>;
+    void setBatchPause(BatchPause pause);
+    // Batches started and not yet reported.
+    size_t runningBatchCount() const;
+
+    // ---- Drive list (the account session's list of linked drives; main thread)
+    std::vector<std::shared_ptr<BaseDrive>>& driveArray() { return m_driveArray; }
+    const std::vector<std::shared_ptr<BaseDrive>>& driveArray() const { return m_driveArray; }
+    void setDriveArray(std::vector<std::shared_ptr<BaseDrive>> drives) { m_driveArray = std::move(drives); }
+    bool checkIsConstainDrive(const QString& driveID) const;
+    // Marks the drive, then moves it to the front / end of driveArray (the others keep their order).
+    void getTopIndexWithDrive(const std::shared_ptr<BaseDrive>& drive);
+    void getBottomIndexWithDrive(const std::shared_ptr<BaseDrive>& drive);
+
+    // ---- Local file names and types
+    // A path no file on disk has: the path itself, else "%@(%d)" / "%@(%d).%@" from 1 up.
+    static QString getFilePathAlias(const QString& path);
+    // The same numbering, where a path is taken when an item of the list has it as localPath.
+    static QString getFilePathAlias(const QString& path, const DriveItemList& array);
+    static bool filePathIsExist(const QString& path, const DriveItemList& array);
+    // The preferred MIME type for the path's extension, "application/octet-stream" when
+    // none is known, empty when no file exists at the path.
+    static QString getMIMETypeWithCAPIAtFilePath(const QString& path);
+    // The date shifted by the local time zone's offset from UTC at that date.
+    static QDateTime getNowDateFromatAnDate(const QDateTime& date);
+
+    // ---- Transfer fields (main thread; the scheduling operations use them)
+    qint64 uploadMaxCount = 5;
+    qint64 activeUploadCount = 0;
+    DriveItemList uploadArray;
+    std::shared_ptr<OperationQueue> uploadAnalyseFolderQueue;
+    std::shared_ptr<OperationQueue> uploadFileQueue;  // iCloud Drive makes and uses it
+    qint64 syncUploadMaxCount = 5;
+    qint64 syncActiveUploadCount = 0;
+    DriveItemList syncUploadArray;
+    qint64 downloadMaxCount = 5;
+    qint64 activedownloadCount = 0;
+    DriveItemList downloadArray;
+    std::shared_ptr<OperationQueue> downloadAnalyseFolderQueue;
+    std::shared_ptr<OperationQueue> downloadFileQueue;  // made by providers that need one
+    qint64 syncdownloadMaxCount = 5;
+    qint64 syncActivedownloadCount = 0;
+    DriveItemList syncdownloadArray;
+
+protected:
+    // Called by the base's own bodies of getList(folder, limit, pageIndex, ...) and
+    // createFolder(name, parent, isRenameFolder, ...): the synchronous operations learn
+    // from it that no provider supplies the operation, and return at once.
+    static void markOperationNotProvided();
+
+private:
+    void releaseBatch(const std::shared_ptr<BatchRequest>& batch);
+    void pauseBetweenBatches(std::chrono::milliseconds pause);
+
+    mutable std::mutex m_mutex;  // identity, tokens, delegate, loaders, flags, hooks
+    QString m_driveID;
+    QString m_driveName;
+    QString m_displayName;
+    QString m_relName;
+    QString m_driveEmail;
+    QString m_driveType;
+    QString m_driveTotalCapacity;
+    QString m_driveUsedCapacity;
+    qint64 m_totalCapacity = 0;
+    qint64 m_usedCapacity = 0;
+    QString m_userLoginToken;
+    QString m_accessToken;
+    QString m_refreshToken;
+    QDateTime m_expirationDate;
+    std::shared_ptr<AuthorizationFlow> m_currentAuthorizationFlow;
+    std::weak_ptr<BaseDriveDelegate> m_delegate;
+    std::shared_ptr<DownLoader> m_downLoader;
+    std::shared_ptr<UpLoader> m_upLoader;
+    std::shared_ptr<DriveToDrive> m_driveTodrive;
+    std::shared_ptr<FileSync> m_fileSync;
+    bool m_isFromLocalOAuth = false;
+    bool m_isSetTopIndex = false;
+    bool m_isSetBottomIndex = false;
+    std::chrono::milliseconds m_synchronousTimeout{std::chrono::seconds(120)};
+    BatchPause m_batchPause;
+
+    std::vector<std::shared_ptr<BaseDrive>> m_driveArray;
+    std::shared_ptr<SerialQueue> m_refreshQueue;
+
+    mutable std::mutex m_batchesMutex;
+    std::vector<std::shared_ptr<BatchRequest>> m_batches;
+    std::mutex m_batchLock;  // held for the whole split of one multi-item operation
+};

@@ -1,0 +1,59 @@
+#include "CloudAPI/transfer/ChunkedUpload.h"
+
+#include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "platform/Dispatch.h"
+
+#include <algorithm>
+
+namespace ChunkedUpload {
+
+TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_ptr<DownLoadAndUploadItem>& item,
+                  qint64 chunkSize, const ChunkRequestFactory& makeRequest, const UploadCompletionBlock& success,
+                  const UploadCompletionBlock& fail)
+{
+    if (!uploader || !item || !makeRequest || chunkSize <= 0 || Dispatch::isMainThread())
+        return TransferState::UploadFailed;
+    const qint64 total = item->fileSize();
+    if (total < 0) {
+        Dispatch::dispatchMainSync([&] { item->setState(TransferState::UploadFailed); });
+        return TransferState::UploadFailed;
+    }
+    Dispatch::dispatchMainSync([&] {
+        item->setIsPartUpload(true);
+        item->setCurrentTotalSize(0);
+    });
+
+    for (;;) {
+        const qint64 offset = item->currentTotalSize();
+        const qint64 length = std::min(chunkSize, total - offset);
+        const std::shared_ptr<BaseRequest> request = makeRequest(offset, length, total);
+        bool cancelled = false;
+        Dispatch::dispatchMainSync([&] {
+            // A cancel that came between two chunks ends the loop here.
+            cancelled = item->state() == TransferState::UploadCancelled;
+            if (cancelled)
+                return;
+            item->setIsBigFile(true);
+            item->setRequestAPI(request);
+            item->setCurrentTotalUnitSize(offset + length);
+        });
+        if (cancelled)
+            return TransferState::UploadCancelled;
+        uploader->uploadItem(item, success, fail);
+        UpLoader::waitForChunk(item);
+
+        const TransferState state = item->state();
+        if (state == TransferState::UploadCancelled || state == TransferState::UploadFailed ||
+            state == TransferState::Uploaded)
+            return state;
+        if (item->currentTotalSize() <= offset && length > 0) {
+            // The chunk was not taken: never loop on the same bytes.
+            Dispatch::dispatchMainSync([&] { item->setState(TransferState::UploadFailed); });
+            return TransferState::UploadFailed;
+        }
+        if (item->currentTotalSize() >= total)
+            return item->state();
+    }
+}
+
+} // namespace ChunkedUpload

@@ -1,0 +1,26 @@
+#pragma once
+// The caller's side of a chunked upload, for a provider's worker thread: one chunk
+// request at a time through the uploader, waiting for each to be accepted before
+// the next one is read and sent.
+
+#include "CloudAPI/model/TransferState.h"
+#include "CloudAPI/transfer/UpLoader.h"
+
+#include <functional>
+#include <memory>
+
+namespace ChunkedUpload {
+
+// Makes the request for bytes [offset, offset + length) of a file of `total` bytes.
+using ChunkRequestFactory =
+    std::function<std::shared_ptr<BaseRequest>(qint64 offset, qint64 length, qint64 total)>;
+
+// Sends the item's file (item->fileSize() bytes) in chunks of at most chunkSize
+// bytes. Each chunk's callbacks are passed on. Returns the item's state when the
+// upload ended: 13 when every byte was accepted, 14 on a failure, 12 when it was
+// cancelled. Never on the main thread (returns 14 at once there).
+TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_ptr<DownLoadAndUploadItem>& item,
+                  qint64 chunkSize, const ChunkRequestFactory& makeRequest, const UploadCompletionBlock& success = {},
+                  const UploadCompletionBlock& fail = {});
+
+} // namespace ChunkedUpload

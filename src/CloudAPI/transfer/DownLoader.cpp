@@ -1,0 +1,1044 @@
+#include "CloudAPI/transfer/DownLoader.h"
+
+#include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "CloudAPI/transfer/TransferText.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+const QString DownLoader::POSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
+const QString DownLoader::HTTPStatusErrorDomain = QStringLiteral("com.nubelink.download.status");
+const QString DownLoader::TargetPathErrorDomain = QStringLiteral("com.nubelink.download.target");
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A user request starts this long after it was registered.
+constexpr auto kUserStartDelay = 1000ms;
+constexpr int kMaxRedirects = 10;
+constexpr qint64 kReadBufferSize = 4 * 1024 * 1024;
+constexpr size_t kPieceSize = 1024 * 1024;
+constexpr int kTransferTimeoutMs = 60 * 1000;
+
+std::mutex g_faultLock;
+DownLoader::WriteFault g_writeFault;
+
+DownLoader::WriteFault currentWriteFault()
+{
+    std::lock_guard guard(g_faultLock);
+    return g_writeFault;
+}
+
+TransportError posixError(int code, const QString& what)
+{
+    return TransportError(DownLoader::POSIXErrorDomain, code,
+                          QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(code))));
+}
+
+TransportError statusError(int status)
+{
+    return TransportError(DownLoader::HTTPStatusErrorDomain, status,
+                          QStringLiteral("The server answered with status %1.").arg(status));
+}
+
+bool tokenAllowedFor(const QUrl& url)
+{
+    return TransferPaths::bearerTokenAllowedFor(url);
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QStringLiteral("https") ? 443 : 80) ==
+               b.port(b.scheme() == QStringLiteral("https") ? 443 : 80);
+}
+
+// "bytes a-b/total" → a; -1 when unreadable.
+qint64 contentRangeStart(const QByteArray& header)
+{
+    const QByteArray value = header.trimmed();
+    if (!value.startsWith("bytes "))
+        return -1;
+    const qsizetype dash = value.indexOf('-');
+    if (dash < 0)
+        return -1;
+    bool ok = false;
+    const qint64 start = value.mid(6, dash - 6).trimmed().toLongLong(&ok);
+    return ok ? start : -1;
+}
+
+bool onMainThread()
+{
+    return Dispatch::isMainThread();
+}
+
+void applyOnMain(const std::function<void()>& block)
+{
+    if (onMainThread())
+        block();
+    else
+        Dispatch::dispatchMainSync(block);
+}
+
+// ---- Item changes (main thread)
+
+void applyCurrentSize(DownloadAndUploadDelegate& item, qint64 value)
+{
+    const qint64 total = item.fileSize();
+    const int oldPercent = TransferText::wholePercent(item.currentSize(), total);
+    item.setCurrentSize(value);
+    item.setCurrentSizeStr(TransferText::sizePairText(value, total));
+    const int newPercent = TransferText::wholePercent(value, total);
+    if (newPercent > oldPercent)
+        item.setCurrentProgressStr(TransferText::progressTip(newPercent));
+}
+
+void applySpeed(DownloadAndUploadDelegate& item, quint64 value)
+{
+    item.setSpeed(value);
+    item.setSpeedStr(TransferText::speedText(value));
+}
+
+// The downloader's own thread: every session lives here and every partial file is
+// written here, in the order the pieces arrive.
+class DownloadThread {
+public:
+    static DownloadThread& instance()
+    {
+        static DownloadThread* thread = [] {
+            auto* created = new DownloadThread;
+            qAddPostRoutine([] { DownloadThread::instance().shutdown(); });
+            return created;
+        }();
+        return *thread;
+    }
+
+    // Runs the block on the downloader thread, later.
+    void post(std::function<void()> block)
+    {
+        std::lock_guard guard(m_lock);
+        if (m_stopped)
+            return;
+        QMetaObject::invokeMethod(m_root, std::move(block), Qt::QueuedConnection);
+    }
+
+    QObject* root() const { return m_root; }
+
+private:
+    DownloadThread()
+    {
+        m_thread.setObjectName(QStringLiteral("downloaderQueue"));
+        m_root = new QObject;
+        m_root->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_root, &QObject::deleteLater);
+        m_thread.start();
+    }
+
+    void shutdown()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            if (m_stopped)
+                return;
+            m_stopped = true;
+        }
+        // Sessions still running are torn down with the thread; nothing reports.
+        QObject* root = m_root;
+        QMetaObject::invokeMethod(
+            root,
+            [root] {
+                const QObjectList children = root->children();
+                for (QObject* child : children)
+                    delete child;
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    std::mutex m_lock;
+    bool m_stopped = false;
+    QThread m_thread;
+    QObject* m_root = nullptr;
+};
+
+} // namespace
+
+// One running download, shared by the main thread (lists, counts, item) and the
+// downloader thread (its session).
+struct DownLoader::Task {
+    ItemPtr item;
+    bool isSync = false;
+    QString identifier;
+    QUrl url;
+    QByteArray method;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QString token;
+    TransferPaths::Target target;
+    QString partialPath;
+    qint64 offset = 0;
+    DownloadCompletionHandler completion;
+    std::shared_ptr<DownloadAndUploadDelegate> parent;  // as it was at the start
+    std::shared_ptr<DownLoader> owner;                  // kept alive until completion
+
+    std::atomic<bool> cancelRequested{false};
+    std::atomic<qint64> pendingBytes{0};
+    std::atomic<bool> progressPosted{false};
+    QPointer<QObject> session;  // downloader thread only
+
+    bool resumeWhenDone = false;  // main thread
+};
+
+// The HTTP session of one download, on the downloader thread.
+class DownLoader::Session : public QObject {
+public:
+    Session(std::shared_ptr<Task> task, QObject* parent)
+        : QObject(parent), m_task(std::move(task)), m_writeFault(currentWriteFault())
+    {
+        m_manager = new QNetworkAccessManager(this);
+        m_buffer.resize(kPieceSize);
+    }
+
+    ~Session() override
+    {
+        if (m_reply) {
+            m_reply->disconnect(this);
+            m_reply->abort();
+        }
+        closeFile();
+    }
+
+    void start()
+    {
+        m_offset = m_task->offset;
+        m_tokenAllowed = tokenAllowedFor(m_task->url);
+        send(m_task->url, m_task->method);
+    }
+
+    void cancel()
+    {
+        if (m_reply)
+            m_reply->abort();  // finishes through onFinished
+    }
+
+private:
+    void send(const QUrl& url, const QByteArray& method)
+    {
+        m_currentUrl = url;
+        m_method = method;
+        m_headersHandled = false;
+        m_accepted = false;
+        m_written = 0;
+        m_expected = -1;
+
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(kTransferTimeoutMs);
+        for (const auto& header : m_task->headers) {
+            // Our own token, range and encoding win over the caller's.
+            if (header.first.compare("Authorization", Qt::CaseInsensitive) == 0 ||
+                header.first.compare("Range", Qt::CaseInsensitive) == 0)
+                continue;
+            if (!m_sameOriginAsStart && header.first.compare("Cookie", Qt::CaseInsensitive) == 0)
+                continue;
+            request.setRawHeader(header.first, header.second);
+        }
+        // The body goes to disk byte for byte; no transparent decompression.
+        if (!request.hasRawHeader("Accept-Encoding"))
+            request.setRawHeader("Accept-Encoding", "identity");
+        if (m_offset > 0)
+            request.setRawHeader("Range", QByteArray("bytes=") + QByteArray::number(m_offset) + '-');
+        if (m_tokenAllowed)
+            request.setRawHeader("Authorization", ("Bearer " + m_task->token).toUtf8());
+
+        QNetworkReply* reply = nullptr;
+        if (method == "GET")
+            reply = m_manager->get(request);
+        else
+            reply = m_manager->sendCustomRequest(request, method);
+        reply->setReadBufferSize(kReadBufferSize);
+        m_reply = reply;
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onHeaders(reply); });
+        connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onData(reply); });
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    }
+
+    // Drops the reply without reporting it (a redirect or a restart follows).
+    void discard(QNetworkReply* reply)
+    {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+        if (m_reply == reply)
+            m_reply = nullptr;
+    }
+
+    void fail(QNetworkReply* reply, const TransportError& error)
+    {
+        if (!m_failure)
+            m_failure = error;
+        closeFile();
+        reply->abort();  // finishes through onFinished
+    }
+
+    // Starts over from the first byte, once.
+    bool restartFromZero(QNetworkReply* reply)
+    {
+        if (m_restarted)
+            return false;
+        m_restarted = true;
+        discard(reply);
+        if (::truncate(QFile::encodeName(m_task->partialPath).constData(), 0) != 0 && errno != ENOENT) {
+            m_failure = posixError(errno, QStringLiteral("The partial file cannot be emptied"));
+            report();
+            return true;
+        }
+        m_offset = 0;
+        send(m_currentUrl, m_method);
+        return true;
+    }
+
+    void onHeaders(QNetworkReply* reply)
+    {
+        if (m_headersHandled || reply != m_reply)
+            return;
+        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!statusValue.isValid())
+            return;  // not yet a reply
+        m_headersHandled = true;
+        const int status = statusValue.toInt();
+
+        if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
+            const QByteArray location = reply->rawHeader("Location");
+            if (!location.isEmpty()) {
+                followRedirect(reply, status, location);
+                return;
+            }
+        }
+        if (status == 416 && m_offset > 0) {
+            // The partial file does not fit the remote file any more.
+            if (restartFromZero(reply))
+                return;
+        }
+        if (status == 206) {
+            const qint64 start = contentRangeStart(reply->rawHeader("Content-Range"));
+            if (start != m_offset) {
+                if (!restartFromZero(reply))
+                    fail(reply, statusError(status));
+                return;
+            }
+        } else if (status >= 200 && status <= 299) {
+            if (m_offset > 0) {
+                // The whole body came back: write it from the first byte.
+                if (::truncate(QFile::encodeName(m_task->partialPath).constData(), 0) != 0 && errno != ENOENT) {
+                    fail(reply, posixError(errno, QStringLiteral("The partial file cannot be emptied")));
+                    return;
+                }
+                m_offset = 0;
+            }
+        } else {
+            // Never a file: the partial file stays as it was.
+            fail(reply, statusError(status));
+            return;
+        }
+
+        const QByteArray path = QFile::encodeName(m_task->partialPath);
+        m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (m_fd < 0) {
+            fail(reply, posixError(errno, QStringLiteral("The partial file cannot be opened")));
+            return;
+        }
+        m_accepted = true;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        m_expected = length.isValid() ? length.toLongLong() : -1;
+
+        const auto task = m_task;
+        const qint64 expected = m_expected;
+        const qint64 offset = m_offset;
+        Dispatch::dispatchMain([task, expected, offset] {
+            if (task->owner)
+                task->owner->replyStep(task, expected, offset);
+        });
+    }
+
+    void followRedirect(QNetworkReply* reply, int status, const QByteArray& location)
+    {
+        const QUrl next = m_currentUrl.resolved(QUrl::fromEncoded(location));
+        discard(reply);
+        if (++m_redirects > kMaxRedirects) {
+            m_failure = TransportError::urlError(TransportError::HTTPTooManyRedirects);
+            report();
+            return;
+        }
+        const QString scheme = next.scheme().toLower();
+        const bool downgrade = m_currentUrl.scheme().toLower() == QStringLiteral("https") && scheme == QStringLiteral("http");
+        if (!next.isValid() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) || downgrade) {
+            m_failure = TransportError::urlError(TransportError::UnsupportedURL);
+            report();
+            return;
+        }
+        // The token never follows the request to another origin.
+        const bool same = sameOrigin(m_currentUrl, next);
+        m_sameOriginAsStart = m_sameOriginAsStart && same;
+        m_tokenAllowed = m_tokenAllowed && same && tokenAllowedFor(next);
+        send(next, status == 303 ? QByteArray("GET") : m_method);
+    }
+
+    void onData(QNetworkReply* reply)
+    {
+        if (reply != m_reply)
+            return;
+        if (!m_headersHandled)
+            onHeaders(reply);
+        if (reply != m_reply || !m_accepted || m_fd < 0)
+            return;
+        qint64 total = 0;
+        for (;;) {
+            const qint64 n = reply->read(m_buffer.data(), qint64(m_buffer.size()));
+            if (n <= 0)
+                break;
+            if (!writeAll(m_buffer.data(), size_t(n))) {
+                const int code = errno;
+                fail(reply, posixError(code, QStringLiteral("The partial file cannot be written")));
+                break;
+            }
+            total += n;
+        }
+        if (total > 0) {
+            m_written += total;
+            postProgress(total);
+        }
+    }
+
+    bool writeAll(const char* data, size_t length)
+    {
+        if (m_writeFault) {
+            const int injected = m_writeFault(m_task->partialPath);
+            if (injected != 0) {
+                errno = injected;
+                return false;
+            }
+        }
+        while (length > 0) {
+            const ssize_t n = ::write(m_fd, data, length);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            if (n == 0) {
+                errno = ENOSPC;
+                return false;
+            }
+            data += n;
+            length -= size_t(n);
+        }
+        return true;
+    }
+
+    void postProgress(qint64 bytes)
+    {
+        m_task->pendingBytes.fetch_add(bytes);
+        if (m_task->progressPosted.exchange(true))
+            return;  // a step is already on its way and will take these bytes too
+        const auto task = m_task;
+        Dispatch::dispatchMain([task] {
+            task->progressPosted = false;
+            const qint64 bytes = task->pendingBytes.exchange(0);
+            if (bytes > 0 && task->owner)
+                task->owner->progressStep(task, bytes);
+        });
+    }
+
+    void onFinished(QNetworkReply* reply)
+    {
+        if (reply != m_reply)
+            return;
+        if (!m_headersHandled)
+            onHeaders(reply);
+        if (reply != m_reply)
+            return;  // a redirect or a restart took over
+        if (m_accepted && !m_failure)
+            onData(reply);
+
+        if (!m_failure) {
+            const QNetworkReply::NetworkError code = reply->error();
+            if (m_task->cancelRequested) {
+                m_failure = TransportError::urlError(TransportError::Cancelled);
+            } else if (code == QNetworkReply::OperationCanceledError) {
+                // Nobody cancelled: the transfer went quiet for too long.
+                m_failure = TransportError::urlError(TransportError::TimedOut);
+            } else if (code != QNetworkReply::NoError) {
+                const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+                m_failure = TransportError::fromNetworkError(code, hasStatus);
+                if (!m_failure && !m_accepted)
+                    m_failure = TransportError::urlError(TransportError::BadServerResponse);
+            } else if (!m_accepted) {
+                m_failure = TransportError::urlError(TransportError::BadServerResponse);
+            } else if (m_expected >= 0 && m_written != m_expected) {
+                // A body cut short is a lost connection; the partial file resumes it.
+                m_failure = TransportError::urlError(TransportError::NetworkConnectionLost);
+            }
+        }
+        reply->disconnect(this);
+        reply->deleteLater();
+        m_reply = nullptr;
+        report();
+    }
+
+    void closeFile()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+    // Hands the end of the download to the main thread, after every piece written.
+    void report()
+    {
+        closeFile();
+        const auto task = m_task;
+        const auto error = m_failure;
+        Dispatch::dispatchMain([task, error] {
+            if (task->owner)
+                task->owner->completeTask(task, error);
+        });
+        m_task->session = nullptr;
+        deleteLater();
+    }
+
+    std::shared_ptr<Task> m_task;
+    DownLoader::WriteFault m_writeFault;
+    QNetworkAccessManager* m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    std::vector<char> m_buffer;
+    QUrl m_currentUrl;
+    QByteArray m_method;
+    int m_fd = -1;
+    qint64 m_offset = 0;
+    qint64 m_expected = -1;
+    qint64 m_written = 0;
+    int m_redirects = 0;
+    bool m_tokenAllowed = false;
+    bool m_sameOriginAsStart = true;
+    bool m_headersHandled = false;
+    bool m_accepted = false;
+    bool m_restarted = false;
+    std::optional<TransportError> m_failure;
+};
+
+// ---------------------------------------------------------------------------
+
+DownLoader::DownLoader(const QString& accessToken) : m_accessToken(accessToken) {}
+
+DownLoader::~DownLoader() = default;
+
+void DownLoader::setWriteFaultForTesting(WriteFault fault)
+{
+    std::lock_guard guard(g_faultLock);
+    g_writeFault = std::move(fault);
+}
+
+QString DownLoader::getFileSizeString(qint64 size, int reserved)
+{
+    return TransferText::getFileSizeString(size, reserved);
+}
+
+QString DownLoader::Rounding(double value, int reserved, const QString& capacityUnit)
+{
+    return TransferText::Rounding(value, reserved, capacityUnit);
+}
+
+// ---- Notifications
+
+void DownLoader::notifyDownloadItemWithDownloadState(const ItemPtr& item, quint64 downloadState)
+{
+    if (item)
+        applyOnMain([&] { item->setState(TransferState(downloadState)); });
+}
+
+void DownLoader::notifyDownloadItemWithDownloadProgress(const ItemPtr& item, double downloadProgress)
+{
+    if (item)
+        applyOnMain([&] { item->setProgress(downloadProgress); });
+}
+
+void DownLoader::notifyDownloadItemWithDownloadCurrentSize(const ItemPtr& item, qint64 downloadCurrentSize)
+{
+    if (item)
+        applyOnMain([&] { applyCurrentSize(*item, downloadCurrentSize); });
+}
+
+void DownLoader::notifyDownloadItemWithDownloadSpeed(const ItemPtr& item, quint64 downloadSpeed)
+{
+    if (!item)
+        return;
+    if (onMainThread())
+        applySpeed(*item, downloadSpeed);
+    else
+        Dispatch::dispatchAfter(800ms, [item, downloadSpeed] { applySpeed(*item, downloadSpeed); });
+}
+
+void DownLoader::notifyDownloadItemWithDownloadRemainingTime(const ItemPtr& item, quint64 downloadRemainingTime)
+{
+    if (item)
+        applyOnMain([&] { item->setRemainingTime(downloadRemainingTime); });
+}
+
+void DownLoader::notifyDownloadItemWithDownloadError(const ItemPtr& item,
+                                                     const std::optional<TransportError>& downloadError)
+{
+    if (item)
+        applyOnMain([&] { item->setError(downloadError); });
+}
+
+// ---- Handing over
+
+void DownLoader::downloadItem(const ItemPtr& item, DownloadCompletionHandler completionHandler)
+{
+    if (!item)
+        return;
+    auto self = weak_from_this().lock();
+    if (!self) {
+        qWarning("DownLoader must be owned by std::shared_ptr");
+        return;
+    }
+    Dispatch::dispatchMain([self, item, completionHandler = std::move(completionHandler)]() mutable {
+        self->handOver(item, std::move(completionHandler));
+    });
+}
+
+void DownLoader::downloadItem(const ItemPtr& item)
+{
+    downloadItem(item, nullptr);
+}
+
+void DownLoader::downloadItems(const QList<ItemPtr>& items)
+{
+    for (const auto& item : items)
+        downloadItem(item);
+}
+
+void DownLoader::handOver(const ItemPtr& item, DownloadCompletionHandler completionHandler)
+{
+    (item->isSync() ? m_syncDownloadArray : m_downloadArray).append(item);
+    notifyDownloadItemWithDownloadState(item, quint64(TransferState::DownloadWaiting));
+    startDownload(item, std::move(completionHandler));
+}
+
+std::shared_ptr<DownLoader::Task> DownLoader::taskForItem(const ItemPtr& item) const
+{
+    const auto& table = item->isSync() ? m_syncDownloadtask : m_downloadtask;
+    return table.value(item->identifier());
+}
+
+bool DownLoader::hasRunningRequestForItem(const ItemPtr& item) const
+{
+    return item && taskForItem(item) != nullptr;
+}
+
+void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler completionHandler)
+{
+    const bool isSync = item->isSync();
+    const std::shared_ptr<DownloadAndUploadDelegate> parent = item->parent();
+    if (parent && !isSync)
+        parent->setState(TransferState::Downloading);
+    notifyDownloadItemWithDownloadState(item, quint64(TransferState::Downloading));
+
+    auto& table = isSync ? m_syncDownloadtask : m_downloadtask;
+    const QString identifier = item->identifier();
+    if (table.contains(identifier))
+        return;
+
+    auto task = std::make_shared<Task>();
+    task->item = item;
+    task->isSync = isSync;
+    task->identifier = identifier;
+    task->completion = std::move(completionHandler);
+    task->parent = isSync ? nullptr : parent;
+    task->token = m_accessToken;
+
+    // Where the file may go: a name from the cloud never leaves the chosen folder.
+    task->target = TransferPaths::downloadTarget(*item);
+    QString refusal;
+    if (!TransferPaths::prepareTargetFolder(task->target, refusal)) {
+        const TransportError error(TargetPathErrorDomain, 1, refusal);
+        notifyDownloadItemWithDownloadError(item, error);
+        notifyDownloadItemWithDownloadState(item, quint64(TransferState::DownloadFailed));
+        if (!isSync)
+            checkParent(task);
+        if (task->completion)
+            task->completion(QVariant(), error);
+        TransferHistoryWriter::recordFinished(item);
+        return;
+    }
+    task->partialPath = task->target.path + TransferPaths::partialSuffix;
+    task->offset = fileSizeForPath(task->partialPath);
+    notifyDownloadItemWithDownloadCurrentSize(item, task->offset);
+
+    task->url = QUrl(item->urlString());
+    task->method = item->httpMethod().isEmpty() ? QByteArray("GET") : item->httpMethod().toUpper().toLatin1();
+    const QVariantMap headerParam = item->headerParam();
+    for (auto it = headerParam.begin(); it != headerParam.end(); ++it)
+        task->headers.append({it.key().toUtf8(), it.value().toString().toUtf8()});
+    item->setStartTime(Clock::now());
+
+    task->owner = shared_from_this();
+    table.insert(identifier, task);
+    (isSync ? m_syncActivedownloadCount : m_activedownloadCount) += 1;
+
+    auto launch = [task] {
+        DownloadThread::instance().post([task] {
+            const QString scheme = task->url.scheme().toLower();
+            if (task->cancelRequested || !task->url.isValid() ||
+                (scheme != QStringLiteral("https") && scheme != QStringLiteral("http"))) {
+                const TransportError error = TransportError::urlError(
+                    task->cancelRequested ? TransportError::Cancelled : TransportError::UnsupportedURL);
+                Dispatch::dispatchMain([task, error] {
+                    if (task->owner)
+                        task->owner->completeTask(task, error);
+                });
+                return;
+            }
+            auto* session = new Session(task, DownloadThread::instance().root());
+            task->session = session;
+            session->start();
+        });
+    };
+    if (isSync)
+        launch();
+    else
+        Dispatch::dispatchAfter(kUserStartDelay, launch);
+}
+
+// ---- Session steps (main thread)
+
+void DownLoader::replyStep(const std::shared_ptr<Task>& task, qint64 expectedLength, qint64 offset)
+{
+    const ItemPtr& item = task->item;
+    task->offset = offset;
+    if (item->currentSize() != offset)
+        notifyDownloadItemWithDownloadCurrentSize(item, offset);  // started again from zero
+    if (expectedLength < 0) {
+        if (!task->isSync && item->fileSize() == 0)
+            item->setFileSize(-1);
+    } else {
+        item->setFileSize(expectedLength + offset);
+    }
+}
+
+void DownLoader::progressStep(const std::shared_ptr<Task>& task, qint64 bytes)
+{
+    const ItemPtr& item = task->item;
+    const qint64 size = item->currentSize() + bytes;
+    const qint64 total = item->fileSize();
+    const double progress = total > 0 ? double(size) / double(total) * 100.0 : 0.0;
+    if (task->isSync) {
+        notifyDownloadItemWithDownloadProgress(item, progress);
+        notifyDownloadItemWithDownloadCurrentSize(item, size);
+    } else {
+        notifyDownloadItemWithDownloadCurrentSize(item, size);
+        notifyDownloadItemWithDownloadProgress(item, progress);
+    }
+
+    const QDateTime now = Clock::now();
+    const qint64 elapsedMs = item->startTime().isValid() ? item->startTime().msecsTo(now) : 0;
+    if (elapsedMs > 0) {
+        const auto sample = quint64(double(bytes) / (double(elapsedMs) / 1000.0));
+        if (!task->isSync && item->speed() < sample)
+            item->setCurrentMaxSpeed(qint64(sample));
+        notifyDownloadItemWithDownloadSpeed(item, sample);
+    }
+    item->setStartTime(now);
+    if (item->speed() != 0) {
+        const qint64 left = item->fileSize() - item->currentSize();
+        notifyDownloadItemWithDownloadRemainingTime(item, left > 0 ? quint64(left) / item->speed() : 0);
+    }
+
+    const auto& parent = task->parent;
+    if (task->isSync || !parent)
+        return;
+    quint64 speedSum = 0;
+    qint64 sizeSum = 0;
+    qsizetype done = 0;
+    const auto children = parent->childArray();
+    for (const auto& child : children) {
+        if (child->state() == TransferState::Downloading)
+            speedSum += child->speed();
+        if (child->state() == TransferState::Downloaded)
+            ++done;
+        sizeSum += child->currentSize();
+    }
+    if (parent->speed() < speedSum)
+        parent->setCurrentMaxSpeed(qint64(speedSum));
+    const qint64 parentTotal = parent->fileSize();
+    if (parentTotal != 0)
+        parent->setProgress(double(sizeSum) / double(parentTotal) * 100.0);
+    else if (!children.isEmpty())
+        parent->setProgress(double(done) / double(children.size()) * 100.0);
+    applyCurrentSize(*parent, sizeSum);
+    applySpeed(*parent, speedSum);
+    if (parent->speed() != 0) {
+        const qint64 left = parent->fileSize() - parent->currentSize();
+        parent->setRemainingTime(left > 0 ? quint64(left) / parent->speed() : 0);
+    }
+}
+
+void DownLoader::completeTask(const std::shared_ptr<Task>& task, std::optional<TransportError> error)
+{
+    const ItemPtr item = task->item;
+    // Bytes written before the end are applied first.
+    const qint64 pending = task->pendingBytes.exchange(0);
+    if (pending > 0)
+        progressStep(task, pending);
+
+    auto& table = task->isSync ? m_syncDownloadtask : m_downloadtask;
+    if (table.value(task->identifier) == task)
+        removeDownloadTaskForItem(item);
+    startNextTaskIfAllow(task->isSync);
+
+    if (error)
+        handleErrorForItem(error, item);
+    else
+        moveIntoPlace(task);
+    if (!task->isSync)
+        checkParent(task);
+    if (task->completion)
+        task->completion(QVariant(), error);
+    TransferHistoryWriter::recordFinished(item);
+
+    const bool restart = error && error->isURLError(TransportError::Cancelled) && task->resumeWhenDone &&
+                         item->state() == TransferState::Downloading;
+    auto keepAlive = std::move(task->owner);
+    task->completion = nullptr;
+    if (restart)
+        startDownload(item, nullptr);
+}
+
+void DownLoader::handleErrorForItem(const std::optional<TransportError>& error, const ItemPtr& item)
+{
+    if (!error || error->isURLError(TransportError::Cancelled))
+        return;  // a pause or a cancel has set the state already
+    if (error->domain() == POSIXErrorDomain && error->code() == ENOSPC && !item->isSync())
+        pauseAllDownloadItems();  // runs after this step: the failing item itself ends failed
+    notifyDownloadItemWithDownloadError(item, error);
+    notifyDownloadItemWithDownloadState(item, quint64(TransferState::DownloadFailed));
+}
+
+namespace {
+
+// Moves without replacing: a file that appeared meanwhile is never overwritten.
+int renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+#ifdef __linux__
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+#endif
+    if (::link(a.constData(), b.constData()) == 0) {
+        ::unlink(a.constData());
+        return 0;
+    }
+    return errno;
+}
+
+} // namespace
+
+bool DownLoader::moveIntoPlace(const std::shared_ptr<Task>& task)
+{
+    const ItemPtr& item = task->item;
+    QString target = task->target.path;
+    int failure = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        target = getFilePathAlias(target);
+        failure = renameNoReplace(task->partialPath, target);
+        if (failure != EEXIST)
+            break;
+    }
+    if (failure != 0 || !TransferPaths::isUnder(target, task->target.folder)) {
+        // Never shown as done: the partial file stays for a later attempt.
+        notifyDownloadItemWithDownloadError(
+            item, posixError(failure ? failure : EACCES, QStringLiteral("The finished file cannot be moved into place")));
+        notifyDownloadItemWithDownloadState(item, quint64(TransferState::DownloadFailed));
+        return false;
+    }
+    item->setFileName(QFileInfo(target).fileName());
+    item->setLocalPath(target);
+    if (item->progress() < 100.0)
+        notifyDownloadItemWithDownloadProgress(item, 100.0);
+    notifyDownloadItemWithDownloadState(item, quint64(TransferState::Downloaded));
+    removeFromList(item);
+    return true;
+}
+
+void DownLoader::checkParent(const std::shared_ptr<Task>& task)
+{
+    const auto& parent = task->parent;
+    if (!parent)
+        return;
+    const auto children = parent->childArray();
+    if (children.isEmpty())
+        return;
+    qsizetype done = 0;
+    qsizetype failed = 0;
+    qint64 sizeSum = 0;
+    for (const auto& child : children) {
+        if (child->state() == TransferState::Downloaded)
+            ++done;
+        else if (child->state() == TransferState::DownloadFailed)
+            ++failed;
+        sizeSum += child->fileSize();
+    }
+    if (done + failed != children.size())
+        return;
+    if (parent->fileSize() == 0)
+        parent->setFileSize(sizeSum);
+    // A folder none of whose files arrived has failed.
+    parent->setState(done == 0 ? TransferState::DownloadFailed : TransferState::Downloaded);
+    TransferHistoryWriter::recordFinished(parent);
+}
+
+void DownLoader::removeFromList(const ItemPtr& item)
+{
+    (item->isSync() ? m_syncDownloadArray : m_downloadArray).removeAll(item);
+}
+
+void DownLoader::removeDownloadTaskForItem(const ItemPtr& item)
+{
+    if (!item)
+        return;
+    const bool isSync = item->isSync();
+    auto& table = isSync ? m_syncDownloadtask : m_downloadtask;
+    if (table.remove(item->identifier()) > 0)
+        (isSync ? m_syncActivedownloadCount : m_activedownloadCount) -= 1;
+}
+
+void DownLoader::startNextTaskIfAllow(bool isSync)
+{
+    const QList<ItemPtr> list = isSync ? m_syncDownloadArray : m_downloadArray;
+    for (const auto& item : list) {
+        if (item->state() == TransferState::DownloadWaiting)
+            startDownload(item, nullptr);
+    }
+}
+
+// ---- Pause, resume, cancel
+
+void DownLoader::pauseDownloadItem(const ItemPtr& item)
+{
+    auto self = weak_from_this().lock();
+    if (item && self)
+        Dispatch::dispatchMain([self, item] { self->pauseOnMain(item); });
+}
+
+void DownLoader::resumeDownloadItem(const ItemPtr& item)
+{
+    auto self = weak_from_this().lock();
+    if (item && self)
+        Dispatch::dispatchMain([self, item] { self->resumeOnMain(item); });
+}
+
+void DownLoader::cancelDownloadItem(const ItemPtr& item)
+{
+    auto self = weak_from_this().lock();
+    if (item && self)
+        Dispatch::dispatchMain([self, item] { self->cancelOnMain(item); });
+}
+
+void DownLoader::cancelRequest(const std::shared_ptr<Task>& task)
+{
+    // A request not yet sent sees the flag when its start comes round.
+    task->cancelRequested = true;
+    DownloadThread::instance().post([task] {
+        if (QObject* session = task->session.data())
+            static_cast<Session*>(session)->cancel();
+    });
+}
+
+void DownLoader::pauseOnMain(const ItemPtr& item)
+{
+    const TransferState state = item->state();
+    if (state != TransferState::DownloadWaiting && state != TransferState::Downloading)
+        return;
+    if (auto task = taskForItem(item)) {
+        task->resumeWhenDone = false;
+        cancelRequest(task);
+    }
+    notifyDownloadItemWithDownloadSpeed(item, 0);
+    notifyDownloadItemWithDownloadState(item, quint64(TransferState::DownloadPaused));
+    if (auto parent = item->parent())
+        parent->setState(TransferState::DownloadPaused);
+}
+
+void DownLoader::resumeOnMain(const ItemPtr& item)
+{
+    const TransferState state = item->state();
+    if (state != TransferState::DownloadPaused && state != TransferState::DownloadFailed)
+        return;
+    if (auto task = taskForItem(item)) {
+        // The paused request is still winding down; start again once it has.
+        task->resumeWhenDone = true;
+        if (auto parent = item->parent())
+            parent->setState(TransferState::Downloading);
+        notifyDownloadItemWithDownloadState(item, quint64(TransferState::Downloading));
+        return;
+    }
+    startDownload(item, nullptr);
+}
+
+void DownLoader::cancelOnMain(const ItemPtr& item)
+{
+    const TransferState state = item->state();
+    if (auto task = taskForItem(item)) {
+        task->resumeWhenDone = false;
+        if (state == TransferState::DownloadWaiting || state == TransferState::Downloading) {
+            cancelRequest(task);
+        }
+    }
+    notifyDownloadItemWithDownloadState(item, quint64(TransferState::DownloadCancelled));
+    notifyDownloadItemWithDownloadProgress(item, 0);
+    removeFromList(item);
+}
+
+void DownLoader::pauseAllDownloadItems()
+{
+    for (const auto& item : m_downloadArray)
+        pauseDownloadItem(item);
+}
+
+void DownLoader::resumeAllDownloadItems()
+{
+    for (const auto& item : m_downloadArray)
+        resumeDownloadItem(item);
+}
+
+void DownLoader::cancelAllDownloadItems()
+{
+    for (qsizetype i = m_downloadArray.size() - 1; i >= 0; --i)
+        cancelDownloadItem(m_downloadArray.at(i));
+}

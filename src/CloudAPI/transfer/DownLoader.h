@@ -1,0 +1,144 @@
+#pragma once
+// Moves files from a cloud to this machine for the drive that owns it. The reply
+// body streams into a partial file beside the target (target + ".kwp-downloading"),
+// an interrupted download continues from the partial file's size with `Range`,
+// and the finished file is moved into place under a free name.
+//
+// Threads: every list, table, count and item change belongs to the main thread.
+// Each download has its own HTTP session on the downloader thread
+// ("downloaderQueue"), which receives the reply and appends each piece to the
+// partial file as it arrives, in arrival order; the main thread is told of the
+// bytes written and applies them to the item.
+//
+// Safety: the token goes only to https addresses (or plain http on loopback), and
+// never across a redirect to another origin. A reply outside 200-299 never becomes
+// a file: the item fails and the partial file is left as it was. A resume is taken
+// only from a 206 whose Content-Range starts at the partial's size; a 200 answer to
+// a Range restarts from zero, and 416 drops the partial file and starts again.
+//
+// Always owned by std::shared_ptr (std::make_shared): a running download keeps its
+// downloader alive until it completes.
+
+#include "CloudAPI/TransportError.h"
+#include "CloudAPI/transfer/TransferPaths.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DownLoadAndUploadItem;
+
+// Called once per request started with it, on the main thread: the first value is
+// always empty, the second the error or nothing.
+using DownloadCompletionHandler =
+    std::function<void(const QVariant& response, const std::optional<TransportError>& error)>;
+
+class DownLoader : public std::enable_shared_from_this<DownLoader> {
+public:
+    using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
+
+    // Error domain of local file failures (write, move, open); the code is errno.
+    static const QString POSIXErrorDomain;
+    // Error domain of replies outside 200-299; the code is the HTTP status.
+    static const QString HTTPStatusErrorDomain;
+    // Error domain of targets refused because they would leave the chosen folder.
+    static const QString TargetPathErrorDomain;
+
+    explicit DownLoader(const QString& accessToken);
+    ~DownLoader();
+    DownLoader(const DownLoader&) = delete;
+    DownLoader& operator=(const DownLoader&) = delete;
+
+    const QString& accessToken() const { return m_accessToken; }
+
+    // Handing over: queued on the main thread, state 1, started at once.
+    void downloadItem(const ItemPtr& item, DownloadCompletionHandler completionHandler);
+    void downloadItem(const ItemPtr& item);
+    void downloadItems(const QList<ItemPtr>& items);
+
+    // Posted to the main thread; they return at once.
+    void pauseDownloadItem(const ItemPtr& item);
+    void resumeDownloadItem(const ItemPtr& item);
+    void cancelDownloadItem(const ItemPtr& item);
+    void pauseAllDownloadItems();
+    void resumeAllDownloadItems();
+    void cancelAllDownloadItems();
+
+    void setDownloadMaxCount(qint64 count) { m_downloadMaxCount = count; }
+    void setSyncDownloadMaxCount(qint64 count) { m_syncDownloadMaxCount = count; }
+    qint64 downloadMaxCount() const { return m_downloadMaxCount; }
+    qint64 syncDownloadMaxCount() const { return m_syncDownloadMaxCount; }
+
+    // Drops the item's request entry of its kind and lowers that count by one.
+    void removeDownloadTaskForItem(const ItemPtr& item);
+    // Starts, without a completion callback, every item of that list in state 1.
+    void startNextTaskIfAllow(bool isSync);
+
+    static qint64 fileSizeForPath(const QString& path) { return TransferPaths::fileSizeForPath(path); }
+    static QString getFilePathAlias(const QString& path) { return TransferPaths::getFilePathAlias(path); }
+
+    // The only way the downloader changes an item. On the main thread they apply at
+    // once; from another thread they run on the main thread while the caller waits,
+    // except the speed, which is applied 0.8 s later without waiting.
+    static void notifyDownloadItemWithDownloadState(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                                    quint64 downloadState);
+    static void notifyDownloadItemWithDownloadProgress(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                                       double downloadProgress);
+    static void notifyDownloadItemWithDownloadCurrentSize(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                                          qint64 downloadCurrentSize);
+    static void notifyDownloadItemWithDownloadSpeed(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                                    quint64 downloadSpeed);
+    static void notifyDownloadItemWithDownloadRemainingTime(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                                            quint64 downloadRemainingTime);
+    static void notifyDownloadItemWithDownloadError(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                                    const std::optional<TransportError>& downloadError);
+
+    static QString getFileSizeString(qint64 size, int reserved);
+    static QString Rounding(double value, int reserved, const QString& capacityUnit);
+
+    // ---- Lists and counts (main thread)
+    const QList<ItemPtr>& downloadArray() const { return m_downloadArray; }
+    const QList<ItemPtr>& syncDownloadArray() const { return m_syncDownloadArray; }
+    qint64 activedownloadCount() const { return m_activedownloadCount; }
+    qint64 syncActivedownloadCount() const { return m_syncActivedownloadCount; }
+    bool hasRunningRequestForItem(const ItemPtr& item) const;
+
+    // Test hook: called on the downloader thread before each write to a partial file;
+    // a non-zero errno makes that write fail with it (a full disk without a full disk).
+    using WriteFault = std::function<int(const QString& partialPath)>;
+    static void setWriteFaultForTesting(WriteFault fault);
+
+    struct Task;
+
+private:
+    class Session;
+    void handOver(const ItemPtr& item, DownloadCompletionHandler completionHandler);
+    void startDownload(const ItemPtr& item, DownloadCompletionHandler completionHandler);
+    void completeTask(const std::shared_ptr<Task>& task, std::optional<TransportError> error);
+    void handleErrorForItem(const std::optional<TransportError>& error, const ItemPtr& item);
+    bool moveIntoPlace(const std::shared_ptr<Task>& task);
+    void checkParent(const std::shared_ptr<Task>& task);
+    void replyStep(const std::shared_ptr<Task>& task, qint64 expectedLength, qint64 offset);
+    void progressStep(const std::shared_ptr<Task>& task, qint64 bytes);
+    static void cancelRequest(const std::shared_ptr<Task>& task);
+    void pauseOnMain(const ItemPtr& item);
+    void resumeOnMain(const ItemPtr& item);
+    void cancelOnMain(const ItemPtr& item);
+    std::shared_ptr<Task> taskForItem(const ItemPtr& item) const;
+    void removeFromList(const ItemPtr& item);
+
+    QString m_accessToken;
+    QList<ItemPtr> m_downloadArray;
+    QHash<QString, std::shared_ptr<Task>> m_downloadtask;
+    qint64 m_downloadMaxCount = 5;
+    qint64 m_activedownloadCount = 0;
+    QList<ItemPtr> m_syncDownloadArray;
+    QHash<QString, std::shared_ptr<Task>> m_syncDownloadtask;
+    qint64 m_syncDownloadMaxCount = 5;
+    qint64 m_syncActivedownloadCount = 0;
+};

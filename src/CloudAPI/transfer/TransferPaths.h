@@ -1,0 +1,55 @@
+#pragma once
+// Local paths of transfers. Names that come from a cloud never leave the folder
+// the user chose: every component is reduced to one safe name, a path handed in
+// whole must lie under its folder, and the folder a file lands in is checked after
+// symbolic links are resolved.
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+class DownloadAndUploadDelegate;
+
+namespace TransferPaths {
+
+// The bearer token only travels encrypted, except to an emulator on this machine:
+// https, or http to a loopback host.
+bool bearerTokenAllowedFor(const QUrl& url);
+bool isLoopbackHost(const QString& host);
+
+// Suffix of the partial file a download grows beside its target.
+inline const QString partialSuffix = QStringLiteral(".kwp-downloading");
+
+// Where a download goes, or the reason it may not go anywhere.
+struct Target {
+    QString path;    // absolute, cleaned
+    QString folder;  // the folder the path must stay under
+    QString error;   // set when refused
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The item's localPath when set (it must lie under downloadPath, and no component
+// below that folder may be "." or ".."), else downloadPath joined with the safe
+// components of parentPath (when isParentPath is on) and fileName.
+Target downloadTarget(const DownloadAndUploadDelegate& item);
+
+// Creates the target's folder and checks, with links resolved, that it is still
+// under the chosen folder. False (with the reason) when it is not.
+bool prepareTargetFolder(const Target& target, QString& error);
+
+// True when `path` (cleaned) is `folder` itself or lies below it.
+bool isUnder(const QString& path, const QString& folder);
+
+// Size in bytes of the file at a path; 0 when there is none or it cannot be read.
+qint64 fileSizeForPath(const QString& path);
+
+// The path itself when nothing is there, else "%@(%d)" / "%@(%d).%@" from 1 up.
+QString getFilePathAlias(const QString& path);
+
+// The files below a local folder, as paths relative to it ("a/b.txt"), in a stable
+// order. Symbolic links are neither followed nor listed; ".DS_Store" is skipped.
+QStringList walkLocalFolder(const QString& folder);
+
+} // namespace TransferPaths

@@ -1,0 +1,78 @@
+#include "CloudAPI/transfer/TransferText.h"
+
+#include "CloudAPI/model/CLXDriveModel.h"
+#include "CloudAPI/model/CLXTransferHistoryTable.h"
+#include "core/LocalizedText.h"
+#include "platform/Dispatch.h"
+
+#include <memory>
+
+namespace TransferText {
+
+QString getFileSizeString(qint64 size, int reserved)
+{
+    const double b = double(size);
+    if (size < 1024)
+        return QString::asprintf(" %.0f", b) + LocalizedText(QStringLiteral("Unit_B"));
+    constexpr double kKiB = 1024.0;
+    constexpr double kMiB = kKiB * 1024.0;
+    constexpr double kGiB = kMiB * 1024.0;
+    constexpr double kTiB = kGiB * 1024.0;
+    if (b / kGiB > 1024)
+        return Rounding(b / kTiB, reserved, LocalizedText(QStringLiteral("Unit_T")));
+    if (b / kMiB > 1024)
+        return Rounding(b / kGiB, reserved, LocalizedText(QStringLiteral("Unit_G")));
+    if (b / kKiB > 1024)
+        return Rounding(b / kMiB, reserved, LocalizedText(QStringLiteral("Unit_MB")));
+    return Rounding(b / kKiB, reserved, LocalizedText(QStringLiteral("Unit_KB")));
+}
+
+QString Rounding(double value, int reserved, const QString& capacityUnit)
+{
+    switch (reserved) {
+    case 1: return QString::asprintf("%.1f ", value) + capacityUnit;
+    case 3: return QString::asprintf("%.3f ", value) + capacityUnit;
+    case 4: return QString::asprintf("%.4f ", value) + capacityUnit;
+    default: return QString::asprintf("%.2f ", value) + capacityUnit;
+    }
+}
+
+QString speedText(quint64 bytesPerSecond)
+{
+    return getFileSizeString(qint64(bytesPerSecond), 2) + QStringLiteral("/s");
+}
+
+QString sizePairText(qint64 done, qint64 total)
+{
+    return getFileSizeString(done, 2) + u'/' + getFileSizeString(total, 2);
+}
+
+QString progressTip(int percent)
+{
+    QString format = LocalizedText(QStringLiteral("TransferControl_TransferingProgressTips"));
+    return format.replace(QStringLiteral("%@"), QString::number(percent));
+}
+
+int wholePercent(qint64 done, qint64 total)
+{
+    if (total <= 0)
+        return 0;
+    return int(double(done) * 100.0 / double(total));
+}
+
+} // namespace TransferText
+
+namespace TransferHistoryWriter {
+
+void recordFinished(const std::shared_ptr<DownloadAndUploadDelegate>& item)
+{
+    auto row = std::dynamic_pointer_cast<CLXDriveModel>(item);
+    if (!row || row->isSync() || row->parent() || !isFinalTransferState(row->state()))
+        return;
+    Dispatch::dispatchMain([row] {
+        if (isFinalTransferState(row->state()))
+            CLXTransferHistoryTable::singleton().saveItemToSqlite(*row);
+    });
+}
+
+} // namespace TransferHistoryWriter
