@@ -653,6 +653,9 @@ void RequestAgent::addRequest(const std::shared_ptr<BaseRequest>& request)
         const auto type = prepared->responseType;
         Dispatch::dispatchMain([request, run, error, type] {
             Impl::report(request, run, nullptr, nullptr, error, type);
+            // Callbacks often hold their request: dropping them breaks that cycle.
+            if (request->currentRun() == run)
+                request->clearCompletionBlock();
         });
         return;
     }

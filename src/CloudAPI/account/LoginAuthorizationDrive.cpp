@@ -1,0 +1,942 @@
+#include "CloudAPI/account/LoginAuthorizationDrive.h"
+
+#include "CloudAPI/DriveResponseClassifier.h"
+#include "CloudAPI/account/AccountServerAPI.h"
+#include "CloudAPI/account/LinkedDriveRegistry.h"
+#include "CloudAPI/model/CLXDriveModel.h"
+#include "core/Endpoints.h"
+#include "core/UsageTracker.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/Workspace.h"
+
+#include <QJsonDocument>
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace {
+
+using Action = BrowserCallbackListener::Action;
+
+std::mutex& factoriesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::array<LoginAuthorizationDrive::AccountClientFactory, 5>& clientFactories()
+{
+    static std::array<LoginAuthorizationDrive::AccountClientFactory, 5> factories;
+    return factories;
+}
+
+bool isMap(const QVariant& value)
+{
+    return value.metaType().id() == QMetaType::QVariantMap;
+}
+
+bool isList(const QVariant& value)
+{
+    return value.metaType().id() == QMetaType::QVariantList;
+}
+
+QVariant replyObject(const BaseRequest& request)
+{
+    return QJsonDocument::fromJson(request.responseData()).toVariant();
+}
+
+// A text field of a server record: absent or null gives no value.
+QString textOf(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull() || value.metaType().id() == QMetaType::Nullptr)
+        return {};
+    return value.toString();
+}
+
+bool truthOf(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull() || value.metaType().id() == QMetaType::Nullptr)
+        return false;
+    return value.toBool();
+}
+
+// "%ld---%@": the HTTP status and the error text, for usage events.
+QString failureText(const BaseRequest& request)
+{
+    return QStringLiteral("%1---%2").arg(request.responseStatusCode()).arg(DriveResponseClassifier::errorMessage(request));
+}
+
+void track(TrackerEventCategory category, TrackerEventAction action, TrackerLabelKind label,
+           const QString& parameters = {})
+{
+    UsageTracker::event(category, action, label, parameters, 0, UsageTracker::getCustomDictionary());
+}
+
+std::optional<TrackerEventAction> thirdPartyAction(const QString& name)
+{
+    if (name == QLatin1String("google"))
+        return TrackerEventAction::Google;
+    if (name == QLatin1String("facebook"))
+        return TrackerEventAction::Facebook;
+    if (name == QLatin1String("twitter"))
+        return TrackerEventAction::Twitter;
+    return std::nullopt;
+}
+
+std::shared_ptr<DriveAPIResponse> successResponse(const BaseRequest& request)
+{
+    return DriveAPIResponse::initWithResponseData(request.responseData(), DriveResponseCode::Success,
+                                                  request.responseStatusCode());
+}
+
+QVariantMap failureInfo(const QString& message)
+{
+    return {{QStringLiteral("errorMessage"), message}};
+}
+
+} // namespace
+
+void LoginAuthorizationDrive::setAccountClientFactory(AccountClient client, AccountClientFactory factory)
+{
+    std::lock_guard lock(factoriesMutex());
+    clientFactories()[static_cast<size_t>(client)] = std::move(factory);
+}
+
+LoginAuthorizationDrive::LoginAuthorizationDrive() : m_listener(std::make_unique<BrowserCallbackListener>())
+{
+    m_listener->setMessageHandler([this](Action action, const QVariantMap& message) { callbackArrived(action, message); });
+    m_listener->setTimeoutHandler([this](Action action) { callbackTimedOut(action); });
+}
+
+LoginAuthorizationDrive::~LoginAuthorizationDrive()
+{
+    m_listener->cancelAll();
+}
+
+std::shared_ptr<LoginAuthorizationDrive> LoginAuthorizationDrive::self()
+{
+    return std::static_pointer_cast<LoginAuthorizationDrive>(shared_from_this());
+}
+
+// ---------------------------------------------------------------------------
+// Sending and reporting
+
+RequestCompletionBlock LoginAuthorizationDrive::completion(RequestHandler handler)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    const quint64 generation = m_generation;
+    return [weak, generation, handler](const std::shared_ptr<BaseRequest>& finished) {
+        auto base = weak.lock();
+        if (!base)
+            return;
+        auto& session = static_cast<LoginAuthorizationDrive&>(*base);
+        auto& running = session.m_running;
+        running.erase(std::remove(running.begin(), running.end(), finished), running.end());
+        if (session.m_generation != generation)
+            return;  // sent before a sign-out
+        handler(session, *finished);
+    };
+}
+
+void LoginAuthorizationDrive::send(const std::shared_ptr<BaseRequest>& request, RequestHandler onSuccess,
+                                   RequestHandler onFailure)
+{
+    m_running.push_back(request);
+    request->startWithCompletionBlockWithSuccess(completion(std::move(onSuccess)), completion(std::move(onFailure)));
+}
+
+void LoginAuthorizationDrive::sendMultipart(const std::shared_ptr<BaseRequest>& request, ConstructingBodyBlock body,
+                                            RequestProgressBlock progress, RequestHandler onSuccess,
+                                            RequestHandler onFailure)
+{
+    m_running.push_back(request);
+    request->startWithCompletionBlockWithSuccess(completion(std::move(onSuccess)), std::move(body),
+                                                 std::move(progress), completion(std::move(onFailure)));
+}
+
+void LoginAuthorizationDrive::stopRunningRequests()
+{
+    std::vector<std::shared_ptr<BaseRequest>> running;
+    running.swap(m_running);
+    for (const auto& request : running)
+        request->stop();
+}
+
+void LoginAuthorizationDrive::reportSuccess(const QString& type, const QVariant& reply)
+{
+    if (auto target = delegate())
+        target->driveAPIRequestWithSuccessWithType(self(), reply, type);
+}
+
+void LoginAuthorizationDrive::reportFailure(const QString& type, const QVariantMap& userInfo)
+{
+    if (auto target = delegate())
+        target->driveAPIRequestWithFailedWithType(self(), userInfo, type);
+}
+
+// ---------------------------------------------------------------------------
+// Account
+
+void LoginAuthorizationDrive::initLoginEntity(const QVariantMap& record)
+{
+    auto entity = std::make_shared<LoginAuthorizationDriveEntity>();
+    entity->setNickName(textOf(record.value(QStringLiteral("nickname"))));
+    entity->setFirstName(textOf(record.value(QStringLiteral("firstname"))));
+    entity->setLastName(textOf(record.value(QStringLiteral("lastname"))));
+    entity->setLanguage(textOf(record.value(QStringLiteral("lang"))));
+    entity->setAvatar(textOf(record.value(QStringLiteral("avatar"))));
+    entity->setEmail(textOf(record.value(QStringLiteral("email"))));
+    entity->setPhone(textOf(record.value(QStringLiteral("phone"))));
+    entity->setActive(truthOf(record.value(QStringLiteral("active"))));
+    entity->setDisable(truthOf(record.value(QStringLiteral("disable"))));
+    entity->setCountry(textOf(record.value(QStringLiteral("country"))));
+    entity->setRegion(textOf(record.value(QStringLiteral("region"))));
+    entity->setCity(textOf(record.value(QStringLiteral("city"))));
+    entity->setIsFirst(truthOf(record.value(QStringLiteral("is_first"))));
+    m_loginEntity = entity;
+}
+
+bool LoginAuthorizationDrive::adoptSignIn(const QVariantMap& reply)
+{
+    // Always the reply's own account: a token kept from an earlier sign-up (or sign-in)
+    // must never carry on a sign-in of someone else.
+    const QString token = textOf(reply.value(QStringLiteral("token")));
+    if (token.isEmpty())
+        return false;
+    const QString previousEmail = m_loginEntity ? m_loginEntity->email() : QString();
+    setUserLoginToken(token);
+    initLoginEntity(reply);
+    if (!previousEmail.isEmpty() && previousEmail != m_loginEntity->email())
+        driveArray().clear();
+    for (const auto& drive : driveArray())
+        drive->setUserLoginToken(token);
+    return true;
+}
+
+void LoginAuthorizationDrive::userRegisterWithEmail(const QString& email, const QString& password,
+                                                    const QString& confirmPassword)
+{
+    auto request = std::make_shared<RegisterAPI>();
+    request->initWithEmailWithPasswordWithConfirmPassword(email, password, confirmPassword);
+    send(
+        request,
+        [](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+                track(TrackerEventCategory::Register, TrackerEventAction::Register, TrackerLabelKind::Failed,
+                      failureText(finished));
+                self.reportFailure(AccountResultType::Register, finished.userInfo());
+                return;
+            }
+            const QVariantMap reply = replyObject(finished).toMap();
+            track(TrackerEventCategory::Register, TrackerEventAction::Register, TrackerLabelKind::Success,
+                  textOf(reply.value(QStringLiteral("email"))));
+            // The token is kept for the sign-in that follows; no clients and no drives yet.
+            if (!self.adoptSignIn(reply)) {
+                self.reportFailure(AccountResultType::Register, finished.userInfo());
+                return;
+            }
+            self.reportSuccess(AccountResultType::Register, reply);
+        },
+        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            self.checkResponseTypeWithFailed(failed);
+            track(TrackerEventCategory::Register, TrackerEventAction::Register, TrackerLabelKind::Failed,
+                  failureText(failed));
+            self.reportFailure(AccountResultType::Register, failed.userInfo());
+        });
+}
+
+void LoginAuthorizationDrive::userLoginWithEmail(const QString& email, const QString& password, bool isRemember,
+                                                 const QString& g2fCode, bool isNeedCode)
+{
+    auto request = std::make_shared<LoginAPI>();
+    if (isNeedCode)
+        request->initWithEmailWithPasswordWithGoogle2FCode(email, password, g2fCode);
+    else
+        request->initWithEmail(email, password);
+    const TrackerEventAction action =
+        g2fCode.isEmpty() ? TrackerEventAction::SignIn : TrackerEventAction::TwofactorAuthentication;
+    send(
+        request,
+        [action, isRemember](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+                track(TrackerEventCategory::SignIn, TrackerEventAction::SignIn, TrackerLabelKind::Failed,
+                      failureText(finished));
+                self.reportFailure(AccountResultType::Login, finished.userInfo());
+                return;
+            }
+            track(TrackerEventCategory::SignIn, action, TrackerLabelKind::Success,
+                  isRemember ? QStringLiteral("Remember") : QString());
+            if (!self.adoptSignIn(replyObject(finished).toMap())) {
+                self.reportFailure(AccountResultType::Login, finished.userInfo());
+                return;
+            }
+            self.completeSignIn();
+        },
+        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            // Sign-in reports every failure itself, a refused token included; a request
+            // for the two-step code is no failure worth counting.
+            if (self.checkResponseTypeWithFailed(failed) != DriveResponseCode::TwoStepCodeRequired)
+                track(TrackerEventCategory::SignIn, TrackerEventAction::SignIn, TrackerLabelKind::Failed,
+                      failureText(failed));
+            self.reportFailure(AccountResultType::Login, failed.userInfo());
+        });
+}
+
+void LoginAuthorizationDrive::userLoginWithThird(const QString& thirdPartyName, bool isLogin)
+{
+    m_thirdPartyName = thirdPartyName;
+    m_isLoginModule = isLogin;
+    const QUrl url(Endpoints::signInPage() + QStringLiteral("/auth/") + AccountServerAPI::pathSegment(thirdPartyName) +
+                   QStringLiteral("?app=drive-mac"));
+    openInBrowser(url, Action::User, AccountResultType::ThirdLogin);
+}
+
+void LoginAuthorizationDrive::userLoginWithCode(const QString& code)
+{
+    auto request = std::make_shared<LoginCodeAPI>();
+    request->initWithUserLoginCode(code);
+    const TrackerEventCategory category = m_isLoginModule ? TrackerEventCategory::SignIn : TrackerEventCategory::Register;
+    const std::optional<TrackerEventAction> action = thirdPartyAction(m_thirdPartyName);
+    auto event = [category, action](TrackerLabelKind label, const QString& parameters) {
+        if (action)
+            track(category, *action, label, parameters);
+    };
+    send(
+        request,
+        [event](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+                event(TrackerLabelKind::Failed, failureText(finished));
+                self.reportFailure(AccountResultType::ThirdLogin, finished.userInfo());
+                return;
+            }
+            event(TrackerLabelKind::Success, {});
+            if (!self.adoptSignIn(replyObject(finished).toMap())) {
+                self.reportFailure(AccountResultType::ThirdLogin, finished.userInfo());
+                return;
+            }
+            self.completeSignIn();
+        },
+        [event](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            self.checkResponseTypeWithFailed(failed);
+            event(TrackerLabelKind::Failed, failureText(failed));
+            self.reportFailure(AccountResultType::ThirdLogin, failed.userInfo());
+        });
+}
+
+void LoginAuthorizationDrive::makeAccountClients()
+{
+    std::array<AccountClientFactory, 5> factories;
+    {
+        std::lock_guard lock(factoriesMutex());
+        factories = clientFactories();
+    }
+    for (size_t i = 0; i < m_clients.size(); ++i) {
+        std::shared_ptr<BaseDrive> made = factories[i] ? factories[i]() : nullptr;
+        if (!made)
+            made = std::make_shared<BaseDrive>();
+        made->setUserLoginToken(userLoginToken());
+        m_clients[i] = made;
+    }
+}
+
+void LoginAuthorizationDrive::completeSignIn()
+{
+    makeAccountClients();
+    userInfo();
+    getCurrentUserDrive();
+}
+
+void LoginAuthorizationDrive::finishSignIn()
+{
+    if (m_isThirdLogin) {
+        // The sign-in view gave up on this sign-in meanwhile.
+        m_isThirdLogin = false;
+        userLogout();
+        return;
+    }
+    if (auto target = delegate())
+        target->driveDidLogIn(self());
+    m_isThirdLogin = false;
+}
+
+void LoginAuthorizationDrive::userInfo()
+{
+    if (!isUserLogin())
+        return;
+    auto request = std::make_shared<UserInfoAPI>();
+    request->initWithUserLoginToken(userLoginToken());
+    send(
+        request,
+        [](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+                self.reportFailure(AccountResultType::UserInfo, finished.userInfo());
+                return;
+            }
+            self.reportSuccess(AccountResultType::UserInfo, replyObject(finished));
+        },
+        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            if (self.checkResponseTypeWithFailed(failed) == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            self.reportFailure(AccountResultType::UserInfo, failed.userInfo());
+        });
+}
+
+void LoginAuthorizationDrive::sendActiveEmail()
+{
+    if (!isUserLogin())
+        return;
+    auto request = std::make_shared<SendActiveEmailAPI>();
+    request->initWithUserLoginToken(userLoginToken());
+    send(
+        request,
+        [](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+                self.reportFailure(AccountResultType::SendEmail, finished.userInfo());
+                return;
+            }
+            self.reportSuccess(AccountResultType::SendEmail, replyObject(finished));
+        },
+        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            if (self.checkResponseTypeWithFailed(failed) == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            self.reportFailure(AccountResultType::SendEmail, failed.userInfo());
+        });
+}
+
+void LoginAuthorizationDrive::userLogout()
+{
+    track(TrackerEventCategory::SignOut, TrackerEventAction::SignOut, TrackerLabelKind::Success);
+    // Nothing the session started outlives it: replies still on their way are dropped
+    // and a browser flow still waiting stops listening.
+    ++m_generation;
+    stopRunningRequests();
+    m_listener->cancelAll();
+
+    const auto target = delegate();
+    const auto drives = driveArray();
+    if (target) {
+        for (const auto& drive : drives)
+            target->driveDidLogOut(drive);
+    }
+    m_loginEntity.reset();
+    for (auto& client : m_clients)
+        client.reset();
+    driveArray().clear();
+    userDidLogout();
+    if (target)
+        target->driveDidLogOut(self());
+}
+
+// ---------------------------------------------------------------------------
+// Linked drives
+
+QDateTime LoginAuthorizationDrive::timestampToDate(const QVariantMap& record)
+{
+    const QVariant value = record.value(QStringLiteral("expires_timestamp"));
+    qint64 seconds = 0;
+    if (value.isValid() && !value.isNull() && value.metaType().id() != QMetaType::Nullptr) {
+        bool ok = false;
+        seconds = value.metaType().id() == QMetaType::QString ? value.toString().trimmed().toLongLong(&ok)
+                                                               : value.toLongLong(&ok);
+        if (!ok)
+            seconds = qint64(value.toDouble());
+    }
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+bool LoginAuthorizationDrive::createDrive(const QVariantMap& record)
+{
+    const QString id = textOf(record.value(QStringLiteral("id")));
+    const QString service = textOf(record.value(QStringLiteral("service")));
+    if (checkIsConstainDrive(id)) {
+        const QString token = textOf(record.value(QStringLiteral("token")));
+        for (const auto& drive : driveArray()) {
+            if (drive->driveID() == id)
+                drive->setAccessToken(token);
+        }
+        return true;
+    }
+    if (!LinkedDriveRegistry::isLinkedService(service))
+        return false;
+    std::shared_ptr<BaseDrive> drive = LinkedDriveRegistry::shared().makeDrive(service);
+    if (!drive) {
+        spdlog::warn("No drive class is registered for the service \"{}\"", service.toStdString());
+        return false;
+    }
+    const QString name = textOf(record.value(QStringLiteral("name")));
+    drive->setUserLoginToken(userLoginToken());
+    drive->setDriveID(id);
+    drive->setDriveName(name);
+    drive->setDriveEmail(textOf(record.value(QStringLiteral("email"))));
+    drive->setDisplayName(name);
+    drive->setDriveType(service);
+    drive->setDriveTotalCapacity(textOf(record.value(QStringLiteral("total"))));
+    drive->setDriveUsedCapacity(textOf(record.value(QStringLiteral("used"))));
+    drive->setAccessToken(textOf(record.value(QStringLiteral("token"))));
+    if (service == QLatin1String("dropbox")) {
+        // A Dropbox token without an expiry is refreshed before its first use.
+        const QVariant expiry = record.value(QStringLiteral("expires_timestamp"));
+        if (!expiry.isValid() || expiry.isNull() || expiry.metaType().id() == QMetaType::Nullptr)
+            drive->setExpirationDate(Clock::now());
+    } else {
+        drive->setExpirationDate(timestampToDate(record));
+    }
+    driveArray().push_back(drive);
+    return false;
+}
+
+void LoginAuthorizationDrive::getAssociatedDriveIDWithToken(const QString& token, DriveAPICallback success,
+                                                            DriveAPICallback fail)
+{
+    auto request = std::make_shared<GetDriveIDAPI>();
+    request->initWithUserLoginToken(token);
+    send(
+        request,
+        [success, fail](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            const DriveResponseCode code = self.checkResponseTypeWithSuccess(finished);
+            if (code == DriveResponseCode::Success) {
+                if (success)
+                    success(successResponse(finished));
+            } else if (fail) {
+                fail(DriveResponseClassifier::failureResponse(finished, code));
+            }
+        },
+        [fail](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
+            if (code == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            if (fail)
+                fail(DriveResponseClassifier::failureResponse(failed, code));
+        });
+}
+
+void LoginAuthorizationDrive::getCurrentUserDrive()
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    getAssociatedDriveIDWithToken(
+        userLoginToken(),
+        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
+            auto base = weak.lock();
+            if (!base)
+                return;
+            auto& self = static_cast<LoginAuthorizationDrive&>(*base);
+            if (isList(response->content())) {
+                for (const QVariant& element : response->content().toList()) {
+                    if (isMap(element))
+                        self.createDrive(element.toMap());
+                }
+            }
+            self.getDriveCategoryList();
+            const auto drives = self.driveArray();
+            for (const auto& drive : drives)
+                self.initDriveStatus(drive);
+        },
+        [weak](const std::shared_ptr<DriveAPIResponse>&) {
+            if (auto base = weak.lock())
+                static_cast<LoginAuthorizationDrive&>(*base).getDriveCategoryList();
+        });
+}
+
+void LoginAuthorizationDrive::refreshCurrentUserDrive()
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    getAssociatedDriveIDWithToken(
+        userLoginToken(),
+        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
+            auto base = weak.lock();
+            if (!base || !isList(response->content()) || response->content().toList().isEmpty())
+                return;
+            auto& self = static_cast<LoginAuthorizationDrive&>(*base);
+            QVariantList newIDs;
+            for (const QVariant& element : response->content().toList()) {
+                if (!isMap(element))
+                    continue;
+                const QVariantMap record = element.toMap();
+                const QString id = textOf(record.value(QStringLiteral("id")));
+                if (!self.checkIsConstainDrive(id))
+                    newIDs.append(id);
+                self.createDrive(record);
+            }
+            self.reportSuccess(AccountResultType::RefreshCloud, QVariantMap{{QStringLiteral("newAddCloudAry"), newIDs}});
+        },
+        [weak](const std::shared_ptr<DriveAPIResponse>&) {
+            if (auto base = weak.lock())
+                static_cast<LoginAuthorizationDrive&>(*base).reportFailure(AccountResultType::RefreshCloud, {});
+        });
+}
+
+void LoginAuthorizationDrive::getDriveCategoryList()
+{
+    auto request = std::make_shared<GetDriveCategoryAPI>();
+    request->initWithUserLoginToken(userLoginToken());
+    send(
+        request,
+        [](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) == DriveResponseCode::Success)
+                self.reportSuccess(AccountResultType::DriveCategory, replyObject(finished));
+            else
+                self.reportFailure(AccountResultType::DriveCategory, finished.userInfo());
+            self.finishSignIn();
+        },
+        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            if (self.checkResponseTypeWithFailed(failed) == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            self.reportFailure(AccountResultType::DriveCategory, failed.userInfo());
+            if (auto target = self.delegate())
+                target->driveDidLogIn(self.self());
+        });
+}
+
+void LoginAuthorizationDrive::driveAuthorizedWithName(const QString& serviceWord)
+{
+    UsageTracker::customDimension({{QStringLiteral("driveType"), serviceWord}});
+    auto request = std::make_shared<AdditionalDriveAPI>();
+    request->initWithUserLoginTokenWithDriveName(userLoginToken(), serviceWord);
+    send(
+        request,
+        [](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+                track(TrackerEventCategory::CloudManage, TrackerEventAction::Binding, TrackerLabelKind::Failed,
+                      failureText(finished));
+                self.reportFailure(AccountResultType::BindDrive, finished.userInfo());
+                return;
+            }
+            // The provider's authorisation page; its outcome comes back to the listener.
+            const QUrl page(finished.userInfo().value(QStringLiteral("bindURL")).toString());
+            self.openInBrowser(page, Action::Drive, AccountResultType::BindDrive);
+        },
+        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
+            track(TrackerEventCategory::CloudManage, TrackerEventAction::Binding, TrackerLabelKind::Failed,
+                  failureText(failed));
+            if (code == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            self.reportFailure(AccountResultType::BindDrive, failed.userInfo());
+        });
+}
+
+void LoginAuthorizationDrive::driveCancelAuthorizedWithName(const std::shared_ptr<BaseDrive>& drive)
+{
+    if (!drive)
+        return;
+    UsageTracker::customDimension({{QStringLiteral("driveType"), drive->driveType()}});
+    auto request = std::make_shared<RemoveDriveAPI>();
+    request->initWithUserLoginTokenWithDriveID(userLoginToken(), drive->driveID());
+    send(
+        request,
+        [drive](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+                track(TrackerEventCategory::CloudManage, TrackerEventAction::Delete, TrackerLabelKind::Failed,
+                      failureText(finished));
+                self.reportFailure(AccountResultType::CancelAuth, finished.userInfo());
+                return;
+            }
+            track(TrackerEventCategory::CloudManage, TrackerEventAction::Delete, TrackerLabelKind::Success,
+                  drive->driveEmail());
+            self.reportSuccess(AccountResultType::CancelAuth, replyObject(finished));
+            self.freeDrive(drive);
+        },
+        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
+            track(TrackerEventCategory::CloudManage, TrackerEventAction::Delete, TrackerLabelKind::Failed,
+                  failureText(failed));
+            if (code == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            self.reportFailure(AccountResultType::CancelAuth, failed.userInfo());
+        });
+}
+
+void LoginAuthorizationDrive::driveRenameAuthorizedWithName(const std::shared_ptr<BaseDrive>& drive,
+                                                            const QString& newName)
+{
+    if (!drive)
+        return;
+    auto request = std::make_shared<RenameDriveAPI>();
+    request->initWithUserLoginToken(userLoginToken(), drive->driveID(), newName);
+    send(
+        request,
+        [drive](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+                self.reportFailure(AccountResultType::RenameAuth, finished.userInfo());
+                return;
+            }
+            const QVariant reply = replyObject(finished);
+            if (!isMap(reply))
+                return;
+            drive->setDriveName(textOf(reply.toMap().value(QStringLiteral("name"))));
+            self.reportSuccess(AccountResultType::RenameAuth, reply);
+        },
+        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            if (self.checkResponseTypeWithFailed(failed) == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            self.reportFailure(AccountResultType::RenameAuth, failed.userInfo());
+        });
+}
+
+void LoginAuthorizationDrive::driveTopIndexWithDrive(const std::shared_ptr<BaseDrive>& drive)
+{
+    if (!drive)
+        return;
+    UsageTracker::customDimension({{QStringLiteral("driveType"), drive->driveType()}});
+    auto request = std::make_shared<TopIndexAPI>();
+    request->initWithUserLoginTokenWithDriveID(userLoginToken(), drive->driveID());
+    send(
+        request,
+        [drive](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+                track(TrackerEventCategory::CloudManage, TrackerEventAction::TopCloud, TrackerLabelKind::Failed,
+                      failureText(finished));
+                self.reportFailure(AccountResultType::SetTopIndex, finished.userInfo());
+                return;
+            }
+            track(TrackerEventCategory::CloudManage, TrackerEventAction::TopCloud, TrackerLabelKind::Success,
+                  drive->driveEmail());
+            self.getTopIndexWithDrive(drive);
+            const QVariant reply = replyObject(finished);
+            if (isMap(reply))
+                self.reportSuccess(AccountResultType::SetTopIndex, reply);
+        },
+        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
+            track(TrackerEventCategory::CloudManage, TrackerEventAction::TopCloud, TrackerLabelKind::Failed,
+                  failureText(failed));
+            if (code == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            self.reportFailure(AccountResultType::SetTopIndex, failed.userInfo());
+        });
+}
+
+std::shared_ptr<BaseDrive> LoginAuthorizationDrive::getSaveDrive(const QString& driveID) const
+{
+    for (const auto& drive : driveArray()) {
+        if (drive->driveID() == driveID)
+            return drive;
+    }
+    return nullptr;
+}
+
+void LoginAuthorizationDrive::initDriveStatus(const std::shared_ptr<BaseDrive>& drive)
+{
+    auto target = delegate();
+    if (!target || !drive)
+        return;
+    if (drive->isLoggedIn())
+        target->driveDidLogIn(drive);
+    else
+        target->driveDidLogOut(drive);
+}
+
+void LoginAuthorizationDrive::freeDrive(const std::shared_ptr<BaseDrive>& drive)
+{
+    auto& drives = driveArray();
+    drives.erase(std::remove(drives.begin(), drives.end(), drive), drives.end());
+}
+
+void LoginAuthorizationDrive::userAutoLoginRedirectURL(const QString& url, DriveAPICallback success,
+                                                       DriveAPICallback fail)
+{
+    if (!isUserLogin())
+        return;
+    auto request = std::make_shared<AutoLoginRedirectAPI>();
+    request->initWithUserLoginTokenWithAutoLoginRedirectURL(userLoginToken(), url);
+    send(
+        request,
+        [success, fail](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            const DriveResponseCode code = self.checkResponseTypeWithSuccess(finished);
+            if (code != DriveResponseCode::Success) {
+                if (fail)
+                    fail(DriveResponseClassifier::failureResponse(finished, code));
+                return;
+            }
+            auto response = successResponse(finished);
+            // Only a secure address goes on to the browser; without one the caller
+            // opens the address it asked for.
+            if (isMap(response->content())) {
+                QVariantMap content = response->content().toMap();
+                const QUrl address(content.value(QStringLiteral("url")).toString());
+                if (content.contains(QStringLiteral("url")) && !AccountServerAPI::isOpenableAddress(address)) {
+                    content.remove(QStringLiteral("url"));
+                    response->setContent(content);
+                }
+            }
+            if (success)
+                success(response);
+        },
+        [fail](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
+            if (code == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            if (fail)
+                fail(DriveResponseClassifier::failureResponse(failed, code));
+        });
+}
+
+void LoginAuthorizationDrive::sendLogWithUploadFile(const std::shared_ptr<CLXDriveModel>& item,
+                                                    const QString& uploadType, DriveAPICallback success,
+                                                    ProgressCallback progress, DriveAPICallback fail)
+{
+    Q_UNUSED(uploadType);  // the server knows one upload type for feedback
+    if (!isUserLogin() || !item)
+        return;
+    auto request = std::make_shared<SendLogWithUploadFileAPI>();
+    request->initWithUserLoginToken(userLoginToken());
+    const QString path = item->localPath();
+    ConstructingBodyBlock body = [path](MultipartFormData& form) {
+        form.appendPartWithFileURL(path, QStringLiteral("file"));
+        form.appendPartWithFormData(QByteArrayLiteral("feedback"), QStringLiteral("type"));
+    };
+    // Progress arrives on the engine's thread; the item and the caller hear it on the main thread.
+    RequestProgressBlock upload = [item, progress](RequestProgress& record) {
+        Dispatch::dispatchMain([item, progress, copy = record]() mutable {
+            if (copy.totalUnitCount > 0)
+                item->setProgress(double(copy.completedUnitCount) / double(copy.totalUnitCount) * 100.0);
+            if (progress)
+                progress(copy);
+        });
+    };
+    sendMultipart(
+        request, std::move(body), std::move(upload),
+        [success, fail](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            const DriveResponseCode code = self.checkResponseTypeWithSuccess(finished);
+            if (code == DriveResponseCode::Success) {
+                if (success)
+                    success(successResponse(finished));
+            } else if (fail) {
+                fail(DriveResponseClassifier::failureResponse(finished, code));
+            }
+        },
+        [fail](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
+            if (code == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            if (fail)
+                fail(DriveResponseClassifier::failureResponse(failed, code));
+        });
+}
+
+void LoginAuthorizationDrive::sendLogWithTitle(const QString& title, const QString& description,
+                                               const QStringList& fileArray)
+{
+    if (!isUserLogin())
+        return;
+    auto request = std::make_shared<SendLogAPI>();
+    request->initWithTitle(title, description, fileArray, userLoginToken());
+    send(
+        request,
+        [](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+                self.reportFailure(AccountResultType::SendLog, finished.userInfo());
+                return;
+            }
+            self.reportSuccess(AccountResultType::SendLog, replyObject(finished));
+        },
+        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            if (self.checkResponseTypeWithFailed(failed) == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            self.reportFailure(AccountResultType::SendLog, failed.userInfo());
+        });
+}
+
+// ---------------------------------------------------------------------------
+// Browser flows
+
+bool LoginAuthorizationDrive::waitBindingDrive(Action expected)
+{
+    return m_listener->waitFor(expected) != 0;
+}
+
+void LoginAuthorizationDrive::openInBrowser(const QUrl& url, Action expected, const QString& failureType)
+{
+    if (!AccountServerAPI::isOpenableAddress(url)) {
+        spdlog::warn("A browser page that is not a secure web address was not opened");
+        reportFailure(failureType, failureInfo(QStringLiteral("The page address is not a secure web address.")));
+        return;
+    }
+    // Listening starts before the page opens, so that a quick page finds the port open.
+    const quint64 ticket = m_listener->waitFor(expected);
+    if (ticket == 0) {
+        reportFailure(failureType, failureInfo(QStringLiteral("The browser callback port is in use.")));
+        return;
+    }
+    if (!Workspace::openURL(url))
+        m_listener->cancelWait(ticket);  // the browser refused the page: nothing further
+}
+
+void LoginAuthorizationDrive::callbackArrived(Action action, const QVariantMap& message)
+{
+    if (action == Action::User) {
+        reportSuccess(AccountResultType::ThirdLogin, message);
+        userLoginWithCode(message.value(QStringLiteral("code")).toString());
+        return;
+    }
+    confirmBinding(message);
+}
+
+void LoginAuthorizationDrive::callbackTimedOut(Action action)
+{
+    reportFailure(action == Action::User ? AccountResultType::ThirdLogin : AccountResultType::BindDrive,
+                  failureInfo(QStringLiteral("No answer came from the browser in time.")));
+}
+
+void LoginAuthorizationDrive::confirmBinding(const QVariantMap& message)
+{
+    // The message only says which drive was linked; the drive itself (and its token)
+    // comes from the account server's own list.
+    const QString id = message.value(QStringLiteral("id")).toString();
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    getAssociatedDriveIDWithToken(
+        userLoginToken(),
+        [weak, id](const std::shared_ptr<DriveAPIResponse>& response) {
+            auto base = weak.lock();
+            if (!base)
+                return;
+            auto& self = static_cast<LoginAuthorizationDrive&>(*base);
+            const QVariantList list = response->content().toList();
+            auto it = std::find_if(list.begin(), list.end(), [&](const QVariant& element) {
+                return isMap(element) && textOf(element.toMap().value(QStringLiteral("id"))) == id;
+            });
+            if (it == list.end()) {
+                self.reportFailure(AccountResultType::BindDrive,
+                                   failureInfo(QStringLiteral("The account server does not list the new drive.")));
+                return;
+            }
+            QVariantMap record = it->toMap();
+            self.createDrive(record);
+            track(TrackerEventCategory::CloudManage, TrackerEventAction::Binding, TrackerLabelKind::Success,
+                  textOf(record.value(QStringLiteral("email"))));
+            record.insert(QStringLiteral("action"), QStringLiteral("drive"));
+            self.reportSuccess(AccountResultType::BindDrive, record);
+        },
+        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
+            auto base = weak.lock();
+            if (!base)
+                return;
+            QVariantMap info = failureInfo(QString::fromUtf8(response->responseData().toByteArray()));
+            info.insert(QStringLiteral("statusCode"), response->statusCode());
+            static_cast<LoginAuthorizationDrive&>(*base).reportFailure(AccountResultType::BindDrive, info);
+        });
+}

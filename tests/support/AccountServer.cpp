@@ -1,0 +1,1142 @@
+#include "support/AccountServer.h"
+
+#include "core/StringExtension.h"
+
+#include <httplib.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace fakecloud {
+
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+int64_t nowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
+}
+
+std::string randomHex(size_t length)
+{
+    static std::mutex mutex;
+    static std::mt19937_64 engine{std::random_device{}()};
+    static const char digits[] = "0123456789abcdef";
+    std::lock_guard lock(mutex);
+    std::string out(length, '0');
+    for (char& c : out)
+        c = digits[engine() % 16];
+    return out;
+}
+
+std::string timestamp(int64_t seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &tm);
+    return text;
+}
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string s(const QString& text)
+{
+    return text.toStdString();
+}
+
+void reply(httplib::Response& res, int status, const QJsonValue& body)
+{
+    res.status = status;
+    const QByteArray text = body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
+                                           : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    res.set_content(text.toStdString(), "application/json");
+}
+
+void fieldError(httplib::Response& res, int status, const std::string& field, const std::string& message)
+{
+    reply(res, status, QJsonObject{{"errors", QJsonObject{{q(field), QJsonArray{q(message)}}}}});
+}
+
+QJsonObject jsonBody(const httplib::Request& req)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(req.body));
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+std::string group(const httplib::Request& req, size_t index)
+{
+    return index < req.matches.size() ? std::string(req.matches[index]) : std::string();
+}
+
+bool isHexDigest(const std::string& text)
+{
+    return text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+const std::vector<std::string>& bindableServices()
+{
+    static const std::vector<std::string> words{"google", "googlephoto", "onedrive", "dropbox",
+                                                "box",    "facebook",    "pcloud",   "yandex"};
+    return words;
+}
+
+std::string lastComponent(const std::string& pathId)
+{
+    const auto slash = pathId.find_last_of('/');
+    return slash == std::string::npos ? pathId : pathId.substr(slash + 1);
+}
+
+} // namespace
+
+struct AccountServer::Impl {
+    struct Token {
+        std::string email;
+        int64_t expires = 0;
+        bool refused = false;
+        bool expired = false;
+    };
+    struct User {
+        std::string digest;
+        std::string twoStepCode;
+        Profile profile;
+        std::vector<LinkedDrive> drives;
+        std::map<std::string, std::vector<QJsonObject>> content;  // "history", "favorite", "share_file", ...
+    };
+    struct BindState {
+        std::string email;
+        std::string service;
+    };
+
+    FakeCloud* cloud = nullptr;
+    mutable std::mutex mutex;
+    std::map<std::string, User> users;
+    std::map<std::string, Token> tokens;
+    std::map<std::string, std::string> loginCodes;  // one-time code -> email
+    std::map<std::string, BindState> bindStates;    // state -> flow
+    std::map<std::string, int> refreshCounts;
+    std::map<std::string, QJsonObject> tasks;      // id -> record (with "_owner")
+    std::vector<std::string> taskOrder;
+    std::vector<QJsonObject> feedback;
+    std::vector<std::string> uploads;
+    std::vector<std::string> fileChanges;
+    std::optional<LinkedDrive> nextBinding;
+    std::string browserUser;
+    int callbackPort = 0;
+    CallbackStyle callbackStyle = CallbackStyle::Json;
+    std::chrono::seconds tokenLifetime{std::chrono::hours(24)};
+    std::chrono::seconds providerLifetime{std::chrono::hours(1)};
+    int64_t nextId = 1000;
+
+    // Browser visits in flight.
+    std::mutex visitMutex;
+    std::condition_variable visitDone;
+    std::vector<std::thread> visitThreads;
+    int visitsRunning = 0;
+    int visitsTotal = 0;
+
+    std::string base() const { return cloud->baseUrl(); }
+    std::string newId() { return std::to_string(++nextId); }
+
+    std::string issueTokenLocked(const std::string& email)
+    {
+        const std::string token = randomHex(40);
+        tokens[token] = {email, nowSeconds() + tokenLifetime.count(), false, false};
+        return token;
+    }
+
+    // The signed-in user of a request, or empty with the refusal written.
+    std::string authorize(const httplib::Request& req, httplib::Response& res)
+    {
+        const std::string header = req.get_header_value("Authorization");
+        const std::string prefix = "Bearer ";
+        const std::string token = header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
+        auto it = tokens.find(token);
+        if (token.empty() || it == tokens.end() || it->second.refused || !users.count(it->second.email)) {
+            reply(res, 401, QJsonObject{{"message", "Unauthenticated."}});
+            return {};
+        }
+        if (it->second.expired || it->second.expires <= nowSeconds()) {
+            fieldError(res, 462, "token", "The token has expired.");
+            return {};
+        }
+        return it->second.email;
+    }
+
+    QJsonObject profileJson(const std::string& email) const
+    {
+        const Profile& p = users.at(email).profile;
+        return QJsonObject{
+            {"email", q(email)},       {"nickname", q(p.nickname)}, {"firstname", q(p.firstname)},
+            {"lastname", q(p.lastname)}, {"lang", q(p.lang)},        {"avatar", q(p.avatar)},
+            {"phone", q(p.phone)},     {"country", q(p.country)},   {"region", q(p.region)},
+            {"city", q(p.city)},       {"active", p.active ? 1 : 0}, {"disable", p.disable ? 1 : 0},
+            {"is_first", p.isFirst},
+        };
+    }
+
+    QJsonObject signedIn(const std::string& email)
+    {
+        QJsonObject body = profileJson(email);
+        body.insert("token", q(issueTokenLocked(email)));
+        return body;
+    }
+
+    static QJsonObject driveJson(const LinkedDrive& drive)
+    {
+        return QJsonObject{
+            {"id", q(drive.id)},       {"service", q(drive.service)}, {"name", q(drive.name)},
+            {"email", q(drive.email)}, {"total", q(drive.total)},     {"used", q(drive.used)},
+            {"token", q(drive.token)},
+            {"expires_timestamp", drive.expiresTimestamp ? QJsonValue(qint64(*drive.expiresTimestamp)) : QJsonValue()},
+        };
+    }
+
+    LinkedDrive* findDrive(const std::string& email, const std::string& id)
+    {
+        auto& drives = users.at(email).drives;
+        auto it = std::find_if(drives.begin(), drives.end(), [&](const LinkedDrive& d) { return d.id == id; });
+        return it == drives.end() ? nullptr : &*it;
+    }
+
+    std::string addDriveLocked(const std::string& email, LinkedDrive drive)
+    {
+        if (drive.id.empty())
+            drive.id = newId();
+        if (drive.token.empty())
+            drive.token = "pt-" + randomHex(24);
+        users.at(email).drives.push_back(drive);
+        return drive.id;
+    }
+
+    std::string callbackMessage(const std::vector<std::pair<std::string, std::string>>& pairs) const
+    {
+        if (callbackStyle == CallbackStyle::Flat) {
+            std::string text = "{";
+            for (size_t i = 0; i < pairs.size(); ++i)
+                text += (i ? "," : "") + pairs[i].first + ":" + pairs[i].second;
+            text += "}";
+            return "GET /callback HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + text;
+        }
+        QJsonObject object;
+        for (const auto& [key, value] : pairs)
+            object.insert(q(key), q(value));
+        const std::string body = QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+        return "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(callbackPort) +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+               body;
+    }
+
+    QJsonObject contentRecord(const std::string& email, const std::string& driveId, const QJsonObject& body)
+    {
+        const int64_t now = nowSeconds();
+        const std::string pathId = s(body.value("path_id").toString());
+        QJsonObject record{
+            {"id", qint64(++nextId)},
+            {"created_at", q(timestamp(now))},
+            {"updated_at", q(timestamp(now))},
+            {"drive_id", q(driveId)},
+            {"is_folder", body.value("is_folder").toBool()},
+            {"path", q(pathId)},
+            {"path_id", q(pathId)},
+            {"name", q(lastComponent(pathId))},
+            {"size_byte", 0},
+            {"user_id", q(email)},
+            {"active", true},
+            {"deleted_at", QJsonValue()},
+        };
+        if (body.contains("album_id"))
+            record.insert("album_id", body.value("album_id"));
+        if (const LinkedDrive* drive = findDrive(email, driveId))
+            record.insert("drive", QJsonObject{{"service", q(drive->service)}});
+        return record;
+    }
+
+    void listContent(const std::string& email, const std::string& kind, const httplib::Request& req,
+                     httplib::Response& res)
+    {
+        const auto& entries = users.at(email).content[kind];
+        const int limit = std::max(1, std::atoi(req.get_param_value("limit").c_str()));
+        const int page = std::max(1, std::atoi(req.get_param_value("page").c_str()));
+        QJsonArray data;
+        for (size_t i = size_t(page - 1) * size_t(limit); i < entries.size() && data.size() < limit; ++i)
+            data.append(entries[i]);
+        reply(res, 200, QJsonObject{{"data", data},
+                                    {"current_page", page},
+                                    {"per_page", limit},
+                                    {"total", qint64(entries.size())}});
+    }
+
+    bool removeContent(const std::string& email, const std::string& kind, const std::string& id)
+    {
+        auto& entries = users.at(email).content[kind];
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const QJsonObject& entry) {
+            return QString::number(entry.value("id").toInteger()) == q(id);
+        });
+        if (it == entries.end())
+            return false;
+        entries.erase(it);
+        return true;
+    }
+
+    QJsonObject* findShare(const std::string& id, std::string* owner = nullptr)
+    {
+        for (auto& [email, user] : users) {
+            for (QJsonObject& share : user.content["share_file"]) {
+                if (QString::number(share.value("id").toInteger()) == q(id)) {
+                    if (owner)
+                        *owner = email;
+                    return &share;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    void registerRoutes(const std::shared_ptr<Impl>& self);
+    void registerContentRoutes(const std::shared_ptr<Impl>& self);
+    void registerTaskRoutes(const std::shared_ptr<Impl>& self);
+    void registerPages(const std::shared_ptr<Impl>& self);
+};
+
+// ---------------------------------------------------------------------------
+// Routes
+
+void AccountServer::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
+{
+    const std::string api = kApiPrefix;
+    auto on = [&](const std::string& method, const std::string& path,
+                  std::function<void(Impl&, const httplib::Request&, httplib::Response&)> handler) {
+        std::weak_ptr<Impl> weak = self;
+        cloud->route(method, api + path, [weak, handler](const httplib::Request& req, httplib::Response& res) {
+            if (auto impl = weak.lock()) {
+                std::lock_guard lock(impl->mutex);
+                handler(*impl, req, res);
+            } else {
+                res.status = 503;
+            }
+        });
+    };
+    // Handlers that need the signed-in user.
+    auto onUser = [&](const std::string& method, const std::string& path,
+                      std::function<void(Impl&, const std::string&, const httplib::Request&, httplib::Response&)>
+                          handler) {
+        on(method, path, [handler](Impl& impl, const httplib::Request& req, httplib::Response& res) {
+            const std::string email = impl.authorize(req, res);
+            if (!email.empty())
+                handler(impl, email, req, res);
+        });
+    };
+
+    on("POST", "/auth/register", [](Impl& impl, const httplib::Request& req, httplib::Response& res) {
+        const QJsonObject body = jsonBody(req);
+        const std::string email = s(body.value("email").toString());
+        const std::string password = s(body.value("password").toString());
+        if (email.find('@') == std::string::npos)
+            return fieldError(res, 422, "email", "The email must be a valid email address.");
+        if (impl.users.count(email))
+            return fieldError(res, 422, "email", "The email has already been taken.");
+        if (!isHexDigest(password))
+            return fieldError(res, 422, "password", "The password format is invalid.");
+        if (password != s(body.value("password_confirmation").toString()))
+            return fieldError(res, 422, "password", "The password confirmation does not match.");
+        User user;
+        user.digest = password;
+        user.profile.active = false;
+        user.profile.isFirst = true;
+        impl.users[email] = user;
+        reply(res, 201, impl.signedIn(email));
+    });
+
+    on("POST", "/auth/login", [](Impl& impl, const httplib::Request& req, httplib::Response& res) {
+        const QJsonObject body = jsonBody(req);
+        const std::string email = s(body.value("email").toString());
+        auto it = impl.users.find(email);
+        if (it == impl.users.end() || it->second.digest != s(body.value("password").toString()))
+            return fieldError(res, 422, "email", "These credentials do not match our records.");
+        const User& user = it->second;
+        if (!user.twoStepCode.empty()) {
+            if (!body.contains("code"))
+                return fieldError(res, 402, "code", "Two-step verification code required.");
+            if (s(body.value("code").toString()) != user.twoStepCode)
+                return fieldError(res, 402, "code", "The two-step verification code is invalid.");
+        }
+        reply(res, 200, impl.signedIn(email));
+    });
+
+    on("POST", "/auth/login/code", [](Impl& impl, const httplib::Request& req, httplib::Response& res) {
+        const std::string code = s(jsonBody(req).value("code").toString());
+        auto it = impl.loginCodes.find(code);
+        if (code.empty() || it == impl.loginCodes.end() || !impl.users.count(it->second))
+            return fieldError(res, 422, "code", "The code is invalid or has expired.");
+        const std::string email = it->second;
+        impl.loginCodes.erase(it);
+        reply(res, 200, impl.signedIn(email));
+    });
+
+    onUser("GET", "/auth/active", [](Impl&, const std::string&, const httplib::Request&, httplib::Response& res) {
+        reply(res, 200, QJsonObject{{"message", "An activation e-mail has been sent."}});
+    });
+
+    onUser("GET", "/user", [](Impl& impl, const std::string& email, const httplib::Request&, httplib::Response& res) {
+        reply(res, 200, impl.profileJson(email));
+    });
+
+    onUser("POST", "/auth/auto_login",
+           [](Impl& impl, const std::string&, const httplib::Request& req, httplib::Response& res) {
+               const std::string url = s(jsonBody(req).value("url").toString());
+               if (url.empty())
+                   return fieldError(res, 422, "url", "The url field is required.");
+               const std::string address = impl.base() + kSignInPrefix + "/auto_login?ticket=" + randomHex(16) +
+                                           "&redirect=" + QUrl::toPercentEncoding(q(url)).toStdString();
+               reply(res, 200, QJsonObject{{"url", q(address)}});
+           });
+
+    onUser("GET", "/drive", [](Impl& impl, const std::string& email, const httplib::Request&, httplib::Response& res) {
+        QJsonArray list;
+        for (const LinkedDrive& drive : impl.users.at(email).drives)
+            list.append(driveJson(drive));
+        reply(res, 200, list);
+    });
+
+    onUser("GET", "/drive/category", [](Impl&, const std::string&, const httplib::Request&, httplib::Response& res) {
+        auto entry = [](const char* service, const char* name, int users, const char* category, int popular) {
+            return QJsonObject{{"service", service}, {"name", name},       {"users", users},
+                               {"category", category}, {"popular", popular}};
+        };
+        reply(res, 200,
+              QJsonObject{
+                  {"popular", QJsonArray{entry("google", "Google Drive", 5300, "popular", 1),
+                                         entry("dropbox", "Dropbox", 4100, "popular", 1)}},
+                  {"personal", QJsonArray{entry("onedrive", "OneDrive", 2900, "personal", 0),
+                                          entry("pcloud", "pCloud", 800, "personal", 0),
+                                          entry("googlephoto", "Google Photos", 1500, "personal", 0)}},
+                  {"business", QJsonArray{entry("box", "Box", 1200, "business", 0)}},
+              });
+    });
+
+    onUser("GET", "/drive/bind/([^/]+)",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               const std::string service = group(req, 1);
+               const auto& words = bindableServices();
+               if (std::find(words.begin(), words.end(), service) == words.end())
+                   return fieldError(res, 422, "service", "The selected service is invalid.");
+               const std::string state = randomHex(24);
+               impl.bindStates[state] = {email, service};
+               const std::string url = impl.base() + kSignInPrefix + "/bind/" + service + "?state=" + state;
+               reply(res, 200, QJsonObject{{"url", q(url)}});
+           });
+
+    onUser("DELETE", "/drive/([^/]+)",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               auto& drives = impl.users.at(email).drives;
+               const std::string id = group(req, 1);
+               auto it = std::find_if(drives.begin(), drives.end(), [&](const LinkedDrive& d) { return d.id == id; });
+               if (it == drives.end())
+                   return fieldError(res, 404, "id", "No query results for the drive.");
+               drives.erase(it);
+               reply(res, 200, QJsonObject{{"id", q(id)}, {"deleted", true}});
+           });
+
+    onUser("PATCH", "/drive/([^/]+)/rename",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               LinkedDrive* drive = impl.findDrive(email, group(req, 1));
+               if (!drive)
+                   return fieldError(res, 404, "id", "No query results for the drive.");
+               const std::string name = s(jsonBody(req).value("name").toString());
+               if (name.empty())
+                   return fieldError(res, 422, "name", "The name field is required.");
+               drive->name = name;
+               reply(res, 200, QJsonObject{{"id", q(drive->id)}, {"name", q(name)}});
+           });
+
+    onUser("GET", "/drive/([^/]+)/top",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               auto& drives = impl.users.at(email).drives;
+               const std::string id = group(req, 1);
+               auto it = std::find_if(drives.begin(), drives.end(), [&](const LinkedDrive& d) { return d.id == id; });
+               if (it == drives.end())
+                   return fieldError(res, 404, "id", "No query results for the drive.");
+               std::rotate(drives.begin(), it, it + 1);
+               reply(res, 200, QJsonObject{{"id", q(id)}, {"top", true}});
+           });
+
+    onUser("GET", "/drive/([^/]+)/refresh",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               LinkedDrive* drive = impl.findDrive(email, group(req, 1));
+               if (!drive)
+                   return fieldError(res, 404, "id", "No query results for the drive.");
+               drive->token = "pt-" + randomHex(24);
+               drive->expiresTimestamp = nowSeconds() + impl.providerLifetime.count();
+               ++impl.refreshCounts[drive->id];
+               reply(res, 200, QJsonObject{{"id", q(drive->id)},
+                                           {"token", q(drive->token)},
+                                           {"expires_timestamp", qint64(*drive->expiresTimestamp)}});
+           });
+
+    onUser("POST", "/common/file",
+           [](Impl& impl, const std::string&, const httplib::Request& req, httplib::Response& res) {
+               if (!req.has_file("file") || req.get_file_value("file").filename.empty())
+                   return fieldError(res, 422, "file", "The file field is required.");
+               if (req.get_file_value("type").content != "feedback")
+                   return fieldError(res, 422, "type", "The selected type is invalid.");
+               const auto file = req.get_file_value("file");
+               impl.uploads.push_back(file.filename);
+               const std::string url = impl.base() + kApiPrefix + "/files/" + impl.newId() + "/" +
+                                       QUrl::toPercentEncoding(q(file.filename)).toStdString();
+               reply(res, 200, QJsonObject{{"url", q(url)}});
+           });
+
+    onUser("POST", "/feedback",
+           [](Impl& impl, const std::string&, const httplib::Request& req, httplib::Response& res) {
+               const QJsonObject body = jsonBody(req);
+               if (body.value("title").toString().isEmpty())
+                   return fieldError(res, 422, "title", "The title field is required.");
+               impl.feedback.push_back(body);
+               reply(res, 200, QJsonObject{{"id", q(impl.newId())}, {"message", "Thank you for your feedback."}});
+           });
+
+    for (const char* kind : {"synchronize", "check"}) {
+        const std::string word = kind;
+        onUser("PATCH", "/" + word + "/([^/]+)",
+               [word](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+                   const std::string driveId = group(req, 1);
+                   if (!impl.findDrive(email, driveId))
+                       return fieldError(res, 404, "id", "No query results for the drive.");
+                   const QJsonObject body = jsonBody(req);
+                   impl.fileChanges.push_back(word + " " + driveId + " " + s(body.value("path_id").toString()));
+                   reply(res, 200, QJsonObject{{"message", "ok"}});
+               });
+    }
+
+    registerContentRoutes(self);
+    registerTaskRoutes(self);
+    registerPages(self);
+}
+
+void AccountServer::Impl::registerContentRoutes(const std::shared_ptr<Impl>& self)
+{
+    const std::string api = kApiPrefix;
+    auto onUser = [&](const std::string& method, const std::string& path,
+                      std::function<void(Impl&, const std::string&, const httplib::Request&, httplib::Response&)>
+                          handler) {
+        std::weak_ptr<Impl> weak = self;
+        cloud->route(method, api + path, [weak, handler](const httplib::Request& req, httplib::Response& res) {
+            auto impl = weak.lock();
+            if (!impl) {
+                res.status = 503;
+                return;
+            }
+            std::lock_guard lock(impl->mutex);
+            const std::string email = impl->authorize(req, res);
+            if (!email.empty())
+                handler(*impl, email, req, res);
+        });
+    };
+
+    // History and favourites share one shape.
+    for (const char* kindText : {"history", "favorite"}) {
+        const std::string kind = kindText;
+        onUser("POST", "/" + kind + "/([^/]+)",
+               [kind](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+                   const QJsonObject body = jsonBody(req);
+                   if (body.value("path_id").toString().isEmpty())
+                       return fieldError(res, 422, "path_id", "The path id field is required.");
+                   const QJsonObject record = impl.contentRecord(email, group(req, 1), body);
+                   impl.users.at(email).content[kind].insert(impl.users.at(email).content[kind].begin(), record);
+                   reply(res, 200, record);
+               });
+        onUser("GET", "/" + kind,
+               [kind](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+                   impl.listContent(email, kind, req, res);
+               });
+        onUser("DELETE", "/" + kind + "/([^/]+)",
+               [kind](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+                   if (!impl.removeContent(email, kind, group(req, 1)))
+                       return fieldError(res, 404, "id", "No query results.");
+                   reply(res, 200, QJsonObject{{"id", q(group(req, 1))}});
+               });
+    }
+    onUser("GET", "/history/drive_list",
+           [](Impl& impl, const std::string& email, const httplib::Request&, httplib::Response& res) {
+               QJsonArray ids;
+               for (const QJsonObject& entry : impl.users.at(email).content["history"]) {
+                   if (!ids.contains(entry.value("drive_id")))
+                       ids.append(entry.value("drive_id"));
+               }
+               reply(res, 200, QJsonObject{{"data", ids}});
+           });
+
+    // Share links.
+    onUser("POST", "/share_file/([^/]+)",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               const QJsonObject body = jsonBody(req);
+               if (body.value("path_id").toString().isEmpty())
+                   return fieldError(res, 422, "path_id", "The path id field is required.");
+               QJsonObject record = impl.contentRecord(email, group(req, 1), body);
+               const bool isPublic = body.value("public").toBool();
+               record.insert("url", q(impl.base() + "/s/" + randomHex(10)));
+               record.insert("public", isPublic);
+               record.insert("password", isPublic ? QJsonValue() : QJsonValue(q(randomHex(4))));
+               record.insert("max_download", body.value("max_download").toInt());
+               record.insert("download_number", 0);
+               record.insert("visit", 0);
+               record.insert("expire_at", body.contains("expire_at") ? body.value("expire_at") : QJsonValue());
+               impl.users.at(email).content["share_file"].insert(impl.users.at(email).content["share_file"].begin(),
+                                                                 record);
+               reply(res, 200, record);
+           });
+    onUser("PATCH", "/share_file/([^/]+)",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               std::string owner;
+               QJsonObject* share = impl.findShare(group(req, 1), &owner);
+               if (!share || owner != email)
+                   return fieldError(res, 404, "id", "No query results.");
+               const QJsonObject body = jsonBody(req);
+               share->insert("public", body.value("public").toBool());
+               share->insert("expire_at", body.value("expire_at"));
+               share->insert("max_download", body.value("max_download").toInt());
+               share->insert("updated_at", q(timestamp(nowSeconds())));
+               reply(res, 200, *share);
+           });
+    onUser("DELETE", "/share_file/([^/]+)",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               if (!impl.removeContent(email, "share_file", group(req, 1)))
+                   return fieldError(res, 404, "id", "No query results.");
+               reply(res, 200, QJsonObject{{"id", q(group(req, 1))}});
+           });
+    onUser("GET", "/share_file/list",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               impl.listContent(email, "share_file", req, res);
+           });
+    onUser("POST", "/share_file/email/([^/]+)",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               std::string owner;
+               if (!impl.findShare(group(req, 1), &owner) || owner != email)
+                   return fieldError(res, 404, "id", "No query results.");
+               if (jsonBody(req).value("email").toString().isEmpty())
+                   return fieldError(res, 422, "email", "The email field is required.");
+               reply(res, 200, QJsonObject{{"message", "sent"}});
+           });
+
+    // Starred shares (links of others).
+    onUser("POST", "/share_favorite/([^/]+)",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               const QJsonObject* share = impl.findShare(group(req, 1));
+               if (!share)
+                   return fieldError(res, 404, "id", "No query results.");
+               const int64_t now = nowSeconds();
+               QJsonObject entry{{"id", qint64(++impl.nextId)},
+                                 {"created_at", q(timestamp(now))},
+                                 {"updated_at", q(timestamp(now))},
+                                 {"share_file", *share}};
+               impl.users.at(email).content["share_favorite"].push_back(entry);
+               reply(res, 200, entry);
+           });
+    onUser("DELETE", "/share_favorite/([^/]+)",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               if (!impl.removeContent(email, "share_favorite", group(req, 1)))
+                   return fieldError(res, 404, "id", "No query results.");
+               reply(res, 200, QJsonObject{{"id", q(group(req, 1))}});
+           });
+    onUser("GET", "/share_favorite/list",
+           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               impl.listContent(email, "share_favorite", req, res);
+           });
+}
+
+void AccountServer::Impl::registerTaskRoutes(const std::shared_ptr<Impl>& self)
+{
+    const std::string api = kApiPrefix;
+    auto onUser = [&](const std::string& method, const std::string& path,
+                      std::function<void(Impl&, const std::string&, const httplib::Request&, httplib::Response&)>
+                          handler) {
+        std::weak_ptr<Impl> weak = self;
+        cloud->route(method, api + path, [weak, handler](const httplib::Request& req, httplib::Response& res) {
+            auto impl = weak.lock();
+            if (!impl) {
+                res.status = 503;
+                return;
+            }
+            std::lock_guard lock(impl->mutex);
+            const std::string email = impl->authorize(req, res);
+            if (!email.empty())
+                handler(*impl, email, req, res);
+        });
+    };
+    auto owned = [](Impl& impl, const std::string& email, const std::string& id) -> QJsonObject* {
+        auto it = impl.tasks.find(id);
+        if (it == impl.tasks.end() || s(it->second.value("_owner").toString()) != email)
+            return nullptr;
+        return &it->second;
+    };
+    auto visible = [](QJsonObject record) {
+        record.remove("_owner");
+        return record;
+    };
+    auto listOf = [visible](Impl& impl, const std::string& email, const std::vector<std::string>& statuses) {
+        QJsonArray data;
+        for (const std::string& id : impl.taskOrder) {
+            const QJsonObject& task = impl.tasks.at(id);
+            const std::string status = s(task.value("status").toString());
+            if (s(task.value("_owner").toString()) == email &&
+                std::find(statuses.begin(), statuses.end(), status) != statuses.end())
+                data.append(visible(task));
+        }
+        return QJsonObject{{"data", data}};
+    };
+
+    onUser("POST", "/task",
+           [visible](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               QJsonObject task = jsonBody(req);
+               if (task.value("name").toString().isEmpty())
+                   return fieldError(res, 422, "name", "The name field is required.");
+               for (const char* key : {"source_drive_id", "target_drive_id"}) {
+                   const LinkedDrive* drive = impl.findDrive(email, s(task.value(key).toString()));
+                   if (!drive)
+                       return fieldError(res, 422, key, "The selected drive is invalid.");
+                   const std::string side = std::string(key) == "source_drive_id" ? "source_drive" : "target_drive";
+                   task.insert(q(side), QJsonObject{{"service", q(drive->service)}});
+               }
+               const std::string id = impl.newId();
+               const int64_t now = nowSeconds();
+               task.insert("id", q(id));
+               task.insert("status", "waiting");
+               task.insert("size", 0);
+               task.insert("count", 0);
+               task.insert("files_count", 0);
+               task.insert("files", QJsonArray());
+               task.insert("code", QJsonValue());
+               task.insert("code_text", "");
+               task.insert("created_at", q(timestamp(now)));
+               task.insert("updated_at", q(timestamp(now)));
+               task.insert("_owner", q(email));
+               impl.tasks[id] = task;
+               impl.taskOrder.push_back(id);
+               reply(res, 200, visible(task));
+           });
+    onUser("PATCH", "/task/([^/]+)",
+           [owned, visible](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               QJsonObject* task = owned(impl, email, group(req, 1));
+               if (!task)
+                   return fieldError(res, 404, "id", "No query results.");
+               const QJsonObject body = jsonBody(req);
+               for (auto it = body.begin(); it != body.end(); ++it)
+                   task->insert(it.key(), it.value());
+               task->insert("updated_at", q(timestamp(nowSeconds())));
+               reply(res, 200, visible(*task));
+           });
+    onUser("PATCH", "/task/([^/]+)/cancel",
+           [owned, visible](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               QJsonObject* task = owned(impl, email, group(req, 1));
+               if (!task)
+                   return fieldError(res, 404, "id", "No query results.");
+               task->insert("status", "cancel");
+               reply(res, 200, visible(*task));
+           });
+    onUser("DELETE", "/task/([^/]+)",
+           [owned](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
+               const std::string id = group(req, 1);
+               if (!owned(impl, email, id))
+                   return fieldError(res, 404, "id", "No query results.");
+               impl.tasks.erase(id);
+               impl.taskOrder.erase(std::remove(impl.taskOrder.begin(), impl.taskOrder.end(), id),
+                                    impl.taskOrder.end());
+               reply(res, 200, QJsonObject{{"id", q(id)}});
+           });
+    // Registered after "task/<id>" so that the fixed path wins.
+    onUser("DELETE", "/task/completed",
+           [](Impl& impl, const std::string& email, const httplib::Request&, httplib::Response& res) {
+               std::vector<std::string> kept;
+               for (const std::string& id : impl.taskOrder) {
+                   const QJsonObject& task = impl.tasks.at(id);
+                   const std::string status = s(task.value("status").toString());
+                   const bool done = status == "success" || status == "failed" || status == "cancel";
+                   if (done && s(task.value("_owner").toString()) == email)
+                       impl.tasks.erase(id);
+                   else
+                       kept.push_back(id);
+               }
+               impl.taskOrder = kept;
+               reply(res, 200, QJsonObject{{"message", "cleared"}});
+           });
+    onUser("GET", "/task/waiting", [listOf](Impl& impl, const std::string& email, const httplib::Request&,
+                                           httplib::Response& res) { reply(res, 200, listOf(impl, email, {"waiting"})); });
+    onUser("GET", "/task/running", [listOf](Impl& impl, const std::string& email, const httplib::Request&,
+                                           httplib::Response& res) { reply(res, 200, listOf(impl, email, {"running"})); });
+    onUser("GET", "/task/completed",
+           [listOf](Impl& impl, const std::string& email, const httplib::Request&, httplib::Response& res) {
+               reply(res, 200, listOf(impl, email, {"success", "failed", "cancel"}));
+           });
+}
+
+void AccountServer::Impl::registerPages(const std::shared_ptr<Impl>& self)
+{
+    const std::string site = kSignInPrefix;
+    std::weak_ptr<Impl> weak = self;
+    auto page = [](httplib::Response& res, int status, const std::string& text) {
+        res.status = status;
+        res.set_content("<html><body>" + text + "</body></html>", "text/html");
+    };
+
+    // Browser sign-in with a Google, Facebook or Twitter account.
+    cloud->route("GET", site + "/auth/([a-z]+)", [weak, page](const httplib::Request& req, httplib::Response& res) {
+        auto impl = weak.lock();
+        if (!impl)
+            return page(res, 503, "Gone");
+        std::string message;
+        int port = 0;
+        {
+            std::lock_guard lock(impl->mutex);
+            if (impl->browserUser.empty() || !impl->users.count(impl->browserUser))
+                return page(res, 403, "Nobody is signed in at the provider.");
+            const std::string code = randomHex(32);
+            impl->loginCodes[code] = impl->browserUser;
+            message = impl->callbackMessage({{"action", "user"}, {"code", code}});
+            port = impl->callbackPort;
+        }
+        const bool delivered = deliverCallback(port, message);
+        page(res, 200, delivered ? "Signed in; you may close this window." : "The application is not listening.");
+    });
+
+    // The provider's authorisation page of a binding: the user agrees, the drive is linked.
+    cloud->route("GET", site + "/bind/([a-z]+)", [weak, page](const httplib::Request& req, httplib::Response& res) {
+        auto impl = weak.lock();
+        if (!impl)
+            return page(res, 503, "Gone");
+        std::string message;
+        int port = 0;
+        {
+            std::lock_guard lock(impl->mutex);
+            auto it = impl->bindStates.find(req.get_param_value("state"));
+            if (it == impl->bindStates.end() || it->second.service != group(req, 1))
+                return page(res, 400, "Unknown authorisation request.");
+            const BindState state = it->second;
+            impl->bindStates.erase(it);
+            if (!impl->users.count(state.email))
+                return page(res, 400, "Unknown account.");
+            LinkedDrive drive = impl->nextBinding.value_or(LinkedDrive{});
+            impl->nextBinding.reset();
+            drive.service = state.service;
+            if (drive.name.empty())
+                drive.name = state.service + " account";
+            if (drive.email.empty())
+                drive.email = "owner@" + state.service + ".example";
+            if (!drive.expiresTimestamp)
+                drive.expiresTimestamp = nowSeconds() + impl->providerLifetime.count();
+            const std::string id = impl->addDriveLocked(state.email, drive);
+            const LinkedDrive linked = *impl->findDrive(state.email, id);
+            message = impl->callbackMessage({{"action", "drive"},
+                                             {"id", linked.id},
+                                             {"service", linked.service},
+                                             {"name", linked.name},
+                                             {"email", linked.email},
+                                             {"total", linked.total},
+                                             {"used", linked.used},
+                                             {"token", linked.token},
+                                             {"expires_timestamp", std::to_string(*linked.expiresTimestamp)}});
+            port = impl->callbackPort;
+        }
+        const bool delivered = deliverCallback(port, message);
+        page(res, 200, delivered ? "The cloud is linked; you may close this window." : "The application is not listening.");
+    });
+
+    cloud->route("GET", site + "/auto_login", [page](const httplib::Request&, httplib::Response& res) {
+        page(res, 200, "Signed in.");
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Public interface
+
+AccountServer::AccountServer(FakeCloud& cloud) : d(std::make_shared<Impl>())
+{
+    d->cloud = &cloud;
+    d->registerRoutes(d);
+}
+
+AccountServer::~AccountServer()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(d->visitMutex);
+        threads.swap(d->visitThreads);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void AccountServer::addUser(const std::string& email, const std::string& password, const std::string& twoStepCode)
+{
+    std::lock_guard lock(d->mutex);
+    Impl::User& user = d->users[email];
+    user.digest = StringExtension::csha1(q(password)).toStdString();
+    user.twoStepCode = twoStepCode;
+}
+
+void AccountServer::setProfile(const std::string& email, const Profile& profile)
+{
+    std::lock_guard lock(d->mutex);
+    d->users[email].profile = profile;
+}
+
+bool AccountServer::hasUser(const std::string& email) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->users.count(email) > 0;
+}
+
+std::string AccountServer::passwordDigest(const std::string& email) const
+{
+    std::lock_guard lock(d->mutex);
+    auto it = d->users.find(email);
+    return it == d->users.end() ? std::string() : it->second.digest;
+}
+
+void AccountServer::setTokenLifetime(std::chrono::seconds lifetime)
+{
+    std::lock_guard lock(d->mutex);
+    d->tokenLifetime = lifetime;
+}
+
+std::string AccountServer::issueToken(const std::string& email)
+{
+    std::lock_guard lock(d->mutex);
+    return d->issueTokenLocked(email);
+}
+
+std::vector<std::string> AccountServer::tokensOf(const std::string& email) const
+{
+    std::lock_guard lock(d->mutex);
+    std::vector<std::string> out;
+    for (const auto& [token, info] : d->tokens) {
+        if (info.email == email)
+            out.push_back(token);
+    }
+    return out;
+}
+
+std::string AccountServer::userOfToken(const std::string& token) const
+{
+    std::lock_guard lock(d->mutex);
+    auto it = d->tokens.find(token);
+    return it == d->tokens.end() ? std::string() : it->second.email;
+}
+
+void AccountServer::refuseToken(const std::string& token)
+{
+    std::lock_guard lock(d->mutex);
+    d->tokens[token].refused = true;
+}
+
+void AccountServer::expireToken(const std::string& token)
+{
+    std::lock_guard lock(d->mutex);
+    d->tokens[token].expired = true;
+}
+
+std::string AccountServer::addLinkedDrive(const std::string& email, LinkedDrive drive)
+{
+    std::lock_guard lock(d->mutex);
+    return d->addDriveLocked(email, std::move(drive));
+}
+
+std::vector<AccountServer::LinkedDrive> AccountServer::linkedDrives(const std::string& email) const
+{
+    std::lock_guard lock(d->mutex);
+    auto it = d->users.find(email);
+    return it == d->users.end() ? std::vector<LinkedDrive>() : it->second.drives;
+}
+
+std::optional<AccountServer::LinkedDrive> AccountServer::linkedDrive(const std::string& driveId) const
+{
+    std::lock_guard lock(d->mutex);
+    for (const auto& [email, user] : d->users) {
+        for (const LinkedDrive& drive : user.drives) {
+            if (drive.id == driveId)
+                return drive;
+        }
+    }
+    return std::nullopt;
+}
+
+void AccountServer::setProviderTokenLifetime(std::chrono::seconds lifetime)
+{
+    std::lock_guard lock(d->mutex);
+    d->providerLifetime = lifetime;
+}
+
+bool AccountServer::isProviderTokenValid(const std::string& driveId, const std::string& token) const
+{
+    const auto drive = linkedDrive(driveId);
+    return drive && !token.empty() && drive->token == token &&
+           (!drive->expiresTimestamp || *drive->expiresTimestamp > nowSeconds());
+}
+
+int AccountServer::refreshCount(const std::string& driveId) const
+{
+    std::lock_guard lock(d->mutex);
+    auto it = d->refreshCounts.find(driveId);
+    return it == d->refreshCounts.end() ? 0 : it->second;
+}
+
+void AccountServer::setProviderToken(const std::string& driveId, const std::string& token,
+                                     std::optional<int64_t> expires)
+{
+    std::lock_guard lock(d->mutex);
+    for (auto& [email, user] : d->users) {
+        for (LinkedDrive& drive : user.drives) {
+            if (drive.id == driveId) {
+                drive.token = token;
+                drive.expiresTimestamp = expires;
+            }
+        }
+    }
+}
+
+void AccountServer::setNextBinding(const LinkedDrive& drive)
+{
+    std::lock_guard lock(d->mutex);
+    d->nextBinding = drive;
+}
+
+void AccountServer::setCallbackPort(int port)
+{
+    std::lock_guard lock(d->mutex);
+    d->callbackPort = port;
+}
+
+void AccountServer::setCallbackStyle(CallbackStyle style)
+{
+    std::lock_guard lock(d->mutex);
+    d->callbackStyle = style;
+}
+
+void AccountServer::setBrowserSignInUser(const std::string& email)
+{
+    std::lock_guard lock(d->mutex);
+    d->browserUser = email;
+}
+
+std::string AccountServer::issueLoginCode(const std::string& email)
+{
+    std::lock_guard lock(d->mutex);
+    const std::string code = randomHex(32);
+    d->loginCodes[code] = email;
+    return code;
+}
+
+void AccountServer::openInBrowser(const std::string& url)
+{
+    // Only addresses of this emulator are visited: "http://host:port" + path.
+    const std::string scheme = "http://";
+    if (url.rfind(scheme, 0) != 0)
+        return;
+    const auto slash = url.find('/', scheme.size());
+    const std::string hostPort = url.substr(scheme.size(), slash == std::string::npos ? std::string::npos : slash - scheme.size());
+    const std::string target = slash == std::string::npos ? "/" : url.substr(slash);
+    const auto colon = hostPort.rfind(':');
+    const std::string host = hostPort.substr(0, colon);
+    const int port = colon == std::string::npos ? 80 : std::atoi(hostPort.c_str() + colon + 1);
+
+    std::lock_guard lock(d->visitMutex);
+    ++d->visitsRunning;
+    ++d->visitsTotal;
+    std::weak_ptr<Impl> weak = d;
+    d->visitThreads.emplace_back([weak, host, port, target] {
+        httplib::Client client(host, port);
+        client.set_connection_timeout(5, 0);
+        client.set_read_timeout(15, 0);
+        client.Get(target.c_str());
+        if (auto impl = weak.lock()) {
+            std::lock_guard lock(impl->visitMutex);
+            --impl->visitsRunning;
+            impl->visitDone.notify_all();
+        }
+    });
+}
+
+bool AccountServer::waitForBrowser(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(d->visitMutex);
+    return d->visitDone.wait_for(lock, timeout, [this] { return d->visitsRunning == 0; });
+}
+
+int AccountServer::browserVisits() const
+{
+    std::lock_guard lock(d->visitMutex);
+    return d->visitsTotal;
+}
+
+bool AccountServer::deliverCallback(int port, const std::string& message)
+{
+    if (port <= 0)
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    size_t sent = 0;
+    while (ok && sent < message.size()) {
+        const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        ok = n > 0;
+        sent += ok ? size_t(n) : 0;
+    }
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+    return ok;
+}
+
+size_t AccountServer::feedbackCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->feedback.size();
+}
+
+std::vector<std::string> AccountServer::uploadedFileNames() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->uploads;
+}
+
+void AccountServer::setTaskStatus(const std::string& taskId, const std::string& status)
+{
+    std::lock_guard lock(d->mutex);
+    auto it = d->tasks.find(taskId);
+    if (it != d->tasks.end())
+        it->second.insert("status", q(status));
+}
+
+std::vector<std::string> AccountServer::fileChangeReports() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->fileChanges;
+}
+
+} // namespace fakecloud
