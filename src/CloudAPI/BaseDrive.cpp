@@ -17,6 +17,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <thread>
@@ -139,7 +140,10 @@ BaseDrive::BaseDrive(bool isFromLocalOAuth) : BaseDrive()
     m_isFromLocalOAuth = isFromLocalOAuth;
 }
 
-BaseDrive::~BaseDrive() = default;
+BaseDrive::~BaseDrive()
+{
+    releaseAllFolderItems();
+}
 
 // ---------------------------------------------------------------- identity and tokens
 
@@ -517,6 +521,7 @@ void BaseDrive::getTargetAllFile(const QString&, const QString&, DriveItemList&)
 
 QVariantMap BaseDrive::getList(const QString& folder)
 {
+    setLastListingFailed(true);
     if (Dispatch::isMainThread()) {
         // The reply is delivered on the main thread: waiting here would never end.
         spdlog::error("getList: refused on the main thread");
@@ -524,11 +529,13 @@ QVariantMap BaseDrive::getList(const QString& folder)
     }
     auto retDic = std::make_shared<QVariantMap>();
     auto wait = std::make_shared<ReplyWait>();
+    auto failed = std::make_shared<std::atomic<bool>>(false);
     const quint64 before = t_notProvidedCalls;
     getList(
         folder, retDic, [wait](const std::shared_ptr<DriveAPIResponse>&) { wait->finish(); },
-        [wait](const std::shared_ptr<DriveAPIResponse>& reply) {
+        [wait, failed](const std::shared_ptr<DriveAPIResponse>& reply) {
             spdlog::warn("getList failed ({})", reply ? int(reply->responseCode()) : -1);
+            failed->store(true);
             wait->finish();
         });
     if (t_notProvidedCalls != before) {
@@ -537,6 +544,7 @@ QVariantMap BaseDrive::getList(const QString& folder)
     }
     switch (wait->wait(synchronousTimeout())) {
     case ReplyWait::Result::Finished:
+        setLastListingFailed(failed->load());
         // Written by the callbacks before they finished the wait; nothing writes it after.
         return *retDic;
     case ReplyWait::Result::TimedOut:

@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -309,7 +310,72 @@ public:
     qint64 syncActivedownloadCount = 0;
     DriveItemList syncdownloadArray;
 
+    // ---- Transfer scheduling (main thread, unless said otherwise)
+    // At most the limit of each kind (user / sync, download / upload) runs at once;
+    // further items wait in queuing order. The provider's downloadItem / uploadItem
+    // queue one item; its startDownloadItem / startUploadItem and downloadFolder /
+    // uploadFolder run it, and its completion calls the remove operation of its kind
+    // and then the start-next operation.
+    //
+    // Each item: state 0, localPath = the target (downloadPath [+ parentPath] +
+    // fileName, every component made safe) numbered "%@(%d)" / "%@(%d).%@" against
+    // the localPaths of the list, then downloadItem. May be called on any thread.
+    void downloadItems(const DriveItemList& items);
+    // Each item: state 0, then uploadItem.
+    void uploadItems(const DriveItemList& items);
+    bool isDownloadActivityLessMax(bool isSync) const;
+    bool isUploadActivityLessMax(bool isSync) const;
+    // Drops the item from the list of its kind and gives back one running slot.
+    void removeDownloadTaskForItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    void removeUploadTaskForItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // Starts waiting items of that kind, in list order, until the limit is reached.
+    void startNextDownloadTaskIfAllow(bool isSync);
+    void startNextTaskIfAllow(bool isSync);
+    // The user limits (the sync limits never change); the download limit also goes
+    // to the downloader.
+    void setUploadCount(qint64 count);
+    void setDownloadCount(qint64 count);
+
+    // Pause, resume and cancel from the transfer lists.
+    virtual void pauseDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // A file that never started (no urlString) is queued anew.
+    virtual void resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    virtual void cancelDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    void pauseAllDownloadItems();
+    void resumeAllDownloadItems();
+    void cancelAllDownloadItems();
+    // Uploads cannot be paused or resumed.
+    void pauseUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    void resumeUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    void resumeAllUploadItems();
+    void pauseAllUploadItems();
+    // A waiting upload that the uploader does not know yet ends cancelled (12) too.
+    virtual void cancelUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // Cancels the user uploads from the last queued to the first.
+    void cancelAllUploadItems();
+
+    // The file list of a local sync task's folder item, built synchronously (never
+    // on the main thread) with getTargetAllFile below downloadPath.
+    void analysisLocalSyncTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
+
+    // A copy of the item into `targetDrive` through this drive's relay.
+    void toDrive(const std::shared_ptr<BaseDrive>& targetDrive, const std::shared_ptr<DownLoadAndUploadItem>& item);
+    void cancelDriveToDriveItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+
+    // Queued folder items are held and their state observed until it becomes 6, 7,
+    // 13 or 14 (any thread).
+    void holdFolderItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    bool isHoldingFolderItem(const DownLoadAndUploadItem& item) const;
+    void observeValueForKeyPath(const QString& keyPath, DownLoadAndUploadItem& object, const QVariant& change);
+
+    // Whether the last synchronous getList(folder) made on the calling thread ended
+    // before every page had arrived (a failed page, no reply in time, refused).
+    static bool lastListingFailed();
+
 protected:
+    // A provider's own getList(folder) tells the folder walks how its listing ended.
+    static void setLastListingFailed(bool failed);
+
     // Called by the base's own bodies of getList(folder, limit, pageIndex, ...) and
     // createFolder(name, parent, isRenameFolder, ...): the synchronous operations learn
     // from it that no provider supplies the operation, and return at once.
@@ -352,4 +418,10 @@ private:
     mutable std::mutex m_batchesMutex;
     std::vector<std::shared_ptr<BatchRequest>> m_batches;
     std::mutex m_batchLock;  // held for the whole split of one multi-item operation
+
+    struct FolderHold;
+    mutable std::mutex m_holdsMutex;
+    std::map<const DownLoadAndUploadItem*, std::shared_ptr<FolderHold>> m_folderHolds;
+    void releaseFolderItem(const DownLoadAndUploadItem* item);
+    void releaseAllFolderItems();
 };

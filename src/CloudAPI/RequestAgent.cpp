@@ -127,7 +127,8 @@ private:
         if (!m_manager) {
             m_manager = new QNetworkAccessManager;
             // Certificates are always verified: nothing here ever ignores SSL errors.
-            m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+            // Redirects stay on the same origin so a bearer token never reaches another host.
+            m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         }
         return m_manager;
     }

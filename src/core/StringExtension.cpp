@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
@@ -345,6 +346,19 @@ std::optional<QString> stringByConditionallyResolvingSymlink(const QString& self
 std::optional<QString> stringByConditionallyResolvingAlias(const QString&)
 {
     return std::nullopt;
+}
+
+QString st_stringByAddingRFC3986PercentEscapesUsingEncoding(const QString& self, quint64 encoding)
+{
+    Q_UNUSED(encoding);
+    // QUrl's encoder leaves exactly the unreserved set as is and writes upper-case hex.
+    return QString::fromLatin1(QUrl::toPercentEncoding(self));
+}
+
+QString st_urlEncodedString(const QString& self)
+{
+    constexpr quint64 kUTF8StringEncoding = 4;
+    return st_stringByAddingRFC3986PercentEscapesUsingEncoding(self, kUTF8StringEncoding);
 }
 
 } // namespace StringExtension

@@ -73,4 +73,10 @@ QString stringByResolvingAlias(const QString& self);
 std::optional<QString> stringByConditionallyResolvingSymlink(const QString& self);
 std::optional<QString> stringByConditionallyResolvingAlias(const QString& self);
 
+// Percent-encoding of the UTF-8 bytes: every byte outside the RFC 3986 unreserved set
+// (A-Z a-z 0-9 "-._~") becomes "%" and two upper-case hex digits. The encoding
+// argument is not consulted: the text is always encoded as UTF-8.
+QString st_stringByAddingRFC3986PercentEscapesUsingEncoding(const QString& self, quint64 encoding);
+QString st_urlEncodedString(const QString& self);
+
 } // namespace StringExtension

@@ -663,7 +663,7 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
 {
     const bool isSync = item->isSync();
     const std::shared_ptr<DownloadAndUploadDelegate> parent = item->parent();
-    if (parent && !isSync)
+    if (parent)
         parent->setState(TransferState::Downloading);
     notifyDownloadItemWithDownloadState(item, quint64(TransferState::Downloading));
 

@@ -127,7 +127,9 @@ void DriveToDrive::observeValueForKeyPath(const QString& keyPath, DownLoadAndUpl
 
     switch (TransferState(change.toULongLong())) {
     case TransferState::Downloaded: {
-        const ItemPtr item = object.shared_from_this();
+        const ItemPtr item = object.weak_from_this().lock();
+        if (!item)
+            break;
         observe(item, Context::UploadProgress);
         stopObserving(object, Context::DownloadProgress);
         if (auto target = m_taskDic.value(object.identifier()).targetDrive.lock()) {

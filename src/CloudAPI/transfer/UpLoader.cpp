@@ -159,7 +159,9 @@ void UpLoader::notifyUploadItemWithUploadSpeed(const std::shared_ptr<DownloadAnd
 
 void UpLoader::addItemTask(const ItemPtr& item)
 {
-    auto self = shared_from_this();
+    auto self = weak_from_this().lock();
+    if (!self)
+        return;
     Dispatch::dispatchMain([self, item] {
         if (!self->m_uploadArray.contains(item)) {
             self->m_uploadArray.append(item);
@@ -170,7 +172,9 @@ void UpLoader::addItemTask(const ItemPtr& item)
 
 void UpLoader::removeItemTask(const ItemPtr& item)
 {
-    auto self = shared_from_this();
+    auto self = weak_from_this().lock();
+    if (!self)
+        return;
     Dispatch::dispatchMain([self, item] {
         if (self->m_uploadArray.removeOne(item))
             self->m_activeuploadCount -= 1;
@@ -201,6 +205,11 @@ void UpLoader::uploadmutilPartItem(const ItemPtr& item, UploadCompletionBlock su
 void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadCompletionBlock success,
                      UploadCompletionBlock fail)
 {
+    auto self = weak_from_this().lock();
+    if (!self) {
+        qWarning("UpLoader must be owned by std::shared_ptr");
+        return;
+    }
     auto call = std::make_shared<Call>();
     call->item = item;
     call->parent = item->parent();
@@ -208,7 +217,7 @@ void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadC
     call->fail = std::move(fail);
     call->multipart = multipart;
     call->formOnly = formOnly;
-    call->owner = shared_from_this();
+    call->owner = self;
 
     addItemTask(item);
     notifyUploadItemWithUploadState(item, quint64(TransferState::Uploading));

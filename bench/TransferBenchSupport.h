@@ -1,0 +1,207 @@
+#pragma once
+// Shared pieces of the whole-transfer benchmarks: the emulator with a content host
+// in a child process of its own (so that its memory never counts as the client's),
+// runs of curl and of this program as a client, wall-clock timing and peak memory.
+//
+// The orchestrator forks the emulator before it starts any thread; every client
+// run is a fresh process, so that its peak resident size belongs to that run alone.
+
+#include "fakecloud/FakeCloud.h"
+#include "support/ContentHost.h"
+
+// The benchmarks link no test-support library; the content host is compiled in here.
+#include "support/ContentHost.cpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace benchsupport {
+
+inline double nowSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+inline long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+inline std::string selfPath()
+{
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+// The emulator in a child process; it serves until this object goes.
+class ServerProcess {
+public:
+    using Setup = std::function<void(fakecloud::FakeCloud&, contenthost::ContentHost&)>;
+
+    explicit ServerProcess(const Setup& setup)
+    {
+        int portPipe[2];
+        int controlPipe[2];
+        if (pipe(portPipe) != 0 || pipe(controlPipe) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(portPipe[0]);
+            close(controlPipe[1]);
+            runChild(setup, portPipe[1], controlPipe[0]);
+            _exit(0);
+        }
+        close(portPipe[1]);
+        close(controlPipe[0]);
+        m_control = controlPipe[1];
+        int port = 0;
+        if (read(portPipe[0], &port, sizeof port) == sizeof port)
+            m_port = port;
+        close(portPipe[0]);
+    }
+
+    ~ServerProcess()
+    {
+        if (m_control >= 0)
+            close(m_control);  // the child stops when its end reads EOF
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+    }
+
+    int port() const { return m_port; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    static void runChild(const Setup& setup, int portFd, int controlFd)
+    {
+        fakecloud::FakeCloud cloud;
+        auto host = contenthost::registerContentHost(cloud);
+        setup(cloud, *host);
+        int port = cloud.start() ? cloud.port() : 0;
+        (void)!write(portFd, &port, sizeof port);
+        close(portFd);
+        // Recorded requests (with their bodies) would pile up over a run.
+        std::atomic<bool> done{false};
+        std::thread sweeper([&] {
+            while (!done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                cloud.clearRequests();
+            }
+        });
+        char byte;
+        while (read(controlFd, &byte, 1) > 0) {
+        }
+        done = true;
+        sweeper.join();
+        cloud.stop();
+    }
+
+    pid_t m_pid = -1;
+    int m_control = -1;
+    int m_port = 0;
+};
+
+// Runs a program, returns its standard output; `seconds` gets the wall-clock time.
+inline std::string run(const std::vector<std::string>& args, double* seconds = nullptr, int* exitCode = nullptr)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const double start = nowSeconds();
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, size_t(n));
+    close(out[0]);
+    int status = -1;
+    if (spawned == 0)
+        waitpid(pid, &status, 0);
+    if (seconds)
+        *seconds = nowSeconds() - start;
+    if (exitCode)
+        *exitCode = spawned == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+// Writes `size` bytes of generated content (the content host's generator) to a file.
+inline bool writeGeneratedFile(const std::string& path, uint64_t size, uint32_t seed)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    std::vector<char> buffer(8 << 20);
+    for (uint64_t offset = 0; offset < size;) {
+        const size_t n = size_t(std::min<uint64_t>(buffer.size(), size - offset));
+        contenthost::generate(seed, offset, buffer.data(), n);
+        if (std::fwrite(buffer.data(), 1, n, file) != n) {
+            std::fclose(file);
+            return false;
+        }
+        offset += n;
+    }
+    return std::fclose(file) == 0;
+}
+
+// Compares a file with generated content at a few places (start, middle, end).
+inline bool spotCheck(const std::string& path, uint64_t size, uint32_t seed)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const size_t window = 1 << 16;
+    std::vector<char> got(window), want(window);
+    for (uint64_t at : {uint64_t(0), size / 2, size > window ? size - window : 0}) {
+        const size_t n = size_t(std::min<uint64_t>(window, size - at));
+        in.seekg(std::streamoff(at));
+        in.read(got.data(), std::streamsize(n));
+        contenthost::generate(seed, at, want.data(), n);
+        if (size_t(in.gcount()) != n || std::memcmp(got.data(), want.data(), n) != 0)
+            return false;
+    }
+    return true;
+}
+
+inline uint64_t fileSize(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
+}
+
+inline double mibPerSecond(uint64_t bytes, double seconds)
+{
+    return seconds > 0 ? double(bytes) / (1024.0 * 1024.0) / seconds : 0;
+}
+
+} // namespace benchsupport

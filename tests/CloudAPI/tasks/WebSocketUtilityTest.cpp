@@ -1,0 +1,269 @@
+// The task WebSocket client against the emulated task server on loopback.
+
+#include "CloudAPI/account/WebSocketUtility.h"
+#include "TaskSocketTestSupport.h"
+#include "support/TaskSocketServer.h"
+
+#include <QTest>
+#include <QThread>
+#include <QWebSocket>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+using fakecloud::TaskSocketServer;
+using tasktest::ManualTimers;
+using tasktest::SocketNotes;
+
+namespace {
+
+struct Fixture {
+    Fixture()
+    {
+        timers = std::make_shared<ManualTimers>();
+        utility.setTimerSource(timers);
+    }
+    WebSocketUtility utility;
+    std::shared_ptr<ManualTimers> timers;
+    SocketNotes notes;
+};
+
+// Waits until a failure has scheduled one more reconnect.
+bool waitForSchedule(const ManualTimers& timers, size_t count)
+{
+    return QTest::qWaitFor([&] { return timers.scheduled.size() >= count; }, 5000);
+}
+
+} // namespace
+
+TEST(TaskSocket, OpensWithClientFieldAndPostsOpenOnce)
+{
+    TaskSocketServer server;
+    ASSERT_TRUE(server.listen());
+    Fixture f;
+
+    f.utility.WebSocketOpenWithURLString(server.url());
+    EXPECT_EQ(f.utility.socketReadyState(), WebSocketUtility::Connecting);
+    // A second open while a connection object exists does nothing.
+    f.utility.WebSocketOpenWithURLString(server.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.opened == 1; }, 5000));
+
+    EXPECT_EQ(f.utility.socketReadyState(), WebSocketUtility::Open);
+    EXPECT_EQ(server.handshakes(), 1);
+    EXPECT_EQ(server.rejectedHandshakes(), 0);
+    EXPECT_EQ(server.clientHeaders(), QStringList{"Rovir Ezoze Vizu/1.1.1"});
+    EXPECT_EQ(f.utility.urlString(), server.url());
+    EXPECT_TRUE(f.utility.isHeartbeatRunning());
+    f.utility.WebSocketOpenWithURLString(server.url());
+    QTest::qWait(50);
+    EXPECT_EQ(server.handshakes(), 1);
+    EXPECT_EQ(f.notes.opened, 1);
+}
+
+TEST(TaskSocket, HeartbeatSendsAnEmptyTextEachPeriodWhileOpen)
+{
+    TaskSocketServer server;
+    ASSERT_TRUE(server.listen());
+    Fixture f;
+    EXPECT_EQ(WebSocketUtility::kHeartbeatInterval, 5000ms);
+
+    f.utility.WebSocketOpenWithURLString(server.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.opened == 1; }, 5000));
+    ASSERT_EQ(f.timers->timers.size(), 1u);
+    EXPECT_EQ(f.timers->timers[0]->interval, 5000ms);
+
+    for (int i = 0; i < 3; ++i)
+        f.timers->tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.heartbeats() == 3; }, 5000));
+    EXPECT_EQ(server.messages(), QStringList({"", "", ""}));
+
+    // Closing stops the heartbeat.
+    f.utility.WebSocketClose();
+    EXPECT_FALSE(f.utility.isHeartbeatRunning());
+    EXPECT_EQ(f.timers->liveRepeating(), 0);
+    EXPECT_EQ(f.utility.getSocket(), nullptr);
+}
+
+TEST(TaskSocket, HeartbeatRunsOnTheEventLoopTimerByDefault)
+{
+    TaskSocketServer server;
+    ASSERT_TRUE(server.listen());
+    WebSocketUtility utility;  // the system timers
+    SocketNotes notes;
+    utility.WebSocketOpenWithURLString(server.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.opened == 1; }, 5000));
+    EXPECT_TRUE(utility.isHeartbeatRunning());
+    utility.destoryHeartBeat();
+    EXPECT_FALSE(utility.isHeartbeatRunning());
+}
+
+TEST(TaskSocket, FailuresBackOffThroughSixtyFourSecondsThenStop)
+{
+    TaskSocketServer server;
+    ASSERT_TRUE(server.listen());
+    server.refuseConnections();  // the port is known and nothing listens
+    Fixture f;
+
+    f.utility.WebSocketOpenWithURLString(server.url());
+    for (size_t attempt = 1; attempt <= 7; ++attempt) {
+        ASSERT_TRUE(waitForSchedule(*f.timers, attempt)) << "attempt " << attempt;
+        ASSERT_TRUE(f.timers->fireNext());
+    }
+    // The seventh reopen fails too: the pause would be 128 s, so nothing follows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.utility.getSocket() == nullptr; }, 5000));
+    QTest::qWait(100);
+    const std::vector<std::chrono::milliseconds> expected{0s, 2s, 4s, 8s, 16s, 32s, 64s};
+    EXPECT_EQ(f.timers->scheduled, expected);
+    EXPECT_TRUE(f.timers->pending.empty());
+    EXPECT_EQ(f.notes.opened, 0);
+    EXPECT_EQ(f.notes.closed, 0);
+
+    // A later open still tries once, and only a successful open resets the pause.
+    ASSERT_TRUE(server.listen());
+    f.utility.WebSocketOpenWithURLString(f.utility.urlString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.opened == 1; }, 5000));
+    EXPECT_EQ(f.utility.reconnectDelay(), 0);
+}
+
+TEST(TaskSocket, AnOpenBetweenFailuresResetsThePause)
+{
+    TaskSocketServer server;
+    ASSERT_TRUE(server.listen());
+    server.refuseConnections();
+    Fixture f;
+
+    f.utility.WebSocketOpenWithURLString(server.url());
+    for (size_t attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(waitForSchedule(*f.timers, attempt));
+        if (attempt == 3) {
+            ASSERT_TRUE(server.listen());
+        }
+        ASSERT_TRUE(f.timers->fireNext());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.opened == 1; }, 5000));
+
+    // The connection drops without a close frame: a failure, retried at once.
+    server.dropClients();
+    ASSERT_TRUE(waitForSchedule(*f.timers, 4));
+    const std::vector<std::chrono::milliseconds> expected{0s, 2s, 4s, 0s};
+    EXPECT_EQ(f.timers->scheduled, expected);
+    EXPECT_EQ(f.notes.closed, 0);
+    ASSERT_TRUE(f.timers->fireNext());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.opened == 2; }, 5000));
+}
+
+TEST(TaskSocket, ServerCloseIsPostedAndNotRetried)
+{
+    TaskSocketServer server;
+    ASSERT_TRUE(server.listen());
+    Fixture f;
+    f.utility.WebSocketOpenWithURLString(server.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.opened == 1; }, 5000));
+
+    server.closeClients(1000, "bye");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.closed == 1; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(f.utility.getSocket(), nullptr);
+    EXPECT_FALSE(f.utility.isHeartbeatRunning());
+    EXPECT_TRUE(f.timers->scheduled.empty());
+    EXPECT_EQ(server.handshakes(), 1);
+}
+
+TEST(TaskSocket, MessagesArePostedWithTheirText)
+{
+    TaskSocketServer server;
+    ASSERT_TRUE(server.listen());
+    Fixture f;
+    f.utility.WebSocketOpenWithURLString(server.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.opened == 1; }, 5000));
+
+    server.pushProgress(QJsonObject{{"id", "run-1"}, {"current_size", 5}});
+    server.pushText("plain");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.messages.size() == 2; }, 5000));
+    EXPECT_EQ(f.notes.messages[0], R"({"current_size":5,"id":"run-1"})");
+    EXPECT_EQ(f.notes.messages[1], "plain");
+}
+
+TEST(TaskSocket, SendsOnlyWhileOpenAndInOrderFromAnyThread)
+{
+    TaskSocketServer server;
+    ASSERT_TRUE(server.listen());
+    Fixture f;
+
+    f.utility.WebSocketOpenWithURLString(server.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.opened == 1; }, 5000));
+    std::thread worker([&] {
+        for (int i = 0; i < 5; ++i)
+            f.utility.sendData(QString(R"({"id":"%1"})").arg(i));
+    });
+    worker.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.subscribedIds().size() == 5; }, 5000));
+    EXPECT_EQ(server.subscribedIds(), QStringList({"0", "1", "2", "3", "4"}));
+}
+
+TEST(TaskSocket, ASendWithoutAConnectionIsDropped)
+{
+    Fixture f;
+    f.utility.sendData("lost");
+    QTest::qWait(200);
+    EXPECT_TRUE(f.timers->scheduled.empty());
+    EXPECT_EQ(f.utility.getSocket(), nullptr);
+}
+
+TEST(TaskSocket, SendWhileConnectingStartsTheReconnectCycle)
+{
+    TaskSocketServer server;
+    ASSERT_TRUE(server.listen());
+    Fixture f;
+    f.utility.WebSocketOpenWithURLString(server.url());
+    f.utility.sendData(R"({"id":"early"})");
+    ASSERT_TRUE(waitForSchedule(*f.timers, 1));
+    EXPECT_EQ(f.timers->scheduled[0], 0ms);
+    EXPECT_EQ(f.utility.getSocket(), nullptr);
+    ASSERT_TRUE(f.timers->fireNext());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.opened == 1; }, 5000));
+    EXPECT_TRUE(server.subscribedIds().isEmpty());  // the early text was dropped, not queued
+}
+
+TEST(TaskSocket, UntrustedCertificateIsRefusedAndTrustedOneOpens)
+{
+    TaskSocketServer server(TaskSocketServer::Options{true});
+    ASSERT_TRUE(server.listen());
+    ASSERT_TRUE(server.url().startsWith("wss://"));
+    {
+        Fixture f;
+        f.utility.WebSocketOpenWithURLString(server.url());
+        ASSERT_TRUE(waitForSchedule(*f.timers, 1));
+        EXPECT_EQ(f.notes.opened, 0);
+        EXPECT_EQ(server.handshakes(), 0);
+    }
+    Fixture f;
+    f.utility.setTrustedCertificates({server.certificate()});
+    f.utility.WebSocketOpenWithURLString(server.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notes.opened == 1; }, 5000));
+    EXPECT_EQ(server.clientHeaders(), QStringList{"Rovir Ezoze Vizu/1.1.1"});
+}
+
+TEST(TaskSocket, PlainAddressesOutsideLoopbackMoveToTls)
+{
+    EXPECT_EQ(WebSocketUtility::connectionAddress("ws://127.0.0.1:5000/task"), "ws://127.0.0.1:5000/task");
+    EXPECT_EQ(WebSocketUtility::connectionAddress("ws://localhost:5000"), "ws://localhost:5000");
+    EXPECT_EQ(WebSocketUtility::connectionAddress("ws://task.example.com"), "wss://task.example.com");
+    EXPECT_EQ(WebSocketUtility::connectionAddress("wss://task.example.com"), "wss://task.example.com");
+    EXPECT_EQ(WebSocketUtility::connectionAddress("http://task.example.com"), "");
+    EXPECT_EQ(WebSocketUtility::connectionAddress("task.example.com"), "");
+}
+
+TEST(TaskSocket, EmulatorClosesAHandshakeWithoutTheClientField)
+{
+    TaskSocketServer server;
+    ASSERT_TRUE(server.listen());
+    QWebSocket raw;
+    bool closed = false;
+    QObject::connect(&raw, &QWebSocket::disconnected, [&] { closed = true; });
+    raw.open(QUrl(server.url()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    EXPECT_EQ(raw.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    EXPECT_EQ(server.rejectedHandshakes(), 1);
+}

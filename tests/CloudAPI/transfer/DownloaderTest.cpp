@@ -1,0 +1,526 @@
+// The downloader against the emulator's content host over loopback.
+
+#include "TransferTestSupport.h"
+
+#include "CloudAPI/model/CLXTransferHistoryTable.h"
+#include "CloudAPI/transfer/TransferPaths.h"
+#include "core/LocalizedText.h"
+
+#include <httplib.h>
+
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+
+using namespace transfertest;
+using namespace std::chrono_literals;
+using Fault = contenthost::ContentHost::DownloadFault;
+
+namespace {
+
+struct CompletionLog {
+    int calls = 0;
+    std::optional<TransportError> error;
+};
+
+DownloadCompletionHandler logInto(const std::shared_ptr<CompletionLog>& log)
+{
+    return [log](const QVariant& response, const std::optional<TransportError>& error) {
+        EXPECT_FALSE(response.isValid());
+        ++log->calls;
+        log->error = error;
+    };
+}
+
+} // namespace
+
+class DownloaderTest : public TransferTest {};
+
+TEST_F(DownloaderTest, StreamsWholeFileWithTokenAndMovesItIntoPlace)
+{
+    const std::string body = randomBytes(700 * 1024);
+    host->putBlob("a.bin", body);
+    auto item = fileItem("a.bin");
+    item->setHeaderParam({{"Authorization", "Bearer someone-else"}, {"X-Extra", "1"}});
+    auto log = std::make_shared<CompletionLog>();
+
+    downloader->downloadItem(item, logInto(log));
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->calls == 1; }, 5000));
+    EXPECT_FALSE(log->error);
+
+    const QString target = downloadDir + "/a.bin";
+    EXPECT_EQ(readFile(target), toBytes(body));
+    EXPECT_FALSE(QFileInfo::exists(target + ".kwp-downloading"));
+    EXPECT_EQ(item->localPath(), target);
+    EXPECT_EQ(item->fileName(), "a.bin");
+    EXPECT_EQ(item->fileSize(), qint64(body.size()));
+    EXPECT_EQ(item->currentSize(), qint64(body.size()));
+    EXPECT_DOUBLE_EQ(item->progress(), 100.0);
+    EXPECT_TRUE(downloader->downloadArray().isEmpty());
+    EXPECT_EQ(downloader->activedownloadCount(), 0);
+
+    const auto requests = downloadsOf("a.bin");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("authorization"), "Bearer tok-123");  // ours replaces the caller's
+    EXPECT_EQ(requests[0].header("x-extra"), "1");
+    EXPECT_EQ(requests[0].header("range"), "");
+}
+
+TEST_F(DownloaderTest, PartialOf300BytesResumesWithRangeAndEndsByteIdentical)
+{
+    const std::string body = randomBytes(1300);
+    host->putBlob("r.bin", body);
+    auto item = fileItem("r.bin");
+    writeFile(downloadDir + "/r.bin.kwp-downloading", toBytes(body.substr(0, 300)));
+
+    std::vector<qint64> sizes;
+    item->addObserver(ItemKey::currentSize,
+                      [&](DownLoadAndUploadItem&, const QString&, const QVariant& v) { sizes.push_back(v.toLongLong()); });
+    downloader->downloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.front(), 300);
+    EXPECT_EQ(item->fileSize(), 1300);  // 1,000 expected plus the 300 already here
+    const auto requests = downloadsOf("r.bin");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("range"), "bytes=300-");
+    EXPECT_EQ(sha256(readFile(downloadDir + "/r.bin")), sha256(toBytes(body)));
+}
+
+// How the server answers a resume, and what the file must end as.
+struct ResumeCase {
+    const char* name;
+    int partialSize;      // bytes of the partial file before the download
+    bool partialIsGarbage;
+    bool ignoreRange;     // the host answers 200 with the whole body
+    bool wrongStart;      // the host answers 206 starting at 0
+    int expectedRequests;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ResumeAnswerTest : public TransferTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(ResumeAnswerTest, OnlyAMatchingPartialAnswerIsAppended)
+{
+    const ResumeCase& c = GetParam();
+    const std::string body = randomBytes(4000, 11);
+    host->putBlob("f.bin", body);
+    host->setIgnoreRange(c.ignoreRange);
+    if (c.wrongStart) {
+        // A server that answers every range from the first byte.
+        cloud.route("GET", "/content/files/f.bin", [body](const httplib::Request& req, httplib::Response& res) {
+            const_cast<httplib::Request&>(req).ranges.clear();
+            res.status = 206;
+            res.set_header("Content-Range", "bytes 0-" + std::to_string(body.size() - 1) + "/" +
+                                                std::to_string(body.size()));
+            res.set_content(body, "application/octet-stream");
+        });
+    }
+    const QByteArray partial = c.partialIsGarbage ? QByteArray(c.partialSize, 'z')
+                                                  : toBytes(body.substr(0, size_t(c.partialSize)));
+    writeFile(downloadDir + "/f.bin.kwp-downloading", partial);
+
+    auto item = fileItem("f.bin");
+    downloader->downloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded)) << c.name;
+    EXPECT_EQ(sha256(readFile(downloadDir + "/f.bin")), sha256(toBytes(body))) << c.name;
+    EXPECT_EQ(item->currentSize(), qint64(body.size())) << c.name;
+    EXPECT_EQ(int(downloadsOf("f.bin").size()), c.expectedRequests) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ResumeAnswerTest,
+    ::testing::Values(ResumeCase{"206 at the partial's size", 1000, false, false, false, 1},
+                      ResumeCase{"200 to a Range restarts from zero", 1000, true, true, false, 1},
+                      ResumeCase{"416 drops the partial and restarts", 5000, true, false, false, 2},
+                      ResumeCase{"206 at another offset restarts", 1000, true, false, true, 2}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(DownloaderTest, NonSuccessReplyNeverBecomesAFileAndLeavesThePartialAlone)
+{
+    const std::string body = randomBytes(2000);
+    host->putBlob("e.bin", body);
+    host->setDownloadFault("e.bin", Fault::failing(500, R"({"error":"boom"})", 2));
+    const QByteArray partial = toBytes(body.substr(0, 300));
+    writeFile(downloadDir + "/e.bin.kwp-downloading", partial);
+
+    auto resumed = fileItem("e.bin");
+    auto log = std::make_shared<CompletionLog>();
+    downloader->downloadItem(resumed, logInto(log));
+    ASSERT_TRUE(waitForState(resumed, TransferState::DownloadFailed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->calls == 1; }, 5000));
+    ASSERT_TRUE(log->error);
+    EXPECT_EQ(log->error->domain(), DownLoader::HTTPStatusErrorDomain);
+    EXPECT_EQ(log->error->code(), 500);
+    ASSERT_TRUE(resumed->error());
+    EXPECT_EQ(resumed->error()->code(), 500);
+    EXPECT_EQ(readFile(downloadDir + "/e.bin.kwp-downloading"), partial);
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/e.bin"));
+    EXPECT_EQ(downloader->downloadArray().size(), 1);  // a failed item stays listed
+
+    // Without a partial file nothing at all is created.
+    QFile::remove(downloadDir + "/e.bin.kwp-downloading");
+    auto fresh = fileItem("e.bin");
+    downloader->downloadItem(fresh);
+    ASSERT_TRUE(waitForState(fresh, TransferState::DownloadFailed));
+    EXPECT_TRUE(QDir(downloadDir).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(DownloaderTest, ConnectionDroppedMidBodyLeavesAResumablePartial)
+{
+    const std::string body = randomBytes(512 * 1024, 3);
+    host->putBlob("d.bin", body);
+    host->setDownloadFault("d.bin", Fault::dropping(100 * 1024));
+    auto item = fileItem("d.bin");
+
+    downloader->downloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::DownloadFailed));
+    ASSERT_TRUE(item->error());
+    EXPECT_EQ(item->error()->domain(), TransportError::URLErrorDomain);
+    const QByteArray partial = readFile(downloadDir + "/d.bin.kwp-downloading");
+    ASSERT_GT(partial.size(), 0);
+    ASSERT_LE(partial.size(), 100 * 1024);
+    EXPECT_EQ(partial, toBytes(body.substr(0, size_t(partial.size()))));
+
+    downloader->resumeDownloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    EXPECT_EQ(sha256(readFile(downloadDir + "/d.bin")), sha256(toBytes(body)));
+    const auto requests = downloadsOf("d.bin");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].header("range"), "bytes=" + std::to_string(partial.size()) + "-");
+}
+
+TEST_F(DownloaderTest, NameClashGetsTheNextFreeNumber)
+{
+    host->putBlob("report.pdf", "pdf-bytes");
+    host->putBlob("notes", "notes-bytes");
+    writeFile(downloadDir + "/report.pdf", "old");
+    writeFile(downloadDir + "/notes", "old");
+
+    auto first = fileItem("report.pdf");
+    downloader->downloadItem(first);
+    ASSERT_TRUE(waitForState(first, TransferState::Downloaded));
+    EXPECT_EQ(first->fileName(), "report(1).pdf");
+    EXPECT_EQ(first->localPath(), downloadDir + "/report(1).pdf");
+    EXPECT_EQ(readFile(downloadDir + "/report(1).pdf"), "pdf-bytes");
+    EXPECT_EQ(readFile(downloadDir + "/report.pdf"), "old");
+
+    auto second = fileItem("report.pdf");
+    second->setItemIDOrPath("report-again");
+    auto third = fileItem("notes");
+    downloader->downloadItems({second, third});
+    ASSERT_TRUE(waitForState(second, TransferState::Downloaded));
+    ASSERT_TRUE(waitForState(third, TransferState::Downloaded));
+    EXPECT_EQ(second->fileName(), "report(2).pdf");
+    EXPECT_EQ(third->fileName(), "notes(1)");
+}
+
+TEST_F(DownloaderTest, CloudNamesNeverLeaveTheChosenFolder)
+{
+    host->putBlob("x", "payload");
+    const QString outside = folder.path() + "/escape";
+
+    // A name with a separator is one safe name inside the folder.
+    auto named = fileItem("x", "../escape");
+    named->setParentPath("../..");
+    named->setIsParentPath(true);
+    downloader->downloadItem(named);
+    ASSERT_TRUE(waitForState(named, TransferState::Downloaded));
+    EXPECT_TRUE(TransferPaths::isUnder(named->localPath(), downloadDir)) << qPrintable(named->localPath());
+    EXPECT_FALSE(QFileInfo::exists(outside));
+
+    // A whole path that climbs out is refused before anything is sent.
+    auto climbing = fileItem("x");
+    climbing->setLocalPath(downloadDir + "/../escape");
+    auto log = std::make_shared<CompletionLog>();
+    downloader->downloadItem(climbing, logInto(log));
+    ASSERT_TRUE(waitForState(climbing, TransferState::DownloadFailed));
+    ASSERT_TRUE(log->error);
+    EXPECT_EQ(log->error->domain(), DownLoader::TargetPathErrorDomain);
+
+    // A subfolder that is a link to elsewhere is refused too.
+    const QString elsewhere = folder.path() + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, downloadDir + "/sub"));
+    auto linked = fileItem("x", "inside-link");
+    linked->setParentPath("sub");
+    linked->setIsParentPath(true);
+    downloader->downloadItem(linked);
+    ASSERT_TRUE(waitForState(linked, TransferState::DownloadFailed));
+
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo::exists(outside + ".kwp-downloading"));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_EQ(downloadsOf("x").size(), 1u);
+}
+
+TEST_F(DownloaderTest, EmptyFileDownloads)
+{
+    host->putBlob("empty.txt", "");
+    auto item = fileItem("empty.txt");
+    downloader->downloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    const QFileInfo info(downloadDir + "/empty.txt");
+    EXPECT_TRUE(info.isFile());
+    EXPECT_EQ(info.size(), 0);
+    EXPECT_EQ(item->fileSize(), 0);
+    EXPECT_DOUBLE_EQ(item->progress(), 100.0);
+}
+
+TEST_F(DownloaderTest, TokenStaysWithItsOriginAcrossRedirects)
+{
+    host->putBlob("t.bin", "target-bytes");
+    const std::string sameOrigin = host->fileUrl("t.bin");
+    // "localhost" is another origin than "127.0.0.1", though the same emulator.
+    const std::string otherOrigin = "http://localhost:" + std::to_string(cloud.port()) + "/content/files/t.bin";
+    cloud.route("GET", "/hop/same", [sameOrigin](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(sameOrigin, 302);
+    });
+    cloud.route("GET", "/hop/other", [otherOrigin](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(otherOrigin, 307);
+    });
+
+    auto same = fileItem("t.bin", "same.bin");
+    same->setUrlString(QString::fromStdString(cloud.baseUrl() + "/hop/same"));
+    downloader->downloadItem(same);
+    ASSERT_TRUE(waitForState(same, TransferState::Downloaded));
+    auto requests = downloadsOf("t.bin");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("authorization"), "Bearer tok-123");
+
+    cloud.clearRequests();
+    auto other = fileItem("t.bin", "other.bin");
+    other->setUrlString(QString::fromStdString(cloud.baseUrl() + "/hop/other"));
+    other->setHeaderParam({{"Authorization", "Bearer leaked"}});
+    downloader->downloadItem(other);
+    ASSERT_TRUE(waitForState(other, TransferState::Downloaded));
+    requests = downloadsOf("t.bin");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("authorization"), "");
+    EXPECT_EQ(cloud.requestsTo("/hop/other").at(0).header("authorization"), "Bearer tok-123");
+    EXPECT_EQ(readFile(downloadDir + "/other.bin"), "target-bytes");
+}
+
+TEST_F(DownloaderTest, DiskFullFailsThatItemAndPausesTheOthers)
+{
+    for (const char* name : {"one", "two", "full"}) {
+        host->putBlob(name, randomBytes(256 * 1024, quint32(name[0])));
+        host->setDownloadFault(name, Fault::slow(15ms));
+    }
+    DownLoader::setWriteFaultForTesting([](const QString& partial) {
+        return partial.endsWith("/full.kwp-downloading") ? ENOSPC : 0;
+    });
+    auto one = fileItem("one");
+    auto two = fileItem("two");
+    auto full = fileItem("full");
+    downloader->downloadItems({one, two, full});
+
+    ASSERT_TRUE(waitForState(full, TransferState::DownloadFailed));
+    ASSERT_TRUE(full->error());
+    EXPECT_EQ(full->error()->domain(), DownLoader::POSIXErrorDomain);
+    EXPECT_EQ(full->error()->code(), ENOSPC);
+    ASSERT_TRUE(waitForState(one, TransferState::DownloadPaused));
+    ASSERT_TRUE(waitForState(two, TransferState::DownloadPaused));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloader->activedownloadCount() == 0; }, 10000));
+    EXPECT_EQ(full->state(), TransferState::DownloadFailed);  // its own pause does not touch it
+    EXPECT_TRUE(QFileInfo::exists(downloadDir + "/one.kwp-downloading"));
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/one"));
+
+    DownLoader::setWriteFaultForTesting({});
+    const qint64 kept = QFileInfo(downloadDir + "/one.kwp-downloading").size();
+    downloader->resumeAllDownloadItems();
+    ASSERT_TRUE(waitForState(one, TransferState::Downloaded));
+    ASSERT_TRUE(waitForState(two, TransferState::Downloaded));
+    ASSERT_TRUE(waitForState(full, TransferState::Downloaded));
+    EXPECT_EQ(readFile(downloadDir + "/one"), toBytes(randomBytes(256 * 1024, quint32('o'))));
+    if (kept > 0) {
+        EXPECT_EQ(downloadsOf("one").back().header("range"), "bytes=" + std::to_string(kept) + "-");
+    }
+}
+
+TEST_F(DownloaderTest, FailedWriteFailsTheItemWithItsError)
+{
+    // A real failed write: the file-size limit of this process stops the partial file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    host->putBlob("big.bin", randomBytes(512 * 1024));
+    auto item = fileItem("big.bin");
+    auto log = std::make_shared<CompletionLog>();
+    downloader->downloadItem(item, logInto(log));
+    const bool failed = waitForState(item, TransferState::DownloadFailed);
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->calls == 1; }, 5000));
+    ASSERT_TRUE(item->error());
+    EXPECT_EQ(item->error()->domain(), DownLoader::POSIXErrorDomain);
+    EXPECT_EQ(item->error()->code(), EFBIG);
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/big.bin"));
+    EXPECT_EQ(downloader->activedownloadCount(), 0);
+}
+
+TEST_F(DownloaderTest, FailedMoveIntoPlaceFailsTheItem)
+{
+    host->putBlob("m.bin", randomBytes(256 * 1024));
+    host->setDownloadFault("m.bin", Fault::slow(10ms));
+    auto item = fileItem("m.bin");
+    downloader->downloadItem(item);
+    // The partial file vanishes while it is written: the move cannot happen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->currentSize() > 0; }, 10000));
+    ASSERT_TRUE(QFile::remove(downloadDir + "/m.bin.kwp-downloading"));
+
+    ASSERT_TRUE(waitForState(item, TransferState::DownloadFailed));
+    ASSERT_TRUE(item->error());
+    EXPECT_EQ(item->error()->domain(), DownLoader::POSIXErrorDomain);
+    EXPECT_EQ(item->error()->code(), ENOENT);
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/m.bin"));
+}
+
+TEST_F(DownloaderTest, FolderEndsDoneUnlessEveryFileFailed)
+{
+    host->putBlob("ok1", "1");
+    host->putBlob("ok2", "22");
+    struct Case {
+        std::vector<std::string> children;
+        TransferState expected;
+    };
+    const Case cases[] = {{{"ok1", "missing-a", "ok2"}, TransferState::Downloaded},
+                          {{"missing-b", "missing-c"}, TransferState::DownloadFailed}};
+    int round = 0;
+    for (const Case& c : cases) {
+        auto folderItem = std::make_shared<DownLoadAndUploadItem>();
+        folderItem->setIsFolder(true);
+        QList<std::shared_ptr<DownLoadAndUploadItem>> children;
+        for (const auto& name : c.children) {
+            auto child = fileItem(name, QString::fromStdString(name + "-" + std::to_string(round)));
+            child->setParent(folderItem);
+            children << child;
+        }
+        folderItem->setChildArray(children);
+        downloader->downloadItems(children);
+        ASSERT_TRUE(waitForState(folderItem, c.expected)) << round;
+        for (const auto& child : children)
+            EXPECT_TRUE(isFinalTransferState(child->state()));
+        ++round;
+    }
+}
+
+TEST_F(DownloaderTest, PauseResumeAndCancel)
+{
+    const std::string body = randomBytes(400 * 1024, 5);
+    host->putBlob("p.bin", body);
+    host->setDownloadFault("p.bin", Fault::slow(10ms));
+    auto item = fileItem("p.bin");
+    auto log = std::make_shared<CompletionLog>();
+    downloader->downloadItem(item, logInto(log));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->currentSize() > 0; }, 10000));
+
+    downloader->pauseDownloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::DownloadPaused));
+    EXPECT_EQ(item->speed(), 0u);
+    // The cancelled request still completes, as a cancellation.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->calls == 1; }, 5000));
+    ASSERT_TRUE(log->error);
+    EXPECT_TRUE(log->error->isURLError(TransportError::Cancelled));
+    EXPECT_EQ(item->state(), TransferState::DownloadPaused);
+    EXPECT_EQ(downloader->activedownloadCount(), 0);
+    const qint64 kept = QFileInfo(downloadDir + "/p.bin.kwp-downloading").size();
+    EXPECT_GT(kept, 0);
+
+    downloader->resumeDownloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    EXPECT_EQ(sha256(readFile(downloadDir + "/p.bin")), sha256(toBytes(body)));
+    EXPECT_EQ(downloadsOf("p.bin").back().header("range"), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(log->calls, 1);  // a resume runs without the callback
+
+    // Cancelling a finished item: state 5, progress 0, the file stays.
+    downloader->cancelDownloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::DownloadCancelled));
+    EXPECT_DOUBLE_EQ(item->progress(), 0.0);
+    EXPECT_TRUE(QFileInfo::exists(downloadDir + "/p.bin"));
+}
+
+TEST_F(DownloaderTest, SameItemHandedOverTwiceRunsOneRequest)
+{
+    host->putBlob("twice.bin", randomBytes(64 * 1024));
+    auto item = fileItem("twice.bin");
+    auto log = std::make_shared<CompletionLog>();
+    downloader->downloadItem(item, logInto(log));
+    downloader->downloadItem(item, logInto(log));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloader->downloadArray().size() == 2; }, 5000));
+    EXPECT_EQ(downloader->activedownloadCount(), 1);
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    EXPECT_TRUE(downloader->downloadArray().isEmpty());
+    EXPECT_EQ(downloadsOf("twice.bin").size(), 1u);
+    EXPECT_EQ(log->calls, 1);
+}
+
+TEST_F(DownloaderTest, FinishedRowsGoToTheTransferHistory)
+{
+    CLXTransferHistoryTable& history = CLXTransferHistoryTable::singleton();
+    history.readSqliteData();
+    host->putBlob("h.bin", "history");
+    auto done = fileItem("h.bin");
+    auto failed = fileItem("no-such-blob");
+    downloader->downloadItems({done, failed});
+    ASSERT_TRUE(waitForState(done, TransferState::Downloaded));
+    ASSERT_TRUE(waitForState(failed, TransferState::DownloadFailed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done->fileHistoryID() > 0 && failed->fileHistoryID() > 0; }, 5000));
+
+    history.readSqliteData();
+    ASSERT_EQ(history.completeAryM().size(), 1);
+    EXPECT_EQ(history.completeAryM().first()->fileName(), "h.bin");
+    EXPECT_EQ(history.completeAryM().first()->state(), TransferState::Downloaded);
+    ASSERT_EQ(history.downLoadFailAryM().size(), 1);
+    EXPECT_EQ(history.downLoadFailAryM().first()->fileName(), "no-such-blob");
+}
+
+TEST(DownloaderTextTest, SizeTextsUseTheDownloadersOwnFormat)
+{
+    const QString b = LocalizedText("Unit_B");
+    const QString kb = LocalizedText("Unit_KB");
+    const QString mb = LocalizedText("Unit_MB");
+    EXPECT_EQ(DownLoader::getFileSizeString(500, 2), " 500" + b);
+    EXPECT_EQ(DownLoader::getFileSizeString(-1, 2), " -1" + b);
+    EXPECT_EQ(DownLoader::getFileSizeString(1048576, 2), "1024.00 " + kb);
+    EXPECT_EQ(DownLoader::getFileSizeString(1048577, 2), "1.00 " + mb);
+    EXPECT_EQ(DownLoader::getFileSizeString(1536, 1), "1.5 " + kb);
+    EXPECT_EQ(DownLoader::Rounding(2.0, 4, "GB"), "2.0000 GB");
+}
+
+TEST_F(DownloaderTest, SyncItemsUseTheirOwnListAndNoFolderCheck)
+{
+    host->putBlob("s.bin", "sync-bytes");
+    auto folderItem = std::make_shared<DownLoadAndUploadItem>();
+    folderItem->setIsFolder(true);
+    auto item = fileItem("s.bin");
+    item->setIsSync(true);
+    item->setParent(folderItem);
+    folderItem->setChildArray({item});
+    auto log = std::make_shared<CompletionLog>();
+    downloader->downloadItem(item, logInto(log));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloader->syncDownloadArray().size() == 1; }, 5000));
+    EXPECT_TRUE(downloader->downloadArray().isEmpty());
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->calls == 1; }, 5000));
+    EXPECT_TRUE(downloader->syncDownloadArray().isEmpty());
+    EXPECT_EQ(downloader->syncActivedownloadCount(), 0);
+    // The folder is marked running at the start; a sync task settles it, not the downloader.
+    EXPECT_EQ(folderItem->state(), TransferState::Downloading);
+    EXPECT_EQ(folderItem->currentSize(), 0);
+    EXPECT_EQ(readFile(downloadDir + "/s.bin"), "sync-bytes");
+}
