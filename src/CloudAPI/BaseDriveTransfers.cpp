@@ -1,0 +1,449 @@
+// The drive's transfer queues: which items wait, how many run, and what starts next.
+#include "CloudAPI/BaseDrive.h"
+
+#include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "CloudAPI/transfer/DownLoader.h"
+#include "CloudAPI/transfer/DriveToDrive.h"
+#include "CloudAPI/transfer/UpLoader.h"
+#include "platform/AppPaths.h"
+
+#include <QDir>
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace {
+
+using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
+
+thread_local bool t_lastListingFailed = false;
+
+bool listContains(const DriveItemList& list, const DownLoadAndUploadItem* item)
+{
+    return std::any_of(list.begin(), list.end(), [item](const ItemPtr& entry) { return entry.get() == item; });
+}
+
+void removeFromList(DriveItemList& list, const DownLoadAndUploadItem* item)
+{
+    list.erase(std::remove_if(list.begin(), list.end(), [item](const ItemPtr& entry) { return entry.get() == item; }),
+               list.end());
+}
+
+// downloadPath, then parentPath when it takes part, then fileName; every component
+// that came from the cloud is made one safe name, so the target stays below
+// downloadPath. Empty without a download folder (the downloader then refuses it).
+QString downloadTargetOf(const DownLoadAndUploadItem& item)
+{
+    const QString folder = item.downloadPath();
+    if (folder.isEmpty())
+        return {};
+    QStringList parts;
+    const QString parentPath = item.parentPath();
+    if (!parentPath.isEmpty() && item.isParentPath()) {
+        for (const QString& part : parentPath.split(u'/', Qt::SkipEmptyParts))
+            parts << AppPaths::safeComponent(part);
+    }
+    parts << AppPaths::safeComponent(item.fileName());
+    return QDir::cleanPath(folder + u'/' + parts.join(u'/'));
+}
+
+const char* kindName(bool isSync)
+{
+    return isSync ? "sync" : "user";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- queuing
+
+void BaseDrive::downloadItems(const DriveItemList& items)
+{
+    for (const ItemPtr& item : items) {
+        if (!item)
+            continue;
+        item->setState(TransferState::Idle);
+        const QString target = downloadTargetOf(*item);
+        // Numbered against the list itself: two items of one name get name and name(1).
+        item->setLocalPath(target.isEmpty() ? QString() : getFilePathAlias(target, items));
+        downloadItem(item);
+    }
+}
+
+void BaseDrive::uploadItems(const DriveItemList& items)
+{
+    for (const ItemPtr& item : items) {
+        if (!item)
+            continue;
+        item->setState(TransferState::Idle);
+        uploadItem(item);
+    }
+}
+
+bool BaseDrive::isDownloadActivityLessMax(bool isSync) const
+{
+    return isSync ? syncActivedownloadCount < syncdownloadMaxCount : activedownloadCount < downloadMaxCount;
+}
+
+bool BaseDrive::isUploadActivityLessMax(bool isSync) const
+{
+    return isSync ? syncActiveUploadCount < syncUploadMaxCount : activeUploadCount < uploadMaxCount;
+}
+
+void BaseDrive::removeDownloadTaskForItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    const bool isSync = item->isSync();
+    removeFromList(isSync ? syncdownloadArray : downloadArray, item.get());
+    qint64& count = isSync ? syncActivedownloadCount : activedownloadCount;
+    // Never below zero: a negative count would let more than the limit run.
+    count = std::max<qint64>(0, count - 1);
+    spdlog::debug("download slot freed ({}): {} running of {}, {} listed", kindName(isSync), count,
+                  isSync ? syncdownloadMaxCount : downloadMaxCount,
+                  (isSync ? syncdownloadArray : downloadArray).size());
+}
+
+void BaseDrive::removeUploadTaskForItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    const bool isSync = item->isSync();
+    removeFromList(isSync ? syncUploadArray : uploadArray, item.get());
+    qint64& count = isSync ? syncActiveUploadCount : activeUploadCount;
+    count = std::max<qint64>(0, count - 1);
+    spdlog::debug("upload slot freed ({}): {} running of {}, {} listed", kindName(isSync), count,
+                  isSync ? syncUploadMaxCount : uploadMaxCount, (isSync ? syncUploadArray : uploadArray).size());
+}
+
+void BaseDrive::startNextDownloadTaskIfAllow(bool isSync)
+{
+    // A copy: starting an item may change the list.
+    const DriveItemList waiting = isSync ? syncdownloadArray : downloadArray;
+    for (const ItemPtr& item : waiting) {
+        if (!isDownloadActivityLessMax(item->isSync()))
+            break;
+        if (item->state() != TransferState::DownloadWaiting)
+            continue;
+        spdlog::debug("starting waiting download ({})", kindName(item->isSync()));
+        if (item->isFolder())
+            downloadFolder(item);
+        else
+            startDownloadItem(item);
+    }
+}
+
+void BaseDrive::startNextTaskIfAllow(bool isSync)
+{
+    const DriveItemList waiting = isSync ? syncUploadArray : uploadArray;
+    for (const ItemPtr& item : waiting) {
+        if (!isUploadActivityLessMax(item->isSync()))
+            break;
+        if (item->state() != TransferState::UploadWaiting)
+            continue;
+        spdlog::debug("starting waiting upload ({})", kindName(item->isSync()));
+        if (item->isFolder())
+            uploadFolder(item);
+        else
+            startUploadItem(item);
+    }
+}
+
+void BaseDrive::setUploadCount(qint64 count)
+{
+    uploadMaxCount = count;
+}
+
+void BaseDrive::setDownloadCount(qint64 count)
+{
+    downloadMaxCount = count;
+    if (auto loader = downLoader())
+        loader->setDownloadMaxCount(count);
+}
+
+// ---------------------------------------------------------------- pause, resume, cancel
+
+void BaseDrive::pauseDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    if (item->isFolder()) {
+        item->setState(TransferState::DownloadPaused);
+        const auto children = item->childArray();
+        for (const ItemPtr& child : children)
+            pauseDownloadItem(child);
+        return;
+    }
+    if (auto loader = downLoader())
+        loader->pauseDownloadItem(item);
+}
+
+void BaseDrive::resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    if (item->isFolder()) {
+        const auto children = item->childArray();
+        if (children.isEmpty()) {
+            // Paused before its listing gave any file: list it again.
+            downloadItem(item);
+            return;
+        }
+        item->setState(TransferState::DownloadWaiting);
+        for (const ItemPtr& child : children)
+            resumeDownloadItem(child);
+        return;
+    }
+    if (item->urlString().isEmpty()) {
+        // It never started: it waits for a slot like a new item.
+        downloadItem(item);
+        return;
+    }
+    if (auto loader = downLoader())
+        loader->resumeDownloadItem(item);
+}
+
+void BaseDrive::cancelDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    auto loader = downLoader();
+    auto cancelFile = [&loader](const ItemPtr& file) {
+        if (loader) {
+            loader->cancelDownloadItem(file);
+        } else {
+            file->setState(TransferState::DownloadCancelled);
+            file->setProgress(0);
+        }
+    };
+    if (item->isFolder()) {
+        item->setState(TransferState::Idle);
+        const auto children = item->childArray();
+        for (const ItemPtr& child : children)
+            cancelFile(child);
+        item->setState(TransferState::DownloadCancelled);
+    } else {
+        cancelFile(item);
+    }
+
+    // Out of the queue; a running transfer gives its slot back when it completes.
+    DriveItemList& list = item->isSync() ? syncdownloadArray : downloadArray;
+    if (item->isFolder() && !listContains(list, item.get())) {
+        const auto children = item->childArray();
+        for (const ItemPtr& child : children)
+            removeFromList(list, child.get());
+    } else {
+        removeFromList(list, item.get());
+    }
+}
+
+void BaseDrive::pauseAllDownloadItems()
+{
+    if (auto loader = downLoader())
+        loader->pauseAllDownloadItems();
+}
+
+void BaseDrive::resumeAllDownloadItems()
+{
+    if (auto loader = downLoader())
+        loader->resumeAllDownloadItems();
+}
+
+void BaseDrive::cancelAllDownloadItems()
+{
+    if (auto loader = downLoader())
+        loader->cancelAllDownloadItems();
+}
+
+void BaseDrive::pauseUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (auto loader = upLoader())
+        loader->pauseUploadItem(item);
+}
+
+void BaseDrive::resumeUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (auto loader = upLoader())
+        loader->resumeUploadItem(item);
+}
+
+void BaseDrive::resumeAllUploadItems()
+{
+    if (auto loader = upLoader())
+        loader->resumeAllUploadItems();
+}
+
+void BaseDrive::pauseAllUploadItems()
+{
+    if (auto loader = upLoader())
+        loader->pauseAllDownloadItems();
+}
+
+void BaseDrive::cancelUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    auto loader = upLoader();
+    auto cancelFile = [&loader](const ItemPtr& file) {
+        // The uploader cancels only running requests; an upload still waiting for a
+        // slot is dropped from the queue below and must not go on showing "waiting".
+        if (file->state() == TransferState::UploadWaiting)
+            file->setState(TransferState::UploadCancelled);
+        else if (loader)
+            loader->cancelUploadItem(file);
+    };
+    if (item->isFolder()) {
+        const auto children = item->childArray();
+        for (const ItemPtr& child : children)
+            cancelFile(child);
+        item->setState(TransferState::UploadCancelled);
+    } else {
+        cancelFile(item);
+    }
+
+    DriveItemList& list = item->isSync() ? syncUploadArray : uploadArray;
+    if (item->isFolder() && !listContains(list, item.get())) {
+        const auto children = item->childArray();
+        for (const ItemPtr& child : children)
+            removeFromList(list, child.get());
+    } else {
+        removeFromList(list, item.get());
+    }
+}
+
+void BaseDrive::cancelAllUploadItems()
+{
+    const DriveItemList queued = uploadArray;
+    for (auto it = queued.rbegin(); it != queued.rend(); ++it)
+        cancelUploadItem(*it);
+}
+
+// ---------------------------------------------------------------- other entry points
+
+void BaseDrive::analysisLocalSyncTask(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    const QString folderID = item->itemIDOrPath();
+    const QString relative =
+        folderID == QStringLiteral("0") ? QStringLiteral("/") : QStringLiteral("/") + item->fileName();
+    DriveItemList children;
+    getTargetAllFile(folderID, relative, children, item->downloadPath());
+
+    QList<ItemPtr> childArray;
+    qint64 total = 0;
+    for (const ItemPtr& child : children) {
+        childArray.append(child);
+        total += child->fileSize();
+    }
+    item->setChildArray(childArray);
+    item->setFileSize(total);
+    const QString folder = item->downloadPath();
+    item->setLocalPath(folder.isEmpty() ? QString()
+                                        : QDir::cleanPath(folder + u'/' + AppPaths::safeComponent(item->fileName())));
+}
+
+void BaseDrive::toDrive(const std::shared_ptr<BaseDrive>& targetDrive, const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (auto relay = driveTodrive())
+        relay->transferFromDrive(shared_from_this(), targetDrive, item);
+}
+
+void BaseDrive::cancelDriveToDriveItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (auto relay = driveTodrive())
+        relay->cancelDriveToDriveItem(item);
+}
+
+// ---------------------------------------------------------------- queued folders
+
+struct BaseDrive::FolderHold {
+    std::shared_ptr<DownLoadAndUploadItem> item;
+    DownLoadAndUploadItem::ObservationToken token = 0;
+};
+
+void BaseDrive::holdFolderItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    auto hold = std::make_shared<FolderHold>();
+    hold->item = item;
+    {
+        std::lock_guard lock(m_holdsMutex);
+        if (!m_folderHolds.emplace(item.get(), hold).second)
+            return;
+    }
+    // Registered outside the lock: a delivery may come back here to release the item.
+    const std::weak_ptr<BaseDrive> weak = weak_from_this();
+    const auto token = item->addObserver(ItemKey::state, [weak](DownLoadAndUploadItem& object,
+                                                                const QString& keyPath, const QVariant& change) {
+        if (auto self = weak.lock())
+            self->observeValueForKeyPath(keyPath, object, change);
+    });
+    bool stillHeld = false;
+    {
+        std::lock_guard lock(m_holdsMutex);
+        hold->token = token;
+        const auto it = m_folderHolds.find(item.get());
+        stillHeld = it != m_folderHolds.end() && it->second == hold;
+    }
+    if (!stillHeld)
+        item->removeObserver(token);
+}
+
+bool BaseDrive::isHoldingFolderItem(const DownLoadAndUploadItem& item) const
+{
+    std::lock_guard lock(m_holdsMutex);
+    return m_folderHolds.count(&item) > 0;
+}
+
+void BaseDrive::observeValueForKeyPath(const QString& keyPath, DownLoadAndUploadItem& object, const QVariant& change)
+{
+    if (keyPath != ItemKey::state)
+        return;
+    if (isFinalTransferState(TransferState(change.toULongLong())))
+        releaseFolderItem(&object);
+}
+
+void BaseDrive::releaseFolderItem(const DownLoadAndUploadItem* item)
+{
+    std::shared_ptr<FolderHold> hold;
+    DownLoadAndUploadItem::ObservationToken token = 0;
+    {
+        std::lock_guard lock(m_holdsMutex);
+        const auto it = m_folderHolds.find(item);
+        if (it == m_folderHolds.end())
+            return;
+        hold = std::move(it->second);
+        token = hold->token;
+        m_folderHolds.erase(it);
+    }
+    // The item outlives a delivery in progress even when this was the last reference.
+    if (token)
+        hold->item->removeObserver(token);
+}
+
+void BaseDrive::releaseAllFolderItems()
+{
+    std::map<const DownLoadAndUploadItem*, std::shared_ptr<FolderHold>> holds;
+    {
+        std::lock_guard lock(m_holdsMutex);
+        holds.swap(m_folderHolds);
+    }
+    for (auto& [key, hold] : holds) {
+        if (hold->token)
+            hold->item->removeObserver(hold->token);
+    }
+}
+
+// ---------------------------------------------------------------- listing outcome
+
+bool BaseDrive::lastListingFailed()
+{
+    return t_lastListingFailed;
+}
+
+void BaseDrive::setLastListingFailed(bool failed)
+{
+    t_lastListingFailed = failed;
+}
