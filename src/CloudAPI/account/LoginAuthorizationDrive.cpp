@@ -1,4 +1,5 @@
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "CloudAPI/account/OfflineTaskChannel.h"
 
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/account/AccountServerAPI.h"
@@ -417,6 +418,7 @@ void LoginAuthorizationDrive::userLogout()
     ++m_generation;
     stopRunningRequests();
     m_listener->cancelAll();
+    closeConnectOfflineTask();
 
     const auto target = delegate();
     const auto drives = driveArray();
@@ -431,6 +433,25 @@ void LoginAuthorizationDrive::userLogout()
     userDidLogout();
     if (target)
         target->driveDidLogOut(self());
+}
+
+void LoginAuthorizationDrive::openConnectOfflineTask()
+{
+    if (!m_taskChannel)
+        m_taskChannel = std::make_unique<OfflineTaskChannel>(std::weak_ptr<BaseDrive>(self()));
+    m_taskChannel->openConnectOfflineTask();
+}
+
+void LoginAuthorizationDrive::closeConnectOfflineTask()
+{
+    if (m_taskChannel)
+        m_taskChannel->closeConnectOfflineTask();
+}
+
+void LoginAuthorizationDrive::sendMsgOfflineTaskID(const QString& taskID)
+{
+    if (m_taskChannel)
+        m_taskChannel->sendMsgOfflineTaskID(taskID);
 }
 
 // ---------------------------------------------------------------------------

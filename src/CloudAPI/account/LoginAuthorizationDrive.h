@@ -85,6 +85,8 @@ private:
     QImage m_headImage;
 };
 
+class OfflineTaskChannel;
+
 class LoginAuthorizationDrive : public BaseDrive {
 public:
     // The account-server clients the session makes at sign-in.
@@ -161,6 +163,11 @@ public:
     // Requests of the session that have not reported yet.
     int runningRequestCount() const { return int(m_running.size()); }
 
+    // ---- Task socket (progress of server-run sync tasks); closed at sign-out.
+    void openConnectOfflineTask();
+    void closeConnectOfflineTask();
+    void sendMsgOfflineTaskID(const QString& taskID);
+
 private:
     using RequestHandler = std::function<void(LoginAuthorizationDrive& self, BaseRequest& request)>;
     // Starts an account request whose outcome matters only to the present session:
@@ -196,6 +203,7 @@ private:
     bool m_isLoginModule = false;
     QString m_thirdPartyName;
     std::unique_ptr<BrowserCallbackListener> m_listener;
+    std::unique_ptr<OfflineTaskChannel> m_taskChannel;
     // Raised by sign-out: replies of requests sent before it are dropped.
     quint64 m_generation = 0;
     std::vector<std::shared_ptr<BaseRequest>> m_running;

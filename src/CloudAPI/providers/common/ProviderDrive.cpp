@@ -1,0 +1,517 @@
+#include "CloudAPI/providers/common/ProviderDrive.h"
+
+#include "CloudAPI/BaseDriveAPI.h"
+#include "CloudAPI/DriveResponseClassifier.h"
+#include "CloudAPI/account/FileSync.h"
+#include "CloudAPI/account/LinkedDriveTokenRefresh.h"
+#include "core/UsageTracker.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+using GO = GuardedOperation;
+using FR = FreshnessReaction;
+
+// What a guarded operation does when the account server refused the renewal; none
+// when the operation does not run through the check on that drive. Any other failed
+// renewal drops every guarded operation.
+std::optional<FreshnessReaction> reactionToRefusal(ProviderKind kind, GuardedOperation op)
+{
+    switch (kind) {
+    case ProviderKind::Dropbox:
+        if (op == GO::GetAccount)
+            return FR::Perform;
+        return std::nullopt;
+    case ProviderKind::GoogleDrive:
+    case ProviderKind::OneDrive:
+    case ProviderKind::Box:
+        switch (op) {
+        case GO::GetAccount:
+            return FR::Drop;
+        case GO::CreateFolder: case GO::GetList: case GO::GetFolderInfo: case GO::GetFileThumbnail:
+        case GO::SearchContent: case GO::DeleteItems: case GO::CopyItems: case GO::Rename: case GO::MoveItems:
+        case GO::StartDownload: case GO::StartUpload:
+            return FR::Notice;
+        case GO::GetListItem:
+            if (kind == ProviderKind::Box)
+                return FR::Notice;
+            return std::nullopt;
+        case GO::GetAllAlbums:
+            return std::nullopt;
+        }
+        return std::nullopt;
+    case ProviderKind::GooglePhotos:
+        switch (op) {
+        case GO::GetAccount:
+            return FR::Perform;
+        case GO::GetAllAlbums: case GO::GetList:
+            return FR::Drop;
+        case GO::GetFileThumbnail: case GO::StartDownload:
+            return FR::Notice;
+        default:
+            return std::nullopt;
+        }
+    case ProviderKind::PCloud:
+        switch (op) {
+        case GO::GetAccount: case GO::GetList: case GO::CreateFolder: case GO::CopyItems: case GO::Rename:
+        case GO::MoveItems: case GO::DeleteItems: case GO::GetFileThumbnail: case GO::SearchContent:
+        case GO::StartDownload:
+            return FR::Perform;
+        case GO::StartUpload:
+            return FR::Drop;
+        default:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+GuardedOperation guardedOperationOf(MultiItemKind kind)
+{
+    switch (kind) {
+    case MultiItemKind::Delete: return GO::DeleteItems;
+    case MultiItemKind::Copy: return GO::CopyItems;
+    case MultiItemKind::Move: return GO::MoveItems;
+    }
+    return GO::DeleteItems;
+}
+
+TrackerEventAction usageActionOf(MultiItemKind kind)
+{
+    switch (kind) {
+    case MultiItemKind::Delete: return TrackerEventAction::Delete;
+    case MultiItemKind::Copy: return TrackerEventAction::Copy;
+    case MultiItemKind::Move: return TrackerEventAction::MoveTo;
+    }
+    return TrackerEventAction::Delete;
+}
+
+// A failure record for a renewal that never reached the account server.
+std::shared_ptr<DriveAPIResponse> localFailure(DriveResponseCode code, const QString& message)
+{
+    return DriveAPIResponse::initWithResponseData(message.toUtf8(), code, 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- table
+
+namespace ProviderFreshness {
+
+bool isGuarded(ProviderKind kind, GuardedOperation operation)
+{
+    return reactionToRefusal(kind, operation).has_value();
+}
+
+FreshnessReaction reaction(ProviderKind kind, GuardedOperation operation, TokenRefreshOutcome outcome)
+{
+    const auto onRefusal = reactionToRefusal(kind, operation);
+    if (!onRefusal)
+        return FR::Perform;
+    switch (outcome) {
+    case TokenRefreshOutcome::Refreshed: return FR::Perform;
+    case TokenRefreshOutcome::TokenRefused: return *onRefusal;
+    case TokenRefreshOutcome::NotRefreshed: return FR::Drop;
+    }
+    return FR::Drop;
+}
+
+} // namespace ProviderFreshness
+
+ProviderPolicy ProviderPolicy::of(ProviderKind kind)
+{
+    ProviderPolicy policy;
+    policy.writesTokenRecord = kind == ProviderKind::Dropbox || kind == ProviderKind::GoogleDrive ||
+                               kind == ProviderKind::OneDrive || kind == ProviderKind::Box;
+    policy.multiItemNeedsFreshTokens = kind != ProviderKind::Dropbox;
+    policy.copyReportsParent = kind == ProviderKind::GoogleDrive || kind == ProviderKind::PCloud;
+    return policy;
+}
+
+// ---------------------------------------------------------------- drive
+
+ProviderDrive::ProviderDrive(ProviderKind kind) : m_kind(kind), m_policy(ProviderPolicy::of(kind)) {}
+
+ProviderDrive::~ProviderDrive() = default;
+
+double ProviderDrive::tokenSecondsLeft() const
+{
+    const QDateTime expiry = expirationDate();
+    if (!expiry.isValid())
+        return 0;
+    return double(Clock::now().msecsTo(expiry)) / 1000.0;
+}
+
+void ProviderDrive::performActionWithFreshTokens(std::function<void(TokenRefreshOutcome)> action)
+{
+    if (tokenSecondsLeft() >= 60.0) {
+        if (action)
+            action(TokenRefreshOutcome::Refreshed);
+        return;
+    }
+    auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
+    refreshQueue()->async([self, action = std::move(action)] {
+        const TokenRefreshOutcome outcome = self->refreshTokenWithDrive();
+        if (action)
+            action(outcome);
+    });
+}
+
+void ProviderDrive::performGuardedOperation(GuardedOperation operation, std::function<void()> perform,
+                                            DriveAPICallback fail)
+{
+    if (!ProviderFreshness::isGuarded(m_kind, operation)) {
+        if (perform)
+            perform();
+        return;
+    }
+    if (tokenSecondsLeft() >= 60.0) {
+        if (perform)
+            perform();
+        return;
+    }
+    auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
+    refreshQueue()->async([self, operation, perform = std::move(perform), fail = std::move(fail)] {
+        const RefreshReport report = self->refreshTokenReport();
+        Dispatch::dispatchMain([self, operation, report, perform, fail] {
+            switch (ProviderFreshness::reaction(self->m_kind, operation, report.outcome)) {
+            case FreshnessReaction::Perform:
+                if (perform)
+                    perform();
+                return;
+            case FreshnessReaction::Notice:
+                self->responseTokenInvalidWithNotify();
+                break;
+            case FreshnessReaction::Drop:
+                break;
+            }
+            // The caller hears why nothing was sent.
+            if (fail) {
+                fail(report.failure ? report.failure
+                                    : localFailure(DriveResponseCode::Failed, QStringLiteral("errorUnknown")));
+            }
+        });
+    });
+}
+
+TokenRefreshOutcome ProviderDrive::refreshTokenWithDrive()
+{
+    return refreshTokenReport().outcome;
+}
+
+ProviderDrive::RefreshReport ProviderDrive::refreshTokenReport()
+{
+    RefreshReport report;
+    const QString loginToken = userLoginToken();
+    if (loginToken.isEmpty()) {
+        spdlog::info("Token refresh skipped: the user has signed out");
+        report.failure = localFailure(DriveResponseCode::Failed, QStringLiteral("signed out"));
+        report.outcome = TokenRefreshOutcome::NotRefreshed;
+        return report;
+    }
+    if (Dispatch::isMainThread()) {
+        // The answer is delivered on the main thread: waiting here would never end.
+        spdlog::error("Token refresh refused on the main thread");
+        report.failure = localFailure(DriveResponseCode::Failed, QStringLiteral("errorUnknown"));
+        return report;
+    }
+
+    struct Shared {
+        std::mutex mutex;
+        RefreshReport report;
+        ReplyWait wait;
+    };
+    auto shared = std::make_shared<Shared>();
+    refreshToken(
+        loginToken, driveID(),
+        [shared](const std::shared_ptr<DriveAPIResponse>&) {
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->report.outcome = TokenRefreshOutcome::Refreshed;
+            }
+            shared->wait.finish();
+        },
+        [shared](const std::shared_ptr<DriveAPIResponse>& response) {
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->report.failure = response;
+                shared->report.outcome = response && response->responseCode() == DriveResponseCode::TokenInvalid
+                                             ? TokenRefreshOutcome::TokenRefused
+                                             : TokenRefreshOutcome::NotRefreshed;
+            }
+            shared->wait.finish();
+        });
+    if (shared->wait.wait(synchronousTimeout()) != ReplyWait::Result::Finished) {
+        spdlog::warn("Token refresh: no answer in time");
+        report.failure = localFailure(DriveResponseCode::TimedOut, QStringLiteral("The request timed out."));
+        return report;
+    }
+    std::lock_guard lock(shared->mutex);
+    return shared->report;
+}
+
+void ProviderDrive::refreshToken(const QString& loginToken, const QString& id, DriveAPICallback success,
+                                 DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    const bool writesRecord = m_policy.writesTokenRecord;
+    LinkedDriveTokenRefresh::refreshToken(
+        shared_from_this(), loginToken, id,
+        [weak, id, writesRecord, success](const std::shared_ptr<DriveAPIResponse>& response) {
+            auto self = weak.lock();
+            const QVariant content = response ? response->content() : QVariant();
+            const bool namesThisDrive = content.metaType().id() == QMetaType::QVariantMap &&
+                                        content.toMap().value(QStringLiteral("id")).toString() == id;
+            if (self && namesThisDrive && writesRecord)
+                self->driveSetAccessTokenKey(id);
+            if (success) {
+                success(DriveAPIResponse::initWithResponseData(QVariant(), DriveResponseCode::Success,
+                                                               response ? response->statusCode() : 0));
+            }
+        },
+        [fail](const std::shared_ptr<DriveAPIResponse>& response) {
+            if (fail)
+                fail(response);
+        });
+}
+
+// ---------------------------------------------------------------- multi-item operations
+
+QString ProviderDrive::typeWord(MultiItemKind kind)
+{
+    switch (kind) {
+    case MultiItemKind::Delete: return QStringLiteral("delete");
+    case MultiItemKind::Copy: return QStringLiteral("copy");
+    case MultiItemKind::Move: return QStringLiteral("move");
+    }
+    return {};
+}
+
+void ProviderDrive::runMultiItemOperation(MultiItemKind kind, const QVariantList& items, ItemRequestMaker makeRequest,
+                                          DriveAPICallback success, DriveAPICallback fail)
+{
+    auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
+    auto queueOnBackground = [self, kind, items, makeRequest, success, fail] {
+        Dispatch::dispatchGlobal([self, kind, items, makeRequest, success, fail] {
+            self->queueBatches(kind, items, makeRequest, success, fail);
+        });
+    };
+    if (!m_policy.multiItemNeedsFreshTokens) {
+        if (!isExecute())
+            return;
+        queueOnBackground();
+        return;
+    }
+    performGuardedOperation(guardedOperationOf(kind), queueOnBackground, fail);
+}
+
+void ProviderDrive::queueBatches(MultiItemKind kind, const QVariantList& items, const ItemRequestMaker& makeRequest,
+                                 const DriveAPICallback& success, const DriveAPICallback& fail)
+{
+    std::lock_guard lock(m_driveLock);
+    const qsizetype n = items.size();
+    if (n == 0 || !makeRequest)
+        return;
+    const qsizetype m = std::max<qint32>(1, maxOperationCount());
+    auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
+    auto queue = OperationQueue::create(QStringLiteral("multiItemQueue"), int(m));
+
+    // The final batch also sums the operation up; earlier ones only report to the caller.
+    auto finalSuccess = [self, kind, n, success](const std::shared_ptr<DriveAPIResponse>& response) {
+        self->finishOperation(kind, qint32(n), true, response);
+        if (success)
+            success(response);
+    };
+    auto finalFail = [self, kind, n, fail](const std::shared_ptr<DriveAPIResponse>& response) {
+        self->finishOperation(kind, qint32(n), false, response);
+        if (fail)
+            fail(response);
+    };
+
+    DriveRequestList batch;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (auto request = makeRequest(items.at(i).toMap()))
+            batch.push_back(std::move(request));
+        const bool last = i == n - 1;
+        const bool full = qsizetype(batch.size()) == m;
+        if (!full && !last)
+            continue;
+        queue->setMaxConcurrentOperationCount(int(full ? m : n % m));
+        if (last) {
+            queue->addOperationWithBlock([self, batch, finalSuccess, finalFail] {
+                if (!batch.empty())
+                    self->batchRequestArray(batch, finalSuccess, finalFail);
+            });
+        } else {
+            queue->addOperationWithBlock([self, batch, success, fail] {
+                if (!batch.empty())
+                    self->batchRequestArray(batch, success, fail);
+            });
+        }
+        batch.clear();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+void ProviderDrive::finishOperation(MultiItemKind kind, qint32 itemCount, bool succeeded,
+                                    const std::shared_ptr<DriveAPIResponse>& response)
+{
+    const int action = int(usageActionOf(kind));
+    if (succeeded) {
+        const QString label = QStringLiteral("%1---%2").arg(multiItemReportTotal(kind, itemCount)).arg(counter(kind));
+        resetMultiItemCounters(kind);
+        sendOperateEvent(action, true, label);
+        return;
+    }
+    resetMultiItemCounters(kind);
+    const QVariant content = response ? response->content() : QVariant();
+    if (content.metaType().id() == QMetaType::QVariantMap) {
+        const QString label = QStringLiteral("%1---%2")
+                                  .arg(response->statusCode())
+                                  .arg(content.toMap().value(QStringLiteral("errorMessage")).toString());
+        sendOperateEvent(action, false, label);
+    }
+}
+
+qint32& ProviderDrive::counter(MultiItemKind kind)
+{
+    switch (kind) {
+    case MultiItemKind::Delete: return successDeleteCount;
+    case MultiItemKind::Copy: return successCopyCount;
+    case MultiItemKind::Move: return successMoveCount;
+    }
+    return successDeleteCount;
+}
+
+qint32 ProviderDrive::multiItemReportTotal(MultiItemKind, qint32 itemCount)
+{
+    return itemCount;
+}
+
+void ProviderDrive::resetMultiItemCounters(MultiItemKind kind)
+{
+    counter(kind) = 0;
+}
+
+std::optional<QVariantMap> ProviderDrive::copySuccessReport(const BaseDriveAPI& request)
+{
+    const QString item =
+        m_policy.copyReportsParent && !request.parent().isEmpty() ? request.parent() : request.folderOrfileID();
+    return QVariantMap{{QStringLiteral("deleteItem"), item}, {QStringLiteral("type"), typeWord(MultiItemKind::Copy)}};
+}
+
+void ProviderDrive::batchRequestFinished(const std::shared_ptr<BaseRequest>& request)
+{
+    if (!request)
+        return;
+    const auto kind = multiItemKindOf(*request);
+    const auto* api = dynamic_cast<const BaseDriveAPI*>(request.get());
+    if (!kind || !api)
+        return;
+    auto target = delegate();
+    switch (*kind) {
+    case MultiItemKind::Delete:
+        ++successDeleteCount;
+        if (target) {
+            target->driveBatchAPIRequestWithSuccess(
+                {{QStringLiteral("deleteItem"), api->folderOrfileID()}, {QStringLiteral("type"), typeWord(*kind)}},
+                false);
+        }
+        reportFileChange(api->folderOrfileID(), api->isFolder());
+        break;
+    case MultiItemKind::Copy:
+        ++successCopyCount;
+        if (const auto report = copySuccessReport(*api); report && target)
+            target->driveBatchAPIRequestWithSuccess(*report, false);
+        break;
+    case MultiItemKind::Move:
+        ++successMoveCount;
+        if (target) {
+            target->driveBatchAPIRequestWithSuccess(
+                {{QStringLiteral("deleteItem"), api->folderOrfileID()}, {QStringLiteral("type"), typeWord(*kind)}},
+                false);
+        }
+        break;
+    }
+}
+
+void ProviderDrive::batchRequestFailed(const std::shared_ptr<BaseRequest>& request)
+{
+    if (!request)
+        return;
+    const auto kind = multiItemKindOf(*request);
+    auto* api = dynamic_cast<BaseDriveAPI*>(request.get());
+    if (api && kind == MultiItemKind::Copy && m_policy.copyReportsParent && !api->parent().isEmpty())
+        api->setFolderOrfileID(api->parent());
+    const QVariantMap report{{QStringLiteral("deleteItem"), api ? api->folderOrfileID() : QString()},
+                             {QStringLiteral("type"), kind ? typeWord(*kind) : QString()}};
+    if (auto target = delegate())
+        target->driveBatchAPIRequestWithFail(report, false);
+}
+
+void ProviderDrive::sendOperateEvent(int action, bool success, const QString& labelText)
+{
+    UsageTracker::event(TrackerEventCategory::CloudOperate, TrackerEventAction(action),
+                        success ? TrackerLabelKind::Success : TrackerLabelKind::Failed, labelText, 0,
+                        UsageTracker::getCustomDictionary());
+}
+
+// ---------------------------------------------------------------- file-change reports
+
+namespace {
+
+std::mutex& fileSyncMakerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+ProviderDrive::FileSyncMaker& fileSyncMakerStorage()
+{
+    static ProviderDrive::FileSyncMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void ProviderDrive::setFileSyncMaker(FileSyncMaker maker)
+{
+    std::lock_guard lock(fileSyncMakerMutex());
+    fileSyncMakerStorage() = std::move(maker);
+}
+
+void ProviderDrive::renewFileSync()
+{
+    FileSyncMaker maker;
+    {
+        std::lock_guard lock(fileSyncMakerMutex());
+        maker = fileSyncMakerStorage();
+    }
+    std::shared_ptr<BaseDrive> client = maker ? maker() : std::make_shared<FileSync>();
+    setFileSync(std::dynamic_pointer_cast<FileSync>(client));
+    std::lock_guard lock(m_fileSyncMutex);
+    m_fileSyncClient = std::move(client);
+}
+
+std::shared_ptr<BaseDrive> ProviderDrive::fileSyncClient() const
+{
+    std::lock_guard lock(m_fileSyncMutex);
+    return m_fileSyncClient;
+}
+
+void ProviderDrive::reportFileChange(const QString& itemIDOrPath, bool isFolder)
+{
+    auto client = fileSyncClient();
+    if (!client)
+        return;
+    const QVariantList records{
+        QVariantMap{{QStringLiteral("itemIDOrPath"), itemIDOrPath}, {QStringLiteral("isFolder"), isFolder}}};
+    client->syncDataWithDrive(shared_from_this(), records, [](const std::shared_ptr<DriveAPIResponse>&) {},
+                              [](const std::shared_ptr<DriveAPIResponse>&) {});
+}

@@ -1,0 +1,257 @@
+#pragma once
+// What every linked provider drive (Dropbox, Google Drive, Google Photos, OneDrive,
+// Box, pCloud) carries once, shaped by a small table per provider:
+//
+// Token freshness. A drive's access token comes from the account server, which also
+// renews it ("drive/<id>/refresh"). An operation that needs a fresh token hands its
+// step to the freshness check: with 60 seconds or more left (by Clock::now()) the step
+// runs at once; otherwise a renewal runs on the drive's serial refresh queue first,
+// and the step is told the outcome. Which operations go through the check, and what
+// each does with each outcome (go on, drop, or post "Refresh Token Invalid"), is the
+// table behind `freshnessReaction`. An operation that does not go on still reports:
+// its failure callback gets the renewal's failure (code 5 when the account server
+// refused it), so a caller never waits for nothing.
+//
+// Multi-item operations. Delete, copy and move of a list of items: one request per
+// item, cut into batches of maxOperationCount(); the batching runs on a background
+// queue under the drive's own lock and pauses one second after each queued batch.
+// Each request's outcome is reported to the delegate on its own (completion flag
+// always false); the caller's callbacks run once per batch; the final batch sends
+// one usage event that sums up the operation. Deleted items are reported to the
+// account server's file-change client.
+
+#include "CloudAPI/BaseDrive.h"
+#include "CloudAPI/TransportError.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class BaseDriveAPI;
+
+// 1: the token is fresh or was renewed; 2: the account server refused the renewal
+// (code 5); 0: any other failure (no account session, transport, other codes).
+using TokenRefreshOutcome = RefreshTokenResult;
+
+enum class ProviderKind : int { Dropbox, GoogleDrive, GooglePhotos, OneDrive, Box, PCloud };
+
+// The operations that may run through the freshness check.
+enum class GuardedOperation : int {
+    GetAccount,
+    GetList,
+    GetListItem,
+    GetAllAlbums,
+    GetFolderInfo,
+    GetFileThumbnail,
+    SearchContent,
+    CreateFolder,
+    Rename,
+    DeleteItems,
+    CopyItems,
+    MoveItems,
+    StartDownload,
+    StartUpload,
+};
+
+// What a guarded operation does with an outcome: build and send its request with the
+// token the drive now holds; send nothing; or post "Refresh Token Invalid" and send nothing.
+enum class FreshnessReaction : int { Perform, Drop, Notice };
+
+namespace ProviderFreshness {
+// Whether the operation runs through the check on that provider's drive.
+bool isGuarded(ProviderKind kind, GuardedOperation operation);
+// The reaction to an outcome; Perform for operations that are not guarded.
+FreshnessReaction reaction(ProviderKind kind, GuardedOperation operation, TokenRefreshOutcome outcome);
+} // namespace ProviderFreshness
+
+// The per-provider data of the shared routines.
+struct ProviderPolicy {
+    // Writes the token record under the drive id after each renewal.
+    bool writesTokenRecord = false;
+    // Delete, copy and move run through the freshness check (else they ask isExecute()).
+    bool multiItemNeedsFreshTokens = true;
+    // A copy report names the folder a file was copied for (the request's parent) when set.
+    bool copyReportsParent = false;
+
+    static ProviderPolicy of(ProviderKind kind);
+};
+
+enum class MultiItemKind : int { Delete, Copy, Move };
+
+class ProviderDrive : public BaseDrive {
+public:
+    explicit ProviderDrive(ProviderKind kind);
+    ~ProviderDrive() override;
+
+    ProviderKind providerKind() const { return m_kind; }
+    const ProviderPolicy& policy() const { return m_policy; }
+
+    // Items the provider accepted since the last final batch of that kind (main thread).
+    qint32 successDeleteCount = 0;
+    qint32 successCopyCount = 0;
+    qint32 successMoveCount = 0;
+
+    // ---- Token freshness
+    // Seconds of the access token left; 0 without an expiry.
+    double tokenSecondsLeft() const;
+    // Runs `action` with Refreshed at once on this thread when 60 s or more are left;
+    // otherwise queues a renewal on the refresh queue and runs `action` there with its
+    // outcome. Every call that finds the token about to expire renews on its own.
+    void performActionWithFreshTokens(std::function<void(TokenRefreshOutcome)> action);
+    // The check as a guarded operation uses it: `perform` runs (on this thread when the
+    // token is fresh, else on the main thread after the renewal) when the table says so;
+    // otherwise `fail` gets the renewal's failure on the main thread, after the notice
+    // where the table asks for one.
+    void performGuardedOperation(GuardedOperation operation, std::function<void()> perform, DriveAPICallback fail);
+    // Renews through the account server and waits for the answer (never on the main
+    // thread; bounded by synchronousTimeout()).
+    TokenRefreshOutcome refreshTokenWithDrive() override;
+    // Does nothing; kept for the wake-up of a waiting thread.
+    void refreshTokenWait() {}
+    // Sends one renewal; on a reply naming this drive the new token and expiry are kept
+    // (and the token record written where the provider keeps one). Any success reply
+    // reaches `success` with code 0; a classified failure reaches `fail` with its code.
+    void refreshToken(const QString& loginToken, const QString& driveID, DriveAPICallback success,
+                      DriveAPICallback fail);
+
+    // ---- Multi-item operations
+    // Builds one request per item with `makeRequest` and runs them in batches. An empty
+    // list does nothing.
+    using ItemRequestMaker = std::function<std::shared_ptr<BaseDriveAPI>(const QVariantMap& item)>;
+    void runMultiItemOperation(MultiItemKind kind, const QVariantList& items, ItemRequestMaker makeRequest,
+                               DriveAPICallback success, DriveAPICallback fail);
+    void batchRequestFinished(const std::shared_ptr<BaseRequest>& request) override;
+    void batchRequestFailed(const std::shared_ptr<BaseRequest>& request) override;
+
+    // "delete", "copy", "move".
+    static QString typeWord(MultiItemKind kind);
+
+    // ---- File-change reports to the account server
+    // What makes a drive's file-change client; without one registered, a FileSync.
+    using FileSyncMaker = std::function<std::shared_ptr<BaseDrive>()>;
+    static void setFileSyncMaker(FileSyncMaker maker);
+    // A new file-change client, as an account operation makes one (also kept in
+    // fileSync() when it is a FileSync).
+    void renewFileSync();
+    std::shared_ptr<BaseDrive> fileSyncClient() const;
+    // Sends {"itemIDOrPath", "isFolder"} of one changed item through the client (nothing
+    // before the first account operation made one); its outcome is ignored.
+    void reportFileChange(const QString& itemIDOrPath, bool isFolder);
+
+    // The drive's own lock, held while a multi-item operation queues its batches.
+    std::recursive_mutex& driveLock() { return m_driveLock; }
+
+    // ---- Transfer queueing and folder transfers
+    // A folder is never transferred as a unit: its tree is walked on a folder-analysis
+    // queue while it holds one running slot, then one item per file is queued. Every
+    // name that comes from a cloud becomes one safe path component, so nothing lands
+    // outside the chosen local folder.
+    //
+    // Queue one item (state 1 / 8; any thread). The start is decided on the main
+    // thread: the item starts when a slot of its kind is free and it still waits.
+    // Folder items are held and observed until they end.
+    void downloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item) override;
+    void uploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item) override;
+    // State 2: lists the cloud tree (numbered local folders, "Photos" -> "Photos(1)"),
+    // then queues the files with downloadItems. A failed top listing or an unusable
+    // download folder fails the folder (7); an empty folder ends done at 100 %.
+    void downloadFolder(const std::shared_ptr<DownLoadAndUploadItem>& item) override;
+    // State 9: creates the remote folders of the local tree one at a time, depth first,
+    // then queues the local files with uploadItems. A missing local folder or a top
+    // folder that cannot be created fails the upload (14); an empty tree ends done.
+    void uploadFolder(const std::shared_ptr<DownLoadAndUploadItem>& item) override;
+    // One level of the download walk: `parentPath` is relative to the base folder
+    // `filePath` ("/Photos/2019"); appends an item per file, recursing into folders.
+    void getAllFile(const QString& folderID, DriveItemList& allChildArray, const QString& parentPath,
+                    const QString& filePath, const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // The tree of a local sync task: an item per folder (after its contents) and per
+    // file. With a base folder `filePath`, the numbered local folders are made too.
+    using BaseDrive::getTargetAllFile;
+    void getTargetAllFile(const QString& folderID, const QString& parentPath, DriveItemList& allChildArray,
+                          const QString& filePath) override;
+    // One level of the upload walk: creates the remote folder for `localPath` under
+    // `parent` and appends an item per regular file (".DS_Store" names and symbolic
+    // links skipped), recursing into folders.
+    using BaseDrive::createFolder;
+    void createFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
+                      const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // The listing entries of a whole listing as getList(folder) returns it; each holds
+    // only the keys the provider's entry had ("id", "name", "folder", "size", ...).
+    virtual QVariantList parseListDic(const QVariantMap& listing);
+
+protected:
+    // ---- Folder walks, per provider
+    // The entries a walk reads from a whole listing.
+    QVariantList listingEntries(const QVariantMap& listing);
+    virtual bool isFolderEntry(const QVariantMap& entry) const;
+    // The entry's name ("filename" on Google Photos).
+    QString entryName(const QVariantMap& entry) const;
+    // What the children of a newly created remote folder get as uploadParent; empty when
+    // the reply names no new folder. Fills the folder item's id (and path) when empty.
+    virtual QString createdFolderReference(const QVariantMap& reply, DownLoadAndUploadItem& folderItem) const;
+
+    // ---- Ends of transfers, for the providers' start operations
+    // On the main thread: removeDownloadTaskForItem, then startNextDownloadTaskIfAllow.
+    void finishDownloadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    void finishUploadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // An upload that cannot go on: state 14 (a cancelled one keeps 12) and the folder check.
+    static void failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // A folder whose files have all ended: 13 when any went up, 14 when none did.
+    static void checkUploadParent(const std::shared_ptr<DownLoadAndUploadItem>& item);
+
+    // ---- Transfer analytics (category 9 "Upload" / 10 "Download"; a sync item gets
+    // a failure text as syncErrorLabel instead)
+    void reportDownloadEnd(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                           const std::optional<TransportError>& error);
+    // `finishForm`: a file of a folder reports only once its folder has ended.
+    void reportUploadFailure(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text,
+                             bool finishForm);
+    void reportUploadSuccess(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // Byte counts of the analytics texts.
+    static QString byteCountText(qint64 bytes);
+
+    // Which of the three operations a request of a batch belongs to; none for others.
+    virtual std::optional<MultiItemKind> multiItemKindOf(const BaseRequest& request) const = 0;
+    // The success report of a copied item; none to report nothing at this point.
+    virtual std::optional<QVariantMap> copySuccessReport(const BaseDriveAPI& request);
+    // The first number of the final-batch label of a successful operation (the item count).
+    virtual qint32 multiItemReportTotal(MultiItemKind kind, qint32 itemCount);
+    // Clears the counters of the kind when its final batch ends.
+    virtual void resetMultiItemCounters(MultiItemKind kind);
+
+    // Posts one usage event of the "Cloud Operate" category.
+    static void sendOperateEvent(int action, bool success, const QString& labelText);
+
+private:
+    bool walkDownloadFolder(const QString& folderID, DriveItemList& allChildArray, const QString& relative,
+                            const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item, bool top);
+    bool walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
+                          const std::shared_ptr<DownLoadAndUploadItem>& item);
+    std::shared_ptr<DownLoadAndUploadItem> fileItemFromEntry(const QVariantMap& entry) const;
+    void finishDownloadFolder(const std::shared_ptr<DownLoadAndUploadItem>& item, const DriveItemList& sorted,
+                              bool listed);
+    void finishUploadFolder(const std::shared_ptr<DownLoadAndUploadItem>& item, const DriveItemList& children,
+                            bool created);
+    void setTransferDimensions() const;
+
+    struct RefreshReport {
+        TokenRefreshOutcome outcome = TokenRefreshOutcome::NotRefreshed;
+        std::shared_ptr<DriveAPIResponse> failure;  // the renewal's failure, when it failed
+    };
+    RefreshReport refreshTokenReport();
+    void queueBatches(MultiItemKind kind, const QVariantList& items, const ItemRequestMaker& makeRequest,
+                      const DriveAPICallback& success, const DriveAPICallback& fail);
+    void finishOperation(MultiItemKind kind, qint32 itemCount, bool succeeded,
+                         const std::shared_ptr<DriveAPIResponse>& response);
+    qint32& counter(MultiItemKind kind);
+
+    ProviderKind m_kind;
+    ProviderPolicy m_policy;
+    std::recursive_mutex m_driveLock;
+    mutable std::mutex m_fileSyncMutex;
+    std::shared_ptr<BaseDrive> m_fileSyncClient;
+};

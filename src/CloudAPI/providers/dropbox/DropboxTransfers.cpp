@@ -1,0 +1,266 @@
+// The Dropbox drive's file transfers: downloads through the downloader, uploads
+// through an upload session sent in 10 MiB chunks by the uploader.
+#include "CloudAPI/providers/dropbox/Dropbox.h"
+
+#include "CloudAPI/DriveResponseClassifier.h"
+#include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "CloudAPI/providers/common/HeaderJSON.h"
+#include "CloudAPI/providers/dropbox/DropboxAPI.h"
+#include "CloudAPI/transfer/ChunkedUpload.h"
+#include "CloudAPI/transfer/UpLoader.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <spdlog/spdlog.h>
+
+namespace {
+
+using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
+
+QVariantMap replyObject(const BaseRequest& request)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(request.responseData());
+    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
+}
+
+// "<HTTP status>---<errorMessage>".
+QString failureText(const BaseRequest& request)
+{
+    return QStringLiteral("%1---%2")
+        .arg(request.responseStatusCode())
+        .arg(DriveResponseClassifier::errorMessage(request));
+}
+
+bool isFinishChunk(const BaseRequest& request)
+{
+    return dynamic_cast<const DropboxUploadSessionFinishAPI*>(&request) != nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- listing entries
+
+QVariantList Dropbox::parseListDic(const QVariantMap& listing)
+{
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"id", "id"}, {"name", "name"}, {".tag", "folder"}, {"path_display", "parent"}, {"size", "size"}};
+    QVariantList entries;
+    for (const QVariant& value : listing.value(QStringLiteral("entries")).toList()) {
+        const QVariantMap entry = value.toMap();
+        QVariantMap out;
+        for (const auto& [from, to] : kKeys) {
+            const QString key = QString::fromLatin1(from);
+            if (entry.contains(key))
+                out.insert(QString::fromLatin1(to), entry.value(key));
+        }
+        entries.append(out);
+    }
+    return entries;
+}
+
+// ---------------------------------------------------------------- download
+
+void Dropbox::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
+    item->setState(TransferState::Downloading);
+    if (auto parent = item->parent())
+        parent->setState(TransferState::Downloading);
+    (void)isExecute();
+    item->setCurrentStartTime(Clock::now());
+    const std::weak_ptr<BaseDrive> weak = weak_from_this();
+    startDownload(item, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
+        auto self = std::static_pointer_cast<Dropbox>(weak.lock());
+        if (!self)
+            return;
+        self->reportDownloadEnd(item, error);
+        self->finishDownloadTask(item);
+    });
+}
+
+void Dropbox::startDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                            DownloadCompletionHandler completionHandler)
+{
+    if (!item)
+        return;
+    QString host = DropboxBaseAPI::contentHost();
+    while (host.endsWith(u'/'))
+        host.chop(1);
+    item->setUrlString(host + QStringLiteral("/2/files/download"));
+    // Written as escaped ASCII JSON: a quote or a non-Latin letter in a path can
+    // neither change the argument nor break the header.
+    HeaderJSONObject argument;
+    argument.add(QStringLiteral("path"), item->itemIDOrPath());
+    item->setHeaderParam({{QString::fromLatin1(DropboxBaseAPI::kArgHeader), argument.toString()},
+                          {QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")},
+                          {QStringLiteral("Content-Length"), QStringLiteral("0")}});
+    item->setHttpMethod(QStringLiteral("POST"));
+    auto loader = downLoader();
+    if (!loader) {
+        // No token yet, so no downloader: the download ends failed instead of waiting for ever.
+        const TransportError error(TransportError::URLErrorDomain, -1013, QStringLiteral("No access token"));
+        item->setError(error);
+        item->setState(TransferState::DownloadFailed);
+        if (completionHandler)
+            completionHandler(QVariant(), error);
+        return;
+    }
+    loader->downloadItem(item, std::move(completionHandler));
+}
+
+// ---------------------------------------------------------------- upload
+
+void Dropbox::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
+    (void)isExecute();
+    item->setState(TransferState::Uploading);
+    if (auto parent = item->parent())
+        parent->setState(TransferState::Uploading);
+
+    auto self = std::static_pointer_cast<Dropbox>(shared_from_this());
+    const QString token = accessToken();
+    Dispatch::dispatchGlobal([self, item, token] {
+        const QString path = item->localPath();
+        QFile file(path);
+        if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+            spdlog::warn("upload: the local file cannot be read");
+            self->uploadCouldNotStart(item, QStringLiteral("0---The file cannot be read."));
+            return;
+        }
+        item->setFileSize(file.size());
+        file.close();
+        item->setIsPartUpload(true);
+        item->setCurrentStartTime(Clock::now());
+
+        auto request = std::make_shared<DropboxUploadSessionStartAPI>();
+        request->initWithFileName(path, QString(), token);
+        const std::weak_ptr<BaseDrive> weak = self;
+        self->route(
+            request,
+            [weak, item, token](BaseRequest& finished) {
+                auto drive = std::static_pointer_cast<Dropbox>(weak.lock());
+                if (!drive)
+                    return;
+                const QString session = replyObject(finished).value(QStringLiteral("session_id")).toString();
+                if (session.isEmpty()) {
+                    spdlog::warn("upload: the session start gave no session id");
+                    drive->uploadCouldNotStart(
+                        item, QStringLiteral("%1---no session id").arg(finished.responseStatusCode()));
+                    return;
+                }
+                Dispatch::dispatchGlobal(
+                    [drive, item, session, token] { drive->uploadWithSession(item, session, token); });
+            },
+            [weak, item](BaseRequest& finished, DriveResponseCode code) {
+                auto drive = std::static_pointer_cast<Dropbox>(weak.lock());
+                if (!drive)
+                    return;
+                failUploadItem(item);
+                if (code == DriveResponseCode::StorageQuotaExceeded)
+                    drive->responseStorageQuotaExceededWithNotify(*drive);
+                drive->reportUploadFailure(item, failureText(finished), true);
+                drive->finishUploadTask(item);
+            });
+    });
+}
+
+void Dropbox::uploadCouldNotStart(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text)
+{
+    auto self = std::static_pointer_cast<Dropbox>(shared_from_this());
+    Dispatch::dispatchMain([self, item, text] {
+        failUploadItem(item);
+        self->reportUploadFailure(item, text, true);
+        self->finishUploadTask(item);
+    });
+}
+
+void Dropbox::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& sessionID,
+                                const QString& token)
+{
+    auto uploader = upLoader();
+    const QString path = item->localPath();
+    QFile file(path);
+    if (!uploader || !file.open(QIODevice::ReadOnly)) {
+        uploadCouldNotStart(item, QStringLiteral("0---The file cannot be read."));
+        return;
+    }
+    // One chunk of at most 10 MiB in memory at a time. A chunk that cannot be read
+    // whole gives no request, and the uploader fails the item.
+    auto makeRequest = [&](qint64 offset, qint64 length, qint64 total) -> std::shared_ptr<BaseRequest> {
+        std::shared_ptr<BaseDriveAPI> request;
+        if (offset + length >= total)
+            request = std::make_shared<DropboxUploadSessionFinishAPI>();
+        else
+            request = std::make_shared<DropboxUploadSessionAppendAPI>();
+        request->initWithFileNameParentUploadFileOffsetSessionIDAccessToken(
+            item->fileName(), item->uploadParent(), path, quint64(offset), sessionID, token);
+        if (!file.seek(offset))
+            return nullptr;
+        const QByteArray bytes = file.read(length);
+        if (bytes.size() != length) {
+            spdlog::warn("upload: a chunk could not be read whole");
+            return nullptr;
+        }
+        request->setResumableUploadBodyData(bytes);
+        item->setConstructingDataDriveName(QStringLiteral("dropbox"));
+        return request;
+    };
+    const std::weak_ptr<BaseDrive> weak = weak_from_this();
+    const UploadCompletionBlock success = [weak, item](const std::shared_ptr<BaseRequest>& request) {
+        if (auto drive = std::static_pointer_cast<Dropbox>(weak.lock()))
+            drive->chunkSucceeded(item, request);
+    };
+    const UploadCompletionBlock fail = [weak, item](const std::shared_ptr<BaseRequest>& request) {
+        if (auto drive = std::static_pointer_cast<Dropbox>(weak.lock()))
+            drive->chunkFailed(item, request);
+    };
+    const TransferState end = ChunkedUpload::run(uploader, item, kChunkSize, makeRequest, success, fail);
+    spdlog::debug("upload ended in state {}", quint64(end));
+    finishUploadTask(item);
+}
+
+void Dropbox::chunkSucceeded(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                             const std::shared_ptr<BaseRequest>& request)
+{
+    if (!request)
+        return;
+    const DriveResponseCode code = checkResponseTypeWithSuccess(*request);
+    if (!isFinishChunk(*request)) {
+        if (code != DriveResponseCode::Success)
+            reportUploadFailure(item, failureText(*request), false);
+        return;
+    }
+    if (code != DriveResponseCode::Success) {
+        reportUploadFailure(item, failureText(*request), true);
+        return;
+    }
+    reportUploadSuccess(item);
+    const QVariantMap reply = replyObject(*request);
+    if (!reply.isEmpty()) {
+        item->setItemIDOrPath(reply.value(QStringLiteral("id")).toString());
+        item->setFilePath(reply.value(QStringLiteral("path_display")).toString());
+    }
+}
+
+void Dropbox::chunkFailed(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                          const std::shared_ptr<BaseRequest>& request)
+{
+    if (!request) {
+        reportUploadFailure(item, QStringLiteral("0---The file cannot be read."), true);
+        return;
+    }
+    const DriveResponseCode code = checkResponseTypeWithFailed(*request);
+    if (code == DriveResponseCode::StorageQuotaExceeded)
+        responseStorageQuotaExceededWithNotify(*this);
+    reportUploadFailure(item, failureText(*request), isFinishChunk(*request));
+}

@@ -1,0 +1,256 @@
+// The Dropbox drive's item operations against the emulator: where new folders,
+// renames, copies and moves land, batches of two, the usage events, the
+// file-change reports, and the faults the service answers with.
+#include "DropboxTestSupport.h"
+
+#include "CloudAPI/BaseDriveAPI.h"
+
+namespace {
+
+QVariantMap relocationItem(const std::string& path)
+{
+    return {{"fromItemIDOrPath", QString::fromStdString(path)}};
+}
+
+} // namespace
+
+TEST_F(DropboxTest, NewFoldersLandUnderTheirParentAndClashesAreRenamed)
+{
+    CallbackRecorder atRoot;
+    drive->createFolder("New", "0", true, atRoot.success(), atRoot.fail());
+    ASSERT_TRUE(atRoot.waitFor(1));
+    ASSERT_TRUE(atRoot.last().success);
+    EXPECT_EQ(content(atRoot).value("metadata").toMap().value("path_display"), "/New");
+    EXPECT_EQ(bodiesTo("2/files/create_folder_v2").back(), (QJsonObject{{"path", "/New"}, {"autorename", true}}));
+
+    CallbackRecorder again;
+    drive->createFolder("New", "0", true, again.success(), again.fail());
+    ASSERT_TRUE(again.waitFor(1));
+    EXPECT_EQ(content(again).value("metadata").toMap().value("name"), "New (1)");
+    EXPECT_TRUE(service->entryAt("/New (1)"));
+
+    CallbackRecorder clash;
+    drive->createFolder("New", "0", false, clash.success(), clash.fail());
+    ASSERT_TRUE(clash.waitFor(1));
+    EXPECT_FALSE(clash.last().success);
+    EXPECT_EQ(clash.last().response->content().toString(), "path");
+
+    CallbackRecorder nested;
+    drive->createFolder("Inner", "/New", false, nested.success(), nested.fail());
+    ASSERT_TRUE(nested.waitFor(1));
+    EXPECT_TRUE(service->entryAt("/New/Inner"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return operateHits().size() == 4; }, 10000));
+    const auto hits = operateHits();
+    EXPECT_EQ(hits[0].param("ea"), "New Folder");
+    EXPECT_EQ(hits[0].param("el"), "Success");
+    EXPECT_EQ(hits[2].param("el"), "Failed---409---path");
+}
+
+TEST_F(DropboxTest, RenameLandsBesideTheItemAndReportsItsIdToFileSync)
+{
+    const std::string id = service->addFile("/A/b.txt", 5);
+    service->addFile("/A/taken.txt", 5);
+    auto rename = [&](const QString& path, const QString& newName) {
+        CallbackRecorder recorder;
+        drive->reName(newName, {QVariantMap{{"itemIDOrPath", path}, {"itemID", QString::fromStdString(id)}, {"isFolder", 0}}},
+                      recorder.success(), recorder.fail());
+        EXPECT_TRUE(recorder.waitFor(1));
+        return recorder;
+    };
+
+    const CallbackRecorder first = rename("/A/b.txt", "c.txt");
+    ASSERT_TRUE(first.last().success);
+    EXPECT_EQ(content(first).value("metadata").toMap().value("path_display"), "/A/c.txt");
+    EXPECT_EQ(bodiesTo("2/files/move_v2").back(),
+              (QJsonObject{{"from_path", "/A/b.txt"}, {"to_path", "/A/c.txt"}, {"autorename", true}}));
+    EXPECT_EQ(service->entryAt("/A/c.txt")->id, id);
+    ASSERT_TRUE(waitForFileChanges(1));
+    EXPECT_EQ(account->fileChangeReports()[0], "synchronize " + driveID + " " + id);
+    EXPECT_EQ(fileChanges()[0].value("is_folder"), false);
+
+    // A final full stop is dropped; a taken name is renamed as the service renames.
+    rename("/A/c.txt", "d.");
+    EXPECT_TRUE(service->entryAt("/A/d"));
+    rename("/A/d", "taken.txt");
+    EXPECT_TRUE(service->entryAt("/A/taken (1).txt"));
+
+    const CallbackRecorder missing = rename("/A/gone.txt", "x.txt");
+    EXPECT_FALSE(missing.last().success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return operateHits().size() == 4; }, 10000));
+    EXPECT_EQ(operateHits()[0].param("ea"), "Rename");
+    EXPECT_EQ(operateHits()[0].param("el"), "Success");
+    EXPECT_EQ(operateHits()[3].param("el"), "Failed---409---from_lookup");
+    ASSERT_TRUE(waitForFileChanges(3));
+    EXPECT_EQ(account->fileChangeReports().size(), 3u);  // only successful renames
+}
+
+TEST_F(DropboxTest, CopiesAndMovesLandWhereAsked)
+{
+    service->addFile("/A/b.txt", 5);
+    service->addFile("/A/m.txt", 5);
+    const std::string target = service->addFolder("/C");
+
+    CallbackRecorder toRoot;
+    drive->copyToNewParentIDOrPath("0", {relocationItem("/A/b.txt")}, toRoot.success(), toRoot.fail());
+    ASSERT_TRUE(toRoot.waitFor(1));
+    EXPECT_TRUE(service->entryAt("/b.txt"));
+    EXPECT_EQ(bodiesTo("2/files/copy_v2").back().value("to_path"), "/b.txt");
+
+    CallbackRecorder toFolder;
+    drive->copyToNewParentIDOrPath("/C", {relocationItem("/A/b.txt")}, toFolder.success(), toFolder.fail());
+    ASSERT_TRUE(toFolder.waitFor(1));
+    EXPECT_TRUE(service->entryAt("/C/b.txt"));
+
+    // By the target's id; the name is taken there by now, so the copy is renamed.
+    CallbackRecorder byId;
+    drive->copyToNewParentIDOrPath(QString::fromStdString(target), {relocationItem("/A/b.txt")}, byId.success(),
+                                   byId.fail());
+    ASSERT_TRUE(byId.waitFor(1));
+    EXPECT_EQ(bodiesTo("2/files/copy_v2").back().value("to_path").toString().toStdString(), target + "/b.txt");
+    const auto renamed = service->entryAt("/C/b (1).txt");
+    ASSERT_TRUE(renamed);
+    ASSERT_EQ(reports->successes.size(), 3u);
+    const QVariantMap report = reports->successes.back();
+    EXPECT_EQ(report.value("type"), "copy");
+    EXPECT_EQ(report.value("deleteItem"), "/A/b.txt");
+    EXPECT_EQ(report.value("targetID").toString().toStdString(), renamed->id);
+    EXPECT_EQ(report.value("targetPath"), "/C/b (1).txt");
+
+    CallbackRecorder move;
+    drive->moveToNewParentIDOrPath("/C", {relocationItem("/A/m.txt")}, move.success(), move.fail());
+    ASSERT_TRUE(move.waitFor(1));
+    EXPECT_TRUE(service->entryAt("/C/m.txt"));
+    EXPECT_FALSE(service->entryAt("/A/m.txt"));
+    EXPECT_EQ(reports->successes.back(), (QVariantMap{{"deleteItem", "/A/m.txt"}, {"type", "move"}}));
+    EXPECT_TRUE(account->fileChangeReports().empty());  // copies and moves are not reported there
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return operateHits().size() == 4; }, 10000));
+    EXPECT_EQ(operateHits()[0].param("ea"), "Copy");
+    EXPECT_EQ(operateHits()[0].param("el"), "Success---1---1");
+    EXPECT_EQ(operateHits()[3].param("ea"), "Move to");
+}
+
+TEST_F(DropboxTest, ThreeDeletesGoInBatchesOfTwoAndOneWithOneUsageEvent)
+{
+    QVariantList items;
+    for (const char* path : {"/D/one.txt", "/D/two.txt", "/D/three.txt"})
+        items.append(QVariantMap{{"itemIDOrPath", QString::fromStdString(service->addFile(path, 1))}});
+
+    CallbackRecorder recorder;
+    drive->deleteFilesOrFolders(items, recorder.success(), recorder.fail());
+    ASSERT_TRUE(recorder.waitFor(2));
+    EXPECT_EQ(recorder.successes(), 2);  // once per batch
+    ASSERT_TRUE(QTest::qWaitFor([&] { return operateHits().size() == 1; }, 10000));
+    EXPECT_EQ(operateHits()[0].param("ea"), "Delete");
+    EXPECT_EQ(operateHits()[0].param("el"), "Success---3---3");
+
+    const auto deletes = cloud.requestsTo(fakecloud::DropboxService::apiPath("2/files/delete_v2"));
+    ASSERT_EQ(deletes.size(), 3u);
+    EXPECT_LT(deletes[1].arrival - deletes[0].arrival, 600ms);
+    EXPECT_GT(deletes[2].arrival - deletes[1].arrival, 800ms);
+    EXPECT_TRUE(service->children("/D").empty());
+
+    ASSERT_EQ(reports->successes.size(), 3u);
+    QStringList reported, sent;
+    for (const auto& report : reports->successes) {
+        EXPECT_EQ(report.value("type"), "delete");
+        reported.append(report.value("deleteItem").toString());
+    }
+    for (const auto& item : items)
+        sent.append(item.toMap().value("itemIDOrPath").toString());
+    reported.sort();
+    sent.sort();
+    EXPECT_EQ(reported, sent);
+    EXPECT_TRUE(std::none_of(reports->flags.begin(), reports->flags.end(), [](bool f) { return f; }));
+    ASSERT_TRUE(waitForFileChanges(3));
+    EXPECT_EQ(fileChanges()[0].value("is_folder"), false);
+}
+
+TEST_F(DropboxTest, BusyWritesAreRetriedAndThenFailNeverDone)
+{
+    BaseDriveAPI::setWriteContentionRetryPolicy({std::chrono::milliseconds(10), std::chrono::milliseconds(50), 3});
+    service->addFile("/W/a.txt", 1);
+    const QVariantList renameItem{QVariantMap{{"itemIDOrPath", "/W/a.txt"}, {"itemID", "id:x"}, {"isFolder", 0}}};
+
+    // Busy a few times: the retries carry it through.
+    cloud.injectFault("POST", ".*/move_v2", fakecloud::DropboxService::writeContentionFault(2));
+    CallbackRecorder recovered;
+    drive->reName("b.txt", renameItem, recovered.success(), recovered.fail());
+    ASSERT_TRUE(recovered.waitFor(1));
+    EXPECT_TRUE(recovered.last().success);
+    EXPECT_TRUE(service->entryAt("/W/b.txt"));
+    EXPECT_EQ(cloud.requestsTo(".*/move_v2").size(), 3u);
+    ASSERT_TRUE(waitForFileChanges(1));
+
+    // Busy for good: it fails after the retries, and nothing is reported as done.
+    cloud.clearRequests();
+    cloud.injectFault("POST", ".*/move_v2", fakecloud::DropboxService::writeContentionFault(20));
+    const QVariantList again{QVariantMap{{"itemIDOrPath", "/W/b.txt"}, {"itemID", "id:x"}, {"isFolder", 0}}};
+    CallbackRecorder refused;
+    drive->reName("c.txt", again, refused.success(), refused.fail());
+    ASSERT_TRUE(refused.waitFor(1));
+    EXPECT_FALSE(refused.last().success);
+    EXPECT_NE(refused.last().response->responseCode(), DriveResponseCode::Success);
+    EXPECT_EQ(refused.last().response->content().toString(), "too_many_write_operations");
+    EXPECT_EQ(cloud.requestsTo(".*/move_v2").size(), 4u);
+    EXPECT_TRUE(service->entryAt("/W/b.txt"));
+    EXPECT_EQ(account->fileChangeReports().size(), 1u);  // the first rename only
+
+    // In a batch: the item is reported failed and not counted.
+    cloud.clearFaults();
+    cloud.injectFault("POST", ".*/delete_v2", fakecloud::DropboxService::writeContentionFault(20));
+    CallbackRecorder batch;
+    drive->deleteFilesOrFolders({QVariantMap{{"itemIDOrPath", "/W/b.txt"}}}, batch.success(), batch.fail());
+    ASSERT_TRUE(batch.waitFor(1));
+    EXPECT_FALSE(batch.last().success);
+    EXPECT_TRUE(reports->successes.empty());
+    ASSERT_EQ(reports->failures.size(), 1u);
+    EXPECT_EQ(reports->failures[0].value("deleteItem"), "/W/b.txt");
+    EXPECT_TRUE(service->entryAt("/W/b.txt"));
+}
+
+TEST_F(DropboxTest, RefusedProviderTokenPostsRefreshTokenInvalid)
+{
+    service->addFile("/T/a.txt", 1);
+    drive->setAccessToken("revoked-token");
+    CallbackRecorder recorder;
+    drive->deleteFilesOrFolders({QVariantMap{{"itemIDOrPath", "/T/a.txt"}}}, recorder.success(), recorder.fail());
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_FALSE(recorder.last().success);
+    EXPECT_EQ(recorder.last().response->responseCode(), DriveResponseCode::TokenInvalid);
+    ASSERT_EQ(tokenNotices.size(), 1u);
+    EXPECT_EQ(tokenNotices[0], static_cast<const void*>(drive.get()));
+    EXPECT_EQ(reports->failures.size(), 1u);
+    EXPECT_TRUE(service->entryAt("/T/a.txt"));
+}
+
+TEST_F(DropboxTest, FullStorageStopsACopyWithTheQuotaNotice)
+{
+    service->addFile("/S/a.txt", 1);
+    service->setStorageFull(true);
+    std::vector<QVariantMap> notices;
+    observers.add(DriveNotification::StorageQuotaExceeded, [&](const Notification& n) { notices.push_back(n.userInfo); });
+    CallbackRecorder recorder;
+    drive->copyToNewParentIDOrPath("0", {relocationItem("/S/a.txt")}, recorder.success(), recorder.fail());
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_FALSE(recorder.last().success);
+    EXPECT_EQ(recorder.last().response->responseCode(), DriveResponseCode::StorageQuotaExceeded);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].value(DriveNotification::StorageQuotaExceededKey), "dropbox");
+    EXPECT_FALSE(service->entryAt("/a.txt"));
+}
+
+TEST_F(DropboxTest, EmptyListsSendNothing)
+{
+    CallbackRecorder none;
+    drive->deleteFilesOrFolders({}, none.success(), none.fail());
+    drive->reName("x", {}, none.success(), none.fail());
+    service->addFile("/E/a.txt", 1);
+    CallbackRecorder recorder;
+    drive->deleteFilesOrFolders({QVariantMap{{"itemIDOrPath", "/E/a.txt"}}}, recorder.success(), recorder.fail());
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(none.count(), 0u);
+    EXPECT_EQ(cloud.requestsTo(".*/delete_v2").size(), 1u);
+    EXPECT_TRUE(cloud.requestsTo(".*/move_v2").empty());
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The Dropbox API v2 as the emulator speaks it, on a fakecloud::FakeCloud under the
+// prefixes Endpoints gives an emulator base ("/dropbox-api" for the API host,
+// "/dropbox-content" for the content host). One account with one file tree.
+//
+// Routes (all POST, all need "Authorization: Bearer <token>" with an accepted token):
+//   API host     2/users/get_current_account, 2/users/get_space_usage,
+//                2/files/list_folder, 2/files/list_folder/continue, 2/files/search,
+//                2/files/create_folder_v2, 2/files/delete_v2, 2/files/copy_v2, 2/files/move_v2
+//   content host 2/files/get_thumbnail (argument in "Dropbox-API-Arg", the image as the body),
+//                2/files/download (the file's bytes; "Range: bytes=a-" / "a-b" answered 206),
+//                2/files/upload_session/start, 2/files/upload_session/append_v2,
+//                2/files/upload_session/finish (each offset must be the bytes the session
+//                holds: 409 incorrect_offset otherwise; finish commits the file at "commit"
+//                "path", 409 path/conflict/file when taken and autorename is off)
+//
+// Reply shapes follow the service's documentation: metadata records with ".tag",
+// "name", "id", "path_lower", "path_display" (files add "size", "client_modified",
+// "server_modified", "rev"); route errors as 409 {"error_summary", "error": {".tag": ...}};
+// a refused token as 401 {"error": {".tag": "invalid_access_token"}}; a malformed call
+// as 400 with a plain-text explanation (a "Dropbox-API-Arg" that is not ASCII-only JSON
+// included). Paths compare case-insensitively; "", "/" and "//" name the root; a path
+// may start with an item's "id:" followed by a path below that item. With autorename a
+// taken name becomes "name (1).ext", "name (2).ext", ... as the service renames.
+// Missing parent folders of a new folder or a copy/move target are created.
+//
+// Faults: FakeCloud::injectFault with the helpers below (429 too_many_write_operations,
+// 429 rate limit, 507 storage full), or setStorageFull (copies answer 507).
+
+#include "fakecloud/FakeCloud.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fakecloud {
+
+struct DropboxEntry {
+    std::string id;           // "id:..."
+    std::string name;
+    std::string pathDisplay;  // "/A/b.txt"
+    bool isFolder = false;
+    int64_t size = 0;
+    std::string clientModified;  // files: "2016-03-04T09:15:00Z"
+    std::string serverModified;
+    std::string rev;
+};
+
+class DropboxService {
+public:
+    // Registers the routes on `cloud` and returns the service whose state they share.
+    static std::shared_ptr<DropboxService> install(FakeCloud& cloud);
+
+    // Path patterns of the routes, for FakeCloud::requestsTo and injectFault.
+    static std::string apiPath(const std::string& route);      // "/dropbox-api/2/files/..."
+    static std::string contentPath(const std::string& route);  // "/dropbox-content/2/files/..."
+
+    // ---- Tokens: an accepted token, or a validator that decides instead (for example
+    // AccountServer::isProviderTokenValid of the linked drive).
+    void addAccessToken(const std::string& token);
+    void revokeAccessToken(const std::string& token);
+    void setTokenValidator(std::function<bool(const std::string& token)> validator);
+
+    // ---- Account
+    struct Account {
+        std::string accountId = "dbid:AAH4f99T0taONIb-OurWxbNQ6ywGRopQngc";
+        std::string displayName = "Franz Ferdinand";
+        std::string email = "franz@example.com";
+        int64_t used = 314159265;
+        std::optional<int64_t> allocated = int64_t(10000000000);  // none: no "allocation" in the reply
+    };
+    void setAccount(const Account& account);
+
+    // ---- Tree (paths start with "/"; missing parents are created)
+    std::string addFolder(const std::string& path);
+    std::string addFile(const std::string& path, int64_t size = 0,
+                        const std::string& modified = "2016-03-04T09:15:00Z");
+    std::optional<DropboxEntry> entryAt(const std::string& path) const;
+    std::optional<DropboxEntry> entryWithId(const std::string& id) const;
+    // Direct children in creation order ("/" for the root).
+    std::vector<DropboxEntry> children(const std::string& folderPath) const;
+    size_t entryCount() const;  // the root not counted
+
+    // ---- File contents
+    // A file holding these bytes (missing parents are created).
+    std::string addFileWithContent(const std::string& path, const std::string& bytes,
+                                   const std::string& modified = "2016-03-04T09:15:00Z");
+    // The bytes of a file: those given or uploaded, else bytes generated from its id.
+    std::optional<std::string> fileContent(const std::string& path) const;
+
+    // ---- Upload sessions
+    struct SessionCall {
+        std::string route;      // "start", "append_v2", "finish"
+        std::string sessionId;  // the session named (or made, for start)
+        int64_t offset = 0;     // the cursor's offset (0 for start)
+        size_t size = 0;        // bytes in the body
+    };
+    // Every session call that was answered 200, in order.
+    std::vector<SessionCall> sessionCalls() const;
+    size_t openSessionCount() const;
+
+    // ---- Pace of the content host
+    // While held, downloads and session calls wait (at most 30 s) before they answer.
+    void holdTransfers(bool hold);
+    int heldTransferCount() const;
+    // Downloads stream in 16 KiB pieces with this pause between them (0: no pause).
+    void setDownloadPace(std::chrono::milliseconds perPiece);
+    // Downloads being answered now, and the most there ever were at once.
+    int activeDownloadCount() const;
+    int peakConcurrentDownloads() const;
+
+    // ---- Faults
+    // Copies answer 507 while set.
+    void setStorageFull(bool full);
+    // 429 {"error": {"reason": {".tag": "too_many_write_operations"}}} for the next `count` calls.
+    static Fault writeContentionFault(int count);
+    // 429 {"error": {"reason": {".tag": "too_many_requests"}}} for the next `count` calls.
+    static Fault rateLimitFault(int count);
+    // 507 {"error": {".tag": "insufficient_space"}} for the next `count` calls.
+    static Fault storageFullFault(int count);
+
+    ~DropboxService();
+
+private:
+    DropboxService();
+    struct Impl;
+    std::shared_ptr<Impl> d;
+};
+
+} // namespace fakecloud
