@@ -1,8 +1,10 @@
 // Start-up of the program. The window arrives with the interface layers; until
-// then the program brings up its core (folders, settings, log) and exits cleanly.
+// then the program brings up its core (folders, settings, log) and its cloud
+// services, and exits cleanly.
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/CLXSoftWareInfo.h"
 #include "core/TempHelper.h"
+#include "hub/CloudServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +17,7 @@ int main(int argc, char** argv)
     CLXLogManager& log = CLXLogManager::singleton();
     CLXSoftWareInfo& info = CLXSoftWareInfo::singleton();
     log.writeInfoLog(QStringLiteral("Product start"));
+    CloudServices::registerAll();
     log.writeInfoLog(QStringLiteral("%1 %2, first run: %3")
                          .arg(info.productName(), info.version(), info.isFirstRun() ? "yes" : "no"));
 
