@@ -81,7 +81,7 @@ void DriveToDrive::transferFromDrive(const std::shared_ptr<BaseDrive>& sourceDri
 {
     if (!sourceDrive || !targetDrive || !item)
         return;
-    m_taskDic.insert(item->identifier(), DriveTask{sourceDrive, targetDrive});
+    m_taskDic.insert(item.get(), DriveTask{sourceDrive, targetDrive});
     observe(item, Context::DownloadProgress);
     observe(item, Context::State);
     sourceDrive->downloadItem(item);
@@ -91,7 +91,7 @@ void DriveToDrive::cancelDriveToDriveItem(const ItemPtr& item)
 {
     if (!item)
         return;
-    const DriveTask task = m_taskDic.value(item->identifier());
+    const DriveTask task = m_taskDic.value(item.get());
     // Whichever half is not running has nothing to cancel.
     if (auto source = task.sourceDrive.lock()) {
         if (auto downLoader = source->downLoader())
@@ -132,7 +132,7 @@ void DriveToDrive::observeValueForKeyPath(const QString& keyPath, DownLoadAndUpl
             break;
         observe(item, Context::UploadProgress);
         stopObserving(object, Context::DownloadProgress);
-        if (auto target = m_taskDic.value(object.identifier()).targetDrive.lock()) {
+        if (auto target = m_taskDic.value(&object).targetDrive.lock()) {
             target->uploadItem(item);
         } else {
             stopObserving(object, Context::UploadProgress);

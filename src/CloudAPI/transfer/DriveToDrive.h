@@ -45,8 +45,10 @@ public:
                                 Context context);
     static void notifyDriveToDriveItem(DownLoadAndUploadItem& item, double progress);
 
-    // Keyed by the item's identifier; entries stay for the relay's lifetime.
-    const QHash<QString, DriveTask>& taskDic() const { return m_taskDic; }
+    // Keyed by the item itself: its identifier changes once the provider fills in the
+    // download address, and the upload half must still find its target. Entries stay
+    // for the relay's lifetime.
+    const QHash<const DownLoadAndUploadItem*, DriveTask>& taskDic() const { return m_taskDic; }
     // Whether the relay still follows the item under that context.
     bool isObserving(const DownLoadAndUploadItem& item, Context context) const;
 
@@ -55,6 +57,6 @@ private:
     void observe(const ItemPtr& item, Context context);
     void stopObserving(DownLoadAndUploadItem& item, Context context);
 
-    QHash<QString, DriveTask> m_taskDic;
+    QHash<const DownLoadAndUploadItem*, DriveTask> m_taskDic;
     QHash<const DownLoadAndUploadItem*, std::shared_ptr<Observation>> m_observations;
 };

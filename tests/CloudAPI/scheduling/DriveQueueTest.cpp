@@ -241,4 +241,8 @@ TEST_F(TransferQueueTest, CopyToAnotherDriveStartsWithThisDrivesDownloadQueue)
     EXPECT_EQ(drive->downloadArray.size(), 1u);
     ASSERT_TRUE(waitFor([&] { return item->state() == TransferState::Downloaded || isFinalTransferState(item->state()); }));
     EXPECT_EQ(readFile(downloadDir + "/copy.txt"), "copied between drives");
+    // The upload half still finds its target after the download address was filled in.
+    ASSERT_TRUE(waitFor([&] { return isFinalTransferState(item->state()); }));
+    EXPECT_EQ(item->state(), TransferState::Uploaded);
+    EXPECT_EQ(service->fileContent("/To/copy.txt"), std::optional<std::string>("copied between drives"));
 }

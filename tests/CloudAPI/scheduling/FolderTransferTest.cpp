@@ -7,7 +7,6 @@
 #include <httplib.h>
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 #include <set>
 
@@ -266,6 +265,15 @@ TEST_F(TransferQueueTest, FolderUploadsThatCannotStartFail)
          },
          TransferState::UploadFailed},
         {"empty folder", [](const QString& top) { QDir().mkpath(top); }, TransferState::Uploaded},
+        {"every file failed",
+         [this](const QString& top) {
+             writeFile(top + "/a.txt", "a");
+             writeFile(top + "/b.txt", "b");
+             fakecloud::Fault refused{500, R"({"error_summary": "internal"})"};
+             refused.count = 2;
+             cloud.injectFault("POST", fakecloud::DropboxService::contentPath("2/files/upload_session/start"), refused);
+         },
+         TransferState::UploadFailed},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -277,8 +285,7 @@ TEST_F(TransferQueueTest, FolderUploadsThatCannotStartFail)
         ASSERT_TRUE(waitFor([&] { return isFinalTransferState(folder->state()); }));
         EXPECT_EQ(folder->state(), c.expected);
         EXPECT_EQ(folder->progress() == 100.0, c.expected == TransferState::Uploaded);
-        EXPECT_EQ(drive->activeUploadCount, 0);
-        EXPECT_TRUE(drive->uploadArray.empty());
+        ASSERT_TRUE(waitFor([&] { return drive->activeUploadCount == 0 && drive->uploadArray.empty(); }));
         cloud.clearFaults();
     }
     EXPECT_TRUE(service->entryAt("/case2"));

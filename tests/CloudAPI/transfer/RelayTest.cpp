@@ -76,7 +76,7 @@ TEST_F(RelayTest, CopyReaches100AndTheTargetHoldsIdenticalBytes)
     });
 
     relay.transferFromDrive(source, target, item);
-    ASSERT_TRUE(relay.taskDic().contains(item->identifier()));
+    ASSERT_TRUE(relay.taskDic().contains(item.get()));
     ASSERT_TRUE(waitForState(item, TransferState::Uploaded));
 
     EXPECT_DOUBLE_EQ(item->driveTodriveProgress(), 100.0);
@@ -85,7 +85,7 @@ TEST_F(RelayTest, CopyReaches100AndTheTargetHoldsIdenticalBytes)
     EXPECT_TRUE(QFileInfo::exists(downloadDir + "/photo.jpg"));  // the relay leaves the local copy
     EXPECT_EQ(item->observerCount(ItemKey::state), 0);
     EXPECT_EQ(item->observerCount(ItemKey::progress), 1);  // only the test's own
-    EXPECT_TRUE(relay.taskDic().contains(item->identifier()));
+    EXPECT_TRUE(relay.taskDic().contains(item.get()));
     EXPECT_TRUE(std::is_sorted(combined.begin(), combined.end()));
 }
 

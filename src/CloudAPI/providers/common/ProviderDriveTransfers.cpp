@@ -22,8 +22,6 @@ namespace {
 
 using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
 
-const QString kRoot = QStringLiteral("0");
-
 bool listContains(const DriveItemList& list, const DownLoadAndUploadItem* item)
 {
     return std::any_of(list.begin(), list.end(), [item](const ItemPtr& entry) { return entry.get() == item; });
@@ -238,6 +236,8 @@ bool ProviderDrive::walkDownloadFolder(const QString& folderID, DriveItemList& a
     // A cancel stops the walk at the next folder level.
     if (item->state() == TransferState::DownloadCancelled)
         return true;
+    // A provider's own listing may not report its outcome: then it counts as complete.
+    setLastListingFailed(false);
     const QVariantMap listing = getList(folderID);
     if (lastListingFailed()) {
         spdlog::warn("folder download: a listing failed");
