@@ -713,7 +713,7 @@ void BaseDrive::responseUserTokenInvalidWithNotify()
 }
 
 void BaseDrive::startDriveRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
-                                  DriveAPICallback fail)
+                                  DriveAPICallback fail, OnUserTokenRefused refused)
 {
     if (!request)
         return;
@@ -732,11 +732,15 @@ void BaseDrive::startDriveRequest(const std::shared_ptr<BaseRequest>& request, D
                 fail(DriveResponseClassifier::failureResponse(*finished, code));
             }
         },
-        [weak, fail](const std::shared_ptr<BaseRequest>& failed) {
+        [weak, fail, refused](const std::shared_ptr<BaseRequest>& failed) {
             auto self = weak.lock();
             if (!self)
                 return;
             const DriveResponseCode code = self->checkResponseTypeWithFailed(*failed);
+            if (code == DriveResponseCode::TokenInvalid && refused == OnUserTokenRefused::Broadcast) {
+                self->responseUserTokenInvalidWithNotify();
+                return;
+            }
             if (fail)
                 fail(DriveResponseClassifier::failureResponse(*failed, code));
         });

@@ -248,8 +248,11 @@ public:
 
     // Starts one request and reports it the usual way: the drive's classifier judges it
     // and exactly one callback gets a DriveAPIResponse, on the main thread.
+    // What a refused account token (code 5) on the failure path does: reported to the
+    // caller, or broadcast as "User Token Invalid" instead (account-server clients).
+    enum class OnUserTokenRefused { Report, Broadcast };
     void startDriveRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
-                           DriveAPICallback fail);
+                           DriveAPICallback fail, OnUserTokenRefused refused = OnUserTokenRefused::Report);
 
     // ---- Batches
     // Starts the requests together (any thread); once all have ended exactly one callback

@@ -120,31 +120,5 @@ void OfflineTask::removeOrCancelOfflineTaskID(const QString& taskID, qint32 type
 
 void OfflineTask::send(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    request->startWithCompletionBlockWithSuccess(
-        [weak, success, fail](const std::shared_ptr<BaseRequest>& finished) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            const DriveResponseCode code = self->checkResponseTypeWithSuccess(*finished);
-            if (code == DriveResponseCode::Success) {
-                if (success)
-                    success(DriveAPIResponse::initWithResponseData(finished->responseData(), code,
-                                                                   finished->responseStatusCode()));
-            } else if (fail) {
-                fail(DriveResponseClassifier::failureResponse(*finished, code));
-            }
-        },
-        [weak, fail](const std::shared_ptr<BaseRequest>& failed) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            const DriveResponseCode code = self->checkResponseTypeWithFailed(*failed);
-            if (code == DriveResponseCode::TokenInvalid) {
-                self->responseUserTokenInvalidWithNotify();
-                return;
-            }
-            if (fail)
-                fail(DriveResponseClassifier::failureResponse(*failed, code));
-        });
+    startDriveRequest(request, std::move(success), std::move(fail), OnUserTokenRefused::Broadcast);
 }
