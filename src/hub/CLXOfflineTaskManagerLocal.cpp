@@ -18,6 +18,8 @@
 #include <QSet>
 
 #include <exception>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -40,9 +42,46 @@ QString lastComponent(const QString& path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
+// A drive's own transfer scheduling, seen through the task service's interface.
+class DriveSchedulingTransfers : public LocalSyncTransfers {
+public:
+    explicit DriveSchedulingTransfers(const std::shared_ptr<BaseDrive>& drive) : m_drive(drive) {}
+    bool serves(const BaseDrive* drive) const { return m_drive.lock().get() == drive; }
+
+    void analysisLocalSyncTask(const std::shared_ptr<DownLoadAndUploadItem>& folder) override
+    {
+        if (auto drive = m_drive.lock())
+            drive->analysisLocalSyncTask(folder);
+    }
+    void downloadItems(const DriveItemList& items) override
+    {
+        if (auto drive = m_drive.lock())
+            drive->downloadItems(items);
+    }
+    void uploadItems(const DriveItemList& items) override
+    {
+        if (auto drive = m_drive.lock())
+            drive->uploadItems(items);
+    }
+
+private:
+    std::weak_ptr<BaseDrive> m_drive;
+};
+
 LocalSyncTransfers* transfersOf(const std::shared_ptr<BaseDrive>& drive)
 {
-    return dynamic_cast<LocalSyncTransfers*>(drive.get());
+    if (!drive)
+        return nullptr;
+    if (auto* own = dynamic_cast<LocalSyncTransfers*>(drive.get()))
+        return own;
+    // One view per live drive; a view whose drive has gone is replaced.
+    static std::mutex mutex;
+    static std::map<const BaseDrive*, std::unique_ptr<DriveSchedulingTransfers>> views;
+    std::lock_guard lock(mutex);
+    auto& view = views[drive.get()];
+    if (!view || !view->serves(drive.get()))
+        view = std::make_unique<DriveSchedulingTransfers>(drive);
+    return view.get();
 }
 
 QString byteCountText(qint64 bytes)
