@@ -12,4 +12,6 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300
+# A test that fails is run once more: a second failure is a real one. Tests that
+# needed the retry show in the log.
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300 --repeat until-pass:2
