@@ -362,28 +362,35 @@ void LoginAuthorizationDrive::finishSignIn()
     m_isThirdLogin = false;
 }
 
+// The common account request: its reply goes to the delegate under one result word,
+// and a refused account token is broadcast instead of reported.
+void LoginAuthorizationDrive::sendReportingAs(const std::shared_ptr<BaseRequest>& request, const QString& type)
+{
+    send(
+        request,
+        [type](LoginAuthorizationDrive& self, BaseRequest& finished) {
+            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+                self.reportFailure(type, finished.userInfo());
+                return;
+            }
+            self.reportSuccess(type, replyObject(finished));
+        },
+        [type](LoginAuthorizationDrive& self, BaseRequest& failed) {
+            if (self.checkResponseTypeWithFailed(failed) == DriveResponseCode::TokenInvalid) {
+                self.responseUserTokenInvalidWithNotify();
+                return;
+            }
+            self.reportFailure(type, failed.userInfo());
+        });
+}
+
 void LoginAuthorizationDrive::userInfo()
 {
     if (!isUserLogin())
         return;
     auto request = std::make_shared<UserInfoAPI>();
     request->initWithUserLoginToken(userLoginToken());
-    send(
-        request,
-        [](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
-                self.reportFailure(AccountResultType::UserInfo, finished.userInfo());
-                return;
-            }
-            self.reportSuccess(AccountResultType::UserInfo, replyObject(finished));
-        },
-        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            if (self.checkResponseTypeWithFailed(failed) == DriveResponseCode::TokenInvalid) {
-                self.responseUserTokenInvalidWithNotify();
-                return;
-            }
-            self.reportFailure(AccountResultType::UserInfo, failed.userInfo());
-        });
+    sendReportingAs(request, AccountResultType::UserInfo);
 }
 
 void LoginAuthorizationDrive::sendActiveEmail()
@@ -392,22 +399,7 @@ void LoginAuthorizationDrive::sendActiveEmail()
         return;
     auto request = std::make_shared<SendActiveEmailAPI>();
     request->initWithUserLoginToken(userLoginToken());
-    send(
-        request,
-        [](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
-                self.reportFailure(AccountResultType::SendEmail, finished.userInfo());
-                return;
-            }
-            self.reportSuccess(AccountResultType::SendEmail, replyObject(finished));
-        },
-        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            if (self.checkResponseTypeWithFailed(failed) == DriveResponseCode::TokenInvalid) {
-                self.responseUserTokenInvalidWithNotify();
-                return;
-            }
-            self.reportFailure(AccountResultType::SendEmail, failed.userInfo());
-        });
+    sendReportingAs(request, AccountResultType::SendEmail);
 }
 
 void LoginAuthorizationDrive::userLogout()
@@ -864,22 +856,7 @@ void LoginAuthorizationDrive::sendLogWithTitle(const QString& title, const QStri
         return;
     auto request = std::make_shared<SendLogAPI>();
     request->initWithTitle(title, description, fileArray, userLoginToken());
-    send(
-        request,
-        [](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
-                self.reportFailure(AccountResultType::SendLog, finished.userInfo());
-                return;
-            }
-            self.reportSuccess(AccountResultType::SendLog, replyObject(finished));
-        },
-        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            if (self.checkResponseTypeWithFailed(failed) == DriveResponseCode::TokenInvalid) {
-                self.responseUserTokenInvalidWithNotify();
-                return;
-            }
-            self.reportFailure(AccountResultType::SendLog, failed.userInfo());
-        });
+    sendReportingAs(request, AccountResultType::SendLog);
 }
 
 // ---------------------------------------------------------------------------

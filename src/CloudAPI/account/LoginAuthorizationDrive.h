@@ -176,6 +176,7 @@ private:
     void sendMultipart(const std::shared_ptr<BaseRequest>& request, ConstructingBodyBlock body,
                        RequestProgressBlock progress, RequestHandler onSuccess, RequestHandler onFailure);
     RequestCompletionBlock completion(RequestHandler handler);
+    void sendReportingAs(const std::shared_ptr<BaseRequest>& request, const QString& type);
     void stopRunningRequests();
 
     void reportSuccess(const QString& type, const QVariant& reply);
