@@ -238,19 +238,12 @@ private:
     int m_uploads = 0;
 };
 
-// Two linked drives, the service and a task list that plays its part: it takes
-// failed downloads out of the task, starts the upload phase when every download has
-// ended, and marks the task done when every upload has.
-struct LocalFixture {
-    LocalFixture(const QString& sourceType = "fakesource", const QString& targetType = "faketarget")
+// The task service with a task list that plays its part: it takes failed downloads
+// out of the task, starts the upload phase when every download has ended, and marks
+// the task done when every upload has. The drives are whatever the hub is given.
+struct LocalTaskRunner {
+    LocalTaskRunner()
     {
-        EXPECT_TRUE(cloud.start());
-        service = fakedrive::FakeDriveService::install(cloud);
-        host = contenthost::registerContentHost(cloud);
-        source = std::make_shared<SyncTestDrive>(service, host, "src", sourceType);
-        target = std::make_shared<SyncTestDrive>(service, host, "dst", targetType);
-        hub->drives["src"] = source;
-        hub->drives["dst"] = target;
         hub->onAdded = [this](const std::shared_ptr<CLXOfflineTaskEntity>& added) { task = added; };
         manager.setHub(hub);
         manager.setDelegate(list);
@@ -282,7 +275,8 @@ struct LocalFixture {
         }
     }
 
-    // Starts a task of the given type from the selected rows into `targetFolder`.
+    // Starts a task of the given type from the rows selected on the drive "src" into
+    // `targetFolder` of the drive "dst".
     void start(const QString& syncType, const std::vector<std::shared_ptr<CLXDriveModel>>& selection,
                const std::shared_ptr<CLXDriveModel>& targetFolder)
     {
@@ -294,7 +288,11 @@ struct LocalFixture {
                                    {"target_path", QVariant::fromValue(targetFolder)},
                                    {"sync_Type", syncType},        {"execute_time", ""},
                                    {"name", "Local " + syncType}};
-        const QVariantMap info{{"sourceType", source->driveType()}, {"targetType", target->driveType()},
+        const auto typeOf = [this](const QString& id) {
+            const auto drive = hub->getBindDrive(id);
+            return drive ? drive->driveType() : QString();
+        };
+        const QVariantMap info{{"sourceType", typeOf("src")}, {"targetType", typeOf("dst")},
                                {"syncTypeName", "Mode " + syncType}};
         manager.createLocalTask({settings, info});
     }
@@ -314,6 +312,28 @@ struct LocalFixture {
         return ended;
     }
 
+    std::shared_ptr<TestHub> hub = std::make_shared<TestHub>();
+    std::shared_ptr<TaskList> list = std::make_shared<TaskList>();
+    std::shared_ptr<Editor> editor = std::make_shared<Editor>();
+    CLXOfflineTaskManager manager;
+    std::shared_ptr<CLXOfflineTaskEntity> task;
+    qint32 downloadsEnded = 0;
+    qsizetype uploadsEnded = 0;
+};
+
+// Two fake linked drives on the emulator.
+struct LocalFixture : LocalTaskRunner {
+    LocalFixture(const QString& sourceType = "fakesource", const QString& targetType = "faketarget")
+    {
+        EXPECT_TRUE(cloud.start());
+        service = fakedrive::FakeDriveService::install(cloud);
+        host = contenthost::registerContentHost(cloud);
+        source = std::make_shared<SyncTestDrive>(service, host, "src", sourceType);
+        target = std::make_shared<SyncTestDrive>(service, host, "dst", targetType);
+        hub->drives["src"] = source;
+        hub->drives["dst"] = target;
+    }
+
     std::shared_ptr<CLXDriveModel> targetFolder(const std::string& folderID, const QString& path)
     {
         auto folder = target->row(folderID, path);
@@ -326,13 +346,6 @@ struct LocalFixture {
     std::shared_ptr<contenthost::ContentHost> host;
     std::shared_ptr<SyncTestDrive> source;
     std::shared_ptr<SyncTestDrive> target;
-    std::shared_ptr<TestHub> hub = std::make_shared<TestHub>();
-    std::shared_ptr<TaskList> list = std::make_shared<TaskList>();
-    std::shared_ptr<Editor> editor = std::make_shared<Editor>();
-    CLXOfflineTaskManager manager;
-    std::shared_ptr<CLXOfflineTaskEntity> task;
-    qint32 downloadsEnded = 0;
-    qsizetype uploadsEnded = 0;
 };
 
 } // namespace tasktest
