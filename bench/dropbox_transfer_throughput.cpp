@@ -1,0 +1,358 @@
+// Dropbox file transfers through the Dropbox drive (queue, downloader, upload session
+// in 10 MiB chunks) versus curl making the same Dropbox calls to the same emulator in
+// the same run, at 100 MiB and 1 GiB: throughput of each, their ratio, and the
+// drive's peak memory.
+//
+//   bench_dropbox_transfer_throughput                     the whole comparison
+//   bench_dropbox_transfer_throughput --download BASE DIR PATH SIZE   one download
+//   bench_dropbox_transfer_throughput --upload BASE FILE NAME          one upload
+
+#include "TransferBenchSupport.h"
+
+// The emulated Dropbox is compiled in like the content host.
+#include "support/DropboxService.cpp"
+
+#include "CloudAPI/model/CLXDriveModel.h"
+#include "CloudAPI/providers/dropbox/Dropbox.h"
+#include "core/Endpoints.h"
+
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t kSeed = 13;
+constexpr uint64_t kChunk = 10ull << 20;  // the drive's session chunk
+constexpr const char* kToken = "bench-token";
+const uint64_t kSizes[] = {100ull << 20, 1ull << 30};
+
+std::string sourcePath(int i)
+{
+    return i == 0 ? "/bench/small.bin" : "/bench/large.bin";
+}
+
+// ---------------------------------------------------------------- client side
+
+std::shared_ptr<Dropbox> linkedDrive(const QString& base)
+{
+    Endpoints::setOverrideBase(base);
+    auto drive = std::make_shared<Dropbox>();
+    drive->setDriveID(QStringLiteral("bench"));
+    drive->setUserLoginToken(QStringLiteral("bench-account"));
+    drive->setAccessToken(QString::fromLatin1(kToken));
+    drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(3600));
+    return drive;
+}
+
+// Runs the event loop until the item's transfer ends; the seconds it took, or a
+// negative value when it failed.
+double runUntilEnded(const std::shared_ptr<DownLoadAndUploadItem>& item, TransferState success,
+                     TransferState failure, QCoreApplication& app)
+{
+    const double start = benchsupport::nowSeconds();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (item->state() == success || item->state() == failure)
+            app.quit();
+    });
+    poll.start(2);
+    app.exec();
+    const double seconds = benchsupport::nowSeconds() - start;
+    return item->state() == success ? seconds : -1.0;
+}
+
+double downloadOnce(Dropbox& drive, const QString& path, const QString& dir, QCoreApplication& app)
+{
+    auto item = std::make_shared<CLXDriveModel>();
+    item->setItemIDOrPath(path);
+    item->setFileName(path.section(u'/', -1));
+    item->setDownloadPath(dir);
+    // A sync item starts at once; a user item waits 1 s by design before it goes out.
+    item->setIsSync(true);
+    drive.downloadItems({item});
+    return runUntilEnded(item, TransferState::Downloaded, TransferState::DownloadFailed, app);
+}
+
+int runDownloadClient(int argc, char** argv)
+{
+    if (argc < 6)
+        return 2;
+    QCoreApplication app(argc, argv);
+    auto drive = linkedDrive(QString::fromLocal8Bit(argv[2]));
+    const QString dir = QString::fromLocal8Bit(argv[3]);
+    const QString path = QString::fromLocal8Bit(argv[4]);
+    const uint64_t size = std::strtoull(argv[5], nullptr, 10);
+    const std::string target = dir.toStdString() + "/" + path.section(u'/', -1).toStdString();
+
+    // The first request of a process sets up the network stack; it is not measured.
+    downloadOnce(*drive, QStringLiteral("/bench/warmup.bin"), dir, app);
+    std::remove((dir.toStdString() + "/warmup.bin").c_str());
+
+    const long before = benchsupport::peakRssKiB();
+    const double seconds = downloadOnce(*drive, path, dir, app);
+    const bool ok = seconds >= 0 && benchsupport::fileSize(target) == size && benchsupport::spotCheck(target, size, kSeed);
+    std::remove(target.c_str());
+    std::printf("%d %.6f %ld %ld\n", ok ? 1 : 0, seconds, before, benchsupport::peakRssKiB());
+    return ok ? 0 : 1;
+}
+
+int runUploadClient(int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+    QCoreApplication app(argc, argv);
+    auto drive = linkedDrive(QString::fromLocal8Bit(argv[2]));
+    const QString file = QString::fromLocal8Bit(argv[3]);
+    const QString name = QString::fromLocal8Bit(argv[4]);
+
+    char dirTemplate[] = "/tmp/nubelink-bench-warm-XXXXXX";
+    const QString warmDir = QString::fromLocal8Bit(mkdtemp(dirTemplate) ? dirTemplate : "/tmp");
+    downloadOnce(*drive, QStringLiteral("/bench/warmup.bin"), warmDir, app);
+    std::remove((warmDir.toStdString() + "/warmup.bin").c_str());
+    rmdir(warmDir.toLocal8Bit().constData());
+
+    auto item = std::make_shared<CLXDriveModel>();
+    item->setLocalPath(file);
+    item->setFileName(name);
+    item->setUploadParent(QStringLiteral("/bench"));
+    item->setIsSync(true);
+    const long before = benchsupport::peakRssKiB();
+    drive->uploadItems({item});
+    const double seconds = runUntilEnded(item, TransferState::Uploaded, TransferState::UploadFailed, app);
+    std::printf("%d %.6f %ld %ld\n", seconds >= 0 ? 1 : 0, seconds, before, benchsupport::peakRssKiB());
+    return seconds >= 0 ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- orchestrator side
+
+struct Result {
+    double seconds = 0;
+    long peakKiB = 0;
+    bool ok = false;
+};
+
+Result ours(const std::vector<std::string>& args)
+{
+    std::vector<std::string> command{benchsupport::selfPath()};
+    command.insert(command.end(), args.begin(), args.end());
+    const std::string out = benchsupport::run(command);
+    Result r;
+    int ok = 0;
+    long startKiB = 0;
+    if (std::sscanf(out.c_str(), "%d %lf %ld %ld", &ok, &r.seconds, &startKiB, &r.peakKiB) == 4)
+        r.ok = ok == 1;
+    return r;
+}
+
+std::string argumentHeader(const QJsonObject& argument)
+{
+    return "Dropbox-API-Arg: " + QJsonDocument(argument).toJson(QJsonDocument::Compact).toStdString();
+}
+
+std::vector<std::string> dropboxCall(const std::string& url, const QJsonObject& argument)
+{
+    return {"curl", "-s", "-S", "-X", "POST", "-H", std::string("Authorization: Bearer ") + kToken,
+            "-H", argumentHeader(argument), "-H", "Content-Type: application/octet-stream", url};
+}
+
+Result curlDownload(const std::string& base, const std::string& path, const std::string& dir, uint64_t size)
+{
+    const std::string target = dir + "/curl.bin";
+    auto command = dropboxCall(base + "/dropbox-content/2/files/download", {{"path", QString::fromStdString(path)}});
+    command.insert(command.end() - 1, {"--data-binary", "", "-o", target});
+    Result r;
+    int code = -1;
+    benchsupport::run(command, &r.seconds, &code);
+    r.ok = code == 0 && benchsupport::fileSize(target) == size && benchsupport::spotCheck(target, size, kSeed);
+    std::remove(target.c_str());
+    return r;
+}
+
+// The same session calls: start, one append per 10 MiB chunk but the last, finish
+// with the last; the appends and the finish on one kept-alive connection.
+Result curlUpload(const std::string& base, const std::string& file, const std::string& name, const std::string& dir)
+{
+    Result r;
+    const uint64_t size = benchsupport::fileSize(file);
+    std::vector<std::string> chunks;
+    std::string config;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> buffer(kChunk);
+    const std::string sessionMark = "@SESSION@";
+    for (uint64_t offset = 0; offset < size || chunks.empty(); offset += kChunk) {
+        const uint64_t n = std::min<uint64_t>(kChunk, size - offset);
+        in.read(buffer.data(), std::streamsize(n));
+        const std::string chunkPath = dir + "/chunk-" + std::to_string(chunks.size());
+        std::ofstream(chunkPath, std::ios::binary).write(buffer.data(), std::streamsize(n));
+        chunks.push_back(chunkPath);
+        const bool last = offset + n >= size;
+        QJsonObject argument{{"cursor", QJsonObject{{"session_id", QString::fromStdString(sessionMark)},
+                                                    {"offset", qint64(offset)}}}};
+        if (last)
+            argument.insert("commit", QJsonObject{{"path", QString::fromStdString("/bench/" + name)}});
+        else
+            argument.insert("close", false);
+        // The header holds quotes: the config file escapes them.
+        QString header = QString::fromStdString(argumentHeader(argument));
+        header.replace("\"", "\\\"");
+        if (!config.empty())
+            config += "next\n";
+        config += "url = \"" + base + "/dropbox-content/2/files/upload_session/" + (last ? "finish" : "append_v2") +
+                  "\"\nrequest = \"POST\"\ndata-binary = \"@" + chunkPath + "\"\noutput = \"/dev/null\"\n" +
+                  "header = \"Expect:\"\nheader = \"Authorization: Bearer " + kToken + "\"\n" +
+                  "header = \"Content-Type: application/octet-stream\"\nheader = \"" + header.toStdString() + "\"\n";
+        if (last)
+            break;
+    }
+    const auto clean = [&] {
+        for (const auto& chunk : chunks)
+            std::remove(chunk.c_str());
+    };
+
+    double startSeconds = 0;
+    auto start = dropboxCall(base + "/dropbox-content/2/files/upload_session/start", {{"close", false}});
+    start.insert(start.end() - 1, {"--data-binary", ""});
+    const std::string reply = benchsupport::run(start, &startSeconds);
+    const std::string session =
+        QJsonDocument::fromJson(QByteArray::fromStdString(reply)).object().value("session_id").toString().toStdString();
+    if (session.empty()) {
+        clean();
+        return r;
+    }
+    for (size_t at = config.find(sessionMark); at != std::string::npos; at = config.find(sessionMark, at))
+        config.replace(at, sessionMark.size(), session);
+    const std::string configPath = dir + "/curl.config";
+    std::ofstream(configPath) << config;
+    int code = -1;
+    benchsupport::run({"curl", "-s", "-S", "-K", configPath}, &r.seconds, &code);
+    r.seconds += startSeconds;
+    r.ok = code == 0;
+    clean();
+    std::remove(configPath.c_str());
+    return r;
+}
+
+// Whether the emulator holds the expected bytes at /bench/NAME; the file is removed
+// afterwards so that the emulator's memory stays flat over the rounds.
+bool storedAndRemoved(const std::string& base, const std::string& name, const std::string& expected)
+{
+    const std::string digest = benchsupport::run({"curl", "-s", "-S", base + "/bench/digest/" + name});
+    benchsupport::run({"curl", "-s", "-S", "-o", "/dev/null", "-H", std::string("Authorization: Bearer ") + kToken,
+                       "-H", "Content-Type: application/json", "-d", "{\"path\":\"/bench/" + name + "\"}",
+                       base + "/dropbox-api/2/files/delete_v2"});
+    return digest == expected;
+}
+
+struct Row {
+    Result curl;
+    Result ours;
+    long peakKiB = 0;
+};
+
+void keepBest(Result& best, const Result& r)
+{
+    if (r.ok && (best.seconds == 0 || r.seconds < best.seconds))
+        best = r;
+}
+
+void printRow(int i, const Row& row)
+{
+    const double curlRate = benchsupport::mibPerSecond(kSizes[i], row.curl.seconds);
+    const double oursRate = benchsupport::mibPerSecond(kSizes[i], row.ours.seconds);
+    std::printf("%-8s %12.1f %12.1f %7.2f %14.1f\n", i == 0 ? "100MiB" : "1GiB", curlRate, oursRate,
+                curlRate > 0 ? oursRate / curlRate : 0.0, double(row.peakKiB) / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--download")
+        return runDownloadClient(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--upload")
+        return runUploadClient(argc, argv);
+
+    benchsupport::ServerProcess server([](fakecloud::FakeCloud& cloud, contenthost::ContentHost&) {
+        // The routes hold the service weakly: it lives as long as the child.
+        static std::shared_ptr<fakecloud::DropboxService> dropbox;
+        dropbox = fakecloud::DropboxService::install(cloud);
+        dropbox->addAccessToken(kToken);
+        for (int i = 0; i < 2; ++i) {
+            std::string bytes(kSizes[i], '\0');
+            contenthost::generate(kSeed, 0, bytes.data(), bytes.size());
+            dropbox->addFileWithContent(sourcePath(i), bytes);
+        }
+        std::string warm(64 * 1024, '\0');
+        contenthost::generate(kSeed, 0, warm.data(), warm.size());
+        dropbox->addFileWithContent("/bench/warmup.bin", warm);
+        auto* service = dropbox.get();
+        cloud.route("GET", "/bench/digest/(.+)", [service](const httplib::Request& req, httplib::Response& res) {
+            const auto content = service->fileContent("/bench/" + std::string(req.matches[1]));
+            res.set_content(content ? std::to_string(content->size()) + " " + contenthost::sha256Hex(*content) : "",
+                            "text/plain");
+        });
+    });
+    if (server.port() <= 0) {
+        std::fprintf(stderr, "the emulator did not start\n");
+        return 1;
+    }
+    char dirTemplate[] = "/tmp/nubelink-bench-XXXXXX";
+    const std::string dir = mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
+    bool allOk = true;
+    const char* header = "%-8s %12s %12s %7s %14s\n";
+
+    std::printf("Dropbox download from the emulator on loopback (best of 3, curl and ours alternating)\n");
+    std::printf(header, "size", "curl MiB/s", "ours MiB/s", "ratio", "ours peak MiB");
+    Row downloads[2];
+    for (int i = 0; i < 2; ++i) {
+        for (int round = 0; round < 3; ++round) {
+            const Result c = curlDownload(server.base(), sourcePath(i), dir, kSizes[i]);
+            const Result o =
+                ours({"--download", server.base(), dir, sourcePath(i), std::to_string(kSizes[i])});
+            allOk = allOk && c.ok && o.ok;
+            keepBest(downloads[i].curl, c);
+            keepBest(downloads[i].ours, o);
+            downloads[i].peakKiB = std::max(downloads[i].peakKiB, o.peakKiB);
+        }
+        printRow(i, downloads[i]);
+    }
+
+    std::printf("\nDropbox upload session (%llu MiB chunks) to the emulator on loopback (best of 2, curl and ours alternating)\n",
+                (unsigned long long)(kChunk >> 20));
+    std::printf(header, "size", "curl MiB/s", "ours MiB/s", "ratio", "ours peak MiB");
+    Row uploads[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string file = dir + "/source-" + std::to_string(i);
+        if (!benchsupport::writeGeneratedFile(file, kSizes[i], kSeed)) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            return 1;
+        }
+        const std::string expected = std::to_string(kSizes[i]) + " " + contenthost::generatedDigest(kSeed, kSizes[i]);
+        for (int round = 0; round < 2; ++round) {
+            const std::string tag = std::to_string(i) + "-" + std::to_string(round) + ".bin";
+            const Result c = curlUpload(server.base(), file, "curl-" + tag, dir);
+            const bool curlStored = storedAndRemoved(server.base(), "curl-" + tag, expected);
+            const Result o = ours({"--upload", server.base(), file, "ours-" + tag});
+            const bool oursStored = storedAndRemoved(server.base(), "ours-" + tag, expected);
+            allOk = allOk && c.ok && o.ok && curlStored && oursStored;
+            keepBest(uploads[i].curl, c);
+            keepBest(uploads[i].ours, o);
+            uploads[i].peakKiB = std::max(uploads[i].peakKiB, o.peakKiB);
+        }
+        std::remove(file.c_str());
+        printRow(i, uploads[i]);
+    }
+    rmdir(dir.c_str());
+    std::printf("\npeak memory growth 100 MiB -> 1 GiB: download %.1f MiB, upload %.1f MiB\n",
+                double(downloads[1].peakKiB - downloads[0].peakKiB) / 1024.0,
+                double(uploads[1].peakKiB - uploads[0].peakKiB) / 1024.0);
+    if (!allOk)
+        std::printf("SOME RUNS FAILED\n");
+    return allOk ? 0 : 1;
+}
