@@ -67,6 +67,18 @@ void parseContentType(const QByteArray& header, HTTPURLResponse& response)
 }
 
 // Lives on the network thread and owns the one QNetworkAccessManager.
+// A body shorter than its Content-Length: the connection closed mid-body. The
+// network layer reports that for some replies as a plain HTTP error status, so the
+// length is checked here (not for encoded bodies, whose length is of the encoding).
+bool bodyCutShort(const QNetworkReply& reply, const QByteArray& body)
+{
+    if (reply.operation() == QNetworkAccessManager::HeadOperation || reply.hasRawHeader("Content-Encoding"))
+        return false;
+    bool ok = false;
+    const qint64 expected = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    return ok && body.size() < expected;
+}
+
 class NetworkWorker : public QObject {
 public:
     explicit NetworkWorker(ResultHandler handler) : m_handler(std::move(handler)) {}
@@ -304,6 +316,8 @@ private:
             outcome.transportError = TransportError::fromNetworkError(reply->error(), status.isValid());
         if (!outcome.transportError && !outcome.response)
             outcome.transportError = TransportError::urlError(TransportError::BadServerResponse);
+        if (!outcome.transportError && bodyCutShort(*reply, outcome.data))
+            outcome.transportError = TransportError::urlError(TransportError::NetworkConnectionLost);
 
         reply->disconnect(this);
         reply->deleteLater();

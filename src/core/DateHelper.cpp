@@ -18,7 +18,10 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -67,18 +70,36 @@ QString patternForMode(int mode)
     }
 }
 
+// ICU formatters are slow to build (a listing formats every row) and not safe to
+// share between threads, so each thread keeps its own per pattern, locale and zone.
+icu::SimpleDateFormat* cachedFormatter(const QString& pattern, const icu::Locale& locale, const QTimeZone& zone)
+{
+    using Key = std::tuple<QString, std::string, QByteArray, bool>;
+    thread_local std::map<Key, std::unique_ptr<icu::SimpleDateFormat>> cache;
+    Key key(pattern, std::string(locale.getName()), zone.id(), zone.isValid());
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto formatter = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), locale, status);
+        if (U_FAILURE(status))
+            formatter.reset();
+        else
+            formatter->adoptTimeZone(icuZone(zone).release());
+        it = cache.emplace(std::move(key), std::move(formatter)).first;
+    }
+    return it->second.get();
+}
+
 QString format(const QDateTime& date, const QString& pattern, const QTimeZone& zone)
 {
     if (!date.isValid())
         return {};
-    UErrorCode status = U_ZERO_ERROR;
     // Display texts follow the process locale, as the screens do.
-    icu::SimpleDateFormat formatter(toIcu(pattern), icu::Locale::getDefault(), status);
-    if (U_FAILURE(status))
+    icu::SimpleDateFormat* formatter = cachedFormatter(pattern, icu::Locale::getDefault(), zone);
+    if (!formatter)
         return {};
-    formatter.adoptTimeZone(icuZone(zone).release());
     icu::UnicodeString out;
-    formatter.format(UDate(date.toMSecsSinceEpoch()), out);
+    formatter->format(UDate(date.toMSecsSinceEpoch()), out);
     return fromIcu(out);
 }
 
@@ -139,10 +160,12 @@ QTimeZone DateHelper::fixedTimeZone()
 
 QDateTime DateHelper::dateFrom1970(double seconds)
 {
-    const QTimeZone zone = fixedTimeZone();
-    std::optional<QDateTime> base = dateFromString(QLatin1String(kEpochText), QLatin1String(kBasePattern), zone);
-    if (!base)
-        base = dateFromString(QLatin1String(kEpochText), QLatin1String(kBasePattern12), zone);
+    // The base never changes: it is read once.
+    static const std::optional<QDateTime> base = [] {
+        const QTimeZone zone = fixedTimeZone();
+        auto read = dateFromString(QLatin1String(kEpochText), QLatin1String(kBasePattern), zone);
+        return read ? read : dateFromString(QLatin1String(kEpochText), QLatin1String(kBasePattern12), zone);
+    }();
     if (!base)
         return {};
     return base->addMSecs(qint64(std::llround(seconds * 1000.0)));
@@ -162,15 +185,13 @@ std::optional<QDateTime> DateHelper::dateFromString(const QString& text, const Q
 {
     if (text.isEmpty() || format.isEmpty())
         return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(toIcu(format), icu::Locale("en_US"), status);
-    if (U_FAILURE(status))
+    icu::SimpleDateFormat* formatter = cachedFormatter(format, icu::Locale("en_US"), zone);
+    if (!formatter)
         return std::nullopt;
-    formatter.adoptTimeZone(icuZone(zone).release());
-    formatter.setLenient(false);
+    formatter->setLenient(false);
     const icu::UnicodeString input = toIcu(text);
     icu::ParsePosition position(0);
-    const UDate parsed = formatter.parse(input, position);
+    const UDate parsed = formatter->parse(input, position);
     // The whole text must fit the pattern.
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
         return std::nullopt;

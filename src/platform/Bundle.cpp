@@ -86,12 +86,24 @@ QImage imageNamed(const QString& name)
 {
     if (name.isEmpty())
         return {};
+    // Decoding is slow and rows ask for the same few icons again and again; an image
+    // is shared on copy, so a kept one costs nothing to hand out.
+    static std::mutex mutex;
+    static QHash<QString, QImage> cache;
+    std::lock_guard lock(mutex);
+    auto it = cache.find(name);
+    if (it != cache.end())
+        return *it;
+    QImage image;
     for (const char* ext : {"png", "svg"}) {
         const QString path = pathForResource("images/" + name, ext);
-        if (!path.isEmpty())
-            return QImage(path);
+        if (!path.isEmpty()) {
+            image = QImage(path);
+            break;
+        }
     }
-    return {};
+    cache.insert(name, image);
+    return image;
 }
 
 } // namespace Bundle

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <openssl/bio.h>
 #include <openssl/pem.h>
@@ -237,6 +238,17 @@ void FakeCloud::Impl::wait(std::chrono::milliseconds delay)
 void FakeCloud::Impl::dispatch(const httplib::Request& req, httplib::Response& res)
 {
     record(req);
+    // Brotli at the library's quality takes longer than everything else a reply does;
+    // gzip and deflate stay on offer, as real services answer.
+    auto& mutableReq = const_cast<httplib::Request&>(req);
+    for (auto range = mutableReq.headers.equal_range("Accept-Encoding"); range.first != range.second; ++range.first) {
+        QStringList kept;
+        for (const QString& coding : QString::fromStdString(range.first->second).split(u',', Qt::SkipEmptyParts)) {
+            if (coding.trimmed().section(u';', 0, 0).trimmed().compare(u"br", Qt::CaseInsensitive) != 0)
+                kept.append(coding.trimmed());
+        }
+        range.first->second = kept.join(QStringLiteral(", ")).toStdString();
+    }
 
     const std::optional<Fault> fault = takeFault(req);
     if (fault) {
