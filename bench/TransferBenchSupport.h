@@ -204,4 +204,98 @@ inline double mibPerSecond(uint64_t bytes, double seconds)
     return seconds > 0 ? double(bytes) / (1024.0 * 1024.0) / seconds : 0;
 }
 
+// One measured transfer: its time, the client's peak memory, and whether the bytes
+// arrived whole.
+struct RunResult {
+    double seconds = 0;
+    long peakKiB = 0;
+    bool ok = false;
+};
+
+// What a client run of the benchmark prints: "ok seconds startKiB peakKiB".
+inline void printClientLine(bool ok, double seconds, long startKiB)
+{
+    std::printf("%d %.6f %ld %ld\n", ok ? 1 : 0, seconds, startKiB, peakRssKiB());
+}
+
+// Runs this program as a client with these arguments and reads its line.
+inline RunResult runClient(const std::vector<std::string>& args)
+{
+    std::vector<std::string> command{selfPath()};
+    command.insert(command.end(), args.begin(), args.end());
+    const std::string out = run(command);
+    RunResult r;
+    int ok = 0;
+    long startKiB = 0;
+    if (std::sscanf(out.c_str(), "%d %lf %ld %ld", &ok, &r.seconds, &startKiB, &r.peakKiB) == 4)
+        r.ok = ok == 1;
+    return r;
+}
+
+// curl's and our best times over the rounds of one size, and our highest peak.
+struct Comparison {
+    RunResult curl;
+    RunResult ours;
+    long peakKiB = 0;
+
+    void add(const RunResult& c, const RunResult& o)
+    {
+        keepBest(curl, c);
+        keepBest(ours, o);
+        peakKiB = std::max(peakKiB, o.peakKiB);
+    }
+    double ratio(uint64_t bytes) const
+    {
+        const double curlRate = mibPerSecond(bytes, curl.seconds);
+        return curlRate > 0 ? mibPerSecond(bytes, ours.seconds) / curlRate : 0.0;
+    }
+    static void printHeader()
+    {
+        std::printf("%-8s %12s %12s %7s %14s\n", "size", "curl MiB/s", "ours MiB/s", "ratio", "ours peak MiB");
+    }
+    void print(const char* label, uint64_t bytes) const
+    {
+        std::printf("%-8s %12.1f %12.1f %7.2f %14.1f\n", label, mibPerSecond(bytes, curl.seconds),
+                    mibPerSecond(bytes, ours.seconds), ratio(bytes), double(peakKiB) / 1024.0);
+    }
+
+private:
+    static void keepBest(RunResult& best, const RunResult& r)
+    {
+        if (r.ok && (best.seconds == 0 || r.seconds < best.seconds))
+            best = r;
+    }
+};
+
+inline const char* sizeLabel(uint64_t bytes)
+{
+    return bytes >= (1ull << 30) ? "1GiB" : "100MiB";
+}
+
+// The upload comparison of every size: a generated source file, then `rounds` rounds
+// in which `round(file, expected, tag)` runs curl and ours and returns both results,
+// each ok only when the emulator holds `expected` ("size sha256"). Prints a row a size.
+template <size_t N, class Round>
+bool compareUploads(const std::string& dir, const uint64_t (&sizes)[N], uint32_t seed, int rounds,
+                    Comparison (&rows)[N], Round round)
+{
+    bool allOk = true;
+    for (size_t i = 0; i < N; ++i) {
+        const std::string file = dir + "/source-" + std::to_string(i);
+        if (!writeGeneratedFile(file, sizes[i], seed)) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            return false;
+        }
+        const std::string expected = std::to_string(sizes[i]) + " " + contenthost::generatedDigest(seed, sizes[i]);
+        for (int r = 0; r < rounds; ++r) {
+            const auto [c, o] = round(file, expected, std::to_string(i) + "-" + std::to_string(r));
+            allOk = allOk && c.ok && o.ok;
+            rows[i].add(c, o);
+        }
+        std::remove(file.c_str());
+        rows[i].print(sizeLabel(sizes[i]), sizes[i]);
+    }
+    return allOk;
+}
+
 } // namespace benchsupport

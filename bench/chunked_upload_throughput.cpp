@@ -66,15 +66,9 @@ int runClient(int argc, char** argv)
     });
     app.exec();
     const bool ok = result == TransferState::Uploaded;
-    std::printf("%d %.6f %ld %ld\n", ok ? 1 : 0, end - start, before, benchsupport::peakRssKiB());
+    benchsupport::printClientLine(ok, end - start, before);
     return ok ? 0 : 1;
 }
-
-struct Result {
-    double seconds = 0;
-    long peakKiB = 0;
-    bool ok = false;
-};
 
 std::string openSessionWithCurl(const std::string& sessionUrl)
 {
@@ -91,22 +85,11 @@ std::string recorded(const std::string& base, const std::string& name)
     return std::to_string(object.value("size").toInteger()) + " " + object.value("sha256").toString().toStdString();
 }
 
-Result ours(const std::string& base, const std::string& name, const std::string& file)
-{
-    const std::string out = benchsupport::run(
-        {benchsupport::selfPath(), "--client", base + "/content/sessions/" + name, file, std::to_string(kChunk)});
-    Result r;
-    int ok = 0;
-    long startKiB = 0;
-    if (std::sscanf(out.c_str(), "%d %lf %ld %ld", &ok, &r.seconds, &startKiB, &r.peakKiB) == 4)
-        r.ok = ok == 1;
-    return r;
-}
-
 // The same chunks, one curl process, one request per chunk on a kept-alive connection.
-Result curl(const std::string& base, const std::string& name, const std::string& file, const std::string& dir)
+benchsupport::RunResult curl(const std::string& base, const std::string& name, const std::string& file,
+                             const std::string& dir)
 {
-    Result r;
+    benchsupport::RunResult r;
     const uint64_t size = benchsupport::fileSize(file);
     const std::string uploadUrl = openSessionWithCurl(base + "/content/sessions/" + name);
     if (uploadUrl.empty())
@@ -166,39 +149,20 @@ int main(int argc, char** argv)
 
     std::printf("chunked upload (%llu MiB chunks, 308 until the last) to the emulator on loopback (best of 2, curl and ours alternating)\n",
                 (unsigned long long)(kChunk >> 20));
-    std::printf("%-8s %12s %12s %7s %14s\n", "size", "curl MiB/s", "ours MiB/s", "ratio", "ours peak MiB");
-    bool allOk = true;
-    long peaks[2] = {0, 0};
-    for (int i = 0; i < 2; ++i) {
-        const std::string file = dir + "/source-" + std::to_string(i);
-        if (!benchsupport::writeGeneratedFile(file, sizes[i], kSeed)) {
-            std::fprintf(stderr, "cannot write %s\n", file.c_str());
-            return 1;
-        }
-        const std::string expected = std::to_string(sizes[i]) + " " + contenthost::generatedDigest(kSeed, sizes[i]);
-        Result bestCurl, bestOurs;
-        for (int round = 0; round < 2; ++round) {
-            const std::string tag = std::to_string(i) + "-" + std::to_string(round);
-            const Result c = curl(server.base(), "curl-" + tag, file, dir);
-            const Result o = ours(server.base(), "ours-" + tag, file);
-            const bool curlStored = recorded(server.base(), "curl-" + tag) == expected;
-            const bool oursStored = recorded(server.base(), "ours-" + tag) == expected;
-            allOk = allOk && c.ok && o.ok && curlStored && oursStored;
-            if (c.ok && (bestCurl.seconds == 0 || c.seconds < bestCurl.seconds))
-                bestCurl = c;
-            if (o.ok && (bestOurs.seconds == 0 || o.seconds < bestOurs.seconds))
-                bestOurs = o;
-            peaks[i] = std::max(peaks[i], o.peakKiB);
-        }
-        std::remove(file.c_str());
-        const double curlRate = benchsupport::mibPerSecond(sizes[i], bestCurl.seconds);
-        const double oursRate = benchsupport::mibPerSecond(sizes[i], bestOurs.seconds);
-        std::printf("%-8s %12.1f %12.1f %7.2f %14.1f\n", i == 0 ? "100MiB" : "1GiB", curlRate, oursRate,
-                    curlRate > 0 ? oursRate / curlRate : 0.0, double(peaks[i]) / 1024.0);
-    }
+    benchsupport::Comparison::printHeader();
+    benchsupport::Comparison rows[2];
+    const bool allOk = benchsupport::compareUploads(
+        dir, sizes, kSeed, 2, rows, [&](const std::string& file, const std::string& expected, const std::string& tag) {
+            auto c = curl(server.base(), "curl-" + tag, file, dir);
+            auto o = benchsupport::runClient(
+                {"--client", server.base() + "/content/sessions/ours-" + tag, file, std::to_string(kChunk)});
+            c.ok = c.ok && recorded(server.base(), "curl-" + tag) == expected;
+            o.ok = o.ok && recorded(server.base(), "ours-" + tag) == expected;
+            return std::pair{c, o};
+        });
     rmdir(dir.c_str());
     std::printf("peak memory growth 100 MiB -> 1 GiB: %.1f MiB (chunk: %llu MiB)\n",
-                double(peaks[1] - peaks[0]) / 1024.0, (unsigned long long)(kChunk >> 20));
+                double(rows[1].peakKiB - rows[0].peakKiB) / 1024.0, (unsigned long long)(kChunk >> 20));
     if (!allOk)
         std::printf("SOME RUNS FAILED\n");
     return allOk ? 0 : 1;

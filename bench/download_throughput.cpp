@@ -67,32 +67,14 @@ int runClient(int argc, char** argv)
     const bool failed = seconds < 0;
     const bool ok = !failed && benchsupport::fileSize(target) == size && benchsupport::spotCheck(target, size, kSeed);
     std::remove(target.c_str());
-    std::printf("%d %.6f %ld %ld\n", ok ? 1 : 0, seconds, before, benchsupport::peakRssKiB());
+    benchsupport::printClientLine(ok, seconds, before);
     return ok ? 0 : 1;
 }
 
-struct Result {
-    double seconds = 0;
-    long peakKiB = 0;
-    long startKiB = 0;
-    bool ok = false;
-};
-
-Result ours(const std::string& url, const std::string& dir, uint64_t size)
-{
-    const std::string out =
-        benchsupport::run({benchsupport::selfPath(), "--client", url, dir, std::to_string(size)});
-    Result r;
-    int ok = 0;
-    if (std::sscanf(out.c_str(), "%d %lf %ld %ld", &ok, &r.seconds, &r.startKiB, &r.peakKiB) == 4)
-        r.ok = ok == 1;
-    return r;
-}
-
-Result curl(const std::string& url, const std::string& dir, uint64_t size)
+benchsupport::RunResult curl(const std::string& url, const std::string& dir, uint64_t size)
 {
     const std::string target = dir + "/curl.bin";
-    Result r;
+    benchsupport::RunResult r;
     int code = -1;
     benchsupport::run({"curl", "-s", "-S", "-o", target, url}, &r.seconds, &code);
     r.ok = code == 0 && benchsupport::fileSize(target) == size;
@@ -121,35 +103,23 @@ int main(int argc, char** argv)
     const std::string dir = mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
 
     std::printf("download from the emulator on loopback (best of 5 runs each, curl and ours alternating)\n");
-    std::printf("%-8s %12s %12s %7s %14s\n", "size", "curl MiB/s", "ours MiB/s", "ratio", "ours peak MiB");
-    long peaks[2] = {0, 0};
+    benchsupport::Comparison::printHeader();
+    benchsupport::Comparison rows[2];
     bool allOk = true;
-    double largeRatio = 0;
     for (int i = 0; i < 2; ++i) {
         const std::string url = server.base() + "/content/files/" + (i == 0 ? "small" : "large");
-        Result bestCurl, bestOurs;
         for (int round = 0; round < 5; ++round) {
-            const Result c = curl(url, dir, sizes[i]);
-            const Result o = ours(url, dir, sizes[i]);
+            const auto c = curl(url, dir, sizes[i]);
+            const auto o = benchsupport::runClient({"--client", url, dir, std::to_string(sizes[i])});
             allOk = allOk && c.ok && o.ok;
-            if (c.ok && (bestCurl.seconds == 0 || c.seconds < bestCurl.seconds))
-                bestCurl = c;
-            if (o.ok && (bestOurs.seconds == 0 || o.seconds < bestOurs.seconds))
-                bestOurs = o;
-            peaks[i] = std::max(peaks[i], o.peakKiB);
+            rows[i].add(c, o);
         }
-        const double curlRate = benchsupport::mibPerSecond(sizes[i], bestCurl.seconds);
-        const double oursRate = benchsupport::mibPerSecond(sizes[i], bestOurs.seconds);
-        const double ratio = curlRate > 0 ? oursRate / curlRate : 0;
-        if (i == 1)
-            largeRatio = ratio;
-        std::printf("%-8s %12.1f %12.1f %7.2f %14.1f\n", i == 0 ? "100MiB" : "1GiB", curlRate, oursRate, ratio,
-                    double(peaks[i]) / 1024.0);
+        rows[i].print(benchsupport::sizeLabel(sizes[i]), sizes[i]);
     }
     rmdir(dir.c_str());
-    const double growthMiB = double(peaks[1] - peaks[0]) / 1024.0;
+    const double growthMiB = double(rows[1].peakKiB - rows[0].peakKiB) / 1024.0;
     std::printf("peak memory growth 100 MiB -> 1 GiB: %.1f MiB (target: at most 64)\n", growthMiB);
-    std::printf("1 GiB throughput ratio ours/curl: %.2f (target: at least 0.80)\n", largeRatio);
+    std::printf("1 GiB throughput ratio ours/curl: %.2f (target: at least 0.80)\n", rows[1].ratio(sizes[1]));
     if (!allOk)
         std::printf("SOME RUNS FAILED\n");
     return allOk ? 0 : 1;

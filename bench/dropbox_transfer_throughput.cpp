@@ -79,76 +79,46 @@ double downloadOnce(Dropbox& drive, const QString& path, const QString& dir, QCo
     return runUntilEnded(item, TransferState::Downloaded, TransferState::DownloadFailed, app);
 }
 
-int runDownloadClient(int argc, char** argv)
+// One measured transfer after a warm-up download (the first request of a process sets
+// up the network stack; it is not measured).
+int runClient(int argc, char** argv)
 {
-    if (argc < 6)
+    const bool download = std::string(argv[1]) == "--download";
+    if (argc < (download ? 6 : 5))
         return 2;
     QCoreApplication app(argc, argv);
     auto drive = linkedDrive(QString::fromLocal8Bit(argv[2]));
-    const QString dir = QString::fromLocal8Bit(argv[3]);
-    const QString path = QString::fromLocal8Bit(argv[4]);
-    const uint64_t size = std::strtoull(argv[5], nullptr, 10);
-    const std::string target = dir.toStdString() + "/" + path.section(u'/', -1).toStdString();
-
-    // The first request of a process sets up the network stack; it is not measured.
-    downloadOnce(*drive, QStringLiteral("/bench/warmup.bin"), dir, app);
-    std::remove((dir.toStdString() + "/warmup.bin").c_str());
+    char dirTemplate[] = "/tmp/nubelink-bench-client-XXXXXX";
+    const QString workDir = QString::fromLocal8Bit(mkdtemp(dirTemplate) ? dirTemplate : "/tmp");
+    downloadOnce(*drive, QStringLiteral("/bench/warmup.bin"), workDir, app);
+    std::remove((workDir.toStdString() + "/warmup.bin").c_str());
 
     const long before = benchsupport::peakRssKiB();
-    const double seconds = downloadOnce(*drive, path, dir, app);
-    const bool ok = seconds >= 0 && benchsupport::fileSize(target) == size && benchsupport::spotCheck(target, size, kSeed);
-    std::remove(target.c_str());
-    std::printf("%d %.6f %ld %ld\n", ok ? 1 : 0, seconds, before, benchsupport::peakRssKiB());
+    double seconds = -1;
+    bool ok = false;
+    if (download) {
+        const QString path = QString::fromLocal8Bit(argv[4]);
+        const uint64_t size = std::strtoull(argv[5], nullptr, 10);
+        seconds = downloadOnce(*drive, path, QString::fromLocal8Bit(argv[3]), app);
+        const std::string target = std::string(argv[3]) + "/" + path.section(u'/', -1).toStdString();
+        ok = seconds >= 0 && benchsupport::fileSize(target) == size && benchsupport::spotCheck(target, size, kSeed);
+        std::remove(target.c_str());
+    } else {
+        auto item = std::make_shared<CLXDriveModel>();
+        item->setLocalPath(QString::fromLocal8Bit(argv[3]));
+        item->setFileName(QString::fromLocal8Bit(argv[4]));
+        item->setUploadParent(QStringLiteral("/bench"));
+        item->setIsSync(true);
+        drive->uploadItems({item});
+        seconds = runUntilEnded(item, TransferState::Uploaded, TransferState::UploadFailed, app);
+        ok = seconds >= 0;
+    }
+    rmdir(workDir.toLocal8Bit().constData());
+    benchsupport::printClientLine(ok, seconds, before);
     return ok ? 0 : 1;
 }
 
-int runUploadClient(int argc, char** argv)
-{
-    if (argc < 5)
-        return 2;
-    QCoreApplication app(argc, argv);
-    auto drive = linkedDrive(QString::fromLocal8Bit(argv[2]));
-    const QString file = QString::fromLocal8Bit(argv[3]);
-    const QString name = QString::fromLocal8Bit(argv[4]);
-
-    char dirTemplate[] = "/tmp/nubelink-bench-warm-XXXXXX";
-    const QString warmDir = QString::fromLocal8Bit(mkdtemp(dirTemplate) ? dirTemplate : "/tmp");
-    downloadOnce(*drive, QStringLiteral("/bench/warmup.bin"), warmDir, app);
-    std::remove((warmDir.toStdString() + "/warmup.bin").c_str());
-    rmdir(warmDir.toLocal8Bit().constData());
-
-    auto item = std::make_shared<CLXDriveModel>();
-    item->setLocalPath(file);
-    item->setFileName(name);
-    item->setUploadParent(QStringLiteral("/bench"));
-    item->setIsSync(true);
-    const long before = benchsupport::peakRssKiB();
-    drive->uploadItems({item});
-    const double seconds = runUntilEnded(item, TransferState::Uploaded, TransferState::UploadFailed, app);
-    std::printf("%d %.6f %ld %ld\n", seconds >= 0 ? 1 : 0, seconds, before, benchsupport::peakRssKiB());
-    return seconds >= 0 ? 0 : 1;
-}
-
 // ---------------------------------------------------------------- orchestrator side
-
-struct Result {
-    double seconds = 0;
-    long peakKiB = 0;
-    bool ok = false;
-};
-
-Result ours(const std::vector<std::string>& args)
-{
-    std::vector<std::string> command{benchsupport::selfPath()};
-    command.insert(command.end(), args.begin(), args.end());
-    const std::string out = benchsupport::run(command);
-    Result r;
-    int ok = 0;
-    long startKiB = 0;
-    if (std::sscanf(out.c_str(), "%d %lf %ld %ld", &ok, &r.seconds, &startKiB, &r.peakKiB) == 4)
-        r.ok = ok == 1;
-    return r;
-}
 
 std::string argumentHeader(const QJsonObject& argument)
 {
@@ -161,12 +131,12 @@ std::vector<std::string> dropboxCall(const std::string& url, const QJsonObject& 
             "-H", argumentHeader(argument), "-H", "Content-Type: application/octet-stream", url};
 }
 
-Result curlDownload(const std::string& base, const std::string& path, const std::string& dir, uint64_t size)
+benchsupport::RunResult curlDownload(const std::string& base, const std::string& path, const std::string& dir, uint64_t size)
 {
     const std::string target = dir + "/curl.bin";
     auto command = dropboxCall(base + "/dropbox-content/2/files/download", {{"path", QString::fromStdString(path)}});
     command.insert(command.end() - 1, {"--data-binary", "", "-o", target});
-    Result r;
+    benchsupport::RunResult r;
     int code = -1;
     benchsupport::run(command, &r.seconds, &code);
     r.ok = code == 0 && benchsupport::fileSize(target) == size && benchsupport::spotCheck(target, size, kSeed);
@@ -176,9 +146,9 @@ Result curlDownload(const std::string& base, const std::string& path, const std:
 
 // The same session calls: start, one append per 10 MiB chunk but the last, finish
 // with the last; the appends and the finish on one kept-alive connection.
-Result curlUpload(const std::string& base, const std::string& file, const std::string& name, const std::string& dir)
+benchsupport::RunResult curlUpload(const std::string& base, const std::string& file, const std::string& name, const std::string& dir)
 {
-    Result r;
+    benchsupport::RunResult r;
     const uint64_t size = benchsupport::fileSize(file);
     std::vector<std::string> chunks;
     std::string config;
@@ -249,34 +219,12 @@ bool storedAndRemoved(const std::string& base, const std::string& name, const st
     return digest == expected;
 }
 
-struct Row {
-    Result curl;
-    Result ours;
-    long peakKiB = 0;
-};
-
-void keepBest(Result& best, const Result& r)
-{
-    if (r.ok && (best.seconds == 0 || r.seconds < best.seconds))
-        best = r;
-}
-
-void printRow(int i, const Row& row)
-{
-    const double curlRate = benchsupport::mibPerSecond(kSizes[i], row.curl.seconds);
-    const double oursRate = benchsupport::mibPerSecond(kSizes[i], row.ours.seconds);
-    std::printf("%-8s %12.1f %12.1f %7.2f %14.1f\n", i == 0 ? "100MiB" : "1GiB", curlRate, oursRate,
-                curlRate > 0 ? oursRate / curlRate : 0.0, double(row.peakKiB) / 1024.0);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "--download")
-        return runDownloadClient(argc, argv);
-    if (argc > 1 && std::string(argv[1]) == "--upload")
-        return runUploadClient(argc, argv);
+    if (argc > 1 && (std::string(argv[1]) == "--download" || std::string(argv[1]) == "--upload"))
+        return runClient(argc, argv);
 
     benchsupport::ServerProcess server([](fakecloud::FakeCloud& cloud, contenthost::ContentHost&) {
         // The routes hold the service weakly: it lives as long as the child.
@@ -305,49 +253,35 @@ int main(int argc, char** argv)
     char dirTemplate[] = "/tmp/nubelink-bench-XXXXXX";
     const std::string dir = mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
     bool allOk = true;
-    const char* header = "%-8s %12s %12s %7s %14s\n";
 
     std::printf("Dropbox download from the emulator on loopback (best of 3, curl and ours alternating)\n");
-    std::printf(header, "size", "curl MiB/s", "ours MiB/s", "ratio", "ours peak MiB");
-    Row downloads[2];
+    benchsupport::Comparison::printHeader();
+    benchsupport::Comparison downloads[2];
     for (int i = 0; i < 2; ++i) {
         for (int round = 0; round < 3; ++round) {
-            const Result c = curlDownload(server.base(), sourcePath(i), dir, kSizes[i]);
-            const Result o =
-                ours({"--download", server.base(), dir, sourcePath(i), std::to_string(kSizes[i])});
+            const auto c = curlDownload(server.base(), sourcePath(i), dir, kSizes[i]);
+            const auto o = benchsupport::runClient(
+                {"--download", server.base(), dir, sourcePath(i), std::to_string(kSizes[i])});
             allOk = allOk && c.ok && o.ok;
-            keepBest(downloads[i].curl, c);
-            keepBest(downloads[i].ours, o);
-            downloads[i].peakKiB = std::max(downloads[i].peakKiB, o.peakKiB);
+            downloads[i].add(c, o);
         }
-        printRow(i, downloads[i]);
+        downloads[i].print(benchsupport::sizeLabel(kSizes[i]), kSizes[i]);
     }
 
     std::printf("\nDropbox upload session (%llu MiB chunks) to the emulator on loopback (best of 2, curl and ours alternating)\n",
                 (unsigned long long)(kChunk >> 20));
-    std::printf(header, "size", "curl MiB/s", "ours MiB/s", "ratio", "ours peak MiB");
-    Row uploads[2];
-    for (int i = 0; i < 2; ++i) {
-        const std::string file = dir + "/source-" + std::to_string(i);
-        if (!benchsupport::writeGeneratedFile(file, kSizes[i], kSeed)) {
-            std::fprintf(stderr, "cannot write %s\n", file.c_str());
-            return 1;
-        }
-        const std::string expected = std::to_string(kSizes[i]) + " " + contenthost::generatedDigest(kSeed, kSizes[i]);
-        for (int round = 0; round < 2; ++round) {
-            const std::string tag = std::to_string(i) + "-" + std::to_string(round) + ".bin";
-            const Result c = curlUpload(server.base(), file, "curl-" + tag, dir);
-            const bool curlStored = storedAndRemoved(server.base(), "curl-" + tag, expected);
-            const Result o = ours({"--upload", server.base(), file, "ours-" + tag});
-            const bool oursStored = storedAndRemoved(server.base(), "ours-" + tag, expected);
-            allOk = allOk && c.ok && o.ok && curlStored && oursStored;
-            keepBest(uploads[i].curl, c);
-            keepBest(uploads[i].ours, o);
-            uploads[i].peakKiB = std::max(uploads[i].peakKiB, o.peakKiB);
-        }
-        std::remove(file.c_str());
-        printRow(i, uploads[i]);
-    }
+    benchsupport::Comparison::printHeader();
+    benchsupport::Comparison uploads[2];
+    allOk = benchsupport::compareUploads(
+                dir, kSizes, kSeed, 2, uploads,
+                [&](const std::string& file, const std::string& expected, const std::string& tag) {
+                    auto c = curlUpload(server.base(), file, "curl-" + tag + ".bin", dir);
+                    c.ok = c.ok && storedAndRemoved(server.base(), "curl-" + tag + ".bin", expected);
+                    auto o = benchsupport::runClient({"--upload", server.base(), file, "ours-" + tag + ".bin"});
+                    o.ok = o.ok && storedAndRemoved(server.base(), "ours-" + tag + ".bin", expected);
+                    return std::pair{c, o};
+                }) &&
+            allOk;
     rmdir(dir.c_str());
     std::printf("\npeak memory growth 100 MiB -> 1 GiB: download %.1f MiB, upload %.1f MiB\n",
                 double(downloads[1].peakKiB - downloads[0].peakKiB) / 1024.0,

@@ -6,6 +6,7 @@
 #include "CloudAPI/transfer/DriveToDrive.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "platform/Clock.h"
+#include "core/VariantShape.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -24,6 +25,9 @@
 #include <type_traits>
 
 namespace {
+
+using VariantShape::isList;
+using VariantShape::isMap;
 
 const QString kCursor = QStringLiteral("cursor");
 const QString kError = QStringLiteral("error");
@@ -79,16 +83,6 @@ private:
 // Counts, per thread, the calls that reached the base's empty body of an operation
 // that the synchronous wrappers depend on.
 thread_local quint64 t_notProvidedCalls = 0;
-
-bool isMap(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantMap;
-}
-
-bool isList(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantList || value.metaType().id() == QMetaType::QStringList;
-}
 
 void appendList(QVariantMap& retDic, const QString& key, const QVariant& entries)
 {

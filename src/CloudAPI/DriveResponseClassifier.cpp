@@ -3,6 +3,7 @@
 #include "CloudAPI/BaseRequest.h"
 #include "CloudAPI/BatchRequest.h"
 #include "platform/NotificationCenter.h"
+#include "core/VariantShape.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,19 +14,12 @@
 
 namespace {
 
+using VariantShape::isList;
+using VariantShape::isMap;
+
 const QString kErrorMessage = QStringLiteral("errorMessage");
 const QString kErrorUnknown = QStringLiteral("errorUnknown");
 const QString kMessage = QStringLiteral("message");
-
-bool isMap(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantMap;
-}
-
-bool isList(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantList;
-}
 
 bool isText(const QVariant& value)
 {

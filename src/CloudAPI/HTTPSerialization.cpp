@@ -10,6 +10,7 @@
 #include <QSysInfo>
 
 #include "platform/Base64.h"
+#include "core/VariantShape.h"
 
 #ifndef NUBELINK_VERSION
 #define NUBELINK_VERSION "1.0.0"
@@ -19,15 +20,14 @@ namespace HTTPSerialization {
 
 namespace {
 
+using VariantShape::isList;
+using VariantShape::isMap;
+using VariantShape::isNull;
+
 bool isUnescaped(uchar c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~' || c == '/' || c == '?';
-}
-
-bool isNullValue(const QVariant& value)
-{
-    return !value.isValid() || value.metaType().id() == QMetaType::Nullptr;
 }
 
 QVariantMap asMap(const QVariant& value)
@@ -40,18 +40,6 @@ QVariantMap asMap(const QVariant& value)
         return map;
     }
     return value.toMap();
-}
-
-bool isMap(const QVariant& value)
-{
-    const int id = value.metaType().id();
-    return id == QMetaType::QVariantMap || id == QMetaType::QVariantHash;
-}
-
-bool isList(const QVariant& value)
-{
-    const int id = value.metaType().id();
-    return id == QMetaType::QVariantList || id == QMetaType::QStringList;
 }
 
 struct Pair {
@@ -148,7 +136,7 @@ QString queryStringFromParameters(const QVariant& parameters)
 {
     QStringList parts;
     for (const Pair& pair : queryPairs(parameters)) {
-        if (isNullValue(pair.value))
+        if (isNull(pair.value))
             parts << percentEscapedQueryString(pair.field);
         else
             parts << percentEscapedQueryString(pair.field) + u'=' +
@@ -241,7 +229,7 @@ std::optional<URLRequest> RequestBuilder::requestWithMethod(const QString& metho
     auto request = baseRequest(method, urlString, error);
     if (!request)
         return std::nullopt;
-    if (isNullValue(parameters))
+    if (isNull(parameters))
         return request;
 
     const bool inQuery = method == QLatin1String("GET") || method == QLatin1String("HEAD") ||
@@ -292,7 +280,7 @@ std::optional<URLRequest> RequestBuilder::multipartFormRequestWithMethod(
         QByteArray data;
         if (pair.value.metaType().id() == QMetaType::QByteArray)
             data = pair.value.toByteArray();
-        else if (!isNullValue(pair.value))
+        else if (!isNull(pair.value))
             data = parameterValueString(pair.value).toUtf8();
         form.appendPartWithFormData(data, pair.field);
     }

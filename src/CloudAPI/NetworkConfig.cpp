@@ -1,6 +1,7 @@
 #include "CloudAPI/NetworkConfig.h"
 
 #include "CloudAPI/BaseRequest.h"
+#include "core/VariantShape.h"
 
 #include <QCryptographicHash>
 #include <QStringDecoder>
@@ -99,6 +100,10 @@ namespace NetworkUtils {
 
 namespace {
 
+using VariantShape::isList;
+using VariantShape::isMap;
+using VariantShape::isNull;
+
 bool isNumber(const QVariant& value)
 {
     switch (value.metaType().id()) {
@@ -120,21 +125,6 @@ bool sameKind(const QVariant& value, const QVariant& validator)
     if (isNumber(validator))
         return isNumber(value);
     return value.metaType() == validator.metaType();
-}
-
-bool isNull(const QVariant& value)
-{
-    return !value.isValid() || value.metaType().id() == QMetaType::Nullptr;
-}
-
-bool isMap(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantMap || value.metaType().id() == QMetaType::QVariantHash;
-}
-
-bool isList(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantList;
 }
 
 } // namespace

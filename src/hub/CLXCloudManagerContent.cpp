@@ -9,6 +9,7 @@
 #include "core/TempHelper.h"
 #include "core/UsageTracker.h"
 #include "platform/Dispatch.h"
+#include "core/VariantShape.h"
 
 #include <spdlog/spdlog.h>
 
@@ -16,6 +17,9 @@
 #include <thread>
 
 namespace {
+
+using VariantShape::isMap;
+using VariantShape::isNull;
 
 const QString kIsComplete = QStringLiteral("isComplete");
 constexpr qint32 kHistoryPageLimit = 100;
@@ -47,20 +51,10 @@ void pauseAfterRemoval()
         std::this_thread::sleep_for(half);
 }
 
-bool isNullValue(const QVariant& value)
-{
-    return !value.isValid() || value.metaType().id() == QMetaType::Nullptr;
-}
-
-bool isMap(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantMap;
-}
-
 std::optional<QVariant> present(const QVariantMap& record, const char* key)
 {
     const auto it = record.constFind(QLatin1String(key));
-    if (it == record.constEnd() || isNullValue(*it))
+    if (it == record.constEnd() || isNull(*it))
         return std::nullopt;
     return *it;
 }
@@ -227,7 +221,7 @@ void applyRecord(const ContentRecord& record, CLXDriveModel& row, ApplyOptions o
     }
     if (auto v = present(record, "drive"); v && isMap(*v)) {
         const QVariant service = v->toMap().value(QStringLiteral("service"));
-        if (!isNullValue(service))
+        if (!isNull(service))
             row.setDriveType(service.toString());
     }
     if (auto v = present(record, "file_extension"))
@@ -594,7 +588,7 @@ void CloudHubContent::deleteContent(CLXCloudManager& hub, const CLXDriveModelLis
                     QString named = historyID;
                     if (isMap(response->content())) {
                         const QVariant id = response->content().toMap().value(QStringLiteral("id"));
-                        if (!isNullValue(id))
+                        if (!isNull(id))
                             named = id.toString();
                     }
                     reportRemoval(weak, kind, progress, true, named);
@@ -683,7 +677,7 @@ void CLXCloudManager::deleteHistorySuccessed(const Notification& notification)
 {
     // Only the entry the reply names is gone: rows that failed or were never sent stay.
     const QVariant id = notification.userInfo.value(QStringLiteral("id"));
-    if (isNullValue(id) || id.toString().isEmpty())
+    if (isNull(id) || id.toString().isEmpty())
         return;
     const QString removed = id.toString();
     if (m_userTable) {

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Workspace.h"
+#include "core/VariantShape.h"
 
 #include <QJsonDocument>
 
@@ -18,6 +19,9 @@
 #include <algorithm>
 
 namespace {
+
+using VariantShape::isList;
+using VariantShape::isMap;
 
 using Action = BrowserCallbackListener::Action;
 
@@ -31,16 +35,6 @@ std::array<LoginAuthorizationDrive::AccountClientFactory, 5>& clientFactories()
 {
     static std::array<LoginAuthorizationDrive::AccountClientFactory, 5> factories;
     return factories;
-}
-
-bool isMap(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantMap;
-}
-
-bool isList(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantList;
 }
 
 QVariant replyObject(const BaseRequest& request)

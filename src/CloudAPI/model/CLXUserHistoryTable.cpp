@@ -4,6 +4,7 @@
 #include "core/LocalizedText.h"
 #include "core/TempHelper.h"
 #include "platform/Bundle.h"
+#include "core/VariantShape.h"
 
 #include <QHash>
 
@@ -11,51 +12,24 @@
 
 namespace {
 
-bool isNullValue(const QVariant& value)
-{
-    return !value.isValid() || value.metaType().id() == QMetaType::Nullptr;
-}
+using VariantShape::isMap;
+using VariantShape::isNull;
 
 // The record's value under `key` when it is there and not null.
 std::optional<QVariant> present(const QVariantMap& record, const char* key)
 {
     const auto it = record.constFind(QLatin1String(key));
-    if (it == record.constEnd() || isNullValue(*it))
+    if (it == record.constEnd() || isNull(*it))
         return std::nullopt;
     return *it;
-}
-
-bool isMap(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantMap;
-}
-
-// Bundle images never change during a run; long lists would otherwise render the
-// same few images again for every row.
-QImage cachedImage(const QString& key, const std::function<QImage()>& load)
-{
-    static std::mutex mutex;
-    static QHash<QString, QImage> cache;
-    {
-        std::lock_guard lock(mutex);
-        const auto it = cache.constFind(key);
-        if (it != cache.constEnd())
-            return *it;
-    }
-    const QImage image = load();
-    std::lock_guard lock(mutex);
-    cache.insert(key, image);
-    return image;
 }
 
 } // namespace
 
 QImage CLXUserHistoryTable::cloudImageForType(const QString& driveType)
 {
-    return cachedImage(QStringLiteral("cloud:") + driveType, [&] {
-        return driveType == QLatin1String("box") ? Bundle::imageNamed(QStringLiteral("other_menubox"))
-                                                 : TempHelper::getCloudImage(driveType);
-    });
+    return driveType == QLatin1String("box") ? Bundle::imageNamed(QStringLiteral("other_menubox"))
+                                             : TempHelper::getCloudImage(driveType);
 }
 
 QString HistoryNames::pathExtension(const QString& name)
@@ -106,7 +80,7 @@ void CLXUserHistoryTable::analysisHistoryRecords(const std::optional<QVariantLis
     if (!records)
         return;
     for (const QVariant& record : *records) {
-        if (isNullValue(record))
+        if (isNull(record))
             continue;
         auto model = std::make_shared<CLXDriveModel>();
         setSingleRecord(record.toMap(), *model);
@@ -169,7 +143,7 @@ void CLXUserHistoryTable::setSingleRecord(const QVariantMap& record, CLXDriveMod
     }
     if (auto v = present(record, "drive"); v && isMap(*v)) {
         const QVariant service = v->toMap().value(QStringLiteral("service"));
-        if (!isNullValue(service))
+        if (!isNull(service))
             model.setDriveType(service.toString());
     }
     if (auto v = present(record, "file_extension"))
@@ -198,8 +172,6 @@ void CLXUserHistoryTable::finishRow(CLXDriveModel& model)
         model.setFileTypeEnum(TempHelper::getFileFormatWithExtension(model.extension()));
     }
     const FileTypeCode code = model.fileTypeEnum();
-    const QString number = QString::number(int(code));
-    model.setIConimage(cachedImage(QStringLiteral("icon:") + number, [code] { return TempHelper::loadFileImage(code); }));
-    model.setTransferImage(
-        cachedImage(QStringLiteral("transfer:") + number, [code] { return TempHelper::loadFileTransferImage(code); }));
+    model.setIConimage(TempHelper::loadFileImage(code));
+    model.setTransferImage(TempHelper::loadFileTransferImage(code));
 }

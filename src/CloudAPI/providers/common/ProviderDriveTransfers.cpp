@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "core/VariantShape.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,16 +21,13 @@
 
 namespace {
 
+using VariantShape::isMap;
+
 using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
 
 bool listContains(const DriveItemList& list, const DownLoadAndUploadItem* item)
 {
     return std::any_of(list.begin(), list.end(), [item](const ItemPtr& entry) { return entry.get() == item; });
-}
-
-bool isMap(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantMap;
 }
 
 // A relative folder path ("/A/B") and a name joined by one "/".

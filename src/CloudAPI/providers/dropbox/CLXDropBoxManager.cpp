@@ -7,15 +7,13 @@
 #include "core/UsageTracker.h"
 #include "hub/CLXCloudManager.h"
 #include "platform/Bundle.h"
+#include "core/VariantShape.h"
 
 #include <spdlog/spdlog.h>
 
 namespace {
 
-bool isMap(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantMap;
-}
+using VariantShape::isMap;
 
 QVariantMap contentMap(const std::shared_ptr<DriveAPIResponse>& response)
 {

@@ -6,25 +6,19 @@
 #include "CloudAPI/providers/dropbox/DropboxAPI.h"
 #include "core/UsageTracker.h"
 #include "platform/Dispatch.h"
+#include "core/VariantShape.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
 
+using VariantShape::isList;
+using VariantShape::isMap;
+
 const QString kRoot = QStringLiteral("0");
 const QString kErrorMessage = QStringLiteral("errorMessage");
 const QString kErrorUnknown = QStringLiteral("errorUnknown");
-
-bool isMap(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantMap;
-}
-
-bool isList(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantList || value.metaType().id() == QMetaType::QStringList;
-}
 
 void setErrorMessage(BaseRequest& request, const QVariant& message)
 {
