@@ -69,10 +69,13 @@ void parseContentType(const QByteArray& header, HTTPURLResponse& response)
 // Lives on the network thread and owns the one QNetworkAccessManager.
 // A body shorter than its Content-Length: the connection closed mid-body. The
 // network layer reports that for some replies as a plain HTTP error status, so the
-// length is checked here (not for encoded bodies, whose length is of the encoding).
+// length is checked here (not for encoded bodies, whose length is of the encoding,
+// nor for replies that carry no body whatever their Content-Length says).
 bool bodyCutShort(const QNetworkReply& reply, const QByteArray& body)
 {
-    if (reply.operation() == QNetworkAccessManager::HeadOperation || reply.hasRawHeader("Content-Encoding"))
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply.operation() == QNetworkAccessManager::HeadOperation || reply.hasRawHeader("Content-Encoding") ||
+        status == 204 || status == 304)
         return false;
     bool ok = false;
     const qint64 expected = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
