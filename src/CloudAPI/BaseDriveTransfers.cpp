@@ -1,6 +1,7 @@
 // The drive's transfer queues: which items wait, how many run, and what starts next.
 #include "CloudAPI/BaseDrive.h"
 
+#include "CloudAPI/TransferDirection.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/DownLoader.h"
 #include "CloudAPI/transfer/DriveToDrive.h"
@@ -53,6 +54,60 @@ const char* kindName(bool isSync)
     return isSync ? "sync" : "user";
 }
 
+void freeSlot(BaseDrive& drive, const TransferDirection& direction, const ItemPtr& item)
+{
+    if (!item)
+        return;
+    const bool isSync = item->isSync();
+    DriveItemList& list = direction.list(drive, isSync);
+    removeFromList(list, item.get());
+    qint64& count = direction.active(drive, isSync);
+    // Never below zero: a negative count would let more than the limit run.
+    count = std::max<qint64>(0, count - 1);
+    spdlog::debug("{} slot freed ({}): {} running of {}, {} listed", direction.word, kindName(isSync), count,
+                  direction.limit(drive, isSync), list.size());
+}
+
+void startWaiting(BaseDrive& drive, const TransferDirection& direction, bool isSync)
+{
+    // A copy: starting an item may change the list.
+    const DriveItemList waiting = direction.list(drive, isSync);
+    for (const ItemPtr& item : waiting) {
+        if (!direction.hasFreeSlot(drive, item->isSync()))
+            break;
+        if (item->state() != direction.waiting)
+            continue;
+        spdlog::debug("starting waiting {} ({})", direction.word, kindName(item->isSync()));
+        direction.run(drive, item);
+    }
+}
+
+// A file through `cancelFile`; a folder's files one by one, then the folder itself.
+// Then out of the queue; a running transfer gives its slot back when it completes.
+template <typename CancelFile>
+void cancelAndUnqueue(BaseDrive& drive, const TransferDirection& direction, const ItemPtr& item,
+                      const CancelFile& cancelFile)
+{
+    if (item->isFolder()) {
+        const auto children = item->childArray();
+        for (const ItemPtr& child : children)
+            cancelFile(child);
+        item->setState(direction.cancelled);
+    } else {
+        cancelFile(item);
+    }
+
+    DriveItemList& list = direction.list(drive, item->isSync());
+    if (item->isFolder() && !listContains(list, item.get())) {
+        // A folder that already left the queue: its queued files go.
+        const auto children = item->childArray();
+        for (const ItemPtr& child : children)
+            removeFromList(list, child.get());
+    } else {
+        removeFromList(list, item.get());
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- queuing
@@ -82,71 +137,32 @@ void BaseDrive::uploadItems(const DriveItemList& items)
 
 bool BaseDrive::isDownloadActivityLessMax(bool isSync) const
 {
-    return isSync ? syncActivedownloadCount < syncdownloadMaxCount : activedownloadCount < downloadMaxCount;
+    return kDownloadDirection.hasFreeSlot(*this, isSync);
 }
 
 bool BaseDrive::isUploadActivityLessMax(bool isSync) const
 {
-    return isSync ? syncActiveUploadCount < syncUploadMaxCount : activeUploadCount < uploadMaxCount;
+    return kUploadDirection.hasFreeSlot(*this, isSync);
 }
 
 void BaseDrive::removeDownloadTaskForItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (!item)
-        return;
-    const bool isSync = item->isSync();
-    removeFromList(isSync ? syncdownloadArray : downloadArray, item.get());
-    qint64& count = isSync ? syncActivedownloadCount : activedownloadCount;
-    // Never below zero: a negative count would let more than the limit run.
-    count = std::max<qint64>(0, count - 1);
-    spdlog::debug("download slot freed ({}): {} running of {}, {} listed", kindName(isSync), count,
-                  isSync ? syncdownloadMaxCount : downloadMaxCount,
-                  (isSync ? syncdownloadArray : downloadArray).size());
+    freeSlot(*this, kDownloadDirection, item);
 }
 
 void BaseDrive::removeUploadTaskForItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (!item)
-        return;
-    const bool isSync = item->isSync();
-    removeFromList(isSync ? syncUploadArray : uploadArray, item.get());
-    qint64& count = isSync ? syncActiveUploadCount : activeUploadCount;
-    count = std::max<qint64>(0, count - 1);
-    spdlog::debug("upload slot freed ({}): {} running of {}, {} listed", kindName(isSync), count,
-                  isSync ? syncUploadMaxCount : uploadMaxCount, (isSync ? syncUploadArray : uploadArray).size());
+    freeSlot(*this, kUploadDirection, item);
 }
 
 void BaseDrive::startNextDownloadTaskIfAllow(bool isSync)
 {
-    // A copy: starting an item may change the list.
-    const DriveItemList waiting = isSync ? syncdownloadArray : downloadArray;
-    for (const ItemPtr& item : waiting) {
-        if (!isDownloadActivityLessMax(item->isSync()))
-            break;
-        if (item->state() != TransferState::DownloadWaiting)
-            continue;
-        spdlog::debug("starting waiting download ({})", kindName(item->isSync()));
-        if (item->isFolder())
-            downloadFolder(item);
-        else
-            startDownloadItem(item);
-    }
+    startWaiting(*this, kDownloadDirection, isSync);
 }
 
 void BaseDrive::startNextTaskIfAllow(bool isSync)
 {
-    const DriveItemList waiting = isSync ? syncUploadArray : uploadArray;
-    for (const ItemPtr& item : waiting) {
-        if (!isUploadActivityLessMax(item->isSync()))
-            break;
-        if (item->state() != TransferState::UploadWaiting)
-            continue;
-        spdlog::debug("starting waiting upload ({})", kindName(item->isSync()));
-        if (item->isFolder())
-            uploadFolder(item);
-        else
-            startUploadItem(item);
-    }
+    startWaiting(*this, kUploadDirection, isSync);
 }
 
 void BaseDrive::setUploadCount(qint64 count)
@@ -216,25 +232,9 @@ void BaseDrive::cancelDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>&
             file->setProgress(0);
         }
     };
-    if (item->isFolder()) {
+    if (item->isFolder())
         item->setState(TransferState::Idle);
-        const auto children = item->childArray();
-        for (const ItemPtr& child : children)
-            cancelFile(child);
-        item->setState(TransferState::DownloadCancelled);
-    } else {
-        cancelFile(item);
-    }
-
-    // Out of the queue; a running transfer gives its slot back when it completes.
-    DriveItemList& list = item->isSync() ? syncdownloadArray : downloadArray;
-    if (item->isFolder() && !listContains(list, item.get())) {
-        const auto children = item->childArray();
-        for (const ItemPtr& child : children)
-            removeFromList(list, child.get());
-    } else {
-        removeFromList(list, item.get());
-    }
+    cancelAndUnqueue(*this, kDownloadDirection, item, cancelFile);
 }
 
 void BaseDrive::pauseAllDownloadItems()
@@ -292,23 +292,7 @@ void BaseDrive::cancelUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& i
         else if (loader)
             loader->cancelUploadItem(file);
     };
-    if (item->isFolder()) {
-        const auto children = item->childArray();
-        for (const ItemPtr& child : children)
-            cancelFile(child);
-        item->setState(TransferState::UploadCancelled);
-    } else {
-        cancelFile(item);
-    }
-
-    DriveItemList& list = item->isSync() ? syncUploadArray : uploadArray;
-    if (item->isFolder() && !listContains(list, item.get())) {
-        const auto children = item->childArray();
-        for (const ItemPtr& child : children)
-            removeFromList(list, child.get());
-    } else {
-        removeFromList(list, item.get());
-    }
+    cancelAndUnqueue(*this, kUploadDirection, item, cancelFile);
 }
 
 void BaseDrive::cancelAllUploadItems()

@@ -32,6 +32,7 @@
 #include <optional>
 
 class BaseDriveAPI;
+struct TransferEvents;  // what one direction's transfer analytics name (ProviderDriveTransfers.cpp)
 
 // 1: the token is fresh or was renewed; 2: the account server refused the renewal
 // (code 5); 0: any other failure (no account session, transport, other codes).
@@ -232,11 +233,11 @@ private:
     bool walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
                           const std::shared_ptr<DownLoadAndUploadItem>& item);
     std::shared_ptr<DownLoadAndUploadItem> fileItemFromEntry(const QVariantMap& entry) const;
-    void finishDownloadFolder(const std::shared_ptr<DownLoadAndUploadItem>& item, const DriveItemList& sorted,
-                              bool listed);
-    void finishUploadFolder(const std::shared_ptr<DownLoadAndUploadItem>& item, const DriveItemList& children,
-                            bool created);
     void setTransferDimensions() const;
+    // The analytics both directions share; `finishForm` as in reportUploadFailure.
+    void reportTransferFailure(const TransferEvents& events, const std::shared_ptr<DownLoadAndUploadItem>& item,
+                               const QString& text, bool finishForm);
+    void reportTransferSuccess(const TransferEvents& events, const std::shared_ptr<DownLoadAndUploadItem>& item);
 
     struct RefreshReport {
         TokenRefreshOutcome outcome = TokenRefreshOutcome::NotRefreshed;

@@ -1,6 +1,7 @@
 // Transfer queueing and folder transfers, as every provider drive carries them.
 #include "CloudAPI/providers/common/ProviderDrive.h"
 
+#include "CloudAPI/TransferDirection.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/TransferText.h"
 #include "core/UsageTracker.h"
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -85,35 +87,28 @@ double secondsBetween(const QDateTime& from, const QDateTime& to)
     return double(from.msecsTo(to)) / 1000.0;
 }
 
-} // namespace
-
-// ---------------------------------------------------------------- queuing
-
-void ProviderDrive::downloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+// Queues one item in its direction; the start is decided on the main thread.
+void queueItem(BaseDrive& drive, const TransferDirection& direction, const ItemPtr& item)
 {
     if (!item)
         return;
-    item->setState(TransferState::DownloadWaiting);
-    auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
-    auto enqueue = [self, item] {
-        DriveItemList& list = item->isSync() ? self->syncdownloadArray : self->downloadArray;
+    item->setState(direction.waiting);
+    const std::shared_ptr<BaseDrive> self = drive.shared_from_this();
+    auto enqueue = [self, direction, item] {
+        DriveItemList& list = direction.list(*self, item->isSync());
         // Queued again (a resume of an item that never started): listed once.
         if (!listContains(list, item.get()))
             list.push_back(item);
         if (item->isFolder())
             self->holdFolderItem(item);
     };
-    auto start = [self, item] {
+    auto start = [self, direction, item] {
         // A cancel, a pause or a start through the queue may have come first.
-        const DriveItemList& list = item->isSync() ? self->syncdownloadArray : self->downloadArray;
-        if (item->state() != TransferState::DownloadWaiting || !listContains(list, item.get()))
+        if (item->state() != direction.waiting || !listContains(direction.list(*self, item->isSync()), item.get()))
             return;
-        if (!self->isDownloadActivityLessMax(item->isSync()))
-            return;  // waits for startNextDownloadTaskIfAllow
-        if (item->isFolder())
-            self->downloadFolder(item);
-        else
-            self->startDownloadItem(item);
+        if (!direction.hasFreeSlot(*self, item->isSync()))
+            return;  // waits for the direction's start-next operation
+        direction.run(*self, item);
     };
     if (Dispatch::isMainThread()) {
         enqueue();
@@ -127,39 +122,66 @@ void ProviderDrive::downloadItem(const std::shared_ptr<DownLoadAndUploadItem>& i
     }
 }
 
+// The end of a folder's analysis, on the main thread: `queued` (its files in the order
+// they start) go to the queue, or an empty folder ends done at 100 %.
+void finishFolder(BaseDrive& drive, const TransferDirection& direction, const ItemPtr& item,
+                  const DriveItemList& queued, bool walked)
+{
+    if (item->state() == direction.analyzing)
+        item->setState(walked ? direction.waiting : direction.failed);
+    (drive.*direction.removeTask)(item);
+    if (item->state() == direction.waiting) {
+        if (!queued.empty()) {
+            (drive.*direction.queueItems)(queued);
+        } else {
+            item->setProgress(100);
+            item->setState(direction.done);
+            TransferHistoryWriter::recordFinished(item);
+        }
+    } else if (item->state() == direction.failed) {
+        TransferHistoryWriter::recordFinished(item);
+    }
+    // The freed slot goes to the first waiting item, older ones before the new files.
+    (drive.*direction.startNext)(item->isSync());
+}
+
+// After a folder's walk (on the analysis queue): the files become the folder's
+// children and its size their sum on the main thread, which then ends the analysis.
+void deliverFolder(const std::shared_ptr<BaseDrive>& self, const TransferDirection& direction, const ItemPtr& item,
+                   const DriveItemList& children, const DriveItemList& queued, bool walked)
+{
+    const std::shared_ptr<DownloadAndUploadDelegate> parent = item;
+    for (const ItemPtr& child : children)
+        child->setParent(parent);
+    const qint64 total = sumOfSizes(children);
+    Dispatch::dispatchMain([self, direction, item, children, queued, total, walked] {
+        item->setChildArray(toList(children));
+        item->setFileSize(total);
+        finishFolder(*self, direction, item, queued, walked);
+    });
+}
+
+// On the main thread: the item's slot is freed, then the next waiting item starts.
+void finishTask(const std::shared_ptr<BaseDrive>& self, const TransferDirection& direction, const ItemPtr& item)
+{
+    Dispatch::dispatchMain([self, direction, item] {
+        (self.get()->*direction.removeTask)(item);
+        (self.get()->*direction.startNext)(item->isSync());
+    });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- queuing
+
+void ProviderDrive::downloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    queueItem(*this, kDownloadDirection, item);
+}
+
 void ProviderDrive::uploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (!item)
-        return;
-    item->setState(TransferState::UploadWaiting);
-    auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
-    auto enqueue = [self, item] {
-        DriveItemList& list = item->isSync() ? self->syncUploadArray : self->uploadArray;
-        if (!listContains(list, item.get()))
-            list.push_back(item);
-        if (item->isFolder())
-            self->holdFolderItem(item);
-    };
-    auto start = [self, item] {
-        const DriveItemList& list = item->isSync() ? self->syncUploadArray : self->uploadArray;
-        if (item->state() != TransferState::UploadWaiting || !listContains(list, item.get()))
-            return;
-        if (!self->isUploadActivityLessMax(item->isSync()))
-            return;
-        if (item->isFolder())
-            self->uploadFolder(item);
-        else
-            self->startUploadItem(item);
-    };
-    if (Dispatch::isMainThread()) {
-        enqueue();
-        Dispatch::dispatchMain(start);
-    } else {
-        Dispatch::dispatchMain([enqueue, start] {
-            enqueue();
-            Dispatch::dispatchMain(start);
-        });
-    }
+    queueItem(*this, kUploadDirection, item);
 }
 
 // ---------------------------------------------------------------- folder download
@@ -184,40 +206,12 @@ void ProviderDrive::downloadFolder(const std::shared_ptr<DownLoadAndUploadItem>&
                                               QStringLiteral("/") + AppPaths::safeComponent(item->fileName()),
                                               QDir::cleanPath(base), item, true);
         }
+        // The files are queued shallowest folder first; the folder keeps them as listed.
         DriveItemList sorted = children;
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const ItemPtr& a, const ItemPtr& b) { return a->compare(*b) < 0; });
-        const std::shared_ptr<DownloadAndUploadDelegate> parent = item;
-        for (const ItemPtr& child : children)
-            child->setParent(parent);
-        const qint64 total = sumOfSizes(children);
-        Dispatch::dispatchMain([self, item, children, sorted, total, listed] {
-            item->setChildArray(toList(children));
-            item->setFileSize(total);
-            self->finishDownloadFolder(item, sorted, listed);
-        });
+        deliverFolder(self, kDownloadDirection, item, children, sorted, listed);
     });
-}
-
-void ProviderDrive::finishDownloadFolder(const std::shared_ptr<DownLoadAndUploadItem>& item,
-                                         const DriveItemList& sorted, bool listed)
-{
-    if (item->state() == TransferState::DownloadAnalyzing)
-        item->setState(listed ? TransferState::DownloadWaiting : TransferState::DownloadFailed);
-    removeDownloadTaskForItem(item);
-    if (item->state() == TransferState::DownloadWaiting) {
-        if (!sorted.empty()) {
-            downloadItems(sorted);
-        } else {
-            item->setProgress(100);
-            item->setState(TransferState::Downloaded);
-            TransferHistoryWriter::recordFinished(item);
-        }
-    } else if (item->state() == TransferState::DownloadFailed) {
-        TransferHistoryWriter::recordFinished(item);
-    }
-    // The freed slot goes to the first waiting item, older ones before the new files.
-    startNextDownloadTaskIfAllow(item->isSync());
 }
 
 void ProviderDrive::getAllFile(const QString& folderID, DriveItemList& allChildArray, const QString& parentPath,
@@ -346,36 +340,9 @@ void ProviderDrive::uploadFolder(const std::shared_ptr<DownLoadAndUploadItem>& i
             spdlog::warn("folder upload: the local folder is missing");
         else
             created = self->walkUploadFolder(QDir::cleanPath(localPath), item->uploadParent(), children, item);
-        const std::shared_ptr<DownloadAndUploadDelegate> parent = item;
-        for (const ItemPtr& child : children)
-            child->setParent(parent);
-        const qint64 total = sumOfSizes(children);
-        Dispatch::dispatchMain([self, item, children, total, created] {
-            item->setChildArray(toList(children));
-            item->setFileSize(total);
-            self->finishUploadFolder(item, children, created);
-        });
+        // The files are queued in the order the walk found them.
+        deliverFolder(self, kUploadDirection, item, children, children, created);
     });
-}
-
-void ProviderDrive::finishUploadFolder(const std::shared_ptr<DownLoadAndUploadItem>& item,
-                                       const DriveItemList& children, bool created)
-{
-    if (item->state() == TransferState::UploadAnalyzing)
-        item->setState(created ? TransferState::UploadWaiting : TransferState::UploadFailed);
-    removeUploadTaskForItem(item);
-    if (item->state() == TransferState::UploadWaiting) {
-        if (!children.empty()) {
-            uploadItems(children);
-        } else {
-            item->setProgress(100);
-            item->setState(TransferState::Uploaded);
-            TransferHistoryWriter::recordFinished(item);
-        }
-    } else if (item->state() == TransferState::UploadFailed) {
-        TransferHistoryWriter::recordFinished(item);
-    }
-    startNextTaskIfAllow(item->isSync());
 }
 
 void ProviderDrive::createFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
@@ -508,20 +475,12 @@ QString ProviderDrive::createdFolderReference(const QVariantMap& reply, DownLoad
 
 void ProviderDrive::finishDownloadTask(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
-    Dispatch::dispatchMain([self, item] {
-        self->removeDownloadTaskForItem(item);
-        self->startNextDownloadTaskIfAllow(item->isSync());
-    });
+    finishTask(shared_from_this(), kDownloadDirection, item);
 }
 
 void ProviderDrive::finishUploadTask(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
-    Dispatch::dispatchMain([self, item] {
-        self->removeUploadTaskForItem(item);
-        self->startNextTaskIfAllow(item->isSync());
-    });
+    finishTask(shared_from_this(), kUploadDirection, item);
 }
 
 void ProviderDrive::failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
@@ -593,55 +552,31 @@ QString fileLabel(const QString& type, const QString& sizeText, double seconds, 
 
 } // namespace
 
-void ProviderDrive::reportDownloadEnd(const std::shared_ptr<DownLoadAndUploadItem>& item,
-                                      const std::optional<TransportError>& error)
-{
-    if (!item)
-        return;
-    const auto parent = item->parent();
-    const bool parentDone = parent && isFinalTransferState(parent->state());
-    if (error) {
-        const QString text = QStringLiteral("%1---%2").arg(error->code()).arg(error->localizedDescription());
-        if (item->isSync()) {
-            item->setSyncErrorLabel(text);
-            return;
-        }
-        if (parent && !parentDone)
-            return;
-        setTransferDimensions();
-        UsageTracker::event(TrackerEventCategory::Download,
-                            parent ? TrackerEventAction::DownloadFolder : TrackerEventAction::DownloadFile,
-                            TrackerLabelKind::Failed, text, 1, UsageTracker::getCustomDictionary());
-        return;
-    }
-    if (item->isSync())
-        return;
-    if (parent) {
-        if (!parentDone)
-            return;
-        parent->setCurrentEndTime(Clock::now());
-        setTransferDimensions();
-        UsageTracker::event(TrackerEventCategory::Download, TrackerEventAction::DownloadFolder,
-                            TrackerLabelKind::Success,
-                            folderLabel(*parent, TransferState::Downloaded, byteCountText(parent->fileSize()),
-                                        byteCountText(parent->currentMaxSpeed())),
-                            1, UsageTracker::getCustomDictionary());
-        return;
-    }
-    item->setCurrentEndTime(Clock::now());
-    setTransferDimensions();
-    UsageTracker::event(TrackerEventCategory::Download, TrackerEventAction::DownloadFile, TrackerLabelKind::Success,
-                        fileLabel(extensionOf(item->fileName()), byteCountText(item->fileSize()),
-                                  secondsBetween(item->currentStartTime(), item->currentEndTime()),
-                                  byteCountText(item->currentMaxSpeed())),
-                        1, UsageTracker::getCustomDictionary());
-}
+// What the analytics of one direction name.
+struct TransferEvents {
+    TrackerEventCategory category;
+    TrackerEventAction folderAction;
+    TrackerEventAction fileAction;
+    TransferState done;
+    // Whose extension gives a file's type: the cloud name or the local path.
+    QString (DownLoadAndUploadItem::*typedName)() const;
+};
 
-void ProviderDrive::reportUploadFailure(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text,
-                                        bool finishForm)
+namespace {
+
+const TransferEvents kDownloadEvents{TrackerEventCategory::Download, TrackerEventAction::DownloadFolder,
+                                     TrackerEventAction::DownloadFile, TransferState::Downloaded,
+                                     &DownLoadAndUploadItem::fileName};
+const TransferEvents kUploadEvents{TrackerEventCategory::Upload, TrackerEventAction::UploadFolder,
+                                   TrackerEventAction::UploadFile, TransferState::Uploaded,
+                                   &DownLoadAndUploadItem::localPath};
+
+} // namespace
+
+void ProviderDrive::reportTransferFailure(const TransferEvents& events,
+                                          const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text,
+                                          bool finishForm)
 {
-    if (!item)
-        return;
     if (item->isSync()) {
         item->setSyncErrorLabel(text);
         return;
@@ -650,32 +585,58 @@ void ProviderDrive::reportUploadFailure(const std::shared_ptr<DownLoadAndUploadI
     if (finishForm && parent && !isFinalTransferState(parent->state()))
         return;
     setTransferDimensions();
-    UsageTracker::event(TrackerEventCategory::Upload,
-                        parent ? TrackerEventAction::UploadFolder : TrackerEventAction::UploadFile,
-                        TrackerLabelKind::Failed, text, 1, UsageTracker::getCustomDictionary());
+    UsageTracker::event(events.category, parent ? events.folderAction : events.fileAction, TrackerLabelKind::Failed,
+                        text, 1, UsageTracker::getCustomDictionary());
 }
 
-void ProviderDrive::reportUploadSuccess(const std::shared_ptr<DownLoadAndUploadItem>& item)
+void ProviderDrive::reportTransferSuccess(const TransferEvents& events,
+                                          const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (!item || item->isSync())
+    if (item->isSync())
         return;
     const auto parent = item->parent();
     if (parent) {
+        // A file of a folder reports for the folder, once that has ended.
         if (!isFinalTransferState(parent->state()))
             return;
         parent->setCurrentEndTime(Clock::now());
         setTransferDimensions();
-        UsageTracker::event(TrackerEventCategory::Upload, TrackerEventAction::UploadFolder, TrackerLabelKind::Success,
-                            folderLabel(*parent, TransferState::Uploaded, byteCountText(parent->fileSize()),
+        UsageTracker::event(events.category, events.folderAction, TrackerLabelKind::Success,
+                            folderLabel(*parent, events.done, byteCountText(parent->fileSize()),
                                         byteCountText(parent->currentMaxSpeed())),
                             1, UsageTracker::getCustomDictionary());
         return;
     }
     item->setCurrentEndTime(Clock::now());
     setTransferDimensions();
-    UsageTracker::event(TrackerEventCategory::Upload, TrackerEventAction::UploadFile, TrackerLabelKind::Success,
-                        fileLabel(extensionOf(item->localPath()), byteCountText(item->fileSize()),
+    UsageTracker::event(events.category, events.fileAction, TrackerLabelKind::Success,
+                        fileLabel(extensionOf(std::invoke(events.typedName, *item)), byteCountText(item->fileSize()),
                                   secondsBetween(item->currentStartTime(), item->currentEndTime()),
                                   byteCountText(item->currentMaxSpeed())),
                         1, UsageTracker::getCustomDictionary());
+}
+
+void ProviderDrive::reportDownloadEnd(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                      const std::optional<TransportError>& error)
+{
+    if (!item)
+        return;
+    if (error)
+        reportTransferFailure(kDownloadEvents, item,
+                              QStringLiteral("%1---%2").arg(error->code()).arg(error->localizedDescription()), true);
+    else
+        reportTransferSuccess(kDownloadEvents, item);
+}
+
+void ProviderDrive::reportUploadFailure(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text,
+                                        bool finishForm)
+{
+    if (item)
+        reportTransferFailure(kUploadEvents, item, text, finishForm);
+}
+
+void ProviderDrive::reportUploadSuccess(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (item)
+        reportTransferSuccess(kUploadEvents, item);
 }
