@@ -1,6 +1,7 @@
 #include "support/AccountServer.h"
 
 #include "core/StringExtension.h"
+#include "support/EmulatorJson.h"
 
 #include <httplib.h>
 
@@ -19,10 +20,11 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
-#include <random>
 #include <thread>
 
 namespace fakecloud {
+
+using namespace emulatorjson;
 
 namespace {
 
@@ -33,18 +35,6 @@ int64_t nowSeconds()
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
 }
 
-std::string randomHex(size_t length)
-{
-    static std::mutex mutex;
-    static std::mt19937_64 engine{std::random_device{}()};
-    static const char digits[] = "0123456789abcdef";
-    std::lock_guard lock(mutex);
-    std::string out(length, '0');
-    for (char& c : out)
-        c = digits[engine() % 16];
-    return out;
-}
-
 std::string timestamp(int64_t seconds)
 {
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -53,35 +43,6 @@ std::string timestamp(int64_t seconds)
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &tm);
     return text;
-}
-
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
-
-void reply(httplib::Response& res, int status, const QJsonValue& body)
-{
-    res.status = status;
-    const QByteArray text = body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
-                                           : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-    res.set_content(text.toStdString(), "application/json");
-}
-
-void fieldError(httplib::Response& res, int status, const std::string& field, const std::string& message)
-{
-    reply(res, status, QJsonObject{{"errors", QJsonObject{{q(field), QJsonArray{q(message)}}}}});
-}
-
-QJsonObject jsonBody(const httplib::Request& req)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(req.body));
-    return document.isObject() ? document.object() : QJsonObject();
 }
 
 std::string group(const httplib::Request& req, size_t index)
@@ -103,15 +64,9 @@ const std::vector<std::string>& bindableServices()
     return words;
 }
 
-std::string lastComponent(const std::string& pathId)
-{
-    const auto slash = pathId.find_last_of('/');
-    return slash == std::string::npos ? pathId : pathId.substr(slash + 1);
-}
-
 } // namespace
 
-struct AccountServer::Impl {
+struct AccountServer::Impl : std::enable_shared_from_this<Impl> {
     struct Token {
         std::string email;
         int64_t expires = 0;
@@ -123,7 +78,6 @@ struct AccountServer::Impl {
         std::string twoStepCode;
         Profile profile;
         std::vector<LinkedDrive> drives;
-        std::map<std::string, std::vector<QJsonObject>> content;  // "history", "favorite", "share_file", ...
     };
     struct BindState {
         std::string email;
@@ -141,7 +95,7 @@ struct AccountServer::Impl {
     std::vector<std::string> taskOrder;
     std::vector<QJsonObject> feedback;
     std::vector<std::string> uploads;
-    std::vector<std::string> fileChanges;
+    std::vector<FileChangeReport> fileChanges;
     std::optional<LinkedDrive> nextBinding;
     std::string browserUser;
     int callbackPort = 0;
@@ -214,11 +168,17 @@ struct AccountServer::Impl {
         };
     }
 
-    LinkedDrive* findDrive(const std::string& email, const std::string& id)
+    // A drive's place in the user's list, or the list's end().
+    std::vector<LinkedDrive>::iterator driveAt(const std::string& email, const std::string& id)
     {
         auto& drives = users.at(email).drives;
-        auto it = std::find_if(drives.begin(), drives.end(), [&](const LinkedDrive& d) { return d.id == id; });
-        return it == drives.end() ? nullptr : &*it;
+        return std::find_if(drives.begin(), drives.end(), [&](const LinkedDrive& d) { return d.id == id; });
+    }
+
+    LinkedDrive* findDrive(const std::string& email, const std::string& id)
+    {
+        const auto it = driveAt(email, id);
+        return it == users.at(email).drives.end() ? nullptr : &*it;
     }
 
     std::string addDriveLocked(const std::string& email, LinkedDrive drive)
@@ -249,107 +209,45 @@ struct AccountServer::Impl {
                body;
     }
 
-    QJsonObject contentRecord(const std::string& email, const std::string& driveId, const QJsonObject& body)
+    using Handler = std::function<void(Impl&, const httplib::Request&, httplib::Response&)>;
+    using UserHandler =
+        std::function<void(Impl&, const std::string& email, const httplib::Request&, httplib::Response&)>;
+
+    // A route under the API prefix, answered under the server's lock (503 once the server is gone).
+    void on(const std::string& method, const std::string& path, Handler handler)
     {
-        const int64_t now = nowSeconds();
-        const std::string pathId = s(body.value("path_id").toString());
-        QJsonObject record{
-            {"id", qint64(++nextId)},
-            {"created_at", q(timestamp(now))},
-            {"updated_at", q(timestamp(now))},
-            {"drive_id", q(driveId)},
-            {"is_folder", body.value("is_folder").toBool()},
-            {"path", q(pathId)},
-            {"path_id", q(pathId)},
-            {"name", q(lastComponent(pathId))},
-            {"size_byte", 0},
-            {"user_id", q(email)},
-            {"active", true},
-            {"deleted_at", QJsonValue()},
-        };
-        if (body.contains("album_id"))
-            record.insert("album_id", body.value("album_id"));
-        if (const LinkedDrive* drive = findDrive(email, driveId))
-            record.insert("drive", QJsonObject{{"service", q(drive->service)}});
-        return record;
+        std::weak_ptr<Impl> weak = weak_from_this();
+        cloud->route(method, std::string(kApiPrefix) + path,
+                     [weak, handler](const httplib::Request& req, httplib::Response& res) {
+                         if (auto impl = weak.lock()) {
+                             std::lock_guard lock(impl->mutex);
+                             handler(*impl, req, res);
+                         } else {
+                             res.status = 503;
+                         }
+                     });
     }
 
-    void listContent(const std::string& email, const std::string& kind, const httplib::Request& req,
-                     httplib::Response& res)
+    // A route for the signed-in user only.
+    void onUser(const std::string& method, const std::string& path, UserHandler handler)
     {
-        const auto& entries = users.at(email).content[kind];
-        const int limit = std::max(1, std::atoi(req.get_param_value("limit").c_str()));
-        const int page = std::max(1, std::atoi(req.get_param_value("page").c_str()));
-        QJsonArray data;
-        for (size_t i = size_t(page - 1) * size_t(limit); i < entries.size() && data.size() < limit; ++i)
-            data.append(entries[i]);
-        reply(res, 200, QJsonObject{{"data", data},
-                                    {"current_page", page},
-                                    {"per_page", limit},
-                                    {"total", qint64(entries.size())}});
-    }
-
-    bool removeContent(const std::string& email, const std::string& kind, const std::string& id)
-    {
-        auto& entries = users.at(email).content[kind];
-        auto it = std::find_if(entries.begin(), entries.end(), [&](const QJsonObject& entry) {
-            return QString::number(entry.value("id").toInteger()) == q(id);
-        });
-        if (it == entries.end())
-            return false;
-        entries.erase(it);
-        return true;
-    }
-
-    QJsonObject* findShare(const std::string& id, std::string* owner = nullptr)
-    {
-        for (auto& [email, user] : users) {
-            for (QJsonObject& share : user.content["share_file"]) {
-                if (QString::number(share.value("id").toInteger()) == q(id)) {
-                    if (owner)
-                        *owner = email;
-                    return &share;
-                }
-            }
-        }
-        return nullptr;
-    }
-
-    void registerRoutes(const std::shared_ptr<Impl>& self);
-    void registerContentRoutes(const std::shared_ptr<Impl>& self);
-    void registerTaskRoutes(const std::shared_ptr<Impl>& self);
-    void registerPages(const std::shared_ptr<Impl>& self);
-};
-
-// ---------------------------------------------------------------------------
-// Routes
-
-void AccountServer::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
-{
-    const std::string api = kApiPrefix;
-    auto on = [&](const std::string& method, const std::string& path,
-                  std::function<void(Impl&, const httplib::Request&, httplib::Response&)> handler) {
-        std::weak_ptr<Impl> weak = self;
-        cloud->route(method, api + path, [weak, handler](const httplib::Request& req, httplib::Response& res) {
-            if (auto impl = weak.lock()) {
-                std::lock_guard lock(impl->mutex);
-                handler(*impl, req, res);
-            } else {
-                res.status = 503;
-            }
-        });
-    };
-    // Handlers that need the signed-in user.
-    auto onUser = [&](const std::string& method, const std::string& path,
-                      std::function<void(Impl&, const std::string&, const httplib::Request&, httplib::Response&)>
-                          handler) {
         on(method, path, [handler](Impl& impl, const httplib::Request& req, httplib::Response& res) {
             const std::string email = impl.authorize(req, res);
             if (!email.empty())
                 handler(impl, email, req, res);
         });
-    };
+    }
 
+    void registerRoutes();
+    void registerTaskRoutes();
+    void registerPages();
+};
+
+// ---------------------------------------------------------------------------
+// Routes
+
+void AccountServer::Impl::registerRoutes()
+{
     on("POST", "/auth/register", [](Impl& impl, const httplib::Request& req, httplib::Response& res) {
         const QJsonObject body = jsonBody(req);
         const std::string email = s(body.value("email").toString());
@@ -453,7 +351,7 @@ void AccountServer::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
            [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
                auto& drives = impl.users.at(email).drives;
                const std::string id = group(req, 1);
-               auto it = std::find_if(drives.begin(), drives.end(), [&](const LinkedDrive& d) { return d.id == id; });
+               const auto it = impl.driveAt(email, id);
                if (it == drives.end())
                    return fieldError(res, 404, "id", "No query results for the drive.");
                drives.erase(it);
@@ -476,7 +374,7 @@ void AccountServer::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
            [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
                auto& drives = impl.users.at(email).drives;
                const std::string id = group(req, 1);
-               auto it = std::find_if(drives.begin(), drives.end(), [&](const LinkedDrive& d) { return d.id == id; });
+               const auto it = impl.driveAt(email, id);
                if (it == drives.end())
                    return fieldError(res, 404, "id", "No query results for the drive.");
                std::rotate(drives.begin(), it, it + 1);
@@ -526,166 +424,18 @@ void AccountServer::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
                    if (!impl.findDrive(email, driveId))
                        return fieldError(res, 404, "id", "No query results for the drive.");
                    const QJsonObject body = jsonBody(req);
-                   impl.fileChanges.push_back(word + " " + driveId + " " + s(body.value("path_id").toString()));
+                   impl.fileChanges.push_back(
+                       {word, driveId, s(body.value("path_id").toString()), body.value("is_folder").toBool()});
                    reply(res, 200, QJsonObject{{"message", "ok"}});
                });
     }
 
-    registerContentRoutes(self);
-    registerTaskRoutes(self);
-    registerPages(self);
+    registerTaskRoutes();
+    registerPages();
 }
 
-void AccountServer::Impl::registerContentRoutes(const std::shared_ptr<Impl>& self)
+void AccountServer::Impl::registerTaskRoutes()
 {
-    const std::string api = kApiPrefix;
-    auto onUser = [&](const std::string& method, const std::string& path,
-                      std::function<void(Impl&, const std::string&, const httplib::Request&, httplib::Response&)>
-                          handler) {
-        std::weak_ptr<Impl> weak = self;
-        cloud->route(method, api + path, [weak, handler](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            const std::string email = impl->authorize(req, res);
-            if (!email.empty())
-                handler(*impl, email, req, res);
-        });
-    };
-
-    // History and favourites share one shape.
-    for (const char* kindText : {"history", "favorite"}) {
-        const std::string kind = kindText;
-        onUser("POST", "/" + kind + "/([^/]+)",
-               [kind](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-                   const QJsonObject body = jsonBody(req);
-                   if (body.value("path_id").toString().isEmpty())
-                       return fieldError(res, 422, "path_id", "The path id field is required.");
-                   const QJsonObject record = impl.contentRecord(email, group(req, 1), body);
-                   impl.users.at(email).content[kind].insert(impl.users.at(email).content[kind].begin(), record);
-                   reply(res, 200, record);
-               });
-        onUser("GET", "/" + kind,
-               [kind](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-                   impl.listContent(email, kind, req, res);
-               });
-        onUser("DELETE", "/" + kind + "/([^/]+)",
-               [kind](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-                   if (!impl.removeContent(email, kind, group(req, 1)))
-                       return fieldError(res, 404, "id", "No query results.");
-                   reply(res, 200, QJsonObject{{"id", q(group(req, 1))}});
-               });
-    }
-    onUser("GET", "/history/drive_list",
-           [](Impl& impl, const std::string& email, const httplib::Request&, httplib::Response& res) {
-               QJsonArray ids;
-               for (const QJsonObject& entry : impl.users.at(email).content["history"]) {
-                   if (!ids.contains(entry.value("drive_id")))
-                       ids.append(entry.value("drive_id"));
-               }
-               reply(res, 200, QJsonObject{{"data", ids}});
-           });
-
-    // Share links.
-    onUser("POST", "/share_file/([^/]+)",
-           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               const QJsonObject body = jsonBody(req);
-               if (body.value("path_id").toString().isEmpty())
-                   return fieldError(res, 422, "path_id", "The path id field is required.");
-               QJsonObject record = impl.contentRecord(email, group(req, 1), body);
-               const bool isPublic = body.value("public").toBool();
-               record.insert("url", q(impl.base() + "/s/" + randomHex(10)));
-               record.insert("public", isPublic);
-               record.insert("password", isPublic ? QJsonValue() : QJsonValue(q(randomHex(4))));
-               record.insert("max_download", body.value("max_download").toInt());
-               record.insert("download_number", 0);
-               record.insert("visit", 0);
-               record.insert("expire_at", body.contains("expire_at") ? body.value("expire_at") : QJsonValue());
-               impl.users.at(email).content["share_file"].insert(impl.users.at(email).content["share_file"].begin(),
-                                                                 record);
-               reply(res, 200, record);
-           });
-    onUser("PATCH", "/share_file/([^/]+)",
-           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               std::string owner;
-               QJsonObject* share = impl.findShare(group(req, 1), &owner);
-               if (!share || owner != email)
-                   return fieldError(res, 404, "id", "No query results.");
-               const QJsonObject body = jsonBody(req);
-               share->insert("public", body.value("public").toBool());
-               share->insert("expire_at", body.value("expire_at"));
-               share->insert("max_download", body.value("max_download").toInt());
-               share->insert("updated_at", q(timestamp(nowSeconds())));
-               reply(res, 200, *share);
-           });
-    onUser("DELETE", "/share_file/([^/]+)",
-           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               if (!impl.removeContent(email, "share_file", group(req, 1)))
-                   return fieldError(res, 404, "id", "No query results.");
-               reply(res, 200, QJsonObject{{"id", q(group(req, 1))}});
-           });
-    onUser("GET", "/share_file/list",
-           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               impl.listContent(email, "share_file", req, res);
-           });
-    onUser("POST", "/share_file/email/([^/]+)",
-           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               std::string owner;
-               if (!impl.findShare(group(req, 1), &owner) || owner != email)
-                   return fieldError(res, 404, "id", "No query results.");
-               if (jsonBody(req).value("email").toString().isEmpty())
-                   return fieldError(res, 422, "email", "The email field is required.");
-               reply(res, 200, QJsonObject{{"message", "sent"}});
-           });
-
-    // Starred shares (links of others).
-    onUser("POST", "/share_favorite/([^/]+)",
-           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               const QJsonObject* share = impl.findShare(group(req, 1));
-               if (!share)
-                   return fieldError(res, 404, "id", "No query results.");
-               const int64_t now = nowSeconds();
-               QJsonObject entry{{"id", qint64(++impl.nextId)},
-                                 {"created_at", q(timestamp(now))},
-                                 {"updated_at", q(timestamp(now))},
-                                 {"share_file", *share}};
-               impl.users.at(email).content["share_favorite"].push_back(entry);
-               reply(res, 200, entry);
-           });
-    onUser("DELETE", "/share_favorite/([^/]+)",
-           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               if (!impl.removeContent(email, "share_favorite", group(req, 1)))
-                   return fieldError(res, 404, "id", "No query results.");
-               reply(res, 200, QJsonObject{{"id", q(group(req, 1))}});
-           });
-    onUser("GET", "/share_favorite/list",
-           [](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               impl.listContent(email, "share_favorite", req, res);
-           });
-}
-
-void AccountServer::Impl::registerTaskRoutes(const std::shared_ptr<Impl>& self)
-{
-    const std::string api = kApiPrefix;
-    auto onUser = [&](const std::string& method, const std::string& path,
-                      std::function<void(Impl&, const std::string&, const httplib::Request&, httplib::Response&)>
-                          handler) {
-        std::weak_ptr<Impl> weak = self;
-        cloud->route(method, api + path, [weak, handler](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            const std::string email = impl->authorize(req, res);
-            if (!email.empty())
-                handler(*impl, email, req, res);
-        });
-    };
     auto owned = [](Impl& impl, const std::string& email, const std::string& id) -> QJsonObject* {
         auto it = impl.tasks.find(id);
         if (it == impl.tasks.end() || s(it->second.value("_owner").toString()) != email)
@@ -792,10 +542,10 @@ void AccountServer::Impl::registerTaskRoutes(const std::shared_ptr<Impl>& self)
            });
 }
 
-void AccountServer::Impl::registerPages(const std::shared_ptr<Impl>& self)
+void AccountServer::Impl::registerPages()
 {
     const std::string site = kSignInPrefix;
-    std::weak_ptr<Impl> weak = self;
+    std::weak_ptr<Impl> weak = weak_from_this();
     auto page = [](httplib::Response& res, int status, const std::string& text) {
         res.status = status;
         res.set_content("<html><body>" + text + "</body></html>", "text/html");
@@ -874,7 +624,7 @@ void AccountServer::Impl::registerPages(const std::shared_ptr<Impl>& self)
 AccountServer::AccountServer(FakeCloud& cloud) : d(std::make_shared<Impl>())
 {
     d->cloud = &cloud;
-    d->registerRoutes(d);
+    d->registerRoutes();
 }
 
 AccountServer::~AccountServer()
@@ -1134,6 +884,14 @@ void AccountServer::setTaskStatus(const std::string& taskId, const std::string& 
 }
 
 std::vector<std::string> AccountServer::fileChangeReports() const
+{
+    std::vector<std::string> out;
+    for (const FileChangeReport& report : fileChangeRecords())
+        out.push_back(report.kind + " " + report.driveId + " " + report.pathId);
+    return out;
+}
+
+std::vector<AccountServer::FileChangeReport> AccountServer::fileChangeRecords() const
 {
     std::lock_guard lock(d->mutex);
     return d->fileChanges;

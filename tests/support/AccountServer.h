@@ -4,8 +4,9 @@
 // Users sign up and in with SHA-1 hex passwords (and a two-step code when they have
 // one); account tokens expire and can be refused; each user has linked drives whose
 // provider tokens expire and are refreshed; the browser pages of a sign-in and of a
-// binding deliver their message to the program's callback port; history, favourites,
-// share links, starred shares, file-change reports and sync tasks are kept per user.
+// binding deliver their message to the program's callback port; file-change reports
+// ("synchronize", "check") and sync tasks are kept. History, favourites and shares are
+// the ContentService's.
 //
 // The "browser" is `openInBrowser`: it visits an address the way the user's browser
 // would, on a background thread.
@@ -51,6 +52,13 @@ public:
         std::string used = "1073741824";
         std::string token;    // given when empty
         std::optional<int64_t> expiresTimestamp;  // none: null in the reply
+    };
+
+    struct FileChangeReport {
+        std::string kind;  // "synchronize" or "check"
+        std::string driveId;
+        std::string pathId;
+        bool isFolder = false;
     };
 
     // How the pages write their message to the callback port.
@@ -116,6 +124,7 @@ public:
     // Moves a task between "waiting", "running", "success", "failed" and "cancel".
     void setTaskStatus(const std::string& taskId, const std::string& status);
     std::vector<std::string> fileChangeReports() const;  // "synchronize <drive> <path_id>"
+    std::vector<FileChangeReport> fileChangeRecords() const;
 
 private:
     struct Impl;

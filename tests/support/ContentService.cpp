@@ -1,9 +1,10 @@
 #include "support/ContentService.h"
 
+#include "support/EmulatorJson.h"
+
 #include <httplib.h>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QString>
 #include <QUrl>
 
@@ -11,16 +12,13 @@
 #include <ctime>
 #include <map>
 #include <mutex>
-#include <random>
+#include <optional>
 
 namespace fakecloud {
 
-namespace {
+using namespace emulatorjson;
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+namespace {
 
 std::string timestampNow()
 {
@@ -30,35 +28,6 @@ std::string timestampNow()
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &tm);
     return text;
-}
-
-std::string randomHex(size_t length)
-{
-    static std::mutex mutex;
-    static std::mt19937_64 engine{std::random_device{}()};
-    static const char digits[] = "0123456789abcdef";
-    std::lock_guard lock(mutex);
-    std::string out(length, '0');
-    for (char& c : out)
-        c = digits[engine() % 16];
-    return out;
-}
-
-void reply(httplib::Response& res, int status, const QJsonObject& body)
-{
-    res.status = status;
-    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
-}
-
-void fieldError(httplib::Response& res, int status, const char* field, const char* message)
-{
-    reply(res, status, QJsonObject{{"errors", QJsonObject{{field, QJsonArray{message}}}}});
-}
-
-QJsonObject jsonBody(const httplib::Request& req)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(req.body));
-    return document.isObject() ? document.object() : QJsonObject();
 }
 
 // An entry's id as text, whether the server made it (a number) or a test gave it.
@@ -87,7 +56,6 @@ struct ContentService::Impl {
     AccountServer* account = nullptr;
     mutable std::mutex mutex;
     std::map<std::string, std::map<std::string, std::vector<QJsonObject>>> content;  // email -> kind -> entries
-    std::vector<FileChangeReport> reports;
     std::vector<EmailShare> emails;
     std::vector<std::string> rawPaths;
     int64_t nextId = 5000;
@@ -158,6 +126,26 @@ struct ContentService::Impl {
             entry.insert("file_extension", q(extensionOf(name)));
         if (const auto drive = driveOf(email, driveId))
             entry.insert("drive", QJsonObject{{"service", q(drive->service)}, {"name", q(drive->name)}});
+        return entry;
+    }
+
+    // The entry a POST body makes for the drive in the path; none, with the refusal
+    // written, for a body without "path_id" or a drive the user has not linked.
+    std::optional<QJsonObject> posted(const std::string& email, const std::string& driveId, const QJsonObject& body,
+                                      httplib::Response& res) const
+    {
+        const std::string pathId = body.value("path_id").toString().toStdString();
+        if (pathId.empty()) {
+            fieldError(res, 422, "path_id", "The path id field is required.");
+            return std::nullopt;
+        }
+        if (!driveOf(email, driveId)) {
+            fieldError(res, 404, "drive", "No query results for the drive.");
+            return std::nullopt;
+        }
+        QJsonObject entry = record(email, driveId, pathId, body.value("is_folder").toBool());
+        if (body.contains("album_id"))
+            entry.insert("album_id", body.value("album_id"));
         return entry;
     }
 
@@ -261,16 +249,10 @@ void ContentService::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
         on("POST", "/" + kind + "/.+", 2, self,
            [kind](Impl& impl, const std::string& email, const Segments& segments, const httplib::Request& req,
                   httplib::Response& res) {
-               const QJsonObject body = jsonBody(req);
-               const std::string pathId = body.value("path_id").toString().toStdString();
-               if (pathId.empty())
-                   return fieldError(res, 422, "path_id", "The path id field is required.");
-               if (!impl.driveOf(email, segments[1]))
-                   return fieldError(res, 404, "drive", "No query results for the drive.");
-               QJsonObject entry = impl.record(email, segments[1], pathId, body.value("is_folder").toBool());
-               if (body.contains("album_id"))
-                   entry.insert("album_id", body.value("album_id"));
-               impl.addLocked(email, kind, entry, true);
+               const std::optional<QJsonObject> entry = impl.posted(email, segments[1], jsonBody(req), res);
+               if (!entry)
+                   return;
+               impl.addLocked(email, kind, *entry, true);
                reply(res, 200, impl.content[email][kind].front());
            });
         on("DELETE", "/" + kind + "/.+", 2, self,
@@ -295,23 +277,18 @@ void ContentService::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
        [](Impl& impl, const std::string& email, const Segments& segments, const httplib::Request& req,
           httplib::Response& res) {
            const QJsonObject body = jsonBody(req);
-           const std::string pathId = body.value("path_id").toString().toStdString();
-           if (pathId.empty())
-               return fieldError(res, 422, "path_id", "The path id field is required.");
-           if (!impl.driveOf(email, segments[1]))
-               return fieldError(res, 404, "drive", "No query results for the drive.");
-           QJsonObject entry = impl.record(email, segments[1], pathId, body.value("is_folder").toBool());
+           std::optional<QJsonObject> entry = impl.posted(email, segments[1], body, res);
+           if (!entry)
+               return;
            const bool isPublic = body.value("public").toBool();
-           entry.insert("url", q(impl.cloud->baseUrl() + "/s/" + randomHex(10)));
-           entry.insert("public", isPublic);
-           entry.insert("password", isPublic ? QJsonValue() : QJsonValue(q(randomHex(4))));
-           entry.insert("max_download", body.value("max_download").toInt());
-           entry.insert("download_number", 0);
-           entry.insert("visit", 0);
-           entry.insert("expire_at", body.contains("expire_at") ? body.value("expire_at") : QJsonValue());
-           if (body.contains("album_id"))
-               entry.insert("album_id", body.value("album_id"));
-           impl.addLocked(email, kShare, entry, true);
+           entry->insert("url", q(impl.cloud->baseUrl() + "/s/" + randomHex(10)));
+           entry->insert("public", isPublic);
+           entry->insert("password", isPublic ? QJsonValue() : QJsonValue(q(randomHex(4))));
+           entry->insert("max_download", body.value("max_download").toInt());
+           entry->insert("download_number", 0);
+           entry->insert("visit", 0);
+           entry->insert("expire_at", body.contains("expire_at") ? body.value("expire_at") : QJsonValue());
+           impl.addLocked(email, kShare, *entry, true);
            reply(res, 200, impl.content[email][kShare].front());
        });
     on("PATCH", "/share_file/.+", 2, self,
@@ -379,22 +356,6 @@ void ContentService::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
     on("DELETE", "/share_favorite/.+", 2, self,
        [](Impl& impl, const std::string& email, const Segments& segments, const httplib::Request&,
           httplib::Response& res) { impl.remove(email, kStarredShare, segments[1], res); });
-
-    // File-change reports.
-    for (const std::string kind : {"synchronize", "check"}) {
-        on("PATCH", "/" + kind + "/.+", 2, self,
-           [kind](Impl& impl, const std::string& email, const Segments& segments, const httplib::Request& req,
-                  httplib::Response& res) {
-               if (!impl.driveOf(email, segments[1]))
-                   return fieldError(res, 404, "drive", "No query results for the drive.");
-               const QJsonObject body = jsonBody(req);
-               const std::string pathId = body.value("path_id").toString().toStdString();
-               if (pathId.empty())
-                   return fieldError(res, 422, "path_id", "The path id field is required.");
-               impl.reports.push_back({kind, segments[1], pathId, body.value("is_folder").toBool()});
-               reply(res, 200, QJsonObject{{"message", "ok"}});
-           });
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -432,8 +393,7 @@ std::vector<QJsonObject> ContentService::entries(const std::string& email, const
 
 std::vector<ContentService::FileChangeReport> ContentService::fileChangeReports() const
 {
-    std::lock_guard lock(d->mutex);
-    return d->reports;
+    return d->account->fileChangeRecords();
 }
 
 std::vector<ContentService::EmailShare> ContentService::emailShares() const

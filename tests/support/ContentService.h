@@ -1,13 +1,12 @@
 #pragma once
 // What the account server keeps for a user besides the linked drives, emulated on a
 // fakecloud::FakeCloud under the account prefix ("/account/api"): history,
-// favourites, share links (with the e-mail share), starred shares and the
-// file-change reports ("synchronize", "check").
+// favourites, share links (with the e-mail share) and starred shares. The file-change
+// reports ("synchronize", "check") are the AccountServer's, shown here as well.
 //
 // Lists page under "data" ("limit", "page"; a page below 1 is page 1). A removal
 // answers {"id": the removed entry's id}. Users and tokens are the AccountServer's:
 // a request whose bearer token the AccountServer does not know is answered 401.
-// Construct it after the AccountServer on the same cloud: its routes then win.
 //
 // Ids in paths are read from the raw request target one segment at a time, so an id
 // holding "/", "?" or "%" is found when the client encoded it as one segment.
@@ -32,12 +31,7 @@ public:
     static constexpr const char* kStarredShare = "share_favorite";
     static constexpr size_t kMaxEmailRecipients = 10;
 
-    struct FileChangeReport {
-        std::string kind;  // "synchronize" or "check"
-        std::string driveId;
-        std::string pathId;
-        bool isFolder = false;
-    };
+    using FileChangeReport = AccountServer::FileChangeReport;
     struct EmailShare {
         std::string shareId;
         std::vector<std::string> recipients;

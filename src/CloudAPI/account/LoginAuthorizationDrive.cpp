@@ -69,6 +69,17 @@ void track(TrackerEventCategory category, TrackerEventAction action, TrackerLabe
     UsageTracker::event(category, action, label, parameters, 0, UsageTracker::getCustomDictionary());
 }
 
+// The usage event under which a request counts its outcome.
+struct UsageEvent {
+    TrackerEventCategory category;
+    TrackerEventAction action;
+};
+
+void track(const UsageEvent& event, TrackerLabelKind label, const QString& parameters = {})
+{
+    track(event.category, event.action, label, parameters);
+}
+
 std::optional<TrackerEventAction> thirdPartyAction(const QString& name)
 {
     if (name == QLatin1String("google"))
@@ -91,7 +102,49 @@ QVariantMap failureInfo(const QString& message)
     return {{QStringLiteral("errorMessage"), message}};
 }
 
+using Handler = std::function<void(LoginAuthorizationDrive& self, BaseRequest& request)>;
+
+// For requests that answer the caller with a DriveAPIResponse: a reply the server
+// accepted goes to `success`, any other to `fail`.
+Handler answerReply(DriveAPICallback success, DriveAPICallback fail)
+{
+    return [success, fail](LoginAuthorizationDrive& self, BaseRequest& finished) {
+        const DriveResponseCode code = self.checkResponseTypeWithSuccess(finished);
+        if (code == DriveResponseCode::Success) {
+            if (success)
+                success(successResponse(finished));
+        } else if (fail) {
+            fail(DriveResponseClassifier::failureResponse(finished, code));
+        }
+    };
+}
+
+// For the same requests: a failed exchange goes to `fail`, except a refused account
+// token, which is broadcast instead.
+Handler answerFailure(DriveAPICallback fail)
+{
+    return [fail](LoginAuthorizationDrive& self, BaseRequest& failed) {
+        const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
+        if (code == DriveResponseCode::TokenInvalid) {
+            self.responseUserTokenInvalidWithNotify();
+            return;
+        }
+        if (fail)
+            fail(DriveResponseClassifier::failureResponse(failed, code));
+    };
+}
+
 } // namespace
+
+// How an account request reports to the delegate.
+struct LoginAuthorizationDrive::Reporting {
+    QString type;  // the result word of every report
+    // Where every failure is counted, if anywhere.
+    std::optional<UsageEvent> event = std::nullopt;
+    // Sign-in reports every failure itself, a refused token included; other requests
+    // broadcast a refused account token instead of reporting it.
+    bool signIn = false;
+};
 
 void LoginAuthorizationDrive::setAccountClientFactory(AccountClient client, AccountClientFactory factory)
 {
@@ -171,6 +224,48 @@ void LoginAuthorizationDrive::reportFailure(const QString& type, const QVariantM
         target->driveAPIRequestWithFailedWithType(self(), userInfo, type);
 }
 
+LoginAuthorizationDrive::RequestHandler LoginAuthorizationDrive::replyHandler(const Reporting& how, RequestHandler accepted)
+{
+    return [how, accepted](LoginAuthorizationDrive& self, BaseRequest& finished) {
+        if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
+            if (how.event)
+                track(*how.event, TrackerLabelKind::Failed, failureText(finished));
+            self.reportFailure(how.type, finished.userInfo());
+            return;
+        }
+        accepted(self, finished);
+    };
+}
+
+LoginAuthorizationDrive::RequestHandler LoginAuthorizationDrive::failureHandler(const Reporting& how)
+{
+    return [how](LoginAuthorizationDrive& self, BaseRequest& failed) {
+        const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
+        if (how.event)
+            track(*how.event, TrackerLabelKind::Failed, failureText(failed));
+        if (!how.signIn && code == DriveResponseCode::TokenInvalid) {
+            self.responseUserTokenInvalidWithNotify();
+            return;
+        }
+        self.reportFailure(how.type, failed.userInfo());
+    };
+}
+
+void LoginAuthorizationDrive::sendReporting(const std::shared_ptr<BaseRequest>& request, const Reporting& how,
+                                            RequestHandler accepted)
+{
+    send(request, replyHandler(how, std::move(accepted)), failureHandler(how));
+}
+
+// The common account request: its reply goes to the delegate under one result word,
+// and a refused account token is broadcast instead of reported.
+void LoginAuthorizationDrive::sendReportingAs(const std::shared_ptr<BaseRequest>& request, const QString& type)
+{
+    sendReporting(request, {.type = type}, [type](LoginAuthorizationDrive& self, BaseRequest& finished) {
+        self.reportSuccess(type, replyObject(finished));
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Account
 
@@ -215,31 +310,18 @@ void LoginAuthorizationDrive::userRegisterWithEmail(const QString& email, const 
 {
     auto request = std::make_shared<RegisterAPI>();
     request->initWithEmailWithPasswordWithConfirmPassword(email, password, confirmPassword);
-    send(
-        request,
-        [](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
-                track(TrackerEventCategory::Register, TrackerEventAction::Register, TrackerLabelKind::Failed,
-                      failureText(finished));
-                self.reportFailure(AccountResultType::Register, finished.userInfo());
-                return;
-            }
-            const QVariantMap reply = replyObject(finished).toMap();
-            track(TrackerEventCategory::Register, TrackerEventAction::Register, TrackerLabelKind::Success,
-                  textOf(reply.value(QStringLiteral("email"))));
-            // The token is kept for the sign-in that follows; no clients and no drives yet.
-            if (!self.adoptSignIn(reply)) {
-                self.reportFailure(AccountResultType::Register, finished.userInfo());
-                return;
-            }
-            self.reportSuccess(AccountResultType::Register, reply);
-        },
-        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            self.checkResponseTypeWithFailed(failed);
-            track(TrackerEventCategory::Register, TrackerEventAction::Register, TrackerLabelKind::Failed,
-                  failureText(failed));
-            self.reportFailure(AccountResultType::Register, failed.userInfo());
-        });
+    const UsageEvent event{TrackerEventCategory::Register, TrackerEventAction::Register};
+    sendReporting(request, {.type = AccountResultType::Register, .event = event, .signIn = true},
+                  [event](LoginAuthorizationDrive& self, BaseRequest& finished) {
+                      const QVariantMap reply = replyObject(finished).toMap();
+                      track(event, TrackerLabelKind::Success, textOf(reply.value(QStringLiteral("email"))));
+                      // The token is kept for the sign-in that follows; no clients and no drives yet.
+                      if (!self.adoptSignIn(reply)) {
+                          self.reportFailure(AccountResultType::Register, finished.userInfo());
+                          return;
+                      }
+                      self.reportSuccess(AccountResultType::Register, reply);
+                  });
 }
 
 void LoginAuthorizationDrive::userLoginWithEmail(const QString& email, const QString& password, bool isRemember,
@@ -252,29 +334,20 @@ void LoginAuthorizationDrive::userLoginWithEmail(const QString& email, const QSt
         request->initWithEmail(email, password);
     const TrackerEventAction action =
         g2fCode.isEmpty() ? TrackerEventAction::SignIn : TrackerEventAction::TwofactorAuthentication;
+    const UsageEvent failures{TrackerEventCategory::SignIn, TrackerEventAction::SignIn};
     send(
         request,
-        [action, isRemember](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
-                track(TrackerEventCategory::SignIn, TrackerEventAction::SignIn, TrackerLabelKind::Failed,
-                      failureText(finished));
-                self.reportFailure(AccountResultType::Login, finished.userInfo());
-                return;
-            }
-            track(TrackerEventCategory::SignIn, action, TrackerLabelKind::Success,
-                  isRemember ? QStringLiteral("Remember") : QString());
-            if (!self.adoptSignIn(replyObject(finished).toMap())) {
-                self.reportFailure(AccountResultType::Login, finished.userInfo());
-                return;
-            }
-            self.completeSignIn();
-        },
-        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
+        replyHandler({.type = AccountResultType::Login, .event = failures},
+                     [action, isRemember](LoginAuthorizationDrive& self, BaseRequest& finished) {
+                         track(TrackerEventCategory::SignIn, action, TrackerLabelKind::Success,
+                               isRemember ? QStringLiteral("Remember") : QString());
+                         self.acceptSignIn(AccountResultType::Login, finished);
+                     }),
+        [failures](LoginAuthorizationDrive& self, BaseRequest& failed) {
             // Sign-in reports every failure itself, a refused token included; a request
             // for the two-step code is no failure worth counting.
             if (self.checkResponseTypeWithFailed(failed) != DriveResponseCode::TwoStepCodeRequired)
-                track(TrackerEventCategory::SignIn, TrackerEventAction::SignIn, TrackerLabelKind::Failed,
-                      failureText(failed));
+                track(failures, TrackerLabelKind::Failed, failureText(failed));
             self.reportFailure(AccountResultType::Login, failed.userInfo());
         });
 }
@@ -293,31 +366,16 @@ void LoginAuthorizationDrive::userLoginWithCode(const QString& code)
     auto request = std::make_shared<LoginCodeAPI>();
     request->initWithUserLoginCode(code);
     const TrackerEventCategory category = m_isLoginModule ? TrackerEventCategory::SignIn : TrackerEventCategory::Register;
-    const std::optional<TrackerEventAction> action = thirdPartyAction(m_thirdPartyName);
-    auto event = [category, action](TrackerLabelKind label, const QString& parameters) {
-        if (action)
-            track(category, *action, label, parameters);
-    };
-    send(
-        request,
-        [event](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
-                event(TrackerLabelKind::Failed, failureText(finished));
-                self.reportFailure(AccountResultType::ThirdLogin, finished.userInfo());
-                return;
-            }
-            event(TrackerLabelKind::Success, {});
-            if (!self.adoptSignIn(replyObject(finished).toMap())) {
-                self.reportFailure(AccountResultType::ThirdLogin, finished.userInfo());
-                return;
-            }
-            self.completeSignIn();
-        },
-        [event](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            self.checkResponseTypeWithFailed(failed);
-            event(TrackerLabelKind::Failed, failureText(failed));
-            self.reportFailure(AccountResultType::ThirdLogin, failed.userInfo());
-        });
+    // Counted only for a known provider.
+    std::optional<UsageEvent> event;
+    if (const std::optional<TrackerEventAction> action = thirdPartyAction(m_thirdPartyName))
+        event = UsageEvent{category, *action};
+    sendReporting(request, {.type = AccountResultType::ThirdLogin, .event = event, .signIn = true},
+                  [event](LoginAuthorizationDrive& self, BaseRequest& finished) {
+                      if (event)
+                          track(*event, TrackerLabelKind::Success);
+                      self.acceptSignIn(AccountResultType::ThirdLogin, finished);
+                  });
 }
 
 void LoginAuthorizationDrive::makeAccountClients()
@@ -334,6 +392,15 @@ void LoginAuthorizationDrive::makeAccountClients()
         made->setUserLoginToken(userLoginToken());
         m_clients[i] = made;
     }
+}
+
+void LoginAuthorizationDrive::acceptSignIn(const QString& type, BaseRequest& finished)
+{
+    if (!adoptSignIn(replyObject(finished).toMap())) {
+        reportFailure(type, finished.userInfo());
+        return;
+    }
+    completeSignIn();
 }
 
 void LoginAuthorizationDrive::completeSignIn()
@@ -354,28 +421,6 @@ void LoginAuthorizationDrive::finishSignIn()
     if (auto target = delegate())
         target->driveDidLogIn(self());
     m_isThirdLogin = false;
-}
-
-// The common account request: its reply goes to the delegate under one result word,
-// and a refused account token is broadcast instead of reported.
-void LoginAuthorizationDrive::sendReportingAs(const std::shared_ptr<BaseRequest>& request, const QString& type)
-{
-    send(
-        request,
-        [type](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
-                self.reportFailure(type, finished.userInfo());
-                return;
-            }
-            self.reportSuccess(type, replyObject(finished));
-        },
-        [type](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            if (self.checkResponseTypeWithFailed(failed) == DriveResponseCode::TokenInvalid) {
-                self.responseUserTokenInvalidWithNotify();
-                return;
-            }
-            self.reportFailure(type, failed.userInfo());
-        });
 }
 
 void LoginAuthorizationDrive::userInfo()
@@ -503,38 +548,25 @@ void LoginAuthorizationDrive::getAssociatedDriveIDWithToken(const QString& token
 {
     auto request = std::make_shared<GetDriveIDAPI>();
     request->initWithUserLoginToken(token);
-    send(
-        request,
-        [success, fail](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            const DriveResponseCode code = self.checkResponseTypeWithSuccess(finished);
-            if (code == DriveResponseCode::Success) {
-                if (success)
-                    success(successResponse(finished));
-            } else if (fail) {
-                fail(DriveResponseClassifier::failureResponse(finished, code));
-            }
-        },
-        [fail](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
-            if (code == DriveResponseCode::TokenInvalid) {
-                self.responseUserTokenInvalidWithNotify();
-                return;
-            }
-            if (fail)
-                fail(DriveResponseClassifier::failureResponse(failed, code));
-        });
+    send(request, answerReply(std::move(success), fail), answerFailure(fail));
+}
+
+void LoginAuthorizationDrive::listLinkedDrives(LinkedDrivesHandler onList, LinkedDrivesHandler onFailure)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    auto whileAlive = [weak](LinkedDrivesHandler handler) -> DriveAPICallback {
+        return [weak, handler](const std::shared_ptr<DriveAPIResponse>& response) {
+            if (auto base = weak.lock())
+                handler(static_cast<LoginAuthorizationDrive&>(*base), response);
+        };
+    };
+    getAssociatedDriveIDWithToken(userLoginToken(), whileAlive(std::move(onList)), whileAlive(std::move(onFailure)));
 }
 
 void LoginAuthorizationDrive::getCurrentUserDrive()
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    getAssociatedDriveIDWithToken(
-        userLoginToken(),
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto base = weak.lock();
-            if (!base)
-                return;
-            auto& self = static_cast<LoginAuthorizationDrive&>(*base);
+    listLinkedDrives(
+        [](LoginAuthorizationDrive& self, const std::shared_ptr<DriveAPIResponse>& response) {
             if (isList(response->content())) {
                 for (const QVariant& element : response->content().toList()) {
                     if (isMap(element))
@@ -546,22 +578,15 @@ void LoginAuthorizationDrive::getCurrentUserDrive()
             for (const auto& drive : drives)
                 self.initDriveStatus(drive);
         },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto base = weak.lock())
-                static_cast<LoginAuthorizationDrive&>(*base).getDriveCategoryList();
-        });
+        [](LoginAuthorizationDrive& self, const std::shared_ptr<DriveAPIResponse>&) { self.getDriveCategoryList(); });
 }
 
 void LoginAuthorizationDrive::refreshCurrentUserDrive()
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    getAssociatedDriveIDWithToken(
-        userLoginToken(),
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto base = weak.lock();
-            if (!base || !isList(response->content()) || response->content().toList().isEmpty())
+    listLinkedDrives(
+        [](LoginAuthorizationDrive& self, const std::shared_ptr<DriveAPIResponse>& response) {
+            if (!isList(response->content()) || response->content().toList().isEmpty())
                 return;
-            auto& self = static_cast<LoginAuthorizationDrive&>(*base);
             QVariantList newIDs;
             for (const QVariant& element : response->content().toList()) {
                 if (!isMap(element))
@@ -574,9 +599,8 @@ void LoginAuthorizationDrive::refreshCurrentUserDrive()
             }
             self.reportSuccess(AccountResultType::RefreshCloud, QVariantMap{{QStringLiteral("newAddCloudAry"), newIDs}});
         },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto base = weak.lock())
-                static_cast<LoginAuthorizationDrive&>(*base).reportFailure(AccountResultType::RefreshCloud, {});
+        [](LoginAuthorizationDrive& self, const std::shared_ptr<DriveAPIResponse>&) {
+            self.reportFailure(AccountResultType::RefreshCloud, {});
         });
 }
 
@@ -609,29 +633,14 @@ void LoginAuthorizationDrive::driveAuthorizedWithName(const QString& serviceWord
     UsageTracker::customDimension({{QStringLiteral("driveType"), serviceWord}});
     auto request = std::make_shared<AdditionalDriveAPI>();
     request->initWithUserLoginTokenWithDriveName(userLoginToken(), serviceWord);
-    send(
-        request,
-        [](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
-                track(TrackerEventCategory::CloudManage, TrackerEventAction::Binding, TrackerLabelKind::Failed,
-                      failureText(finished));
-                self.reportFailure(AccountResultType::BindDrive, finished.userInfo());
-                return;
-            }
-            // The provider's authorisation page; its outcome comes back to the listener.
-            const QUrl page(finished.userInfo().value(QStringLiteral("bindURL")).toString());
-            self.openInBrowser(page, Action::Drive, AccountResultType::BindDrive);
-        },
-        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
-            track(TrackerEventCategory::CloudManage, TrackerEventAction::Binding, TrackerLabelKind::Failed,
-                  failureText(failed));
-            if (code == DriveResponseCode::TokenInvalid) {
-                self.responseUserTokenInvalidWithNotify();
-                return;
-            }
-            self.reportFailure(AccountResultType::BindDrive, failed.userInfo());
-        });
+    sendReporting(request,
+                  {.type = AccountResultType::BindDrive,
+                   .event = UsageEvent{TrackerEventCategory::CloudManage, TrackerEventAction::Binding}},
+                  [](LoginAuthorizationDrive& self, BaseRequest& finished) {
+                      // The provider's authorisation page; its outcome comes back to the listener.
+                      const QUrl page(finished.userInfo().value(QStringLiteral("bindURL")).toString());
+                      self.openInBrowser(page, Action::Drive, AccountResultType::BindDrive);
+                  });
 }
 
 void LoginAuthorizationDrive::driveCancelAuthorizedWithName(const std::shared_ptr<BaseDrive>& drive)
@@ -641,30 +650,13 @@ void LoginAuthorizationDrive::driveCancelAuthorizedWithName(const std::shared_pt
     UsageTracker::customDimension({{QStringLiteral("driveType"), drive->driveType()}});
     auto request = std::make_shared<RemoveDriveAPI>();
     request->initWithUserLoginTokenWithDriveID(userLoginToken(), drive->driveID());
-    send(
-        request,
-        [drive](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
-                track(TrackerEventCategory::CloudManage, TrackerEventAction::Delete, TrackerLabelKind::Failed,
-                      failureText(finished));
-                self.reportFailure(AccountResultType::CancelAuth, finished.userInfo());
-                return;
-            }
-            track(TrackerEventCategory::CloudManage, TrackerEventAction::Delete, TrackerLabelKind::Success,
-                  drive->driveEmail());
-            self.reportSuccess(AccountResultType::CancelAuth, replyObject(finished));
-            self.freeDrive(drive);
-        },
-        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
-            track(TrackerEventCategory::CloudManage, TrackerEventAction::Delete, TrackerLabelKind::Failed,
-                  failureText(failed));
-            if (code == DriveResponseCode::TokenInvalid) {
-                self.responseUserTokenInvalidWithNotify();
-                return;
-            }
-            self.reportFailure(AccountResultType::CancelAuth, failed.userInfo());
-        });
+    const UsageEvent event{TrackerEventCategory::CloudManage, TrackerEventAction::Delete};
+    sendReporting(request, {.type = AccountResultType::CancelAuth, .event = event},
+                  [drive, event](LoginAuthorizationDrive& self, BaseRequest& finished) {
+                      track(event, TrackerLabelKind::Success, drive->driveEmail());
+                      self.reportSuccess(AccountResultType::CancelAuth, replyObject(finished));
+                      self.freeDrive(drive);
+                  });
 }
 
 void LoginAuthorizationDrive::driveRenameAuthorizedWithName(const std::shared_ptr<BaseDrive>& drive,
@@ -674,26 +666,14 @@ void LoginAuthorizationDrive::driveRenameAuthorizedWithName(const std::shared_pt
         return;
     auto request = std::make_shared<RenameDriveAPI>();
     request->initWithUserLoginToken(userLoginToken(), drive->driveID(), newName);
-    send(
-        request,
-        [drive](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
-                self.reportFailure(AccountResultType::RenameAuth, finished.userInfo());
-                return;
-            }
-            const QVariant reply = replyObject(finished);
-            if (!isMap(reply))
-                return;
-            drive->setDriveName(textOf(reply.toMap().value(QStringLiteral("name"))));
-            self.reportSuccess(AccountResultType::RenameAuth, reply);
-        },
-        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            if (self.checkResponseTypeWithFailed(failed) == DriveResponseCode::TokenInvalid) {
-                self.responseUserTokenInvalidWithNotify();
-                return;
-            }
-            self.reportFailure(AccountResultType::RenameAuth, failed.userInfo());
-        });
+    sendReporting(request, {.type = AccountResultType::RenameAuth},
+                  [drive](LoginAuthorizationDrive& self, BaseRequest& finished) {
+                      const QVariant reply = replyObject(finished);
+                      if (!isMap(reply))
+                          return;
+                      drive->setDriveName(textOf(reply.toMap().value(QStringLiteral("name"))));
+                      self.reportSuccess(AccountResultType::RenameAuth, reply);
+                  });
 }
 
 void LoginAuthorizationDrive::driveTopIndexWithDrive(const std::shared_ptr<BaseDrive>& drive)
@@ -703,32 +683,15 @@ void LoginAuthorizationDrive::driveTopIndexWithDrive(const std::shared_ptr<BaseD
     UsageTracker::customDimension({{QStringLiteral("driveType"), drive->driveType()}});
     auto request = std::make_shared<TopIndexAPI>();
     request->initWithUserLoginTokenWithDriveID(userLoginToken(), drive->driveID());
-    send(
-        request,
-        [drive](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            if (self.checkResponseTypeWithSuccess(finished) != DriveResponseCode::Success) {
-                track(TrackerEventCategory::CloudManage, TrackerEventAction::TopCloud, TrackerLabelKind::Failed,
-                      failureText(finished));
-                self.reportFailure(AccountResultType::SetTopIndex, finished.userInfo());
-                return;
-            }
-            track(TrackerEventCategory::CloudManage, TrackerEventAction::TopCloud, TrackerLabelKind::Success,
-                  drive->driveEmail());
-            self.getTopIndexWithDrive(drive);
-            const QVariant reply = replyObject(finished);
-            if (isMap(reply))
-                self.reportSuccess(AccountResultType::SetTopIndex, reply);
-        },
-        [](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
-            track(TrackerEventCategory::CloudManage, TrackerEventAction::TopCloud, TrackerLabelKind::Failed,
-                  failureText(failed));
-            if (code == DriveResponseCode::TokenInvalid) {
-                self.responseUserTokenInvalidWithNotify();
-                return;
-            }
-            self.reportFailure(AccountResultType::SetTopIndex, failed.userInfo());
-        });
+    const UsageEvent event{TrackerEventCategory::CloudManage, TrackerEventAction::TopCloud};
+    sendReporting(request, {.type = AccountResultType::SetTopIndex, .event = event},
+                  [drive, event](LoginAuthorizationDrive& self, BaseRequest& finished) {
+                      track(event, TrackerLabelKind::Success, drive->driveEmail());
+                      self.getTopIndexWithDrive(drive);
+                      const QVariant reply = replyObject(finished);
+                      if (isMap(reply))
+                          self.reportSuccess(AccountResultType::SetTopIndex, reply);
+                  });
 }
 
 std::shared_ptr<BaseDrive> LoginAuthorizationDrive::getSaveDrive(const QString& driveID) const
@@ -787,15 +750,7 @@ void LoginAuthorizationDrive::userAutoLoginRedirectURL(const QString& url, Drive
             if (success)
                 success(response);
         },
-        [fail](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
-            if (code == DriveResponseCode::TokenInvalid) {
-                self.responseUserTokenInvalidWithNotify();
-                return;
-            }
-            if (fail)
-                fail(DriveResponseClassifier::failureResponse(failed, code));
-        });
+        answerFailure(fail));
 }
 
 void LoginAuthorizationDrive::sendLogWithUploadFile(const std::shared_ptr<CLXDriveModel>& item,
@@ -821,26 +776,8 @@ void LoginAuthorizationDrive::sendLogWithUploadFile(const std::shared_ptr<CLXDri
                 progress(copy);
         });
     };
-    sendMultipart(
-        request, std::move(body), std::move(upload),
-        [success, fail](LoginAuthorizationDrive& self, BaseRequest& finished) {
-            const DriveResponseCode code = self.checkResponseTypeWithSuccess(finished);
-            if (code == DriveResponseCode::Success) {
-                if (success)
-                    success(successResponse(finished));
-            } else if (fail) {
-                fail(DriveResponseClassifier::failureResponse(finished, code));
-            }
-        },
-        [fail](LoginAuthorizationDrive& self, BaseRequest& failed) {
-            const DriveResponseCode code = self.checkResponseTypeWithFailed(failed);
-            if (code == DriveResponseCode::TokenInvalid) {
-                self.responseUserTokenInvalidWithNotify();
-                return;
-            }
-            if (fail)
-                fail(DriveResponseClassifier::failureResponse(failed, code));
-        });
+    sendMultipart(request, std::move(body), std::move(upload), answerReply(std::move(success), fail),
+                  answerFailure(fail));
 }
 
 void LoginAuthorizationDrive::sendLogWithTitle(const QString& title, const QString& description,
@@ -899,14 +836,8 @@ void LoginAuthorizationDrive::confirmBinding(const QVariantMap& message)
     // The message only says which drive was linked; the drive itself (and its token)
     // comes from the account server's own list.
     const QString id = message.value(QStringLiteral("id")).toString();
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    getAssociatedDriveIDWithToken(
-        userLoginToken(),
-        [weak, id](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto base = weak.lock();
-            if (!base)
-                return;
-            auto& self = static_cast<LoginAuthorizationDrive&>(*base);
+    listLinkedDrives(
+        [id](LoginAuthorizationDrive& self, const std::shared_ptr<DriveAPIResponse>& response) {
             const QVariantList list = response->content().toList();
             auto it = std::find_if(list.begin(), list.end(), [&](const QVariant& element) {
                 return isMap(element) && textOf(element.toMap().value(QStringLiteral("id"))) == id;
@@ -923,12 +854,9 @@ void LoginAuthorizationDrive::confirmBinding(const QVariantMap& message)
             record.insert(QStringLiteral("action"), QStringLiteral("drive"));
             self.reportSuccess(AccountResultType::BindDrive, record);
         },
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto base = weak.lock();
-            if (!base)
-                return;
+        [](LoginAuthorizationDrive& self, const std::shared_ptr<DriveAPIResponse>& response) {
             QVariantMap info = failureInfo(QString::fromUtf8(response->responseData().toByteArray()));
             info.insert(QStringLiteral("statusCode"), response->statusCode());
-            static_cast<LoginAuthorizationDrive&>(*base).reportFailure(AccountResultType::BindDrive, info);
+            self.reportFailure(AccountResultType::BindDrive, info);
         });
 }

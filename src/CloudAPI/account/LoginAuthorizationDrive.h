@@ -176,7 +176,20 @@ private:
     void sendMultipart(const std::shared_ptr<BaseRequest>& request, ConstructingBodyBlock body,
                        RequestProgressBlock progress, RequestHandler onSuccess, RequestHandler onFailure);
     RequestCompletionBlock completion(RequestHandler handler);
+    // How a request reports to the delegate: its result word, the usage event its
+    // failures count under, whether it is a sign-in.
+    struct Reporting;
+    // A reply the server refused is counted and reported as a failure; any other goes to `accepted`.
+    static RequestHandler replyHandler(const Reporting& how, RequestHandler accepted);
+    // A failed exchange is counted, then reported, or broadcast when the account token was refused
+    // (sign-in reports that too).
+    static RequestHandler failureHandler(const Reporting& how);
+    void sendReporting(const std::shared_ptr<BaseRequest>& request, const Reporting& how, RequestHandler accepted);
     void sendReportingAs(const std::shared_ptr<BaseRequest>& request, const QString& type);
+    // Asks the server for the account's linked drives; an outcome reaches the session only while it lives.
+    using LinkedDrivesHandler =
+        std::function<void(LoginAuthorizationDrive& self, const std::shared_ptr<DriveAPIResponse>& response)>;
+    void listLinkedDrives(LinkedDrivesHandler onList, LinkedDrivesHandler onFailure);
     void stopRunningRequests();
 
     void reportSuccess(const QString& type, const QVariant& reply);
@@ -185,6 +198,8 @@ private:
 
     // Takes the account token and profile of a sign-in reply; false when it has no token.
     bool adoptSignIn(const QVariantMap& reply);
+    // Adopts an accepted sign-in reply and loads the rest; one without a token fails under `type`.
+    void acceptSignIn(const QString& type, BaseRequest& finished);
     void completeSignIn();
     void finishSignIn();
     void makeAccountClients();

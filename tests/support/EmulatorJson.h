@@ -1,0 +1,64 @@
+#pragma once
+// What the account-server emulators share: JSON bodies in and out, the server's
+// field-error shape and random tokens.
+
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <mutex>
+#include <random>
+#include <string>
+
+namespace fakecloud::emulatorjson {
+
+inline QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+inline std::string s(const QString& text)
+{
+    return text.toStdString();
+}
+
+inline std::string randomHex(size_t length)
+{
+    static std::mutex mutex;
+    static std::mt19937_64 engine{std::random_device{}()};
+    static const char digits[] = "0123456789abcdef";
+    std::lock_guard lock(mutex);
+    std::string out(length, '0');
+    for (char& c : out)
+        c = digits[engine() % 16];
+    return out;
+}
+
+// A JSON object or array as the reply body.
+inline void reply(httplib::Response& res, int status, const QJsonValue& body)
+{
+    res.status = status;
+    const QByteArray text = body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
+                                           : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    res.set_content(text.toStdString(), "application/json");
+}
+
+// {"errors": {field: [message]}}
+inline void fieldError(httplib::Response& res, int status, const std::string& field, const std::string& message)
+{
+    reply(res, status, QJsonObject{{"errors", QJsonObject{{q(field), QJsonArray{q(message)}}}}});
+}
+
+// The request body as a JSON object; anything else is an empty one.
+inline QJsonObject jsonBody(const httplib::Request& req)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(req.body));
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+} // namespace fakecloud::emulatorjson
