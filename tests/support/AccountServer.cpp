@@ -91,8 +91,6 @@ struct AccountServer::Impl : std::enable_shared_from_this<Impl> {
     std::map<std::string, std::string> loginCodes;  // one-time code -> email
     std::map<std::string, BindState> bindStates;    // state -> flow
     std::map<std::string, int> refreshCounts;
-    std::map<std::string, QJsonObject> tasks;      // id -> record (with "_owner")
-    std::vector<std::string> taskOrder;
     std::vector<QJsonObject> feedback;
     std::vector<std::string> uploads;
     std::vector<FileChangeReport> fileChanges;
@@ -239,7 +237,6 @@ struct AccountServer::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void registerRoutes();
-    void registerTaskRoutes();
     void registerPages();
 };
 
@@ -316,7 +313,7 @@ void AccountServer::Impl::registerRoutes()
         QJsonArray list;
         for (const LinkedDrive& drive : impl.users.at(email).drives)
             list.append(driveJson(drive));
-        reply(res, 200, list);
+        replyArray(res, 200, list);
     });
 
     onUser("GET", "/drive/category", [](Impl&, const std::string&, const httplib::Request&, httplib::Response& res) {
@@ -430,116 +427,7 @@ void AccountServer::Impl::registerRoutes()
                });
     }
 
-    registerTaskRoutes();
     registerPages();
-}
-
-void AccountServer::Impl::registerTaskRoutes()
-{
-    auto owned = [](Impl& impl, const std::string& email, const std::string& id) -> QJsonObject* {
-        auto it = impl.tasks.find(id);
-        if (it == impl.tasks.end() || s(it->second.value("_owner").toString()) != email)
-            return nullptr;
-        return &it->second;
-    };
-    auto visible = [](QJsonObject record) {
-        record.remove("_owner");
-        return record;
-    };
-    auto listOf = [visible](Impl& impl, const std::string& email, const std::vector<std::string>& statuses) {
-        QJsonArray data;
-        for (const std::string& id : impl.taskOrder) {
-            const QJsonObject& task = impl.tasks.at(id);
-            const std::string status = s(task.value("status").toString());
-            if (s(task.value("_owner").toString()) == email &&
-                std::find(statuses.begin(), statuses.end(), status) != statuses.end())
-                data.append(visible(task));
-        }
-        return QJsonObject{{"data", data}};
-    };
-
-    onUser("POST", "/task",
-           [visible](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               QJsonObject task = jsonBody(req);
-               if (task.value("name").toString().isEmpty())
-                   return fieldError(res, 422, "name", "The name field is required.");
-               for (const char* key : {"source_drive_id", "target_drive_id"}) {
-                   const LinkedDrive* drive = impl.findDrive(email, s(task.value(key).toString()));
-                   if (!drive)
-                       return fieldError(res, 422, key, "The selected drive is invalid.");
-                   const std::string side = std::string(key) == "source_drive_id" ? "source_drive" : "target_drive";
-                   task.insert(q(side), QJsonObject{{"service", q(drive->service)}});
-               }
-               const std::string id = impl.newId();
-               const int64_t now = nowSeconds();
-               task.insert("id", q(id));
-               task.insert("status", "waiting");
-               task.insert("size", 0);
-               task.insert("count", 0);
-               task.insert("files_count", 0);
-               task.insert("files", QJsonArray());
-               task.insert("code", QJsonValue());
-               task.insert("code_text", "");
-               task.insert("created_at", q(timestamp(now)));
-               task.insert("updated_at", q(timestamp(now)));
-               task.insert("_owner", q(email));
-               impl.tasks[id] = task;
-               impl.taskOrder.push_back(id);
-               reply(res, 200, visible(task));
-           });
-    onUser("PATCH", "/task/([^/]+)",
-           [owned, visible](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               QJsonObject* task = owned(impl, email, group(req, 1));
-               if (!task)
-                   return fieldError(res, 404, "id", "No query results.");
-               const QJsonObject body = jsonBody(req);
-               for (auto it = body.begin(); it != body.end(); ++it)
-                   task->insert(it.key(), it.value());
-               task->insert("updated_at", q(timestamp(nowSeconds())));
-               reply(res, 200, visible(*task));
-           });
-    onUser("PATCH", "/task/([^/]+)/cancel",
-           [owned, visible](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               QJsonObject* task = owned(impl, email, group(req, 1));
-               if (!task)
-                   return fieldError(res, 404, "id", "No query results.");
-               task->insert("status", "cancel");
-               reply(res, 200, visible(*task));
-           });
-    onUser("DELETE", "/task/([^/]+)",
-           [owned](Impl& impl, const std::string& email, const httplib::Request& req, httplib::Response& res) {
-               const std::string id = group(req, 1);
-               if (!owned(impl, email, id))
-                   return fieldError(res, 404, "id", "No query results.");
-               impl.tasks.erase(id);
-               impl.taskOrder.erase(std::remove(impl.taskOrder.begin(), impl.taskOrder.end(), id),
-                                    impl.taskOrder.end());
-               reply(res, 200, QJsonObject{{"id", q(id)}});
-           });
-    // Registered after "task/<id>" so that the fixed path wins.
-    onUser("DELETE", "/task/completed",
-           [](Impl& impl, const std::string& email, const httplib::Request&, httplib::Response& res) {
-               std::vector<std::string> kept;
-               for (const std::string& id : impl.taskOrder) {
-                   const QJsonObject& task = impl.tasks.at(id);
-                   const std::string status = s(task.value("status").toString());
-                   const bool done = status == "success" || status == "failed" || status == "cancel";
-                   if (done && s(task.value("_owner").toString()) == email)
-                       impl.tasks.erase(id);
-                   else
-                       kept.push_back(id);
-               }
-               impl.taskOrder = kept;
-               reply(res, 200, QJsonObject{{"message", "cleared"}});
-           });
-    onUser("GET", "/task/waiting", [listOf](Impl& impl, const std::string& email, const httplib::Request&,
-                                           httplib::Response& res) { reply(res, 200, listOf(impl, email, {"waiting"})); });
-    onUser("GET", "/task/running", [listOf](Impl& impl, const std::string& email, const httplib::Request&,
-                                           httplib::Response& res) { reply(res, 200, listOf(impl, email, {"running"})); });
-    onUser("GET", "/task/completed",
-           [listOf](Impl& impl, const std::string& email, const httplib::Request&, httplib::Response& res) {
-               reply(res, 200, listOf(impl, email, {"success", "failed", "cancel"}));
-           });
 }
 
 void AccountServer::Impl::registerPages()
@@ -873,14 +761,6 @@ std::vector<std::string> AccountServer::uploadedFileNames() const
 {
     std::lock_guard lock(d->mutex);
     return d->uploads;
-}
-
-void AccountServer::setTaskStatus(const std::string& taskId, const std::string& status)
-{
-    std::lock_guard lock(d->mutex);
-    auto it = d->tasks.find(taskId);
-    if (it != d->tasks.end())
-        it->second.insert("status", q(status));
 }
 
 std::vector<std::string> AccountServer::fileChangeReports() const

@@ -5,8 +5,8 @@
 // one); account tokens expire and can be refused; each user has linked drives whose
 // provider tokens expire and are refreshed; the browser pages of a sign-in and of a
 // binding deliver their message to the program's callback port; file-change reports
-// ("synchronize", "check") and sync tasks are kept. History, favourites and shares are
-// the ContentService's.
+// ("synchronize", "check") are kept. History, favourites and shares are the
+// ContentService's, sync tasks the TaskService's.
 //
 // The "browser" is `openInBrowser`: it visits an address the way the user's browser
 // would, on a background thread.
@@ -121,8 +121,6 @@ public:
     // ---- Other endpoints
     size_t feedbackCount() const;
     std::vector<std::string> uploadedFileNames() const;
-    // Moves a task between "waiting", "running", "success", "failed" and "cancel".
-    void setTaskStatus(const std::string& taskId, const std::string& status);
     std::vector<std::string> fileChangeReports() const;  // "synchronize <drive> <path_id>"
     std::vector<FileChangeReport> fileChangeRecords() const;
 

@@ -39,13 +39,17 @@ inline std::string randomHex(size_t length)
     return out;
 }
 
-// A JSON object or array as the reply body.
-inline void reply(httplib::Response& res, int status, const QJsonValue& body)
+// A JSON object as the reply body.
+inline void reply(httplib::Response& res, int status, const QJsonObject& body)
 {
     res.status = status;
-    const QByteArray text = body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
-                                           : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-    res.set_content(text.toStdString(), "application/json");
+    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+}
+
+inline void replyArray(httplib::Response& res, int status, const QJsonArray& body)
+{
+    res.status = status;
+    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
 }
 
 // {"errors": {field: [message]}}

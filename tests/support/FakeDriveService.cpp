@@ -1,5 +1,7 @@
 #include "FakeDriveService.h"
 
+#include "support/EmulatorJson.h"
+
 #include <httplib.h>
 
 #include <QJsonArray>
@@ -13,6 +15,8 @@ namespace fakedrive {
 
 namespace {
 
+using fakecloud::emulatorjson::reply;
+
 constexpr const char* kRoot = "0";
 
 QJsonObject entryJson(const FakeEntry& entry)
@@ -22,12 +26,6 @@ QJsonObject entryJson(const FakeEntry& entry)
             {"parent", QString::fromStdString(entry.parent)},
             {"isFolder", entry.isFolder},
             {"size", qint64(entry.size)}};
-}
-
-void reply(httplib::Response& res, int status, const QJsonObject& body)
-{
-    res.status = status;
-    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
 }
 
 void replyError(httplib::Response& res, int status, const QString& message)

@@ -1,5 +1,7 @@
 #include "support/TaskService.h"
 
+#include "support/EmulatorJson.h"
+
 #include <httplib.h>
 
 #include <QDateTime>
@@ -11,30 +13,11 @@ namespace fakecloud {
 
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
+using namespace emulatorjson;
 
 std::string timestamp()
 {
     return s(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz000'Z'")));
-}
-
-void reply(httplib::Response& res, int status, const QJsonObject& body)
-{
-    res.status = status;
-    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
-}
-
-void fieldError(httplib::Response& res, int status, const char* field, const char* message)
-{
-    reply(res, status, QJsonObject{{"errors", QJsonObject{{field, QJsonArray{message}}}}});
 }
 
 // The schedule keys a run repeats under "task".
