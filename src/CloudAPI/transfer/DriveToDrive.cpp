@@ -92,15 +92,12 @@ void DriveToDrive::cancelDriveToDriveItem(const ItemPtr& item)
     if (!item)
         return;
     const DriveTask task = m_taskDic.value(item.get());
-    // Whichever half is not running has nothing to cancel.
-    if (auto source = task.sourceDrive.lock()) {
-        if (auto downLoader = source->downLoader())
-            downLoader->cancelDownloadItem(item);
-    }
-    if (auto target = task.targetDrive.lock()) {
-        if (auto upLoader = target->upLoader())
-            upLoader->cancelUploadItem(item);
-    }
+    // Through the drives, so that a half still waiting for a slot leaves its queue too;
+    // whichever half is not running has nothing to cancel.
+    if (auto source = task.sourceDrive.lock())
+        source->cancelDownloadItem(item);
+    if (auto target = task.targetDrive.lock())
+        target->cancelUploadItem(item);
     stopObserving(*item, Context::DownloadProgress);
     stopObserving(*item, Context::UploadProgress);
     stopObserving(*item, Context::State);

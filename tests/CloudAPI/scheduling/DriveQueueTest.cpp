@@ -246,3 +246,35 @@ TEST_F(TransferQueueTest, CopyToAnotherDriveStartsWithThisDrivesDownloadQueue)
     EXPECT_EQ(item->state(), TransferState::Uploaded);
     EXPECT_EQ(service->fileContent("/To/copy.txt"), std::optional<std::string>("copied between drives"));
 }
+
+TEST_F(TransferQueueTest, CancellingACopyThatWaitsForASlotTakesItOutOfTheQueue)
+{
+    service->addFileWithContent("/From/busy.txt", "holds the only slot");
+    service->addFileWithContent("/From/copy.txt", "never copied");
+    auto target = std::make_shared<Dropbox>();
+    prepare(*target, driveID, "pt-dropbox", QDateTime::currentDateTimeUtc().addSecs(3600));
+    drive->setDownloadCount(1);
+    service->holdTransfers(true);
+    auto busy = cloudItem("/From/busy.txt");
+    drive->downloadItems({busy});
+    ASSERT_TRUE(waitFor([&] { return service->heldTransferCount() == 1; }));
+
+    auto copy = cloudItem("/From/copy.txt");
+    copy->setUploadParent("/To");
+    drive->toDrive(target, copy);
+    ASSERT_EQ(drive->downloadArray.size(), 2u);
+    EXPECT_EQ(copy->state(), TransferState::DownloadWaiting);
+
+    drive->cancelDriveToDriveItem(copy);
+    ASSERT_TRUE(waitFor([&] { return copy->state() == TransferState::DownloadCancelled; }));
+    EXPECT_EQ(drive->downloadArray.size(), 1u);
+
+    // The freed slot goes to nobody else: the cancelled copy never starts.
+    service->holdTransfers(false);
+    ASSERT_TRUE(waitForState(busy, TransferState::Downloaded));
+    ASSERT_TRUE(waitFor([&] { return drive->downloadArray.empty(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(copy->state(), TransferState::DownloadCancelled);
+    EXPECT_EQ(downloadedPaths(), std::vector<QString>{"/From/busy.txt"});
+    EXPECT_FALSE(service->entryAt("/To/copy.txt"));
+}
