@@ -81,24 +81,6 @@ std::string errorBody(const std::string& error)
     return json(QJsonObject{{"error", QString::fromStdString(error)}});
 }
 
-// "bytes=a-" or "bytes=a-b"; false when absent or not a single range.
-bool parseRange(const std::string& header, uint64_t& first, int64_t& last)
-{
-    if (header.rfind("bytes=", 0) != 0 || header.find(',') != std::string::npos)
-        return false;
-    const std::string spec = header.substr(6);
-    const auto dash = spec.find('-');
-    if (dash == std::string::npos || dash == 0)
-        return false;
-    try {
-        first = std::stoull(spec.substr(0, dash));
-        last = dash + 1 < spec.size() ? int64_t(std::stoll(spec.substr(dash + 1))) : -1;
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
 // "bytes a-b/total", "bytes */total"; total -1 for "*".
 bool parseContentRange(const std::string& header, int64_t& first, int64_t& last, int64_t& total)
 {
@@ -129,6 +111,23 @@ bool parseContentRange(const std::string& header, int64_t& first, int64_t& last,
 }
 
 } // namespace
+
+bool parseRange(const std::string& header, uint64_t& first, int64_t& last)
+{
+    if (header.rfind("bytes=", 0) != 0 || header.find(',') != std::string::npos)
+        return false;
+    const std::string spec = header.substr(6);
+    const auto dash = spec.find('-');
+    if (dash == std::string::npos || dash == 0)
+        return false;
+    try {
+        first = std::stoull(spec.substr(0, dash));
+        last = dash + 1 < spec.size() ? int64_t(std::stoll(spec.substr(dash + 1))) : -1;
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
 
 void generate(uint32_t seed, uint64_t offset, char* out, size_t length)
 {

@@ -30,6 +30,9 @@ void generate(uint32_t seed, uint64_t offset, char* out, size_t length);
 // SHA-256 of a generated blob, as lower-case hex (streams; no memory for the whole).
 std::string generatedDigest(uint32_t seed, uint64_t size);
 std::string sha256Hex(const std::string& bytes);
+// A "Range" header of one range, "bytes=a-" or "bytes=a-b" (last -1 when open);
+// false when absent, malformed or more than one range.
+bool parseRange(const std::string& header, uint64_t& first, int64_t& last);
 
 class ContentHost {
 public:

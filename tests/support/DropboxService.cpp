@@ -1,6 +1,7 @@
 #include "DropboxService.h"
 
 #include "ContentHost.h"
+#include "EmulatorJson.h"
 #include "core/Endpoints.h"
 
 #include <httplib.h>
@@ -23,15 +24,8 @@ namespace fakecloud {
 
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
+using emulatorjson::q;
+using emulatorjson::s;
 
 std::string lower(const std::string& text)
 {
@@ -645,24 +639,6 @@ uint32_t seedOf(const std::string& id)
     return uint32_t(std::hash<std::string>{}(id));
 }
 
-// "bytes=a-" or "bytes=a-b"; false when absent or malformed.
-bool parseRange(const std::string& header, uint64_t& first, int64_t& last)
-{
-    if (header.rfind("bytes=", 0) != 0 || header.find(',') != std::string::npos)
-        return false;
-    const std::string spec = header.substr(6);
-    const auto dash = spec.find('-');
-    if (dash == std::string::npos || dash == 0)
-        return false;
-    try {
-        first = std::stoull(spec.substr(0, dash));
-        last = dash + 1 < spec.size() ? int64_t(std::stoll(spec.substr(dash + 1))) : -1;
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
 bool isOctetStream(const httplib::Request& req)
 {
     const std::string type = req.get_header_value("Content-Type");
@@ -744,7 +720,7 @@ void DropboxService::Impl::download(const httplib::Request& req, httplib::Respon
     if (!req.get_header_value("Range").empty()) {
         uint64_t first = 0;
         int64_t last = -1;
-        if (!parseRange(req.get_header_value("Range"), first, last) || first >= size) {
+        if (!contenthost::parseRange(req.get_header_value("Range"), first, last) || first >= size) {
             res.status = 416;
             res.set_header("Content-Range", "bytes */" + std::to_string(size));
             res.set_content("", "text/plain");
@@ -1148,33 +1124,37 @@ void DropboxService::setStorageFull(bool full)
     d->storageFull = full;
 }
 
-Fault DropboxService::writeContentionFault(int count)
+namespace {
+
+Fault answerFault(int status, int count, std::string body)
 {
     Fault fault;
-    fault.status = 429;
+    fault.status = status;
     fault.count = count;
-    fault.body = R"({"error_summary": "too_many_write_operations/..", )"
-                 R"("error": {"reason": {".tag": "too_many_write_operations"}, "retry_after": 1}})";
+    fault.body = std::move(body);
     return fault;
+}
+
+} // namespace
+
+Fault DropboxService::writeContentionFault(int count)
+{
+    return answerFault(429, count,
+                       R"({"error_summary": "too_many_write_operations/..", )"
+                       R"("error": {"reason": {".tag": "too_many_write_operations"}, "retry_after": 1}})");
 }
 
 Fault DropboxService::rateLimitFault(int count)
 {
-    Fault fault;
-    fault.status = 429;
-    fault.count = count;
-    fault.body = R"({"error_summary": "too_many_requests/..", )"
-                 R"("error": {"reason": {".tag": "too_many_requests"}, "retry_after": 1}})";
-    return fault;
+    return answerFault(429, count,
+                       R"({"error_summary": "too_many_requests/..", )"
+                       R"("error": {"reason": {".tag": "too_many_requests"}, "retry_after": 1}})");
 }
 
 Fault DropboxService::storageFullFault(int count)
 {
-    Fault fault;
-    fault.status = 507;
-    fault.count = count;
-    fault.body = R"({"error_summary": "insufficient_space/..", "error": {".tag": "insufficient_space"}})";
-    return fault;
+    return answerFault(507, count,
+                       R"({"error_summary": "insufficient_space/..", "error": {".tag": "insufficient_space"}})");
 }
 
 } // namespace fakecloud

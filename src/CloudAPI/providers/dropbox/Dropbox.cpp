@@ -403,25 +403,24 @@ std::shared_ptr<BaseDriveAPI> Dropbox::relocationRequest(bool isCopy, const QStr
 void Dropbox::copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
                                       DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    runMultiItemOperation(
-        MultiItemKind::Copy, idOrPathArray,
-        [weak, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = std::static_pointer_cast<Dropbox>(weak.lock());
-            return self ? self->relocationRequest(true, target, item) : nullptr;
-        },
-        std::move(success), std::move(fail));
+    relocate(true, target, idOrPathArray, std::move(success), std::move(fail));
 }
 
 void Dropbox::moveToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
                                       DriveAPICallback success, DriveAPICallback fail)
 {
+    relocate(false, target, idOrPathArray, std::move(success), std::move(fail));
+}
+
+void Dropbox::relocate(bool isCopy, const QString& target, const QVariantList& idOrPathArray,
+                       DriveAPICallback success, DriveAPICallback fail)
+{
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
-        MultiItemKind::Move, idOrPathArray,
-        [weak, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
+        isCopy ? MultiItemKind::Copy : MultiItemKind::Move, idOrPathArray,
+        [weak, isCopy, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             auto self = std::static_pointer_cast<Dropbox>(weak.lock());
-            return self ? self->relocationRequest(false, target, item) : nullptr;
+            return self ? self->relocationRequest(isCopy, target, item) : nullptr;
         },
         std::move(success), std::move(fail));
 }

@@ -94,4 +94,7 @@ private:
     void routeStandard(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success, DriveAPICallback fail);
     QVariantList relocationItems(const QString& target, const QVariantList& items) const;
     std::shared_ptr<BaseDriveAPI> relocationRequest(bool isCopy, const QString& target, const QVariantMap& item) const;
+    // Copy or move of every listed item into `target`.
+    void relocate(bool isCopy, const QString& target, const QVariantList& idOrPathArray, DriveAPICallback success,
+                  DriveAPICallback fail);
 };
