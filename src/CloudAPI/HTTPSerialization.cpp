@@ -175,9 +175,14 @@ QString defaultUserAgent()
 
 QByteArray sanitizedHeaderValue(const QString& value)
 {
-    QByteArray bytes = value.toUtf8();
-    bytes.replace('\r', "").replace('\n', "");
-    return bytes;
+    // C0 controls, DEL and the C1 range: none belongs in a header line.
+    QString clean;
+    clean.reserve(value.size());
+    for (const QChar c : value) {
+        if (c.category() != QChar::Other_Control)
+            clean.append(c);
+    }
+    return clean.toUtf8();
 }
 
 void RequestBuilder::setAuthorizationHeaderFieldWithUsername(const QString& user, const QString& password)

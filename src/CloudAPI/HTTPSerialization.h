@@ -68,7 +68,7 @@ ReaderResult readResponse(ResponseSerializerType type, const HTTPURLResponse& re
 // unknown one); a null string when the bytes do not decode.
 QString decodeResponseString(const HTTPURLResponse& response, const QByteArray& data);
 
-// Escapes a header value's control characters away (a header never carries line breaks).
+// The header value without any control character (no line breaks, tabs, NULs, DEL or C1).
 QByteArray sanitizedHeaderValue(const QString& value);
 
 } // namespace HTTPSerialization

@@ -239,6 +239,23 @@ TEST(EngineWire, HeaderCarriedJsonArgumentStaysAsciiAndReadsBackTheSame)
     EXPECT_EQ(recorded.body, "chunk");
 }
 
+TEST(EngineWire, HeaderValuesLoseEveryControlCharacter)
+{
+    FakeCloud cloud;
+    ASSERT_TRUE(cloud.start());
+    answer(cloud, "GET", "/wire/controls", 200, "{}");
+    auto request = probe(cloud, "wire/controls");
+    const QString value = QStringLiteral("one\ttwo") + QChar(0x01) + QStringLiteral("three") + QChar(0x7F) +
+                          QStringLiteral(" four") + QChar(0x85) + QChar(0x1B) + QStringLiteral("f\u00FCnf\r\nX-Injected: yes");
+    request->headers = QMap<QString, QString>{{"X-Note", value}};
+    EXPECT_EQ(runToEnd(request)->successes, 1);
+
+    const auto recorded = onlyRequestTo(cloud, "/wire/controls");
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromStdString(recorded.header("x-note"))),
+              QString::fromUtf8("onetwothree fourf\xC3\xBCnfX-Injected: yes"));
+    EXPECT_TRUE(recorded.header("x-injected").empty());
+}
+
 TEST(EngineWire, BasicAuthorisationFromUserAndPassword)
 {
     FakeCloud cloud;
