@@ -21,7 +21,7 @@ constexpr double kMiB = kKiB * 1024.0;
 constexpr double kGiB = kMiB * 1024.0;
 constexpr double kTiB = kGiB * 1024.0;
 
-// The e-mail pattern backtracks exponentially on some failing inputs; past this
+// A last guard against a pattern that backtracks on some failing input: past this
 // budget of ICU match steps the text counts as not matching.
 constexpr int32_t kRegexTimeLimit = 1000;
 
@@ -142,7 +142,9 @@ QColor StringHelper::getColorFromString(const QString& value)
 
 bool StringHelper::checkEmailIsRight(const QString& email)
 {
-    return matchesWhole(u"^\\s*([A-Za-z0-9_-]+(\\.\\w+)*@(\\w+[-]?)+\\.+\\w{2,5})\\s*$", email);
+    // The domain's word runs are possessive: a run never has to be split again to
+    // find the dot, so a wrong text fails at once instead of backtracking.
+    return matchesWhole(u"^\\s*([A-Za-z0-9_-]+(\\.\\w+)*@(\\w++[-]?)+(\\.(\\w++[-]?)+)*\\.+\\w{2,5})\\s*$", email);
 }
 
 bool StringHelper::checkEmailIslengthMore(const QString& email)

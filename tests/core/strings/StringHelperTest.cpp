@@ -88,6 +88,11 @@ TEST(StringHelperChecks, EmailMatchesTheWholeText)
         {"  first.last@my-domain.com  ", true},
         {"a_b-c@example.co", true},
         {"x@example.abcde", true},
+        {"x@mail.example.com", true},                     // sub-domains
+        {"first.last@eu.mail.my-domain.co.uk", true},
+        {"x@a-b.c-d.example.org", true},
+        {"x@mail.example.c", false},
+        {"x@mail example.com", false},
         {QStringLiteral("x@\u4F8B\u5B50.com"), true},     // \w covers every script
         {"x@example.c", false},                           // one letter
         {"x@example.museum", false},                      // six letters
@@ -111,6 +116,27 @@ TEST(StringHelperChecks, EmailCheckEndsOnTextsThatBacktrackHard)
     timer.start();
     EXPECT_FALSE(StringHelper::checkEmailIsRight("a@" + QString(60, u'a') + "!"));
     EXPECT_LT(timer.elapsed(), 30000);
+}
+
+TEST(StringHelperChecks, EmailCheckAnswersTextsThatOnceBacktracked)
+{
+    // Wrong texts whose domain part the old nested repeat split every possible way.
+    const QString run(40, u'a');
+    const QString wrong[] = {
+        "a@" + run + "!",
+        "a@" + run + "-",
+        "a@" + QString("a-").repeated(20) + "!",
+        "a@" + run + "." + run + "." + run + "!",
+        "a@" + run + "." + run + ".c",
+        "a@" + QString("ab.").repeated(15) + "c!",
+    };
+    for (const QString& text : wrong) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(StringHelper::checkEmailIsRight(text));
+    }
+    // Long right texts are still right (the match-step budget is not what decides).
+    EXPECT_TRUE(StringHelper::checkEmailIsRight("a@" + run + ".com"));
+    EXPECT_TRUE(StringHelper::checkEmailIsRight("a@" + QString("ab-cd.").repeated(20) + "com"));
 }
 
 TEST(StringHelperChecks, PasswordAndLocalPartLengths)
