@@ -30,6 +30,12 @@ zip_fileinfo entryInfo()
 // General-purpose flag bit 11: the entry name is UTF-8.
 constexpr uLong kUtf8NameFlag = 1u << 11;
 
+// "Made by" Unix (host 3, format 3.0): standard unzip then takes the name as the
+// UTF-8 it is flagged as, instead of reading it in a DOS code page.
+constexpr int kVersionMadeByUnix = (3 << 8) | 30;
+// A regular file readable by everyone, writable by its owner (st_mode in the high half).
+constexpr uLong kRegularFileAttributes = uLong(0100644) << 16;
+
 } // namespace
 
 bool CLXZipHelper::addEntry(zipFile zip, const QString& filePath, const QString& entryName)
@@ -39,11 +45,12 @@ bool CLXZipHelper::addEntry(zipFile zip, const QString& filePath, const QString&
     const bool readable = file.open(QIODevice::ReadOnly);
     const bool large = readable && file.size() >= 0xffffffffLL;
 
-    const zip_fileinfo info = entryInfo();
+    zip_fileinfo info = entryInfo();
+    info.external_fa = kRegularFileAttributes;
     const QByteArray name = entryName.toUtf8();
     if (zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
                                 Z_DEFLATED, 9, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                nullptr, 0, 0, kUtf8NameFlag, large ? 1 : 0)
+                                nullptr, 0, kVersionMadeByUnix, kUtf8NameFlag, large ? 1 : 0)
         != ZIP_OK)
         return false;
 

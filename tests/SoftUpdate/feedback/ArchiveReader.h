@@ -14,6 +14,8 @@ struct ArchiveEntry {
     QByteArray data;
     unsigned long flag = 0;
     unsigned long method = 0;
+    unsigned long versionMadeBy = 0;       // host system in the high byte
+    unsigned long externalAttributes = 0;  // for a Unix host, st_mode in the high half
     tm_unz date{};
     bool crcOk = false;
 };
@@ -34,6 +36,8 @@ inline std::optional<QMap<QString, ArchiveEntry>> readArchive(const QString& pat
         ArchiveEntry entry;
         entry.flag = info.flag;
         entry.method = info.compression_method;
+        entry.versionMadeBy = info.version;
+        entry.externalAttributes = info.external_fa;
         entry.date = info.tmu_date;
         if (unzOpenCurrentFile(zip) == UNZ_OK) {
             char buffer[8192];
@@ -61,4 +65,19 @@ inline bool systemUnzipAccepts(const QString& path, QString* output = nullptr)
     if (output)
         *output = QString::fromUtf8(unzip.readAllStandardOutput() + unzip.readAllStandardError());
     return unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;
+}
+
+// Runs /usr/bin/unzip with a UTF-8 locale; nothing when it is not installed.
+inline std::optional<QString> runSystemUnzip(const QStringList& arguments)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/unzip")))
+        return std::nullopt;
+    QProcess unzip;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    unzip.setProcessEnvironment(environment);
+    unzip.start(QStringLiteral("/usr/bin/unzip"), arguments);
+    if (!unzip.waitForFinished(30000) || unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(unzip.readAllStandardOutput());
 }

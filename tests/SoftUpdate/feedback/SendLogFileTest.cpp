@@ -224,6 +224,48 @@ TEST(ZipHelper, FolderEntriesAreRelativeRegularFilesWithoutDSStore)
     EXPECT_TRUE(systemUnzipAccepts(zipPath, &unzipOutput)) << unzipOutput.toStdString();
 }
 
+TEST(ZipHelper, NonAsciiNamesListAndExtractAsTheyAreWithStandardUnzip)
+{
+    QTemporaryDir root;
+    const QString source = root.path() + "/src";
+    const QStringList names{QString::fromUtf8("résumé-日本.txt"), QString::fromUtf8("Ünïcødé/файл-😀.log"),
+                            QString::fromUtf8("عربي/ملف.txt"), "plain.txt"};
+    for (const QString& name : names)
+        writeFile(source + "/" + name, name.toUtf8());
+    const QString zipPath = root.path() + "/names.zip";
+    ASSERT_TRUE(CLXZipHelper::zipByPath(zipPath, source));
+
+    const auto entries = readArchive(zipPath);
+    ASSERT_TRUE(entries.has_value());
+    QStringList expected = names;
+    expected.sort();
+    EXPECT_EQ(namesOf(*entries), expected);
+    for (auto it = entries->begin(); it != entries->end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_EQ(it->versionMadeBy >> 8, 3u);                   // made by Unix
+        EXPECT_EQ(it->externalAttributes >> 16, 0100644u);       // a regular file, rw-r--r--
+        EXPECT_TRUE(it->flag & (1u << 11));
+    }
+
+    const auto listing = runSystemUnzip({"-l", zipPath});
+    if (!listing)
+        GTEST_SKIP() << "unzip is not installed";
+    for (const QString& name : names)
+        EXPECT_TRUE(listing->contains(name)) << listing->toStdString();
+
+    const QString out = root.path() + "/out";
+    ASSERT_TRUE(runSystemUnzip({"-q", zipPath, "-d", out}).has_value());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(out + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), name.toUtf8());
+        EXPECT_EQ(file.permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
+}
+
 TEST(ZipHelper, SingleFileMissingSourceAndUnwritableArchive)
 {
     QTemporaryDir root;
