@@ -6,7 +6,10 @@
 
 #include <plist/plist++.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 // The C++ wrapper of the installed libplist cannot read arrays out of a parsed list
 // (its Array wrapper stays empty and leaks its items), so the list is read through the
@@ -23,7 +26,7 @@ struct Api {
     decltype(&::plist_dict_next_item) dictNextItem = nullptr;
     decltype(&::plist_array_get_size) arraySize = nullptr;
     decltype(&::plist_array_get_item) arrayItem = nullptr;
-    decltype(&::plist_get_string_val) stringValue = nullptr;
+    decltype(&::plist_get_string_ptr) stringPointer = nullptr;
     decltype(&::plist_get_bool_val) boolValue = nullptr;
     decltype(&::plist_get_uint_val) uintValue = nullptr;
     decltype(&::plist_get_real_val) realValue = nullptr;
@@ -33,7 +36,7 @@ struct Api {
     bool complete() const
     {
         return fromMemory && freeNode && nodeType && dictNewIter && dictNextItem && arraySize && arrayItem &&
-               stringValue && boolValue && uintValue && realValue && dataValue && dateValue;
+               stringPointer && boolValue && uintValue && realValue && dataValue && dateValue;
     }
 };
 
@@ -48,7 +51,7 @@ const Api& api()
         c.dictNextItem = &::plist_dict_next_item;
         c.arraySize = &::plist_array_get_size;
         c.arrayItem = &::plist_array_get_item;
-        c.stringValue = &::plist_get_string_val;
+        c.stringPointer = &::plist_get_string_ptr;
         c.boolValue = &::plist_get_bool_val;
         c.uintValue = &::plist_get_uint_val;
         c.realValue = &::plist_get_real_val;
@@ -62,7 +65,93 @@ const Api& api()
 // Lists nested deeper than any real one are cut off rather than followed.
 constexpr int kMaximumDepth = 64;
 
-QVariant convert(const Api& c, plist_t node, int depth)
+// ---- NUL characters
+// The library's key getter (and its string getter) stop the whole program on text
+// that holds a NUL, and its binary reader silently cuts ASCII text at one. Such a
+// list is refused before the library parses it.
+
+quint64 bigEndian(const char* bytes, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | uchar(bytes[i]);
+    return value;
+}
+
+// True when a string object of the binary list holds a NUL, or when the object
+// table cannot be walked (the list is then refused as well).
+bool binaryListHoldsNul(const QByteArray& data)
+{
+    constexpr qsizetype kHeader = 8;
+    constexpr qsizetype kTrailer = 32;
+    const qsizetype size = data.size();
+    if (size < kHeader + kTrailer)
+        return true;
+    const char* bytes = data.constData();
+    const char* trailer = bytes + size - kTrailer;
+    const int offsetSize = uchar(trailer[6]);
+    const quint64 objectCount = bigEndian(trailer + 8, 8);
+    const quint64 tableOffset = bigEndian(trailer + 24, 8);
+    const quint64 end = quint64(size - kTrailer);
+    if (offsetSize < 1 || offsetSize > 8 || tableOffset < quint64(kHeader) || tableOffset >= end ||
+        objectCount > (end - tableOffset) / quint64(offsetSize))
+        return true;
+
+    for (quint64 i = 0; i < objectCount; ++i) {
+        const quint64 offset = bigEndian(bytes + tableOffset + i * quint64(offsetSize), offsetSize);
+        if (offset < quint64(kHeader) || offset >= tableOffset)
+            return true;
+        const uchar marker = uchar(bytes[offset]);
+        const int type = marker >> 4;
+        // 0x5 ASCII, 0x6 UTF-16 big-endian, 0x7 UTF-8.
+        if (type < 5 || type > 7)
+            continue;
+        quint64 count = marker & 0x0F;
+        quint64 position = offset + 1;
+        if (count == 0x0F) {
+            if (position >= tableOffset)
+                return true;
+            const uchar lengthMarker = uchar(bytes[position]);
+            const int lengthSize = 1 << (lengthMarker & 0x0F);
+            if ((lengthMarker >> 4) != 1 || lengthSize > 8 || position + 1 + quint64(lengthSize) > tableOffset)
+                return true;
+            count = bigEndian(bytes + position + 1, lengthSize);
+            position += 1 + quint64(lengthSize);
+        }
+        const quint64 unit = type == 6 ? 2 : 1;
+        if (count > (tableOffset - position) / unit)
+            return true;
+        const char* text = bytes + position;
+        if (unit == 1) {
+            if (std::memchr(text, 0, size_t(count)))
+                return true;
+        } else {
+            for (quint64 k = 0; k < count; ++k) {
+                if (text[2 * k] == 0 && text[2 * k + 1] == 0)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool holdsNul(const QByteArray& data)
+{
+    if (data.startsWith("bplist00"))
+        return binaryListHoldsNul(data);
+    // XML admits no NUL character at all, not even as a character reference.
+    return data.contains('\0');
+}
+
+// ---- Dates
+// The library keeps a date's seconds in 32 bits: a date outside about 1932-2069 comes
+// back as one of the two limits, never as itself.
+bool dateOutOfRange(int32_t seconds)
+{
+    return seconds == std::numeric_limits<int32_t>::min() || seconds == std::numeric_limits<int32_t>::max();
+}
+
+QVariant convert(const Api& c, plist_t node, int depth, bool& refused)
 {
     if (!node || depth > kMaximumDepth)
         return {};
@@ -82,7 +171,7 @@ QVariant convert(const Api& c, plist_t node, int depth)
                 break;
             }
             if (key)
-                map.insert(QString::fromUtf8(key), convert(c, value, depth + 1));
+                map.insert(QString::fromUtf8(key), convert(c, value, depth + 1, refused));
             std::free(key);
         }
         std::free(iter);
@@ -92,15 +181,19 @@ QVariant convert(const Api& c, plist_t node, int depth)
         QVariantList list;
         const uint32_t size = c.arraySize(node);
         for (uint32_t i = 0; i < size; ++i)
-            list.append(convert(c, c.arrayItem(node, i), depth + 1));
+            list.append(convert(c, c.arrayItem(node, i), depth + 1, refused));
         return list;
     }
     case PLIST_STRING: {
-        char* text = nullptr;
-        c.stringValue(node, &text);
-        const QString value = text ? QString::fromUtf8(text) : QString("");
-        std::free(text);
-        return value;
+        uint64_t length = 0;
+        const char* text = c.stringPointer(node, &length);
+        if (!text)
+            return QString("");
+        if (length > uint64_t(std::numeric_limits<qsizetype>::max()) || std::memchr(text, 0, size_t(length))) {
+            refused = true;
+            return {};
+        }
+        return QString::fromUtf8(text, qsizetype(length));
     }
     case PLIST_BOOLEAN: {
         uint8_t flag = 0;
@@ -129,6 +222,8 @@ QVariant convert(const Api& c, plist_t node, int depth)
         int32_t seconds = 0;
         int32_t micro = 0;
         c.dateValue(node, &seconds, &micro);
+        if (dateOutOfRange(seconds))
+            return {};
         // Property-list dates count from 2001-01-01 UTC.
         const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
         return epoch.addMSecs(qint64(seconds) * 1000 + micro / 1000);
@@ -143,15 +238,16 @@ QVariant convert(const Api& c, plist_t node, int depth)
 QVariant read(const QByteArray& data)
 {
     const Api& c = api();
-    if (!c.complete() || data.isEmpty() || data.size() > qsizetype(UINT32_MAX))
+    if (!c.complete() || data.isEmpty() || data.size() > qsizetype(UINT32_MAX) || holdsNul(data))
         return {};
     plist_t root = nullptr;
     c.fromMemory(data.constData(), uint32_t(data.size()), &root);
     if (!root)
         return {};
-    QVariant value = convert(c, root, 0);
+    bool refused = false;
+    QVariant value = convert(c, root, 0, refused);
     c.freeNode(root);
-    return value;
+    return refused ? QVariant() : value;
 }
 
 } // namespace PropertyListReader

@@ -1,3 +1,5 @@
+#include "PropertyListBytes.h"
+
 #include "SoftUpdate/CLXCheckUpdater.h"
 #include "SoftUpdate/PropertyListReader.h"
 #include "core/CLXSoftWareInfo.h"
@@ -268,6 +270,36 @@ TEST_F(CheckUpdater, HtmlReplyIsNothingAndClearsTheMandatoryState)
         EXPECT_FALSE(CLXSoftWareInfo::singleton().mustUpdate());
         EXPECT_EQ(CLXSoftWareInfo::singleton().mustUpdateURL(), "");
         EXPECT_EQ(savedMustUpdate(), std::optional<bool>(false));
+    }
+}
+
+TEST_F(CheckUpdater, UpdateFileWithANulInAStringOrKeyIsNoUpdate)
+{
+    using namespace std::string_literals;
+    const std::u16string wideWithNul(u"\u00E9\0" u"20190501", 10);
+    const struct {
+        const char* name;
+        QByteArray body;
+    } cases[] = {
+        {"XML string", plisttest::xmlUpdateList("build", "20190501\0"s, "2.0")},
+        {"XML key", plisttest::xmlUpdateList("bui\0ld"s, "20190501", "2.0")},
+        {"binary string", plisttest::binaryUpdateList(u"build", u"20190501", wideWithNul)},
+        {"binary key", plisttest::binaryUpdateList(wideWithNul, u"20190501", u"2.0")},
+    };
+    // The same list without the NUL offers the update.
+    server->set(200, plisttest::binaryUpdateList(u"build", u"20190501", u"2.0").toStdString());
+    EXPECT_EQ(run(true)->status, UpdateCheckStatus::ShowUpdate);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        presetStore(true);
+        server->set(200, c.body.toStdString());
+        const auto result = run(true);
+        EXPECT_EQ(result->status, UpdateCheckStatus::Nothing);
+        ASSERT_TRUE(result->info);
+        EXPECT_TRUE(result->info->buildDate.isEmpty());
+        EXPECT_TRUE(result->info->version.isEmpty());
+        EXPECT_FALSE(CLXSoftWareInfo::singleton().mustUpdate());
     }
 }
 
