@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -70,6 +71,13 @@ void TaskSocketServer::refuseConnections()
 bool TaskSocketServer::isListening() const
 {
     return m_server->isListening();
+}
+
+void TaskSocketServer::delayHandshakes(std::chrono::milliseconds delay)
+{
+    m_server->pauseAccepting();
+    QWebSocketServer* server = m_server.get();
+    QTimer::singleShot(delay, m_context.get(), [server] { server->resumeAccepting(); });
 }
 
 int TaskSocketServer::openClients() const

@@ -4,7 +4,8 @@
 // (a wrong or missing one is closed at once with a policy-violation code), records
 // the {"id": ...} subscriptions and the heartbeats (empty texts) it receives, pushes
 // progress objects or raw texts to its clients, and can close them as a server
-// would, drop them, or refuse new connections (nothing listens on the port).
+// would, drop them, refuse new connections (nothing listens on the port) or hold
+// their handshakes for a while.
 
 #include <QJsonObject>
 #include <QList>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 class QWebSocket;
@@ -46,6 +48,9 @@ public:
     // Stops listening: new connections are refused by the system. Open clients stay.
     void refuseConnections();
     bool isListening() const;
+    // A slow server: connections made during the next `delay` are taken by the system
+    // but their opening handshakes are answered only when it has passed.
+    void delayHandshakes(std::chrono::milliseconds delay);
 
     // ---- What arrived
     int handshakes() const { return m_handshakes; }           // every opening handshake

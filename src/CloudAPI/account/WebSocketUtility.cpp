@@ -297,7 +297,19 @@ bool WebSocketUtility::isHeartbeatRunning() const
 
 void WebSocketUtility::sentheart()
 {
-    sendData(QString(""));
+    // The heartbeat only keeps an open connection alive. A tick while a connection is
+    // still being made (a slow handshake) or after a failure sends nothing and, unlike
+    // a send of the caller's, never tears that connection down.
+    std::weak_ptr<WebSocketUtility*> alive = m_alive;
+    auto beat = [alive] {
+        auto self = alive.lock();
+        if (self && (*self)->socketReadyState() == Open)
+            (*self)->m_socket->sendTextMessage(QString(""));
+    };
+    if (Dispatch::isMainThread())
+        beat();
+    else
+        Dispatch::dispatchMain(beat);
 }
 
 void WebSocketUtility::ping()

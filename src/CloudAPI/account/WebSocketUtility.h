@@ -1,7 +1,7 @@
 #pragma once
 // The program's one WebSocket connection, to the task server: opens it with the
 // "Client" handshake field, sends texts, keeps it alive with a heartbeat (an empty
-// text every 5 seconds), reconnects after a failure with a growing pause (0, 2, 4,
+// text every 5 seconds, sent only while open), reconnects after a failure with a growing pause (0, 2, 4,
 // 8, 16, 32 and 64 seconds, then no more until an open succeeds) and broadcasts
 // what happens on the default notification centre:
 //   "WebSocket Did Open"               the connection opened

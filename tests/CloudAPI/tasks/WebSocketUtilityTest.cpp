@@ -4,6 +4,7 @@
 #include "TaskSocketTestSupport.h"
 #include "support/TaskSocketServer.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 #include <QWebSocket>
@@ -96,6 +97,32 @@ TEST(TaskSocket, HeartbeatRunsOnTheEventLoopTimerByDefault)
     EXPECT_TRUE(utility.isHeartbeatRunning());
     utility.destoryHeartBeat();
     EXPECT_FALSE(utility.isHeartbeatRunning());
+}
+
+TEST(TaskSocket, ASlowHandshakeAfterADropConnectsOnTheNextAttempt)
+{
+    TaskSocketServer server;
+    ASSERT_TRUE(server.listen());
+    WebSocketUtility utility;  // the event loop's timers: a real 5-second heartbeat
+    SocketNotes notes;
+    utility.WebSocketOpenWithURLString(server.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.opened == 1; }, 5000));
+    ASSERT_TRUE(utility.isHeartbeatRunning());
+
+    // The server answers handshakes only 6 s after the drop: the heartbeat ticks at
+    // least once while the next attempt is still connecting.
+    server.delayHandshakes(6s);
+    server.dropClients();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return utility.getSocket() && utility.socketReadyState() == WebSocketUtility::Connecting; }, 5000));
+    const QPointer<QWebSocket> attempt = utility.getSocket();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.opened == 2; }, 20000));
+    EXPECT_FALSE(attempt.isNull());
+    EXPECT_EQ(utility.getSocket(), attempt.data());
+    EXPECT_EQ(utility.reconnectDelay(), 0);
+    EXPECT_EQ(server.handshakes(), 2);
+    EXPECT_EQ(server.openClients(), 1);
+    EXPECT_EQ(server.heartbeats(), 0);  // the tick while connecting sent nothing
 }
 
 TEST(TaskSocket, FailuresBackOffThroughSixtyFourSecondsThenStop)
