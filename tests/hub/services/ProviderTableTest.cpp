@@ -56,15 +56,13 @@ TEST(ProviderTable, RowsAgreeWithOneAnotherAndWithTheRegistry)
         EXPECT_FALSE(row.icon.isEmpty()) << row.word.toStdString();
         EXPECT_GT(row.batchSize, 0) << row.word.toStdString();
         EXPECT_EQ(ProviderRegistry::find(row.word), &ProviderRegistry::rows()[&row - rows.data()]);
-        if (row.kind != ProviderKind::None)
+        if (row.kind != ProviderKind::None) {
             EXPECT_EQ(ProviderTable::row(row.kind), &row);
+        }
         // Factories only where the session or the hub would call them.
-        if (row.makeDrive)
-            EXPECT_TRUE(row.linkedByAccountServer) << row.word.toStdString();
-        if (row.makeManager)
-            EXPECT_TRUE(row.hubMakesManager) << row.word.toStdString();
-        if (row.linkedByAccountServer)
-            EXPECT_TRUE(row.bindable) << row.word.toStdString();
+        EXPECT_TRUE(!row.makeDrive || row.linkedByAccountServer) << row.word.toStdString();
+        EXPECT_TRUE(!row.makeManager || row.hubMakesManager) << row.word.toStdString();
+        EXPECT_TRUE(!row.linkedByAccountServer || row.bindable) << row.word.toStdString();
     }
     EXPECT_EQ(ProviderRegistry::findCatalogueWord("icloud"), ProviderRegistry::find(ProviderKind::ICloudDrive));
     EXPECT_EQ(ProviderRegistry::findCatalogueWord("iclouddrive"), nullptr);
