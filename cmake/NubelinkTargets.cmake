@@ -4,13 +4,27 @@ file(GLOB_RECURSE NUBELINK_RESOURCE_FILES RELATIVE ${CMAKE_SOURCE_DIR}/resources
 list(TRANSFORM NUBELINK_RESOURCE_FILES PREPEND "resources/")
 list(FILTER NUBELINK_RESOURCE_FILES EXCLUDE REGEX "(README|\\.md$)")
 
+# EXCLUDE_DIRS: folders below DIRS that belong to another target.
+# FORBID: include prefixes ("hub/") this target's sources must not use, so that a
+# lower layer never reaches a higher one; configuring fails when one does.
 function(nubelink_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE_DIRS;PUBLIC_LIBS;FORBID" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(dir IN LISTS ARG_EXCLUDE_DIRS)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/")
+  endforeach()
+  foreach(prefix IN LISTS ARG_FORBID)
+    foreach(file IN LISTS sources)
+      file(STRINGS ${file} hits REGEX "^[ \t]*#[ \t]*include[ \t]+\"${prefix}")
+      if(hits)
+        message(FATAL_ERROR "${file} belongs to ${name} and must not include ${prefix}...: ${hits}")
+      endif()
+    endforeach()
   endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)

@@ -5,6 +5,7 @@
 #include "CloudAPI/transfer/DownLoader.h"
 #include "CloudAPI/transfer/DriveToDrive.h"
 #include "CloudAPI/transfer/UpLoader.h"
+#include "core/ProviderDescriptor.h"
 #include "platform/Clock.h"
 #include "core/VariantShape.h"
 
@@ -685,10 +686,8 @@ DriveResponseCode BaseDrive::checkResponseTypeWithFailed(BaseRequest& request)
 
 QString BaseDrive::storageQuotaServiceWord() const
 {
-    static const QStringList words = {QStringLiteral("google"), QStringLiteral("onedrive"),
-                                      QStringLiteral("dropbox"), QStringLiteral("box"), QStringLiteral("pcloud")};
-    const QString type = driveType();
-    return words.contains(type) ? type : QString();
+    const ProviderDescriptor* row = ProviderRegistry::find(driveType());
+    return row ? row->quotaWord : QString();
 }
 
 void BaseDrive::responseStorageQuotaExceededWithNotify(const BaseDrive& drive)
@@ -798,7 +797,8 @@ size_t BaseDrive::runningBatchCount() const
 
 qint32 BaseDrive::maxOperationCount() const
 {
-    return driveType() == QLatin1String("dropbox") ? 2 : 10;
+    const ProviderDescriptor* row = ProviderRegistry::find(driveType());
+    return row ? row->batchSize : 10;
 }
 
 void BaseDrive::setBatchPause(BatchPause pause)

@@ -79,7 +79,7 @@ public:
     void setRelName(const QString& value);
     QString driveEmail() const;
     void setDriveEmail(const QString& value);
-    // Service word: "google", "googlephoto", "onedrive", "dropbox", "box", "pcloud", "iclouddrive".
+    // Service word: the word of a row of the provider table.
     QString driveType() const;
     void setDriveType(const QString& value);
     QString driveTotalCapacity() const;
@@ -242,8 +242,8 @@ public:
     void responseStorageQuotaExceededWithNotify(const BaseDrive& drive);
     void responseTokenInvalidWithNotify();
     void responseUserTokenInvalidWithNotify();
-    // The word under "StorageQuotaExceeded": "google", "onedrive", "dropbox", "box" or
-    // "pcloud" by the drive's type; empty for every other drive.
+    // The word under "StorageQuotaExceeded": the quota word of the drive type's row of
+    // the provider table; empty for every other drive.
     virtual QString storageQuotaServiceWord() const;
 
     // Starts one request and reports it the usual way: the drive's classifier judges it
@@ -260,7 +260,7 @@ public:
     // success path is broadcast and still reported to `fail`. An empty list does nothing.
     // The drive is each batch's delegate (batchRequestFinished / batchRequestFailed).
     virtual void batchRequestArray(const DriveRequestList& requests, DriveAPICallback sucess, DriveAPICallback fail);
-    // Requests per batch: 2 for a Dropbox drive, 10 for every other drive.
+    // Requests per batch: the batch size of the drive type's row, else 10.
     virtual qint32 maxOperationCount() const;
     // The split providers use for a multi-item operation: on a background queue, under
     // the drive's batch lock, one request per index (null ones are skipped), grouped by

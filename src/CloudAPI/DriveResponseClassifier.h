@@ -33,7 +33,7 @@ public:
     static DriveResponseCode checkResponseTypeWithFailed(BaseRequest& request);
 
     // "Storage Quota Exceeded" from the drive, with {"StorageQuotaExceeded": serviceWord}
-    // when the drive has a service word ("google", "onedrive", "dropbox", "box", "pcloud").
+    // when the drive type's row of the provider table has a quota word.
     static void responseStorageQuotaExceededWithNotify(const void* drive, const QString& serviceWord);
     static void responseTokenInvalidWithNotify(const void* drive);
     static void responseUserTokenInvalidWithNotify(const void* drive);

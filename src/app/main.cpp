@@ -4,7 +4,7 @@
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/CLXSoftWareInfo.h"
 #include "core/TempHelper.h"
-#include "hub/CloudServices.h"
+#include "CloudAPI/providers/CloudServices.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "core/TempHelper.h"
+#include "core/ProviderDescriptor.h"
 
 #include "core/CLXSoftWareInfo.h"
 #include "core/LocalizedText.h"
@@ -27,35 +28,6 @@ QString childFolder(const QString& name)
     return AppPaths::ensureFolder(TempHelper::getAppSupportPath() + "/" + name);
 }
 
-struct CloudRow {
-    const char* driveType;
-    const char* icon;
-    CloudCategory category;
-    const char* nameKey; // nullptr: the Google name is shown
-};
-
-constexpr CloudRow kClouds[] = {
-    {"google", "add_google", CloudCategory::GoogleDrive, "Cloud_DisplayName_Google"},
-    {"dropbox", "add_dropbox", CloudCategory::Dropbox, "Cloud_DisplayName_DropBox"},
-    {"onedrive", "add_onedrive", CloudCategory::OneDrive, "Cloud_DisplayName_OneDrive"},
-    {"box", "add_box", CloudCategory::Box, "Cloud_DisplayName_Box"},
-    {"pcloud", "add_pcloud", CloudCategory::PCloud, "Cloud_DisplayName_PCloud"},
-    {"facebook", "add_facebook", CloudCategory::Facebook, "Cloud_DisplayName_Facebook"},
-    {"twitter", "add_twitter", CloudCategory::Twitter, nullptr},
-    {"instagram", "add_ins", CloudCategory::Instagram, nullptr},
-    {"iclouddrive", "add_icloud", CloudCategory::ICloudDrive, "Cloud_DisplayName_iCloud"},
-    {"googlephoto", "add_googlephoto", CloudCategory::GooglePhotos, "Cloud_DisplayName_GooglePhotos"},
-    {"yandex", "add_googlephoto", CloudCategory::Yandex, "Cloud_DisplayName_Yandex"},
-};
-
-const CloudRow* cloudRow(const QString& driveType)
-{
-    for (const CloudRow& row : kClouds) {
-        if (driveType == QLatin1String(row.driveType))
-            return &row;
-    }
-    return nullptr;
-}
 
 struct FileIcons {
     const char* list;
@@ -224,8 +196,16 @@ QImage TempHelper::loadFileTransferImage(FileTypeCode code)
 
 QImage TempHelper::getCloudImage(const QString& driveType)
 {
-    const CloudRow* row = cloudRow(driveType);
-    return Bundle::imageNamed(QLatin1String(row ? row->icon : "add_onedrive"));
+    const ProviderDescriptor* row = ProviderRegistry::findDriveType(driveType);
+    return Bundle::imageNamed(row ? row->icon : QStringLiteral("add_onedrive"));
+}
+
+QImage TempHelper::getCloudRowImage(const QString& driveType)
+{
+    const ProviderDescriptor* row = ProviderRegistry::findDriveType(driveType);
+    if (row && !row->rowIcon.isEmpty())
+        return Bundle::imageNamed(row->rowIcon);
+    return getCloudImage(driveType);
 }
 
 QImage TempHelper::getAuthorizateCloudImage(CloudCategory category)
@@ -251,9 +231,9 @@ QImage TempHelper::getAuthorizateCloudImage(CloudCategory category)
 
 QString TempHelper::getCloudName(const QString& driveType, const QString& driveName)
 {
-    const CloudRow* row = cloudRow(driveType);
-    const char* key = row && row->nameKey ? row->nameKey : "Cloud_DisplayName_Google";
-    const QString cloudName = LocalizedText(QLatin1String(key));
+    const ProviderDescriptor* row = ProviderRegistry::findDriveType(driveType);
+    const QString key = row && !row->displayKey.isEmpty() ? row->displayKey : QStringLiteral("Cloud_DisplayName_Google");
+    const QString cloudName = LocalizedText(key);
     if (driveName.isEmpty())
         return cloudName;
     return driveName + QLatin1Char(' ') + cloudName;

@@ -76,6 +76,8 @@ public:
     static QImage loadFileImage(FileTypeCode code);
     static QImage loadFileTransferImage(FileTypeCode code);
     static QImage getCloudImage(const QString& driveType);
+    // The image of a cloud on its item rows (some clouds show another one there).
+    static QImage getCloudRowImage(const QString& driveType);
     static QImage getAuthorizateCloudImage(CloudCategory category);
     // The cloud's localised display name, after the account name when one is given.
     static QString getCloudName(const QString& driveType, const QString& driveName = QString());

@@ -1,4 +1,5 @@
 #include "hub/CLXBaseManager.h"
+#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/transfer/DownLoader.h"
 #include "CloudAPI/transfer/DriveToDrive.h"
@@ -347,13 +348,10 @@ QString CLXBaseManager::dateForm2001DateSting(const QString& text) const
 QString CLXBaseManager::usageDriveWord(bool isUpload) const
 {
     const QString type = driveTypeOf(baseDrive());
-    static const QStringList both = {"google", "onedrive", "dropbox", "box", "pcloud", "iclouddrive", "yandex"};
-    static const QStringList downloadsOnly = {"googlephoto", "facebook"};
-    if (both.contains(type))
-        return type;
-    if (!isUpload && downloadsOnly.contains(type))
-        return type;
-    return QString();
+    const ProviderDescriptor* row = ProviderRegistry::find(type);
+    if (!row)
+        return QString();
+    return (isUpload ? row->usage.uploads : row->usage.downloads) ? type : QString();
 }
 
 void CLXBaseManager::setUsageDimension(bool isUpload) const
@@ -525,8 +523,9 @@ void CLXBaseManager::matchingSqlite(const CLXDriveModelPtr& row, qint32 imageSiz
     const auto drive = baseDrive();
     const QString type = driveTypeOf(drive);
     const FileTypeCode fileType = row->fileTypeEnum();
-    const bool imagesOnly = type == QLatin1String("dropbox") || type == QLatin1String("box") || type == QLatin1String("pcloud");
-    const bool eligible = imagesOnly ? fileType == FileTypeCode::Image : fileType != FileTypeCode::Folder;
+    const ProviderDescriptor* provider = ProviderRegistry::find(type);
+    const ThumbnailRule rule = provider ? provider->thumbnails : ThumbnailRule{};
+    const bool eligible = rule.imagesOnly ? fileType == FileTypeCode::Image : fileType != FileTypeCode::Folder;
     if (!eligible) {
         row->setLoadingImage(2);
         return;
@@ -559,15 +558,13 @@ void CLXBaseManager::matchingSqlite(const CLXDriveModelPtr& row, qint32 imageSiz
 
     if (imageSizeEnum >= 0 && imageSizeEnum <= 2)
         row->setImageSizeEnum(imageSizeEnum);
-    const QString reference = type == QLatin1String("dropbox") ? row->filePath() : row->itemIDOrPath();
+    const QString reference = rule.byPath ? row->filePath() : row->itemIDOrPath();
     QVariantMap request;
-    if (type == QLatin1String("box") || type == QLatin1String("pcloud")) {
+    if (rule.sendsName) {
         request = {{QStringLiteral("fileID"), reference},
                    {QStringLiteral("name"), row->fileName()},
                    {QStringLiteral("size"), word}};
-    } else if ((type == QLatin1String("google") || type == QLatin1String("googlephoto") ||
-                type == QLatin1String("facebook")) &&
-               !row->thumbnailURL().isEmpty()) {
+    } else if (rule.usesThumbnailURL && !row->thumbnailURL().isEmpty()) {
         request = {{QStringLiteral("fileID"), row->thumbnailURL()}, {QStringLiteral("size"), word}};
     } else {
         request = {{QStringLiteral("fileID"), reference.isNull() ? QString("") : reference},

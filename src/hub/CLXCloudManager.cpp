@@ -1,4 +1,5 @@
 #include "hub/CLXCloudManager.h"
+#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "CloudAPI/model/CLXTransferHistoryTable.h"
@@ -13,16 +14,8 @@
 
 namespace {
 
-// The drive types that have a manager class, in the order they are tested.
-const QStringList& managerTypes()
-{
-    static const QStringList types = {"onedrive", "dropbox", "box", "google", "pcloud", "yandex", "googlephoto", "facebook"};
-    return types;
-}
-
 struct Factories {
     std::mutex mutex;
-    std::map<QString, CLXCloudManager::ManagerFactory> managers;
     CLXCloudManager::ICloudDriveFactory iCloud;
     CLXCloudManager::UserTableFactory userTable;
 };
@@ -86,16 +79,13 @@ void CLXCloudManager::init()
 
 void CLXCloudManager::registerManagerFactory(const QString& driveType, ManagerFactory factory)
 {
-    if (!managerTypes().contains(driveType))
-        return;
-    std::lock_guard lock(factories().mutex);
-    factories().managers[driveType] = std::move(factory);
+    if (factory)
+        ProviderRegistry::setManagerFactory(driveType, std::move(factory));
 }
 
 void CLXCloudManager::unregisterManagerFactory(const QString& driveType)
 {
-    std::lock_guard lock(factories().mutex);
-    factories().managers.erase(driveType);
+    ProviderRegistry::setManagerFactory(driveType, nullptr);
 }
 
 void CLXCloudManager::setICloudDriveFactory(ICloudDriveFactory factory)
@@ -242,13 +232,8 @@ std::shared_ptr<CLXBaseManager> CLXCloudManager::createCloudManager(const std::s
     if (!drive)
         return nullptr;
     const QString type = drive->driveType();
-    ManagerFactory make;
-    if (managerTypes().contains(type)) {
-        std::lock_guard lock(factories().mutex);
-        const auto it = factories().managers.find(type);
-        if (it != factories().managers.end())
-            make = it->second;
-    }
+    // Only drive types whose row says so have a manager class.
+    const ManagerFactory make = ProviderRegistry::managerFactory(type);
     if (!make)
         return nullptr;
     auto manager = make(drive);
@@ -300,8 +285,10 @@ void CLXCloudManager::restoreICloudDrives(const QString& email)
         auto drive = iCloud.makeDrive();
         if (!drive)
             continue;
-        drive->setDriveType(QStringLiteral("iclouddrive"));
-        drive->setDriveName(LocalizedText(QStringLiteral("Cloud_DisplayName_iCloud")));
+        if (const ProviderDescriptor* row = ProviderRegistry::find(ProviderKind::ICloudDrive)) {
+            drive->setDriveType(row->word);
+            drive->setDriveName(LocalizedText(row->displayKey));
+        }
         drive->setDriveID(appleID);
         drive->setDriveEmail(appleID);
         // Before the manager: it finds its drive through getBindDrive.

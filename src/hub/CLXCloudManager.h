@@ -98,8 +98,8 @@ public:
     static CLXCloudManager& singleton();
 
     // ---- Classes behind the hub, registered by their own code (any thread)
-    // The manager class of a drive type. Only "onedrive", "dropbox", "box", "google",
-    // "pcloud", "yandex", "googlephoto" and "facebook" have managers; other words are ignored.
+    // The manager class of a drive type (replacing its row's). Only drive types whose row
+    // of the provider table says the hub makes managers have one; other words are ignored.
     static void registerManagerFactory(const QString& driveType, ManagerFactory factory);
     template <class M>
     static void registerManagerClass(const QString& driveType)

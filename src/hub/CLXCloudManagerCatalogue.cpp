@@ -5,62 +5,16 @@
 #include "hub/DriveCategoryRecord.h"
 
 #include "core/LocalizedText.h"
+#include "core/ProviderDescriptor.h"
 #include "platform/Bundle.h"
 
 #include <QRegularExpression>
 
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
 namespace {
-
-struct ServiceLook {
-    const char* service;
-    const char* image;
-    CloudCategory category;
-    const char* nameKey;
-};
-
-// Tested in this order; Yandex shares the Google Photos image.
-constexpr ServiceLook kServices[] = {
-    {"onedrive", "add_onedrive", CloudCategory::OneDrive, "Cloud_DisplayName_OneDrive"},
-    {"google", "add_google", CloudCategory::GoogleDrive, "Cloud_DisplayName_Google"},
-    {"dropbox", "add_dropbox", CloudCategory::Dropbox, "Cloud_DisplayName_DropBox"},
-    {"box", "add_box", CloudCategory::Box, "Cloud_DisplayName_Box"},
-    {"pcloud", "add_pcloud", CloudCategory::PCloud, "Cloud_DisplayName_PCloud"},
-    {"facebook", "add_facebook", CloudCategory::Facebook, "Cloud_DisplayName_Facebook"},
-    {"twitter", "add_twitter", CloudCategory::Twitter, "Cloud_DisplayName_Twitter"},
-    {"instagram", "add_ins", CloudCategory::Instagram, "Cloud_DisplayName_Instagram"},
-    {"googlephoto", "add_googlephoto", CloudCategory::GooglePhotos, "Cloud_DisplayName_GooglePhotos"},
-    {"sumsung", "add_sumsung", CloudCategory::Samsung, "Cloud_DisplayName_Samsung"},
-    {"icloud", "add_icloud", CloudCategory::ICloudDrive, "AddCloud_iCloudDrive"},
-    {"yandex", "add_googlephoto", CloudCategory::Yandex, "Cloud_DisplayName_Yandex"},
-};
-
-// The services a catalogue reply may list.
-const QStringList& admittedServices()
-{
-    static const QStringList words = {"google", "googlephoto", "onedrive", "dropbox", "box", "pcloud", "icloud"};
-    return words;
-}
-
-struct DefaultEntry {
-    const char* category;
-    const char* nameKey;
-    const char* image;
-    qint32 popular;
-    const char* service;
-    CloudCategory cloud;
-};
-
-constexpr DefaultEntry kDefaults[] = {
-    {"personal", "AddCloud_pCloud", "add_pcloud", 0, "pcloud", CloudCategory::PCloud},
-    {"personal", "AddCloud_box", "add_box", 0, "box", CloudCategory::Box},
-    {"personal", "AddCloud_dropBox", "add_dropbox", 1, "dropbox", CloudCategory::Dropbox},
-    {"personal", "AddCloud_google", "add_google", 1, "google", CloudCategory::GoogleDrive},
-    {"personal", "AddCloud_oneDrive", "add_onedrive", 1, "onedrive", CloudCategory::OneDrive},
-    {"personal", "AddCloud_iCloudDrive", "add_icloud", 1, "icloud", CloudCategory::ICloudDrive},
-    {"popular", "AddCloud_dropBox", "add_dropbox", 1, "dropbox", CloudCategory::Dropbox},
-    {"popular", "AddCloud_google", "add_google", 1, "google", CloudCategory::GoogleDrive},
-    {"popular", "AddCloud_oneDrive", "add_onedrive", 1, "onedrive", CloudCategory::OneDrive},
-};
 
 const QString kMyCloud = QStringLiteral("mycloud");
 
@@ -79,15 +33,12 @@ QString formatWithNumber(const QString& format, qint64 number)
 
 void CLXCloudManager::setNewCloudEntity(CLXCloudEntity& entity) const
 {
-    const QString service = entity.service();
-    for (const ServiceLook& look : kServices) {
-        if (service != QLatin1String(look.service))
-            continue;
-        entity.setImage(Bundle::imageNamed(QLatin1String(look.image)));
-        entity.setCategoryCloudEnum(look.category);
-        entity.setName(LocalizedText(QLatin1String(look.nameKey)));
+    const ProviderDescriptor* row = ProviderRegistry::findCatalogueWord(entity.service());
+    if (!row)
         return;
-    }
+    entity.setImage(Bundle::imageNamed(row->icon));
+    entity.setCategoryCloudEnum(row->category);
+    entity.setName(LocalizedText(row->catalogueKey));
 }
 
 void CLXCloudManager::getDriveCategorySeccussed(const QVariant& reply)
@@ -105,7 +56,13 @@ void CLXCloudManager::getDriveCategorySeccussed(const QVariant& reply)
                 if (value.metaType().id() != QMetaType::QVariantMap)
                     continue;
                 const DriveCategoryRecord record = DriveCategoryRecord::fromVariant(value.toMap());
-                if (!admittedServices().contains(record.service))
+                const ProviderDescriptor* row = ProviderRegistry::findCatalogueWord(record.service);
+                if (!row) {
+                    spdlog::info("Catalogue entry skipped: the service \"{}\" is unknown",
+                                 record.service.left(40).toStdString());
+                    continue;
+                }
+                if (!row->catalogueAdmits)
                     continue;
                 auto entity = std::make_shared<CLXCloudEntity>();
                 entity->setName(record.name);
@@ -136,18 +93,30 @@ void CLXCloudManager::getDriveCategoryErrored()
 
 void CLXCloudManager::addDefultCloud()
 {
-    for (const DefaultEntry& row : kDefaults) {
-        auto entity = std::make_shared<CLXCloudEntity>();
-        entity->setName(LocalizedText(QLatin1String(row.nameKey)));
-        entity->setImage(Bundle::imageNamed(QLatin1String(row.image)));
-        entity->setUsersNumber(0);
-        entity->setCategory(QLatin1String(row.category));
-        entity->setPopular(row.popular);
-        entity->setService(QLatin1String(row.service));
-        entity->setCategoryCloudEnum(row.cloud);
-        m_contentCloudDicM[QLatin1String(row.category)].append(entity);
+    const QStringList categories{QStringLiteral("personal"), QStringLiteral("popular")};
+    for (const QString& category : categories) {
+        // The rows placed in this category, by their rank there.
+        std::vector<std::pair<int, const ProviderDescriptor*>> placed;
+        for (const ProviderDescriptor& row : ProviderRegistry::rows()) {
+            for (const ProviderDescriptor::Placement& placement : row.defaultPlacements) {
+                if (placement.category == category)
+                    placed.emplace_back(placement.rank, &row);
+            }
+        }
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [rank, row] : placed) {
+            auto entity = std::make_shared<CLXCloudEntity>();
+            entity->setName(LocalizedText(row->addCloudKey));
+            entity->setImage(Bundle::imageNamed(row->icon));
+            entity->setUsersNumber(0);
+            entity->setCategory(category);
+            entity->setPopular(row->popular);
+            entity->setService(row->catalogueName());
+            entity->setCategoryCloudEnum(row->category);
+            m_contentCloudDicM[category].append(entity);
+        }
     }
-    m_categroyAryM.append(QStringLiteral("personal"));
-    m_categroyAryM.append(QStringLiteral("popular"));
+    m_categroyAryM.append(categories);
     m_categroyAryM.append(kMyCloud);
 }

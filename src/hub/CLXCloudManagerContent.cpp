@@ -2,6 +2,7 @@
 // shares) and their upkeep from the clients' broadcasts.
 
 #include "hub/CLXCloudManagerContent.h"
+#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/account/ContentClients.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
@@ -71,15 +72,15 @@ std::optional<qint64> numberOrZero(const QVariantMap& record, const char* key)
 // The services whose entries the content lists show.
 bool isListedService(const QString& word)
 {
-    static const QStringList words{"google", "googlephoto", "onedrive", "dropbox", "box", "pcloud"};
-    return words.contains(word);
+    const ProviderDescriptor* row = ProviderRegistry::find(word);
+    return row && row->inContentLists;
 }
 
 // The services for which an action records the drive type as a usage dimension.
 void setDriveDimension(const std::shared_ptr<BaseDrive>& drive)
 {
-    static const QStringList words{"google", "googlephoto", "onedrive", "dropbox", "box", "pcloud", "yandex", "facebook"};
-    if (!drive || !words.contains(drive->driveType()))
+    const ProviderDescriptor* row = drive ? ProviderRegistry::find(drive->driveType()) : nullptr;
+    if (!row || !row->usage.content)
         return;
     UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
                                    {QStringLiteral("driveType"), drive->driveType()}});
@@ -494,7 +495,8 @@ void CloudHubContent::addContent(CLXCloudManager& hub, const CLXDriveModelList& 
         QVariantMap record{{QStringLiteral("itemIDOrPath"), row->itemIDOrPath()},
                            {QStringLiteral("isFolder"), row->isFolder()},
                            {QStringLiteral("driveID"), row->driveID()}};
-        if (drive && drive->driveType() == QLatin1String("googlephoto") && !row->albumID().isEmpty())
+        const ProviderDescriptor* provider = drive ? ProviderRegistry::find(drive->driveType()) : nullptr;
+        if (provider && provider->hasAlbums && !row->albumID().isEmpty())
             record.insert(QStringLiteral("albumID"), row->albumID());
         records.append(record);
     }

@@ -2,6 +2,7 @@
 // then downloaded through the source drive and uploaded through the target drive.
 
 #include "hub/CLXOfflineTaskManager.h"
+#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "SoftUpdate/CLXLogManager.h"
@@ -196,24 +197,33 @@ std::optional<CLXOfflineTaskManager::FolderIDs> CLXOfflineTaskManager::createdFo
         return value.toString();
     };
     FolderIDs ids;
-    if (driveType == QLatin1String("dropbox")) {
+    const ProviderDescriptor* row = ProviderRegistry::find(driveType);
+    switch (row ? row->createdFolder : CreatedFolderRule::ReplyID) {
+    case CreatedFolderRule::MetadataPathDisplay: {
         const QVariantMap metadata = reply.value(QStringLiteral("metadata")).toMap();
         ids.itemID = text(metadata.value(QStringLiteral("path_display")));
         ids.docwsID = ids.itemID;
-    } else if (driveType == QLatin1String("pcloud")) {
+        break;
+    }
+    case CreatedFolderRule::MetadataFolderID: {
         const QVariantMap metadata = reply.value(QStringLiteral("metadata")).toMap();
         ids.itemID = text(metadata.value(QStringLiteral("folderid")));
         ids.docwsID = ids.itemID;
-    } else if (driveType == QLatin1String("iclouddrive")) {
+        break;
+    }
+    case CreatedFolderRule::FirstFolderIDs: {
         const QVariantList folders = reply.value(QStringLiteral("folders")).toList();
         if (!folders.isEmpty()) {
             const QVariantMap first = folders.first().toMap();
             ids.itemID = text(first.value(QStringLiteral("drivewsid")));
             ids.docwsID = text(first.value(QStringLiteral("docwsid")));
         }
-    } else {
+        break;
+    }
+    case CreatedFolderRule::ReplyID:
         ids.itemID = text(reply.value(QStringLiteral("id")));
         ids.docwsID = ids.itemID;
+        break;
     }
     if (ids.itemID.isEmpty() || reply.contains(QStringLiteral("error")))
         return std::nullopt;

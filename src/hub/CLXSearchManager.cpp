@@ -1,4 +1,5 @@
 #include "hub/CLXSearchManager.h"
+#include "core/ProviderDescriptor.h"
 
 #include "core/DateHelper.h"
 #include "hub/CLXCloudManager.h"
@@ -14,8 +15,8 @@ const QString kPageSize = QStringLiteral("100");
 
 bool isSearchedType(const QString& type)
 {
-    static const QStringList types = {"google", "onedrive", "dropbox", "box", "pcloud"};
-    return types.contains(type);
+    const ProviderDescriptor* row = ProviderRegistry::find(type);
+    return row && row->searched;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "CloudAPI/providers/ProviderTable.h"
+
 #include <cstdlib>
 
 int main(int argc, char** argv)
@@ -29,6 +31,8 @@ int main(int argc, char** argv)
     unsetenv("NUBELINK_ENDPOINTS");
 
     QApplication app(argc, argv);
+    // The provider table, as the program installs it at start.
+    ProviderTable::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 #include "CloudAPI/account/AccountServerAPI.h"
+#include "core/ProviderDescriptor.h"
 
 #include "core/Endpoints.h"
 #include "core/StringExtension.h"
@@ -133,9 +134,8 @@ QVariant AutoLoginRedirectAPI::requestArgument() const
 
 bool AdditionalDriveAPI::isBindableService(const QString& serviceWord)
 {
-    static const QStringList words{"google", "googlephoto", "onedrive", "dropbox",
-                                   "box",    "facebook",    "pcloud",   "yandex"};
-    return words.contains(serviceWord);
+    const ProviderDescriptor* row = ProviderRegistry::find(serviceWord);
+    return row && row->bindable;
 }
 
 QString AdditionalDriveAPI::requestUrl() const

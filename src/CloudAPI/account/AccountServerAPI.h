@@ -101,7 +101,7 @@ public:
 
 class AdditionalDriveAPI : public AccountServerAPI {
 public:
-    // "google", "googlephoto", "onedrive", "dropbox", "box", "facebook", "pcloud", "yandex".
+    // The provider table's row of the word is bindable.
     static bool isBindableService(const QString& serviceWord);
     QString requestUrl() const override;
 

@@ -6,7 +6,6 @@
 #include "CloudAPI/account/FileSync.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "CloudAPI/account/Share.h"
-#include "CloudAPI/providers/common/ProviderDrive.h"
 
 void ContentClients::registerFactories()
 {
@@ -18,5 +17,4 @@ void ContentClients::registerFactories()
     LoginAuthorizationDrive::setAccountClientFactory(Client::Share, [] { return std::make_shared<Share>(); });
     LoginAuthorizationDrive::setAccountClientFactory(Client::CollectionShare,
                                                      [] { return std::make_shared<CollectionShare>(); });
-    ProviderDrive::setFileSyncMaker([] { return std::make_shared<FileSync>(); });
 }

@@ -1,6 +1,7 @@
 #include "CloudAPI/account/LinkedDriveRegistry.h"
 
 #include "CloudAPI/BaseDrive.h"
+#include "core/ProviderDescriptor.h"
 
 LinkedDriveRegistry& LinkedDriveRegistry::shared()
 {
@@ -8,46 +9,35 @@ LinkedDriveRegistry& LinkedDriveRegistry::shared()
     return registry;
 }
 
-const QStringList& LinkedDriveRegistry::serviceWords()
+QStringList LinkedDriveRegistry::serviceWords()
 {
-    static const QStringList words{"onedrive", "dropbox", "box", "google", "googlephoto", "pcloud"};
-    return words;
+    return ProviderRegistry::words([](const ProviderDescriptor& row) { return row.linkedByAccountServer; });
 }
 
 bool LinkedDriveRegistry::isLinkedService(const QString& serviceWord)
 {
-    return serviceWords().contains(serviceWord);
+    const ProviderDescriptor* row = ProviderRegistry::find(serviceWord);
+    return row && row->linkedByAccountServer;
 }
 
 void LinkedDriveRegistry::registerFactory(const QString& serviceWord, Factory factory)
 {
-    if (!isLinkedService(serviceWord) || !factory)
-        return;
-    std::lock_guard lock(m_mutex);
-    m_factories[serviceWord] = std::move(factory);
+    if (factory)
+        ProviderRegistry::setDriveFactory(serviceWord, std::move(factory));
 }
 
 void LinkedDriveRegistry::unregisterFactory(const QString& serviceWord)
 {
-    std::lock_guard lock(m_mutex);
-    m_factories.erase(serviceWord);
+    ProviderRegistry::setDriveFactory(serviceWord, nullptr);
 }
 
 bool LinkedDriveRegistry::hasFactory(const QString& serviceWord) const
 {
-    std::lock_guard lock(m_mutex);
-    return m_factories.count(serviceWord) > 0;
+    return bool(ProviderRegistry::driveFactory(serviceWord));
 }
 
 std::shared_ptr<BaseDrive> LinkedDriveRegistry::makeDrive(const QString& serviceWord) const
 {
-    Factory factory;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_factories.find(serviceWord);
-        if (it == m_factories.end())
-            return nullptr;
-        factory = it->second;
-    }
-    return factory();
+    const Factory factory = ProviderRegistry::driveFactory(serviceWord);
+    return factory ? factory() : nullptr;
 }

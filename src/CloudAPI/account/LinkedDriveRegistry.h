@@ -1,16 +1,14 @@
 #pragma once
-// Which drive class serves each service word of a linked-drive record. Each provider
-// registers a factory for its word; the session makes a drive only for the six words
-// the account server links ("onedrive", "dropbox", "box", "google", "googlephoto",
-// "pcloud") and only when a factory is registered for it. Any thread.
+// Which drive class serves each service word of a linked-drive record: the drive
+// factory of the word's row in the provider table. The session makes a drive only for
+// the words the account server links and only when the row has a factory; a factory
+// may be replaced (tests do). Any thread.
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 
 class BaseDrive;
 
@@ -21,7 +19,7 @@ public:
     static LinkedDriveRegistry& shared();
 
     // The service words a linked-drive record may name.
-    static const QStringList& serviceWords();
+    static QStringList serviceWords();
     static bool isLinkedService(const QString& serviceWord);
 
     // Replaces any factory of the word. Words outside serviceWords() are ignored.
@@ -33,7 +31,4 @@ public:
 
 private:
     LinkedDriveRegistry() = default;
-
-    mutable std::mutex m_mutex;
-    std::map<QString, Factory> m_factories;
 };

@@ -4,6 +4,7 @@
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/account/AccountServerAPI.h"
 #include "CloudAPI/account/LinkedDriveRegistry.h"
+#include "core/ProviderDescriptor.h"
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "core/Endpoints.h"
 #include "core/UsageTracker.h"
@@ -514,8 +515,11 @@ bool LoginAuthorizationDrive::createDrive(const QVariantMap& record)
         }
         return true;
     }
-    if (!LinkedDriveRegistry::isLinkedService(service))
+    if (!LinkedDriveRegistry::isLinkedService(service)) {
+        spdlog::info("Linked drive skipped: the service \"{}\" is not one this program links",
+                     service.left(40).toStdString());
         return false;
+    }
     std::shared_ptr<BaseDrive> drive = LinkedDriveRegistry::shared().makeDrive(service);
     if (!drive) {
         spdlog::warn("No drive class is registered for the service \"{}\"", service.toStdString());
@@ -531,8 +535,9 @@ bool LoginAuthorizationDrive::createDrive(const QVariantMap& record)
     drive->setDriveTotalCapacity(textOf(record.value(QStringLiteral("total"))));
     drive->setDriveUsedCapacity(textOf(record.value(QStringLiteral("used"))));
     drive->setAccessToken(textOf(record.value(QStringLiteral("token"))));
-    if (service == QLatin1String("dropbox")) {
-        // A Dropbox token without an expiry is refreshed before its first use.
+    const ProviderDescriptor* row = ProviderRegistry::find(service);
+    if (row && row->tokenDueWithoutExpiry) {
+        // Such a token without an expiry is refreshed before its first use.
         const QVariant expiry = record.value(QStringLiteral("expires_timestamp"));
         if (!expiry.isValid() || expiry.isNull() || expiry.metaType().id() == QMetaType::Nullptr)
             drive->setExpirationDate(Clock::now());

@@ -1,4 +1,5 @@
 #include "CloudAPI/account/OfflineTask.h"
+#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/account/AccountServerAPI.h"
@@ -32,7 +33,8 @@ QString SyncTaskWords::syncTypeFor(const QString& conflict, const QString& type,
 
 bool SyncTaskWords::isSocialSource(const QString& driveType)
 {
-    return driveType == QLatin1String("googlephoto") || driveType == QLatin1String("facebook");
+    const ProviderDescriptor* row = ProviderRegistry::find(driveType);
+    return row && row->socialSource;
 }
 
 // ---------------------------------------------------------------- the client

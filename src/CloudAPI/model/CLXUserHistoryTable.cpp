@@ -1,4 +1,5 @@
 #include "CloudAPI/model/CLXUserHistoryTable.h"
+#include "core/ProviderDescriptor.h"
 
 #include "core/DateHelper.h"
 #include "core/LocalizedText.h"
@@ -28,8 +29,7 @@ std::optional<QVariant> present(const QVariantMap& record, const char* key)
 
 QImage CLXUserHistoryTable::cloudImageForType(const QString& driveType)
 {
-    return driveType == QLatin1String("box") ? Bundle::imageNamed(QStringLiteral("other_menubox"))
-                                             : TempHelper::getCloudImage(driveType);
+    return TempHelper::getCloudRowImage(driveType);
 }
 
 QString HistoryNames::pathExtension(const QString& name)
@@ -152,8 +152,9 @@ void CLXUserHistoryTable::setSingleRecord(const QVariantMap& record, CLXDriveMod
     if (name)
         model.setFileName(name->toString());
 
-    // A Google Photos album is addressed through its drive id.
-    if (model.driveType() == QLatin1String("googlephoto") && model.isFolder())
+    // An album is addressed through its drive id.
+    const ProviderDescriptor* row = ProviderRegistry::find(model.driveType());
+    if (row && row->hasAlbums && model.isFolder())
         model.setAlbumID(model.driveID());
     if (name && model.extension().isEmpty())
         model.setExtension(HistoryNames::pathExtension(name->toString()));

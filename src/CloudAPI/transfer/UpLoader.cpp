@@ -1,4 +1,5 @@
 #include "CloudAPI/transfer/UpLoader.h"
+#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/TransferText.h"
@@ -324,7 +325,8 @@ void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadC
         ConstructingBodyBlock body;
         if (formOnly) {
             body = [path](MultipartFormData& form) { form.appendPartWithFileURL(path, QStringLiteral("files")); };
-        } else if (item->constructingDataDriveName() == QStringLiteral("box")) {
+        } else if (const ProviderDescriptor* row = ProviderRegistry::find(item->constructingDataDriveName());
+                   row && row->uploadForm == UploadForm::FileAttributes) {
             QJsonObject attributes{{QStringLiteral("name"), item->fileName()},
                                    {QStringLiteral("parent"), QJsonObject{{QStringLiteral("id"), item->uploadParent()}}}};
             const QByteArray json = QJsonDocument(attributes).toJson(QJsonDocument::Indented);

@@ -4,6 +4,7 @@
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/account/FileSync.h"
 #include "CloudAPI/account/LinkedDriveTokenRefresh.h"
+#include "CloudAPI/providers/ProviderTable.h"
 #include "core/UsageTracker.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -19,55 +20,16 @@ using GO = GuardedOperation;
 using FR = FreshnessReaction;
 
 // What a guarded operation does when the account server refused the renewal; none
-// when the operation does not run through the check on that drive. Any other failed
-// renewal drops every guarded operation.
+// when the operation does not run through the check on that drive (the provider's
+// row). Any other failed renewal drops every guarded operation.
 std::optional<FreshnessReaction> reactionToRefusal(ProviderKind kind, GuardedOperation op)
 {
-    switch (kind) {
-    case ProviderKind::Dropbox:
-        if (op == GO::GetAccount)
-            return FR::Perform;
+    const ProviderDescriptor* row = ProviderTable::row(kind);
+    if (!row)
         return std::nullopt;
-    case ProviderKind::GoogleDrive:
-    case ProviderKind::OneDrive:
-    case ProviderKind::Box:
-        switch (op) {
-        case GO::GetAccount:
-            return FR::Drop;
-        case GO::CreateFolder: case GO::GetList: case GO::GetFolderInfo: case GO::GetFileThumbnail:
-        case GO::SearchContent: case GO::DeleteItems: case GO::CopyItems: case GO::Rename: case GO::MoveItems:
-        case GO::StartDownload: case GO::StartUpload:
-            return FR::Notice;
-        case GO::GetListItem:
-            if (kind == ProviderKind::Box)
-                return FR::Notice;
-            return std::nullopt;
-        case GO::GetAllAlbums:
-            return std::nullopt;
-        }
-        return std::nullopt;
-    case ProviderKind::GooglePhotos:
-        switch (op) {
-        case GO::GetAccount:
-            return FR::Perform;
-        case GO::GetAllAlbums: case GO::GetList:
-            return FR::Drop;
-        case GO::GetFileThumbnail: case GO::StartDownload:
-            return FR::Notice;
-        default:
-            return std::nullopt;
-        }
-    case ProviderKind::PCloud:
-        switch (op) {
-        case GO::GetAccount: case GO::GetList: case GO::CreateFolder: case GO::CopyItems: case GO::Rename:
-        case GO::MoveItems: case GO::DeleteItems: case GO::GetFileThumbnail: case GO::SearchContent:
-        case GO::StartDownload:
-            return FR::Perform;
-        case GO::StartUpload:
-            return FR::Drop;
-        default:
-            return std::nullopt;
-        }
+    for (const auto& [guarded, reaction] : row->freshness) {
+        if (guarded == op)
+            return reaction;
     }
     return std::nullopt;
 }
@@ -136,7 +98,22 @@ ProviderPolicy ProviderPolicy::of(ProviderKind kind)
 
 // ---------------------------------------------------------------- drive
 
-ProviderDrive::ProviderDrive(ProviderKind kind) : m_kind(kind), m_policy(ProviderPolicy::of(kind)) {}
+ProviderDrive::ProviderDrive(ProviderKind kind)
+    : m_kind(kind), m_descriptor(ProviderTable::row(kind)), m_policy(ProviderPolicy::of(kind))
+{
+    if (m_descriptor)
+        setDriveType(m_descriptor->word);
+}
+
+qint32 ProviderDrive::maxOperationCount() const
+{
+    return m_descriptor ? m_descriptor->batchSize : BaseDrive::maxOperationCount();
+}
+
+QString ProviderDrive::storageQuotaServiceWord() const
+{
+    return m_descriptor ? m_descriptor->quotaWord : BaseDrive::storageQuotaServiceWord();
+}
 
 ProviderDrive::~ProviderDrive() = default;
 

@@ -22,6 +22,7 @@
 
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/TransportError.h"
+#include "core/ProviderDescriptor.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -37,30 +38,6 @@ struct TransferEvents;  // what one direction's transfer analytics name (Provide
 // 1: the token is fresh or was renewed; 2: the account server refused the renewal
 // (code 5); 0: any other failure (no account session, transport, other codes).
 using TokenRefreshOutcome = RefreshTokenResult;
-
-enum class ProviderKind : int { Dropbox, GoogleDrive, GooglePhotos, OneDrive, Box, PCloud };
-
-// The operations that may run through the freshness check.
-enum class GuardedOperation : int {
-    GetAccount,
-    GetList,
-    GetListItem,
-    GetAllAlbums,
-    GetFolderInfo,
-    GetFileThumbnail,
-    SearchContent,
-    CreateFolder,
-    Rename,
-    DeleteItems,
-    CopyItems,
-    MoveItems,
-    StartDownload,
-    StartUpload,
-};
-
-// What a guarded operation does with an outcome: build and send its request with the
-// token the drive now holds; send nothing; or post "Refresh Token Invalid" and send nothing.
-enum class FreshnessReaction : int { Perform, Drop, Notice };
 
 namespace ProviderFreshness {
 // Whether the operation runs through the check on that provider's drive.
@@ -89,6 +66,11 @@ public:
     ~ProviderDrive() override;
 
     ProviderKind providerKind() const { return m_kind; }
+    // The provider's row of the provider table.
+    const ProviderDescriptor* descriptor() const { return m_descriptor; }
+    // The row's batch size and quota word.
+    qint32 maxOperationCount() const override;
+    QString storageQuotaServiceWord() const override;
     const ProviderPolicy& policy() const { return m_policy; }
 
     // Items the provider accepted since the last final batch of that kind (main thread).
@@ -251,6 +233,7 @@ private:
     qint32& counter(MultiItemKind kind);
 
     ProviderKind m_kind;
+    const ProviderDescriptor* m_descriptor;
     ProviderPolicy m_policy;
     std::recursive_mutex m_driveLock;
     mutable std::mutex m_fileSyncMutex;

@@ -423,6 +423,9 @@ bool ProviderDrive::isFolderEntry(const QVariantMap& entry) const
         return entry.value(QStringLiteral("isfolder")).toBool();
     case ProviderKind::GooglePhotos:
         return entry.value(QStringLiteral("mimeType")).toString() == QStringLiteral("folder");
+    case ProviderKind::ICloudDrive:
+    case ProviderKind::None:
+        break;
     }
     return false;
 }
@@ -466,6 +469,8 @@ QString ProviderDrive::createdFolderReference(const QVariantMap& reply, DownLoad
         return id;
     }
     case ProviderKind::GooglePhotos:
+    case ProviderKind::ICloudDrive:
+    case ProviderKind::None:
         return {};
     }
     return {};

@@ -1,5 +1,6 @@
 #include "CloudAPI/providers/dropbox/CLXDropBoxManager.h"
 
+#include "CloudAPI/providers/ProviderTable.h"
 #include "CloudAPI/providers/common/ProviderNames.h"
 #include "CloudAPI/providers/dropbox/Dropbox.h"
 #include "core/LocalizedText.h"
@@ -20,19 +21,7 @@ QVariantMap contentMap(const std::shared_ptr<DriveAPIResponse>& response)
     return response && isMap(response->content()) ? response->content().toMap() : QVariantMap();
 }
 
-// Registration for the hub, also when nothing names the class.
-const bool kRegistered = [] {
-    CLXDropBoxManager::registerManagerClass();
-    return true;
-}();
-
 } // namespace
-
-void CLXDropBoxManager::registerManagerClass()
-{
-    (void)kRegistered;
-    CLXCloudManager::registerManagerClass<CLXDropBoxManager>(QStringLiteral("dropbox"));
-}
 
 std::shared_ptr<Dropbox> CLXDropBoxManager::dropbox() const
 {
@@ -42,7 +31,7 @@ std::shared_ptr<Dropbox> CLXDropBoxManager::dropbox() const
 void CLXDropBoxManager::setOperateDimensions()
 {
     UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
-                                   {QStringLiteral("driveType"), QStringLiteral("dropbox")}});
+                                   {QStringLiteral("driveType"), ProviderTable::row(ProviderKind::Dropbox)->word}});
 }
 
 // ---------------------------------------------------------------- listing
@@ -96,8 +85,7 @@ void CLXDropBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVa
     const auto drive = baseDrive();
     const QString type = drive ? drive->driveType() : QString();
     row->setDriveType(type);
-    row->setCloudImage(type == QLatin1String("box") ? Bundle::imageNamed(QStringLiteral("other_menubox"))
-                                                    : TempHelper::getCloudImage(type));
+    row->setCloudImage(TempHelper::getCloudRowImage(type));
     row->setFolderFileCountStr(QString());
 }
 

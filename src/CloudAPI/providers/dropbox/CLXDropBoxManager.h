@@ -10,9 +10,6 @@ class Dropbox;
 
 class CLXDropBoxManager : public CLXBaseManager {
 public:
-    // Makes the hub build this manager for "dropbox" drives.
-    static void registerManagerClass();
-
     void loadData() override;
     void recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg) override;
     // One page (of "500") at `pageIndex` ("0" for the first) into `accumulator`.

@@ -1,7 +1,6 @@
 #include "CloudAPI/providers/dropbox/Dropbox.h"
 
 #include "CloudAPI/DriveResponseClassifier.h"
-#include "CloudAPI/account/LinkedDriveRegistry.h"
 #include "CloudAPI/providers/common/ProviderNames.h"
 #include "CloudAPI/providers/dropbox/DropboxAPI.h"
 #include "core/UsageTracker.h"
@@ -45,26 +44,11 @@ QString failureLabel(const BaseRequest& request)
         .arg(DriveResponseClassifier::errorMessage(request));
 }
 
-// Registration for the account session, also when nothing names it.
-const bool kRegistered = [] {
-    Dropbox::registerLinkedDriveFactory();
-    return true;
-}();
-
 } // namespace
 
-Dropbox::Dropbox() : ProviderDrive(ProviderKind::Dropbox)
-{
-    setDriveType(QStringLiteral("dropbox"));
-}
+Dropbox::Dropbox() : ProviderDrive(ProviderKind::Dropbox) {}
 
 Dropbox::~Dropbox() = default;
-
-void Dropbox::registerLinkedDriveFactory()
-{
-    (void)kRegistered;
-    LinkedDriveRegistry::shared().registerFactory(QStringLiteral("dropbox"), [] { return std::make_shared<Dropbox>(); });
-}
 
 // ---------------------------------------------------------------- reply routing
 

@@ -14,13 +14,8 @@ public:
     Dropbox();
     ~Dropbox() override;
 
-    // Makes the account session build a Dropbox drive for "dropbox" records.
-    static void registerLinkedDriveFactory();
-
     // Always true: no Dropbox operation is held back.
     bool isExecute() const override { return true; }
-    qint32 maxOperationCount() const override { return 2; }
-    QString storageQuotaServiceWord() const override { return QStringLiteral("dropbox"); }
 
     // ---- Account, listing, search, thumbnails
     // `accountID` is not sent (callers pass "0").

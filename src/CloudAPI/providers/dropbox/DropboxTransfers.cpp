@@ -212,7 +212,7 @@ void Dropbox::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& it
             return nullptr;
         }
         request->setResumableUploadBodyData(bytes);
-        item->setConstructingDataDriveName(QStringLiteral("dropbox"));
+        item->setConstructingDataDriveName(driveType());
         return request;
     };
     const std::weak_ptr<BaseDrive> weak = weak_from_this();

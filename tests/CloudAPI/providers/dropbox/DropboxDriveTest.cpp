@@ -2,6 +2,7 @@
 #include "DropboxTestSupport.h"
 
 #include "CloudAPI/account/LinkedDriveRegistry.h"
+#include "CloudAPI/providers/ProviderTable.h"
 #include "CloudAPI/providers/dropbox/DropboxAPI.h"
 
 #include <httplib.h>
@@ -233,7 +234,7 @@ TEST_F(DropboxTest, SuccessClassifierTable)
 
 TEST_F(DropboxTest, DropboxRecordsMakeDropboxDrives)
 {
-    Dropbox::registerLinkedDriveFactory();
+    ProviderTable::install();
     auto made = LinkedDriveRegistry::shared().makeDrive("dropbox");
     ASSERT_TRUE(std::dynamic_pointer_cast<Dropbox>(made));
     EXPECT_EQ(made->maxOperationCount(), 2);

@@ -2,6 +2,7 @@
 // the account's names and space, the item operations' events, and search pages.
 #include "DropboxTestSupport.h"
 
+#include "CloudAPI/providers/ProviderTable.h"
 #include "CloudAPI/providers/dropbox/CLXDropBoxManager.h"
 #include "core/LocalizedText.h"
 #include "hub/CLXCloudManager.h"
@@ -250,7 +251,7 @@ TEST_F(DropboxManagerTest, SearchPagesReachTheSearchManager)
 
 TEST_F(DropboxManagerTest, TheHubMakesThisManagerForDropboxDrives)
 {
-    CLXDropBoxManager::registerManagerClass();
+    ProviderTable::install();
     auto made = CLXCloudManager::singleton().createCloudManager(drive);
     EXPECT_TRUE(std::dynamic_pointer_cast<CLXDropBoxManager>(made));
 }

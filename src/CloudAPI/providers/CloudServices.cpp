@@ -1,10 +1,11 @@
-#include "hub/CloudServices.h"
+#include "CloudAPI/providers/CloudServices.h"
 
 #include "CloudAPI/account/ContentClients.h"
 #include "CloudAPI/account/OfflineTask.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
-#include "CloudAPI/providers/dropbox/CLXDropBoxManager.h"
-#include "CloudAPI/providers/dropbox/Dropbox.h"
+#include "CloudAPI/account/FileSync.h"
+#include "CloudAPI/providers/ProviderTable.h"
+#include "CloudAPI/providers/common/ProviderDrive.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXCloudManagerContent.h"
 #include "hub/CLXOfflineTaskManager.h"
@@ -39,9 +40,10 @@ void registerAll()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Dropbox::registerLinkedDriveFactory();
-        CLXDropBoxManager::registerManagerClass();
+        // Every row of the provider table, with its drive and manager factories.
+        ProviderTable::install();
         ContentClients::registerFactories();
+        ProviderDrive::setFileSyncMaker([] { return std::make_shared<FileSync>(); });
         CloudHubContent::install();
         OfflineTask::registerWithSession();
         // The task service holds its hub weakly: this one lives for the whole run.
