@@ -16,7 +16,7 @@
 // so the calls show how the client encoded them. Install after an AccountServer on
 // the same emulator to take its task routes over (the latest registration wins).
 
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 
 #include <QJsonObject>
 

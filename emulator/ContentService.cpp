@@ -1,6 +1,6 @@
-#include "support/ContentService.h"
+#include "emulator/ContentService.h"
 
-#include "support/EmulatorJson.h"
+#include "emulator/EmulatorJson.h"
 
 #include <httplib.h>
 

@@ -1,6 +1,6 @@
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 
-#include "fakecloud/SelfSignedCert.h"
+#include "emulator/SelfSignedCert.h"
 
 #include <httplib.h>
 

@@ -1,6 +1,6 @@
 // The emulator as a program: `fakecloud --port N [--https]` serves on 127.0.0.1
 // until it is interrupted or terminated, and prints its base address first.
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 
 #include <csignal>
 #include <cstdio>

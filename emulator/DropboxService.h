@@ -27,7 +27,7 @@
 // Faults: FakeCloud::injectFault with the helpers below (429 too_many_write_operations,
 // 429 rate limit, 507 storage full), or setStorageFull (copies answer 507).
 
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "support/TaskService.h"
+#include "emulator/TaskService.h"
 
-#include "support/EmulatorJson.h"
+#include "emulator/EmulatorJson.h"
 
 #include <httplib.h>
 

@@ -1,7 +1,7 @@
-#include "DropboxService.h"
+#include "emulator/DropboxService.h"
 
-#include "ContentHost.h"
-#include "EmulatorJson.h"
+#include "emulator/ContentHost.h"
+#include "emulator/EmulatorJson.h"
 #include "core/Endpoints.h"
 
 #include <httplib.h>

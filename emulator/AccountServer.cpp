@@ -1,7 +1,7 @@
-#include "support/AccountServer.h"
+#include "emulator/AccountServer.h"
 
 #include "core/StringExtension.h"
-#include "support/EmulatorJson.h"
+#include "emulator/EmulatorJson.h"
 
 #include <httplib.h>
 

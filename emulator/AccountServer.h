@@ -11,7 +11,7 @@
 // The "browser" is `openInBrowser`: it visits an address the way the user's browser
 // would, on a background thread.
 
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 
 #include <chrono>
 #include <cstdint>
