@@ -1,10 +1,10 @@
 #include "emulator/AccountServer.h"
 
-#include "core/StringExtension.h"
 #include "emulator/EmulatorJson.h"
 
 #include <httplib.h>
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,16 +33,6 @@ using Clock = std::chrono::system_clock;
 int64_t nowSeconds()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
-}
-
-std::string timestamp(int64_t seconds)
-{
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &tm);
-    return text;
 }
 
 std::string group(const httplib::Request& req, size_t index)
@@ -530,7 +520,7 @@ void AccountServer::addUser(const std::string& email, const std::string& passwor
 {
     std::lock_guard lock(d->mutex);
     Impl::User& user = d->users[email];
-    user.digest = StringExtension::csha1(q(password)).toStdString();
+    user.digest = signUpDigest(password);
     user.twoStepCode = twoStepCode;
 }
 
@@ -544,6 +534,13 @@ bool AccountServer::hasUser(const std::string& email) const
 {
     std::lock_guard lock(d->mutex);
     return d->users.count(email) > 0;
+}
+
+std::string AccountServer::signUpDigest(const std::string& password)
+{
+    const QString text = q(password);
+    const QByteArray bytes = text.toUtf8().left(text.size());
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
 }
 
 std::string AccountServer::passwordDigest(const std::string& email) const

@@ -1,6 +1,6 @@
 #pragma once
-// The Dropbox API v2 as the emulator speaks it, on a fakecloud::FakeCloud under the
-// prefixes Endpoints gives an emulator base ("/dropbox-api" for the API host,
+// The Dropbox API v2 as the emulator speaks it, on a fakecloud::FakeCloud under its
+// service prefixes ("/dropbox-api" for the API host,
 // "/dropbox-content" for the content host). One account with one file tree.
 //
 // Routes (all POST, all need "Authorization: Bearer <token>" with an accepted token):

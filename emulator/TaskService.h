@@ -1,6 +1,6 @@
 #pragma once
 // The account server's sync-task endpoints on a fakecloud::FakeCloud, under the
-// account-server prefix Endpoints gives an emulator base ("/account/api"). Its
+// account-server prefix ("/account/api"). Its
 // model is the server's: a schedule (the task the user made; the waiting list shows
 // it as a record of its own) and runs of a schedule (running and completed lists;
 // each run record carries its schedule under "task").
@@ -17,6 +17,7 @@
 // the same emulator to take its task routes over (the latest registration wins).
 
 #include "emulator/FakeCloud.h"
+#include "emulator/ServicePrefixes.h"
 
 #include <QJsonObject>
 
@@ -32,7 +33,7 @@ namespace fakecloud {
 
 class TaskService {
 public:
-    static constexpr const char* kApiPrefix = "/account/api";
+    static constexpr const char* kApiPrefix = prefixes::kAccountApi;
 
     struct Call {
         std::string method;
