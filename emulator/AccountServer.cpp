@@ -99,7 +99,7 @@ struct AccountServer::Impl : std::enable_shared_from_this<Impl> {
     int visitsRunning = 0;
     int visitsTotal = 0;
 
-    std::string base() const { return cloud->baseUrl(); }
+    std::string base() const { return cloud->advertisedBaseUrl(); }
     std::string newId() { return std::to_string(++nextId); }
 
     std::string issueTokenLocked(const std::string& email)
@@ -580,6 +580,14 @@ std::string AccountServer::userOfToken(const std::string& token) const
     return it == d->tokens.end() ? std::string() : it->second.email;
 }
 
+bool AccountServer::isTokenValid(const std::string& token) const
+{
+    std::lock_guard lock(d->mutex);
+    auto it = d->tokens.find(token);
+    return it != d->tokens.end() && !it->second.refused && !it->second.expired &&
+           it->second.expires > nowSeconds() && d->users.count(it->second.email);
+}
+
 void AccountServer::refuseToken(const std::string& token)
 {
     std::lock_guard lock(d->mutex);
@@ -628,6 +636,20 @@ bool AccountServer::isProviderTokenValid(const std::string& driveId, const std::
     const auto drive = linkedDrive(driveId);
     return drive && !token.empty() && drive->token == token &&
            (!drive->expiresTimestamp || *drive->expiresTimestamp > nowSeconds());
+}
+
+bool AccountServer::isProviderTokenValidForService(const std::string& service, const std::string& token) const
+{
+    if (token.empty())
+        return false;
+    std::lock_guard lock(d->mutex);
+    for (const auto& [email, user] : d->users) {
+        for (const LinkedDrive& drive : user.drives) {
+            if (drive.service == service && drive.token == token)
+                return !drive.expiresTimestamp || *drive.expiresTimestamp > nowSeconds();
+        }
+    }
+    return false;
 }
 
 int AccountServer::refreshCount(const std::string& driveId) const

@@ -89,6 +89,8 @@ public:
     std::vector<std::string> tokensOf(const std::string& email) const;
     // The email a token belongs to, or empty.
     std::string userOfToken(const std::string& token) const;
+    // A token the routes would accept now (known, neither refused nor expired).
+    bool isTokenValid(const std::string& token) const;
     // Further use of the token is answered 401.
     void refuseToken(const std::string& token);
     // Further use of the token is answered 462 (expired).
@@ -101,6 +103,8 @@ public:
     void setProviderTokenLifetime(std::chrono::seconds lifetime);
     // For provider emulators: a token the drive currently holds and that has not expired.
     bool isProviderTokenValid(const std::string& driveId, const std::string& token) const;
+    // The same for a token of any drive of the service ("dropbox", ...).
+    bool isProviderTokenValidForService(const std::string& service, const std::string& token) const;
     int refreshCount(const std::string& driveId) const;
     // The provider token (and expiry) the server holds for a drive, as after a refresh elsewhere.
     void setProviderToken(const std::string& driveId, const std::string& token, std::optional<int64_t> expires);

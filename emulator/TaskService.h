@@ -21,6 +21,8 @@
 
 #include <QJsonObject>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +53,9 @@ public:
 
     void acceptToken(const std::string& token);
     void refuseToken(const std::string& token);
+    // Accepts, besides the tokens above, every token this says yes to (for example
+    // the account server's signed-in users).
+    void setTokenValidator(std::function<bool(const std::string& token)> validator);
     // The service word shown under "source_drive" / "target_drive" for a drive id.
     void setDriveService(const std::string& driveID, const std::string& service);
 

@@ -1,18 +1,40 @@
-// The emulator as a program: `fakecloud --port N [--https]` serves on 127.0.0.1
-// until it is interrupted or terminated, and prints its base address first.
-#include "emulator/FakeCloud.h"
+// The emulator as a program: `fakecloud [--port N] [--https]` serves every emulated
+// service on 127.0.0.1 until it is interrupted or terminated, and prints its base
+// address first (the value for NUBELINK_ENDPOINTS).
+#include "emulator/Emulator.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage: fakecloud [--port N] [--https]\n";
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Blocked before any thread exists, so that only the waiting thread below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     int port = 0;
-    fakecloud::FakeCloud::Options options;
+    fakecloud::Emulator::Options options;
+    options.recordRequests = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -26,27 +48,27 @@ int main(int argc, char** argv)
         } else if (arg == "--https") {
             options.https = true;
         } else {
-            std::cerr << "usage: fakecloud [--port N] [--https]\n";
-            return 2;
+            return usage();
         }
     }
 
-    // Blocked before the server's threads exist, so only sigwait below sees them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    fakecloud::FakeCloud cloud(options);
-    if (!cloud.start(port)) {
+    QCoreApplication app(argc, argv);
+    fakecloud::Emulator emulator(options);
+    if (!emulator.start(port)) {
         std::cerr << "fakecloud: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
-    std::cout << cloud.baseUrl() << std::endl;
+    std::cout << emulator.baseUrl() << std::endl;
+    if (options.https)
+        std::cout << "Task socket: " << emulator.taskSocketUrl() << std::endl;
 
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    cloud.stop();
+    std::thread waiter([&stopSignals, &app] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    app.exec();
+    waiter.join();
+    emulator.stop();
     return 0;
 }
