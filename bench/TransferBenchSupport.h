@@ -6,11 +6,8 @@
 // The orchestrator forks the emulator before it starts any thread; every client
 // run is a fresh process, so that its peak resident size belongs to that run alone.
 
-#include "fakecloud/FakeCloud.h"
-#include "support/ContentHost.h"
-
-// The benchmarks link no test-support library; the content host is compiled in here.
-#include "support/ContentHost.cpp"
+#include "emulator/ContentHost.h"
+#include "emulator/FakeCloud.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -22,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>

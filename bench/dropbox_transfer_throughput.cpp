@@ -8,9 +8,7 @@
 //   bench_dropbox_transfer_throughput --upload BASE FILE NAME          one upload
 
 #include "TransferBenchSupport.h"
-
-// The emulated Dropbox is compiled in like the content host.
-#include "support/DropboxService.cpp"
+#include "emulator/DropboxService.h"
 
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "CloudAPI/providers/dropbox/Dropbox.h"

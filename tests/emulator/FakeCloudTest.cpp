@@ -1,6 +1,6 @@
 // The emulator itself, seen by a plain HTTP client: what it records, how its
 // faults behave, and that its HTTPS certificate is not trusted by default.
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 
 #include <httplib.h>
 

@@ -12,7 +12,7 @@
 #include "hub/iCloudLinkStore.h"
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
-#include "support/AccountServer.h"
+#include "emulator/AccountServer.h"
 
 #include <QFile>
 

@@ -6,13 +6,13 @@
 #include "CloudAPI/BaseDriveAPI.h"
 #include "CloudAPI/transfer/TransferPaths.h"
 #include "core/TempHelper.h"
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 #include "hub/CLXBaseManager.h"
 #include "hub/CLXSearchDelegate.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "support/FakeDrive.h"
-#include "support/FakeDriveService.h"
+#include "emulator/FakeDriveService.h"
 
 #include <httplib.h>
 

@@ -7,10 +7,10 @@
 #include "CloudAPI/account/LinkedDriveTokenRefresh.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "core/Endpoints.h"
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
-#include "support/AccountServer.h"
+#include "emulator/AccountServer.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>

@@ -5,11 +5,11 @@
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "core/Endpoints.h"
 #include "core/UsageTracker.h"
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "support/AccountServer.h"
-#include "support/ContentService.h"
+#include "emulator/AccountServer.h"
+#include "emulator/ContentService.h"
 
 #include <QJsonDocument>
 #include <QTest>

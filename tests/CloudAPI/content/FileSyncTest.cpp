@@ -4,7 +4,7 @@
 #include "CloudAPI/account/FileSync.h"
 #include "CloudAPI/providers/dropbox/Dropbox.h"
 #include "ContentTestSupport.h"
-#include "support/DropboxService.h"
+#include "emulator/DropboxService.h"
 
 #include <set>
 

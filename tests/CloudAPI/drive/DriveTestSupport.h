@@ -4,7 +4,7 @@
 
 #include "CloudAPI/BaseDrive.h"
 #include "support/FakeDrive.h"
-#include "support/FakeDriveService.h"
+#include "emulator/FakeDriveService.h"
 
 #include "platform/Dispatch.h"
 

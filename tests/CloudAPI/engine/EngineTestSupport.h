@@ -3,7 +3,7 @@
 // the main loop) until it has reported.
 
 #include "CloudAPI/BaseDriveAPI.h"
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 
 #include <QTest>
 #include <QThread>

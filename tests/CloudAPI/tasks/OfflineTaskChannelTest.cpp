@@ -6,7 +6,7 @@
 #include "CloudAPI/account/WebSocketUtility.h"
 #include "TaskSocketTestSupport.h"
 #include "platform/UserDefaults.h"
-#include "support/TaskSocketServer.h"
+#include "emulator/TaskSocketServer.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/account/OfflineTask.h"
 #include "core/Endpoints.h"
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 #include "platform/NotificationCenter.h"
-#include "support/TaskService.h"
+#include "emulator/TaskService.h"
 
 #include <QJsonArray>
 #include <QTest>

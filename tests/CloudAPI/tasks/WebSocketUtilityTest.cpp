@@ -2,7 +2,7 @@
 
 #include "CloudAPI/account/WebSocketUtility.h"
 #include "TaskSocketTestSupport.h"
-#include "support/TaskSocketServer.h"
+#include "emulator/TaskSocketServer.h"
 
 #include <QPointer>
 #include <QTest>

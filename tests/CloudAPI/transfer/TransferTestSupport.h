@@ -5,8 +5,8 @@
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/DownLoader.h"
-#include "fakecloud/FakeCloud.h"
-#include "support/ContentHost.h"
+#include "emulator/FakeCloud.h"
+#include "emulator/ContentHost.h"
 
 #include <QCryptographicHash>
 #include <QDir>

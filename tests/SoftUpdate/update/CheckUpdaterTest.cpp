@@ -5,7 +5,7 @@
 #include "core/CLXSoftWareInfo.h"
 #include "core/Endpoints.h"
 #include "core/TempHelper.h"
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 

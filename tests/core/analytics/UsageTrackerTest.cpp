@@ -1,7 +1,7 @@
 // Analytics hits as the collector receives them, over loopback.
 #include "core/Endpoints.h"
 #include "core/UsageTracker.h"
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 

@@ -4,7 +4,7 @@
 
 #include "LocalSyncTestSupport.h"
 #include "CloudAPI/providers/dropbox/Dropbox.h"
-#include "support/DropboxService.h"
+#include "emulator/DropboxService.h"
 
 #include <QRandomGenerator>
 

@@ -9,9 +9,9 @@
 #include "CloudAPI/transfer/FileUploadRequest.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "TaskServiceTestSupport.h"
-#include "support/ContentHost.h"
+#include "emulator/ContentHost.h"
 #include "support/FakeDrive.h"
-#include "support/FakeDriveService.h"
+#include "emulator/FakeDriveService.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "TaskServiceTestSupport.h"
 #include "core/LocalizedText.h"
 #include "platform/UserDefaults.h"
-#include "support/TaskSocketServer.h"
+#include "emulator/TaskSocketServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

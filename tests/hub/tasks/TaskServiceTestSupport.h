@@ -4,9 +4,9 @@
 #include "CloudAPI/account/OfflineTask.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "core/Endpoints.h"
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 #include "hub/CLXOfflineTaskManager.h"
-#include "support/TaskService.h"
+#include "emulator/TaskService.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "CloudAPI/providers/common/ProviderDrive.h"
 #include "support/FakeDrive.h"
-#include "support/FakeDriveService.h"
+#include "emulator/FakeDriveService.h"
 
 
 namespace {

@@ -7,10 +7,10 @@
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "core/Endpoints.h"
 #include "core/UsageTracker.h"
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "support/AccountServer.h"
+#include "emulator/AccountServer.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 #include "../common/ProviderTestSupport.h"
 
 #include "CloudAPI/providers/dropbox/Dropbox.h"
-#include "support/DropboxService.h"
+#include "emulator/DropboxService.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

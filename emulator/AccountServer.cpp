@@ -1,10 +1,10 @@
-#include "support/AccountServer.h"
+#include "emulator/AccountServer.h"
 
-#include "core/StringExtension.h"
-#include "support/EmulatorJson.h"
+#include "emulator/EmulatorJson.h"
 
 #include <httplib.h>
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,16 +33,6 @@ using Clock = std::chrono::system_clock;
 int64_t nowSeconds()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
-}
-
-std::string timestamp(int64_t seconds)
-{
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &tm);
-    return text;
 }
 
 std::string group(const httplib::Request& req, size_t index)
@@ -109,7 +99,7 @@ struct AccountServer::Impl : std::enable_shared_from_this<Impl> {
     int visitsRunning = 0;
     int visitsTotal = 0;
 
-    std::string base() const { return cloud->baseUrl(); }
+    std::string base() const { return cloud->advertisedBaseUrl(); }
     std::string newId() { return std::to_string(++nextId); }
 
     std::string issueTokenLocked(const std::string& email)
@@ -530,7 +520,7 @@ void AccountServer::addUser(const std::string& email, const std::string& passwor
 {
     std::lock_guard lock(d->mutex);
     Impl::User& user = d->users[email];
-    user.digest = StringExtension::csha1(q(password)).toStdString();
+    user.digest = signUpDigest(password);
     user.twoStepCode = twoStepCode;
 }
 
@@ -544,6 +534,13 @@ bool AccountServer::hasUser(const std::string& email) const
 {
     std::lock_guard lock(d->mutex);
     return d->users.count(email) > 0;
+}
+
+std::string AccountServer::signUpDigest(const std::string& password)
+{
+    const QString text = q(password);
+    const QByteArray bytes = text.toUtf8().left(text.size());
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
 }
 
 std::string AccountServer::passwordDigest(const std::string& email) const
@@ -581,6 +578,14 @@ std::string AccountServer::userOfToken(const std::string& token) const
     std::lock_guard lock(d->mutex);
     auto it = d->tokens.find(token);
     return it == d->tokens.end() ? std::string() : it->second.email;
+}
+
+bool AccountServer::isTokenValid(const std::string& token) const
+{
+    std::lock_guard lock(d->mutex);
+    auto it = d->tokens.find(token);
+    return it != d->tokens.end() && !it->second.refused && !it->second.expired &&
+           it->second.expires > nowSeconds() && d->users.count(it->second.email);
 }
 
 void AccountServer::refuseToken(const std::string& token)
@@ -631,6 +636,20 @@ bool AccountServer::isProviderTokenValid(const std::string& driveId, const std::
     const auto drive = linkedDrive(driveId);
     return drive && !token.empty() && drive->token == token &&
            (!drive->expiresTimestamp || *drive->expiresTimestamp > nowSeconds());
+}
+
+bool AccountServer::isProviderTokenValidForService(const std::string& service, const std::string& token) const
+{
+    if (token.empty())
+        return false;
+    std::lock_guard lock(d->mutex);
+    for (const auto& [email, user] : d->users) {
+        for (const LinkedDrive& drive : user.drives) {
+            if (drive.service == service && drive.token == token)
+                return !drive.expiresTimestamp || *drive.expiresTimestamp > nowSeconds();
+        }
+    }
+    return false;
 }
 
 int AccountServer::refreshCount(const std::string& driveId) const

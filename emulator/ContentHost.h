@@ -14,7 +14,7 @@
 //                                         308 with "Range: bytes=0-<last>" until the last byte, then 200
 // Upload replies are JSON {"id": ..., "name": ..., "size": ...}.
 
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "support/TaskSocketServer.h"
+#include "emulator/TaskSocketServer.h"
 
-#include "fakecloud/SelfSignedCert.h"
+#include "emulator/SelfSignedCert.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>

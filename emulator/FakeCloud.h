@@ -58,6 +58,8 @@ public:
         bool https = false;
         std::string certPem;  // PEM text; a fresh self-signed pair is made when empty
         std::string keyPem;
+        // Off for a long-running emulator: every request (uploads too) would be kept.
+        bool recordRequests = true;
     };
 
     FakeCloud();
@@ -71,6 +73,10 @@ public:
     void stop();
     int port() const;
     std::string baseUrl() const;  // "http://127.0.0.1:<port>" (https when so started)
+    // The base that services put into the addresses they hand out, when the emulator
+    // is reached through another port (a front door); empty restores baseUrl().
+    void setAdvertisedBaseUrl(const std::string& base);
+    std::string advertisedBaseUrl() const;
     // The PEM certificate served in HTTPS mode (empty before start or in HTTP mode).
     std::string certificatePem() const;
 

@@ -1,6 +1,6 @@
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 
-#include "fakecloud/SelfSignedCert.h"
+#include "emulator/SelfSignedCert.h"
 
 #include <httplib.h>
 
@@ -152,6 +152,7 @@ struct FakeCloud::Impl {
     std::thread listener;
     std::atomic<int> port{-1};
     std::string certPem;
+    std::string advertisedBase;  // under `mutex`
 
     mutable std::mutex mutex;  // routes, faults, requests
     mutable std::condition_variable recorded;
@@ -173,6 +174,8 @@ struct FakeCloud::Impl {
 
 void FakeCloud::Impl::record(const httplib::Request& req)
 {
+    if (!options.recordRequests)
+        return;
     RecordedRequest rec;
     rec.method = req.method;
     rec.path = req.path;
@@ -384,6 +387,22 @@ int FakeCloud::port() const
 std::string FakeCloud::baseUrl() const
 {
     return std::string(d->options.https ? "https" : "http") + "://127.0.0.1:" + std::to_string(d->port.load());
+}
+
+void FakeCloud::setAdvertisedBaseUrl(const std::string& base)
+{
+    std::lock_guard lock(d->mutex);
+    d->advertisedBase = base;
+}
+
+std::string FakeCloud::advertisedBaseUrl() const
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->advertisedBase.empty())
+            return d->advertisedBase;
+    }
+    return baseUrl();
 }
 
 std::string FakeCloud::certificatePem() const

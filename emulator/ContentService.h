@@ -11,8 +11,8 @@
 // Ids in paths are read from the raw request target one segment at a time, so an id
 // holding "/", "?" or "%" is found when the client encoded it as one segment.
 
-#include "fakecloud/FakeCloud.h"
-#include "support/AccountServer.h"
+#include "emulator/FakeCloud.h"
+#include "emulator/AccountServer.h"
 
 #include <QJsonObject>
 

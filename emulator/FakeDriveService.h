@@ -19,7 +19,7 @@
 // With a full quota, folder creation and copies answer 200 {"result": 2008, "error": ...}
 // (an in-band error, as some providers report it).
 
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
 
 #include <chrono>
 #include <cstdint>

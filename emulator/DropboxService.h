@@ -1,6 +1,6 @@
 #pragma once
-// The Dropbox API v2 as the emulator speaks it, on a fakecloud::FakeCloud under the
-// prefixes Endpoints gives an emulator base ("/dropbox-api" for the API host,
+// The Dropbox API v2 as the emulator speaks it, on a fakecloud::FakeCloud under its
+// service prefixes ("/dropbox-api" for the API host,
 // "/dropbox-content" for the content host). One account with one file tree.
 //
 // Routes (all POST, all need "Authorization: Bearer <token>" with an accepted token):
@@ -27,7 +27,8 @@
 // Faults: FakeCloud::injectFault with the helpers below (429 too_many_write_operations,
 // 429 rate limit, 507 storage full), or setStorageFull (copies answer 507).
 
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
+#include "emulator/ProviderEmulator.h"
 
 #include <chrono>
 #include <cstdint>
@@ -52,7 +53,7 @@ struct DropboxEntry {
     std::string rev;
 };
 
-class DropboxService {
+class DropboxService : public ProviderEmulator {
 public:
     // Registers the routes on `cloud` and returns the service whose state they share.
     static std::shared_ptr<DropboxService> install(FakeCloud& cloud);
@@ -65,7 +66,7 @@ public:
     // AccountServer::isProviderTokenValid of the linked drive).
     void addAccessToken(const std::string& token);
     void revokeAccessToken(const std::string& token);
-    void setTokenValidator(std::function<bool(const std::string& token)> validator);
+    void setTokenValidator(std::function<bool(const std::string& token)> validator) override;
 
     // ---- Account
     struct Account {
@@ -78,7 +79,7 @@ public:
     void setAccount(const Account& account);
 
     // ---- Tree (paths start with "/"; missing parents are created)
-    std::string addFolder(const std::string& path);
+    std::string addFolder(const std::string& path) override;
     std::string addFile(const std::string& path, int64_t size = 0,
                         const std::string& modified = "2016-03-04T09:15:00Z");
     std::optional<DropboxEntry> entryAt(const std::string& path) const;
@@ -90,7 +91,7 @@ public:
     // ---- File contents
     // A file holding these bytes (missing parents are created).
     std::string addFileWithContent(const std::string& path, const std::string& bytes,
-                                   const std::string& modified = "2016-03-04T09:15:00Z");
+                                   const std::string& modified = "2016-03-04T09:15:00Z") override;
     // The bytes of a file: those given or uploaded, else bytes generated from its id.
     std::optional<std::string> fileContent(const std::string& path) const;
 
@@ -125,7 +126,7 @@ public:
     // 507 {"error": {".tag": "insufficient_space"}} for the next `count` calls.
     static Fault storageFullFault(int count);
 
-    ~DropboxService();
+    ~DropboxService() override;
 
 private:
     DropboxService();

@@ -1,6 +1,6 @@
-#include "support/ContentService.h"
+#include "emulator/ContentService.h"
 
-#include "support/EmulatorJson.h"
+#include "emulator/EmulatorJson.h"
 
 #include <httplib.h>
 
@@ -281,7 +281,7 @@ void ContentService::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
            if (!entry)
                return;
            const bool isPublic = body.value("public").toBool();
-           entry->insert("url", q(impl.cloud->baseUrl() + "/s/" + randomHex(10)));
+           entry->insert("url", q(impl.cloud->advertisedBaseUrl() + "/s/" + randomHex(10)));
            entry->insert("public", isPublic);
            entry->insert("password", isPublic ? QJsonValue() : QJsonValue(q(randomHex(4))));
            entry->insert("max_download", body.value("max_download").toInt());

@@ -1,6 +1,6 @@
-#include "support/TaskService.h"
+#include "emulator/TaskService.h"
 
-#include "support/EmulatorJson.h"
+#include "emulator/EmulatorJson.h"
 
 #include <httplib.h>
 
@@ -31,6 +31,7 @@ struct TaskService::State {
     mutable std::mutex mutex;
     std::set<std::string> tokens;
     std::set<std::string> refused;
+    std::function<bool(const std::string&)> validator;
     std::map<std::string, std::string> services;
     std::map<std::string, QJsonObject> schedules;
     std::vector<std::string> scheduleOrder;
@@ -133,7 +134,8 @@ struct TaskService::State {
         const std::string bearer = "Bearer ";
         const std::string token = call.authorization.rfind(bearer, 0) == 0 ? call.authorization.substr(bearer.size())
                                                                             : std::string();
-        if (token.empty() || !tokens.count(token) || refused.count(token))
+        const bool known = tokens.count(token) || (validator && validator(token));
+        if (token.empty() || !known || refused.count(token))
             return reply(res, 401, QJsonObject{{"message", "Unauthenticated."}});
 
         const auto& seg = call.segments;
@@ -206,6 +208,12 @@ void TaskService::acceptToken(const std::string& token)
 {
     std::lock_guard lock(d->mutex);
     d->tokens.insert(token);
+}
+
+void TaskService::setTokenValidator(std::function<bool(const std::string&)> validator)
+{
+    std::lock_guard lock(d->mutex);
+    d->validator = std::move(validator);
 }
 
 void TaskService::refuseToken(const std::string& token)

@@ -1,8 +1,8 @@
-#include "DropboxService.h"
+#include "emulator/DropboxService.h"
 
-#include "ContentHost.h"
-#include "EmulatorJson.h"
-#include "core/Endpoints.h"
+#include "emulator/ContentHost.h"
+#include "emulator/EmulatorJson.h"
+#include "emulator/ServicePrefixes.h"
 
 #include <httplib.h>
 
@@ -846,12 +846,12 @@ DropboxService::~DropboxService()
 
 std::string DropboxService::apiPath(const std::string& route)
 {
-    return s(Endpoints::emulatorPrefix(Endpoints::Service::DropboxApi)) + "/" + route;
+    return std::string(prefixes::kDropboxApi) + "/" + route;
 }
 
 std::string DropboxService::contentPath(const std::string& route)
 {
-    return s(Endpoints::emulatorPrefix(Endpoints::Service::DropboxContent)) + "/" + route;
+    return std::string(prefixes::kDropboxContent) + "/" + route;
 }
 
 std::shared_ptr<DropboxService> DropboxService::install(FakeCloud& cloud)

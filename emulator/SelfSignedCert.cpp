@@ -1,4 +1,4 @@
-#include "fakecloud/SelfSignedCert.h"
+#include "emulator/SelfSignedCert.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

@@ -1,6 +1,6 @@
 #pragma once
 // The account server and the account web site, emulated on a fakecloud::FakeCloud
-// under the prefixes Endpoints gives an emulator base ("/account/api" and "/signin").
+// under their service prefixes ("/account/api" and "/signin").
 // Users sign up and in with SHA-1 hex passwords (and a two-step code when they have
 // one); account tokens expire and can be refused; each user has linked drives whose
 // provider tokens expire and are refreshed; the browser pages of a sign-in and of a
@@ -11,7 +11,8 @@
 // The "browser" is `openInBrowser`: it visits an address the way the user's browser
 // would, on a background thread.
 
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
+#include "emulator/ServicePrefixes.h"
 
 #include <chrono>
 #include <cstdint>
@@ -25,8 +26,8 @@ namespace fakecloud {
 
 class AccountServer {
 public:
-    static constexpr const char* kApiPrefix = "/account/api";
-    static constexpr const char* kSignInPrefix = "/signin";
+    static constexpr const char* kApiPrefix = prefixes::kAccountApi;
+    static constexpr const char* kSignInPrefix = prefixes::kSignInPage;
 
     struct Profile {
         std::string nickname;
@@ -73,11 +74,14 @@ public:
     AccountServer& operator=(const AccountServer&) = delete;
 
     // ---- Users
-    // The password is kept as the client sends it: its SHA-1 hex.
+    // The password is kept as the program's sign-up sends it (signUpDigest).
     void addUser(const std::string& email, const std::string& password, const std::string& twoStepCode = {});
     void setProfile(const std::string& email, const Profile& profile);
     bool hasUser(const std::string& email) const;
     std::string passwordDigest(const std::string& email) const;
+    // SHA-1 hex of the password's UTF-8 bytes, cut at its length in UTF-16 units: what
+    // the program sends in place of a password.
+    static std::string signUpDigest(const std::string& password);
 
     // ---- Account tokens
     void setTokenLifetime(std::chrono::seconds lifetime);
@@ -85,6 +89,8 @@ public:
     std::vector<std::string> tokensOf(const std::string& email) const;
     // The email a token belongs to, or empty.
     std::string userOfToken(const std::string& token) const;
+    // A token the routes would accept now (known, neither refused nor expired).
+    bool isTokenValid(const std::string& token) const;
     // Further use of the token is answered 401.
     void refuseToken(const std::string& token);
     // Further use of the token is answered 462 (expired).
@@ -97,6 +103,8 @@ public:
     void setProviderTokenLifetime(std::chrono::seconds lifetime);
     // For provider emulators: a token the drive currently holds and that has not expired.
     bool isProviderTokenValid(const std::string& driveId, const std::string& token) const;
+    // The same for a token of any drive of the service ("dropbox", ...).
+    bool isProviderTokenValidForService(const std::string& service, const std::string& token) const;
     int refreshCount(const std::string& driveId) const;
     // The provider token (and expiry) the server holds for a drive, as after a refresh elsewhere.
     void setProviderToken(const std::string& driveId, const std::string& token, std::optional<int64_t> expires);

@@ -1,4 +1,4 @@
-#include "support/ContentHost.h"
+#include "emulator/ContentHost.h"
 
 #include <httplib.h>
 

@@ -1,6 +1,6 @@
-#include "FakeDriveService.h"
+#include "emulator/FakeDriveService.h"
 
-#include "support/EmulatorJson.h"
+#include "emulator/EmulatorJson.h"
 
 #include <httplib.h>
 

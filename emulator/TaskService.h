@@ -1,6 +1,6 @@
 #pragma once
 // The account server's sync-task endpoints on a fakecloud::FakeCloud, under the
-// account-server prefix Endpoints gives an emulator base ("/account/api"). Its
+// account-server prefix ("/account/api"). Its
 // model is the server's: a schedule (the task the user made; the waiting list shows
 // it as a record of its own) and runs of a schedule (running and completed lists;
 // each run record carries its schedule under "task").
@@ -16,9 +16,12 @@
 // so the calls show how the client encoded them. Install after an AccountServer on
 // the same emulator to take its task routes over (the latest registration wins).
 
-#include "fakecloud/FakeCloud.h"
+#include "emulator/FakeCloud.h"
+#include "emulator/ServicePrefixes.h"
 
 #include <QJsonObject>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -32,7 +35,7 @@ namespace fakecloud {
 
 class TaskService {
 public:
-    static constexpr const char* kApiPrefix = "/account/api";
+    static constexpr const char* kApiPrefix = prefixes::kAccountApi;
 
     struct Call {
         std::string method;
@@ -50,6 +53,9 @@ public:
 
     void acceptToken(const std::string& token);
     void refuseToken(const std::string& token);
+    // Accepts, besides the tokens above, every token this says yes to (for example
+    // the account server's signed-in users).
+    void setTokenValidator(std::function<bool(const std::string& token)> validator);
     // The service word shown under "source_drive" / "target_drive" for a drive id.
     void setDriveService(const std::string& driveID, const std::string& service);
 

@@ -1,0 +1,158 @@
+// Every emulated service behind one base address, reached by the program's own
+// clients the way they derive addresses from that base: the account server, the
+// provider routes with a linked drive's token, the task routes and the task socket
+// (relayed by the front door on the same port), and whole bodies through the relay.
+#include "SessionProbe.h"
+
+#include "core/Endpoints.h"
+#include "emulator/Emulator.h"
+#include "emulator/FrontDoor.h"
+#include "emulator/ServicePrefixes.h"
+
+#include <httplib.h>
+
+#include <QDateTime>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+httplib::Client clientFor(const std::string& base)
+{
+    httplib::Client client(base);
+    client.set_read_timeout(20, 0);
+    return client;
+}
+
+struct EndpointsOverride {
+    explicit EndpointsOverride(const std::string& base) { Endpoints::setOverrideBase(QString::fromStdString(base)); }
+    ~EndpointsOverride() { Endpoints::setOverrideBase({}); }
+};
+
+} // namespace
+
+TEST(FrontDoor, TellsWebSocketUpgradesUnderThePrefixFromOtherRequests)
+{
+    const std::string upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n";
+    struct Case {
+        std::string head;
+        bool socket;
+    };
+    const std::vector<Case> cases{
+        {"GET /task HTTP/1.1\r\nHost: x\r\n" + upgrade + "\r\n", true},
+        {"GET /task/ HTTP/1.1\r\n" + upgrade + "\r\n", true},
+        {"GET /task?x=1 HTTP/1.1\r\nupgrade:  WebSocket \r\n\r\n", true},
+        {"GET /task HTTP/1.1\r\nHost: x\r\n\r\n", false},                     // no upgrade
+        {"GET /tasks HTTP/1.1\r\n" + upgrade + "\r\n", false},                // another path
+        {"GET /account/api/task HTTP/1.1\r\n" + upgrade + "\r\n", false},     // the task routes
+        {"POST /task HTTP/1.1\r\n" + upgrade + "\r\n", false},                // not a GET
+        {"GET /task HTTP/1.1\r\nX-Note: Upgrade: websocket\r\n\r\n", false},  // inside another field
+        {"GET /task HTTP/1.1\r\n\r\nUpgrade: websocket\r\n\r\n", false},      // after the head
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fakecloud::FrontDoor::isSocketUpgrade(c.head, fakecloud::prefixes::kTaskServer), c.socket) << c.head;
+}
+
+TEST(Emulator, OneBaseServesSignInProviderTokensTaskRoutesAndTheTaskSocket)
+{
+    fakecloud::Emulator emulator;
+    ASSERT_TRUE(emulator.start());
+    EndpointsOverride pointed(emulator.baseUrl());
+    ASSERT_EQ(Endpoints::taskServer().toStdString(), emulator.taskSocketUrl());
+
+    emulator.account().addUser("ann@example.com", "pw-ann");
+    fakecloud::AccountServer::LinkedDrive linked;
+    linked.service = "dropbox";
+    linked.name = "Ann's Dropbox";
+    linked.token = "pt-ann";
+    linked.expiresTimestamp = QDateTime::currentSecsSinceEpoch() + 3600;
+    emulator.account().addLinkedDrive("ann@example.com", linked);
+    ASSERT_NE(emulator.provider("dropbox"), nullptr);
+    emulator.provider("dropbox")->addFolder("/Photos");
+
+    auto probe = std::make_shared<SessionProbe>();
+    auto session = std::make_shared<LoginAuthorizationDrive>();
+    ASSERT_TRUE(SessionProbe::signIn(probe, session, "ann@example.com", "pw-ann"));
+    ASSERT_EQ(session->driveArray().size(), 1u);
+    EXPECT_EQ(session->driveArray()[0]->driveType(), "dropbox");
+    EXPECT_EQ(session->driveArray()[0]->driveName(), "Ann's Dropbox");
+
+    // Provider routes take the linked drive's token and nothing else.
+    auto client = clientFor(emulator.baseUrl());
+    const std::string usage = std::string(fakecloud::prefixes::kDropboxApi) + "/2/users/get_space_usage";
+    auto accepted = client.Post(usage, {{"Authorization", "Bearer pt-ann"}}, "null", "application/json");
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->status, 200);
+    auto refused = client.Post(usage, {{"Authorization", "Bearer pt-someone"}}, "null", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+
+    // Task routes belong to signed-in users.
+    const std::string waiting = std::string(fakecloud::prefixes::kAccountApi) + "/task/waiting";
+    const std::string bearer = "Bearer " + session->userLoginToken().toStdString();
+    auto tasks = client.Get(waiting, {{"Authorization", bearer}});
+    ASSERT_TRUE(tasks);
+    EXPECT_EQ(tasks->status, 200);
+    auto anonymous = client.Get(waiting, {{"Authorization", "Bearer not-a-token"}});
+    ASSERT_TRUE(anonymous);
+    EXPECT_EQ(anonymous->status, 401);
+
+    // The task socket answers below the same base, and its pushes reach the session.
+    fakecloud::TaskSocketServer& socket = emulator.taskSocket();
+    session->openConnectOfflineTask();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe->count(AccountResultType::OfflineTaskDidOpen) == 1; }, 15000));
+    EXPECT_EQ(socket.handshakes(), 1);
+    EXPECT_EQ(socket.rejectedHandshakes(), 0);
+    session->sendMsgOfflineTaskID("task-7");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.subscribedIds() == QStringList{"task-7"}; }, 15000));
+    socket.pushProgress(QJsonObject{{"id", "task-7"}, {"status", "running"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe->count(AccountResultType::OfflineTaskProgressValue) == 1; }, 15000));
+
+    session->userLogout();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.openClients() == 0; }, 15000));
+    emulator.stop();
+}
+
+TEST(Emulator, FrontDoorCarriesWholeBodiesAndStopCutsConnectionsInFlight)
+{
+    fakecloud::Emulator emulator;
+    ASSERT_TRUE(emulator.start());
+    contenthost::ContentHost& host = emulator.contentHost();
+    const uint64_t size = 6 * 1024 * 1024 + 7;
+    host.putGeneratedBlob("big", size, 3);
+
+    auto client = clientFor(emulator.baseUrl());
+    auto download = client.Get("/content/files/big");
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->status, 200);
+    EXPECT_EQ(download->body.size(), size);
+    EXPECT_EQ(contenthost::sha256Hex(download->body), contenthost::generatedDigest(3, size));
+
+    std::string sent(3 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = char((i * 131) % 251);
+    auto upload = client.Put("/content/upload/up", sent, "application/octet-stream");
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->status, 200);
+    EXPECT_EQ(host.upload("up").sha256, contenthost::sha256Hex(sent));
+
+    // A slow download is under way when the emulator stops: it ends, cut short.
+    host.putGeneratedBlob("slow", 4 * 1024 * 1024, 5);
+    host.setDownloadFault("slow", contenthost::ContentHost::DownloadFault::slow(20ms));
+    size_t received = 0;
+    std::thread reader([&] {
+        auto slowClient = clientFor(emulator.baseUrl());
+        if (auto slow = slowClient.Get("/content/files/slow"))
+            received = slow->body.size();
+    });
+    ASSERT_TRUE(emulator.cloud().waitForRequests("/content/files/slow", 1, 10s));
+    emulator.stop();
+    reader.join();
+    EXPECT_LT(received, 4u * 1024 * 1024);
+}
