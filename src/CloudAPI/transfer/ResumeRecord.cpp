@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include <limits>
 
 namespace {
 
