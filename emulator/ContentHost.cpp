@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -167,6 +168,21 @@ struct ContentHost::Blob {
     uint64_t generatedSize = 0;                // generated content of this size
     uint32_t seed = 0;
     bool generated = false;
+    uint64_t version = 0;                      // a new one for every content stored
+
+    // A strong entity tag and a modification time that both change with the content.
+    std::string etag() const { return "\"v" + std::to_string(version) + "-" + std::to_string(size()) + "\""; }
+    std::string lastModified() const
+    {
+        // One second per stored version after a fixed day, so that two versions never
+        // share a date.
+        const std::time_t when = std::time_t(1704067200) + std::time_t(version);
+        std::tm parts{};
+        gmtime_r(&when, &parts);
+        char text[64];
+        std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+        return text;
+    }
 
     uint64_t size() const { return generated ? generatedSize : bytes->size(); }
     void read(uint64_t offset, char* out, size_t length) const
@@ -192,9 +208,19 @@ struct ContentHost::Shared {
     std::map<std::string, UploadRecord> uploads;
     std::map<std::string, std::shared_ptr<Session>> sessions;
     bool ignoreRange = false;
+    bool ignoreIfRange = false;
+    bool sendETag = true;
     bool keepUploads = true;
+    uint64_t nextVersion = 0;
     int chunks = 0;
     std::atomic<uint64_t> nextSession{1};
+
+    // Stores a blob under the lock, as a new version of its name.
+    void store(const std::string& name, Blob blob)
+    {
+        blob.version = ++nextVersion;
+        blobs[name] = std::move(blob);
+    }
 
     void storeUpload(const std::string& name, std::string bytes, uint64_t size, std::string digest)
     {
@@ -205,7 +231,7 @@ struct ContentHost::Shared {
             record.bytes = bytes;
             Blob blob;
             blob.bytes = std::make_shared<const std::string>(std::move(bytes));
-            blobs[name] = blob;
+            store(name, std::move(blob));
         }
         uploads[name] = std::move(record);
     }
@@ -234,6 +260,8 @@ void ContentHost::Shared::download(const httplib::Request& req, httplib::Respons
     Blob blob;
     DownloadFault fault;
     bool ignore = false;
+    bool ignoreIfRangeHeader = false;
+    bool withETag = true;
     {
         std::lock_guard guard(lock);
         auto found = blobs.find(name);
@@ -252,6 +280,8 @@ void ContentHost::Shared::download(const httplib::Request& req, httplib::Respons
             fault.count = 0;
         }
         ignore = ignoreRange;
+        ignoreIfRangeHeader = ignoreIfRange;
+        withETag = sendETag;
     }
     if (fault.count > 0 && fault.status != 0) {
         res.status = fault.status;
@@ -266,6 +296,19 @@ void ContentHost::Shared::download(const httplib::Request& req, httplib::Respons
     uint64_t first = 0;
     int64_t last = -1;
     res.set_header("Accept-Ranges", "bytes");
+    const std::string etag = blob.etag();
+    const std::string lastModified = blob.lastModified();
+    if (withETag)
+        res.set_header("ETag", etag);
+    res.set_header("Last-Modified", lastModified);
+    // If-Range: the range is served only for the version the client names (an entity
+    // tag compared strongly, or the exact modification date); otherwise the whole file.
+    if (req.has_header("If-Range") && !ignoreIfRangeHeader) {
+        const std::string validator = req.get_header_value("If-Range");
+        const bool matches = validator.rfind("W/", 0) != 0 &&
+                             (validator.rfind("\"", 0) == 0 ? withETag && validator == etag : validator == lastModified);
+        ignore = ignore || !matches;
+    }
     if (!ignore && parseRange(req.get_header_value("Range"), first, last)) {
         if (first >= size) {
             res.status = 416;
@@ -452,7 +495,7 @@ void ContentHost::putBlob(const std::string& name, std::string bytes)
     Blob blob;
     blob.bytes = std::make_shared<const std::string>(std::move(bytes));
     std::lock_guard guard(m_shared->lock);
-    m_shared->blobs[name] = blob;
+    m_shared->store(name, std::move(blob));
 }
 
 void ContentHost::putGeneratedBlob(const std::string& name, uint64_t size, uint32_t seed)
@@ -462,7 +505,7 @@ void ContentHost::putGeneratedBlob(const std::string& name, uint64_t size, uint3
     blob.generatedSize = size;
     blob.seed = seed;
     std::lock_guard guard(m_shared->lock);
-    m_shared->blobs[name] = blob;
+    m_shared->store(name, std::move(blob));
 }
 
 void ContentHost::removeBlob(const std::string& name)
@@ -516,6 +559,18 @@ void ContentHost::setIgnoreRange(bool ignore)
 {
     std::lock_guard guard(m_shared->lock);
     m_shared->ignoreRange = ignore;
+}
+
+void ContentHost::setIgnoreIfRange(bool ignore)
+{
+    std::lock_guard guard(m_shared->lock);
+    m_shared->ignoreIfRange = ignore;
+}
+
+void ContentHost::setSendETag(bool send)
+{
+    std::lock_guard guard(m_shared->lock);
+    m_shared->sendETag = send;
 }
 
 void ContentHost::setKeepUploads(bool keep)

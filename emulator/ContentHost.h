@@ -6,7 +6,8 @@
 // provider's own content API.
 //
 // Routes, under `prefix` (default "/content"):
-//   GET  <prefix>/files/<name>            the stored blob; honours "Range: bytes=a-" / "a-b"
+//   GET  <prefix>/files/<name>            the stored blob, with ETag and Last-Modified; honours
+//                                         "Range: bytes=a-" / "a-b", and If-Range
 //   PUT|POST <prefix>/upload/<name>       the whole body becomes blob <name>
 //   POST <prefix>/multipart/<name>        the first file part of a multipart form becomes <name>
 //   POST <prefix>/sessions/<name>         opens a chunked session: {"uploadUrl": ..., "id": ...}
@@ -90,6 +91,13 @@ public:
     void setDownloadFault(const std::string& name, DownloadFault fault);
     // Every download ignores Range while set.
     void setIgnoreRange(bool ignore);
+    // Downloads carry a strong ETag and a Last-Modified date, both new whenever a blob
+    // is stored again (putBlob on an existing name replaces its content), and honour
+    // If-Range as a standard server does: the range only for the version named, else
+    // 200 with the whole blob. While set, If-Range is ignored (an older server).
+    void setIgnoreIfRange(bool ignore);
+    // Without ETags, Last-Modified is the only validator.
+    void setSendETag(bool send);
 
     // Uploads are stored as blobs (downloadable again) unless keeping is off, in
     // which case only their size and digest are recorded (benchmarks).

@@ -1,6 +1,7 @@
 #include "CloudAPI/transfer/DownLoader.h"
 
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "CloudAPI/transfer/ResumeRecord.h"
 #include "CloudAPI/transfer/TransferText.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -72,20 +73,6 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
            a.port(a.scheme() == QStringLiteral("https") ? 443 : 80) ==
                b.port(b.scheme() == QStringLiteral("https") ? 443 : 80);
-}
-
-// "bytes a-b/total" → a; -1 when unreadable.
-qint64 contentRangeStart(const QByteArray& header)
-{
-    const QByteArray value = header.trimmed();
-    if (!value.startsWith("bytes "))
-        return -1;
-    const qsizetype dash = value.indexOf('-');
-    if (dash < 0)
-        return -1;
-    bool ok = false;
-    const qint64 start = value.mid(6, dash - 6).trimmed().toLongLong(&ok);
-    return ok ? start : -1;
 }
 
 bool onMainThread()
@@ -197,7 +184,9 @@ struct DownLoader::Task {
     QString token;
     TransferPaths::Target target;
     QString partialPath;
+    QString recordPath;     // what the partial file was cut from (validator, total size)
     qint64 offset = 0;
+    qint64 knownSize = -1;  // the size the item came with (its listing); -1 when none
     DownloadCompletionHandler completion;
     std::shared_ptr<DownloadAndUploadDelegate> parent;  // as it was at the start
     std::shared_ptr<DownLoader> owner;                  // kept alive until completion
@@ -232,6 +221,8 @@ public:
     void start()
     {
         m_offset = m_task->offset;
+        if (m_offset > 0)
+            m_record = ResumeRecord::load(m_task->recordPath).value_or(ResumeRecord{});
         m_tokenAllowed = tokenAllowedFor(m_task->url);
         send(m_task->url, m_task->method);
     }
@@ -251,6 +242,7 @@ private:
         m_accepted = false;
         m_written = 0;
         m_expected = -1;
+        m_range.reset();
 
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -258,7 +250,8 @@ private:
         for (const auto& header : m_task->headers) {
             // Our own token, range and encoding win over the caller's.
             if (header.first.compare("Authorization", Qt::CaseInsensitive) == 0 ||
-                header.first.compare("Range", Qt::CaseInsensitive) == 0)
+                header.first.compare("Range", Qt::CaseInsensitive) == 0 ||
+                header.first.compare("If-Range", Qt::CaseInsensitive) == 0)
                 continue;
             if (!m_sameOriginAsStart && header.first.compare("Cookie", Qt::CaseInsensitive) == 0)
                 continue;
@@ -267,8 +260,13 @@ private:
         // The body goes to disk byte for byte; no transparent decompression.
         if (!request.hasRawHeader("Accept-Encoding"))
             request.setRawHeader("Accept-Encoding", "identity");
-        if (m_offset > 0)
+        if (m_offset > 0) {
             request.setRawHeader("Range", QByteArray("bytes=") + QByteArray::number(m_offset) + '-');
+            // Only the same file may continue the partial; a changed one comes back whole.
+            const QByteArray validator = m_record.ifRangeValidator();
+            if (!validator.isEmpty())
+                request.setRawHeader("If-Range", validator);
+        }
         if (m_tokenAllowed)
             request.setRawHeader("Authorization", ("Bearer " + m_task->token).toUtf8());
 
@@ -315,8 +313,40 @@ private:
             return true;
         }
         m_offset = 0;
+        m_record = ResumeRecord{};
+        ResumeRecord::remove(m_task->recordPath);
         send(m_currentUrl, m_method);
         return true;
+    }
+
+    // A 206 continues the partial file only when it is the rest of the same file: it
+    // starts at the partial's size, carries exactly the range it names, and its total
+    // size and validators are those the partial was cut from.
+    bool continuesPartial(QNetworkReply* reply, const ContentRange& range) const
+    {
+        if (range.first != m_offset)
+            return false;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() != range.length())
+            return false;
+        if (m_offset == 0)
+            return true;
+        const qint64 expectedTotal = m_record.totalSize >= 0 ? m_record.totalSize : m_task->knownSize;
+        if (expectedTotal >= 0 && range.complete != expectedTotal)
+            return false;
+        return !m_record.validatorsDiffer(reply->rawHeader("ETag"), reply->rawHeader("Last-Modified"));
+    }
+
+    // Keeps what identifies the file this reply's body belongs to, beside the partial.
+    void recordReply(QNetworkReply* reply, qint64 totalSize)
+    {
+        ResumeRecord record;
+        record.etag = reply->rawHeader("ETag");
+        record.lastModified = reply->rawHeader("Last-Modified");
+        record.totalSize = totalSize;
+        m_record = record;
+        if (!record.save(m_task->recordPath))
+            ResumeRecord::remove(m_task->recordPath);
     }
 
     void onHeaders(QNetworkReply* reply)
@@ -342,21 +372,28 @@ private:
                 return;
         }
         if (status == 206) {
-            const qint64 start = contentRangeStart(reply->rawHeader("Content-Range"));
-            if (start != m_offset) {
+            // Anything but the well-formed rest of the same file starts over from zero.
+            const auto range = parseContentRange(reply->rawHeader("Content-Range"));
+            if (!range || !continuesPartial(reply, *range)) {
                 if (!restartFromZero(reply))
-                    fail(reply, statusError(status));
+                    fail(reply, TransportError::urlError(TransportError::BadServerResponse));
                 return;
             }
+            m_range = range;
+            if (m_offset == 0 || m_record.isEmpty())
+                recordReply(reply, range->complete);
         } else if (status >= 200 && status <= 299) {
             if (m_offset > 0) {
-                // The whole body came back: write it from the first byte.
+                // The whole body came back (a changed file, or Range ignored): write it
+                // from the first byte.
                 if (::truncate(QFile::encodeName(m_task->partialPath).constData(), 0) != 0 && errno != ENOENT) {
                     fail(reply, posixError(errno, QStringLiteral("The partial file cannot be emptied")));
                     return;
                 }
                 m_offset = 0;
             }
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            recordReply(reply, length.isValid() ? length.toLongLong() : -1);
         } else {
             // Never a file: the partial file stays as it was.
             fail(reply, statusError(status));
@@ -371,7 +408,7 @@ private:
         }
         m_accepted = true;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        m_expected = length.isValid() ? length.toLongLong() : -1;
+        m_expected = m_range ? m_range->length() : length.isValid() ? length.toLongLong() : -1;
 
         const auto task = m_task;
         const qint64 expected = m_expected;
@@ -415,15 +452,23 @@ private:
             return;
         qint64 total = 0;
         for (;;) {
-            const qint64 n = reply->read(m_buffer.data(), qint64(m_buffer.size()));
+            qint64 n = reply->read(m_buffer.data(), qint64(m_buffer.size()));
             if (n <= 0)
                 break;
-            if (!writeAll(m_buffer.data(), size_t(n))) {
+            // Never more than the reply said it carries: the partial file stays a true prefix.
+            const bool overflow = m_expected >= 0 && m_written + total + n > m_expected;
+            if (overflow)
+                n = m_expected - m_written - total;
+            if (n > 0 && !writeAll(m_buffer.data(), size_t(n))) {
                 const int code = errno;
                 fail(reply, posixError(code, QStringLiteral("The partial file cannot be written")));
                 break;
             }
             total += n;
+            if (overflow) {
+                fail(reply, TransportError::urlError(TransportError::BadServerResponse));
+                break;
+            }
         }
         if (total > 0) {
             m_written += total;
@@ -496,8 +541,10 @@ private:
                     m_failure = TransportError::urlError(TransportError::BadServerResponse);
             } else if (!m_accepted) {
                 m_failure = TransportError::urlError(TransportError::BadServerResponse);
-            } else if (m_expected >= 0 && m_written != m_expected) {
-                // A body cut short is a lost connection; the partial file resumes it.
+            } else if ((m_expected >= 0 && m_written != m_expected) ||
+                       (m_range && m_range->complete >= 0 && m_range->last + 1 != m_range->complete)) {
+                // A body cut short (or a range that stops before the end of the file) is a
+                // lost connection; the partial file resumes it.
                 m_failure = TransportError::urlError(TransportError::NetworkConnectionLost);
             }
         }
@@ -540,6 +587,8 @@ private:
     qint64 m_offset = 0;
     qint64 m_expected = -1;
     qint64 m_written = 0;
+    ResumeRecord m_record;
+    std::optional<ContentRange> m_range;  // of an accepted 206
     int m_redirects = 0;
     bool m_tokenAllowed = false;
     bool m_sameOriginAsStart = true;
@@ -695,7 +744,9 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
         return;
     }
     task->partialPath = task->target.path + TransferPaths::partialSuffix;
+    task->recordPath = task->target.path + ResumeRecordFiles::suffix;
     task->offset = fileSizeForPath(task->partialPath);
+    task->knownSize = item->fileSize() > 0 ? item->fileSize() : -1;
     notifyDownloadItemWithDownloadCurrentSize(item, task->offset);
 
     task->url = QUrl(item->urlString());
@@ -887,6 +938,7 @@ bool DownLoader::moveIntoPlace(const std::shared_ptr<Task>& task)
         notifyDownloadItemWithDownloadState(item, quint64(TransferState::DownloadFailed));
         return false;
     }
+    ResumeRecord::remove(task->recordPath);
     item->setFileName(QFileInfo(target).fileName());
     item->setLocalPath(target);
     if (item->progress() < 100.0)

@@ -12,9 +12,15 @@
 //
 // Safety: the token goes only to https addresses (or plain http on loopback), and
 // never across a redirect to another origin. A reply outside 200-299 never becomes
-// a file: the item fails and the partial file is left as it was. A resume is taken
-// only from a 206 whose Content-Range starts at the partial's size; a 200 answer to
-// a Range restarts from zero, and 416 drops the partial file and starts again.
+// a file: the item fails and the partial file is left as it was.
+//
+// Resume: the first reply's validator (ETag, else Last-Modified) and the file's total
+// size are kept beside the partial (target + ".kwp-resume"), and a resume sends them
+// back with If-Range, so that a changed file comes back whole (200, written from
+// zero). A 206 is appended only when its Content-Range is well formed, starts at the
+// partial's size, names the body it carries, and gives the recorded total size (or
+// the item's own size) and validators; any other 206 starts over from zero, as does
+// 416.
 //
 // Always owned by std::shared_ptr (std::make_shared): a running download keeps its
 // downloader alive until it completes.

@@ -12,6 +12,8 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
+
 #include <cerrno>
 #include <csignal>
 
@@ -92,6 +94,23 @@ TEST_F(DownloaderTest, PartialOf300BytesResumesWithRangeAndEndsByteIdentical)
     EXPECT_EQ(sha256(readFile(downloadDir + "/r.bin")), sha256(toBytes(body)));
 }
 
+TEST_F(DownloaderTest, UnreadableResumeRecordResumesWithoutIfRange)
+{
+    const std::string body = randomBytes(1300, 9);
+    host->putBlob("g.bin", body);
+    writeFile(downloadDir + "/g.bin.kwp-downloading", toBytes(body.substr(0, 300)));
+    writeFile(downloadDir + "/g.bin.kwp-resume", "{\"etag\": \"\\u0000\\r\\nX: 1\", \"size\": 1300}");
+    auto item = fileItem("g.bin");
+    downloader->downloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    EXPECT_EQ(sha256(readFile(downloadDir + "/g.bin")), sha256(toBytes(body)));
+    const auto requests = downloadsOf("g.bin");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("range"), "bytes=300-");
+    EXPECT_EQ(requests[0].header("if-range"), "");
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/g.bin.kwp-resume"));
+}
+
 // How the server answers a resume, and what the file must end as.
 struct ResumeCase {
     const char* name;
@@ -145,6 +164,210 @@ INSTANTIATE_TEST_SUITE_P(
                       ResumeCase{"206 at another offset restarts", 1000, true, false, true, 2}),
     [](const auto& info) { return std::to_string(info.index); });
 
+// A download cut off, its file replaced on the server, then resumed.
+struct ChangedFileCase {
+    const char* name;
+    size_t newSize;
+    bool ignoreIfRange;  // an older server: the range is served whatever If-Range says
+    bool sendETag;       // without it, Last-Modified is the validator
+    size_t expectedResumeRequests;
+};
+
+void PrintTo(const ChangedFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ChangedFileResumeTest : public TransferTest, public ::testing::WithParamInterface<ChangedFileCase> {};
+
+TEST_P(ChangedFileResumeTest, EndsByteIdenticalToTheNewFile)
+{
+    const ChangedFileCase& c = GetParam();
+    const std::string before = randomBytes(256 * 1024, 21);
+    const std::string after = randomBytes(c.newSize, 22);
+    host->setSendETag(c.sendETag);
+    host->setIgnoreIfRange(c.ignoreIfRange);
+    host->putBlob("c.bin", before);
+    host->setDownloadFault("c.bin", Fault::dropping(64 * 1024));
+    auto item = fileItem("c.bin");
+    item->setFileSize(qint64(before.size()));  // as the listing gave it
+
+    downloader->downloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::DownloadFailed));
+    const qint64 kept = QFileInfo(downloadDir + "/c.bin.kwp-downloading").size();
+    ASSERT_GT(kept, 0);
+    ASSERT_TRUE(QFileInfo::exists(downloadDir + "/c.bin.kwp-resume"));
+    // Qt may send a dropped request twice; what counts is what the resume sends.
+    const auto first = downloadsOf("c.bin");
+    cloud.clearRequests();
+
+    host->putBlob("c.bin", after);
+    downloader->resumeDownloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    EXPECT_EQ(sha256(readFile(downloadDir + "/c.bin")), sha256(toBytes(after)));
+    EXPECT_EQ(item->fileSize(), qint64(after.size()));
+    EXPECT_EQ(item->currentSize(), qint64(after.size()));
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/c.bin.kwp-downloading"));
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/c.bin.kwp-resume"));
+
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0].header("if-range"), "");
+    const auto requests = downloadsOf("c.bin");
+    ASSERT_EQ(requests.size(), c.expectedResumeRequests);
+    EXPECT_EQ(requests[0].header("range"), "bytes=" + std::to_string(kept) + "-");
+    // The resume names the version its partial came from.
+    const std::string validator = requests[0].header("if-range");
+    if (c.sendETag)
+        EXPECT_EQ(validator, "\"v1-" + std::to_string(before.size()) + "\"");
+    else
+        EXPECT_EQ(validator.substr(validator.size() - 4), " GMT") << validator;
+    // A 206 of the new file is refused: the last request starts over without a range.
+    EXPECT_EQ(requests.back().header("range"), c.expectedResumeRequests > 1 ? "" : "bytes=" + std::to_string(kept) + "-");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replacements, ChangedFileResumeTest,
+    ::testing::Values(ChangedFileCase{"same size, If-Range honoured", 256 * 1024, false, true, 1},
+                      ChangedFileCase{"other size, If-Range honoured", 300 * 1024, false, true, 1},
+                      ChangedFileCase{"same size, If-Range ignored", 256 * 1024, true, true, 2},
+                      ChangedFileCase{"other size, If-Range ignored", 200 * 1024, true, true, 2},
+                      ChangedFileCase{"same size, dates only, If-Range honoured", 256 * 1024, false, false, 1},
+                      ChangedFileCase{"same size, dates only, If-Range ignored", 256 * 1024, true, false, 2}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(DownloaderTest, UnchangedFileResumesWithIfRangeAndOneRequest)
+{
+    const std::string body = randomBytes(256 * 1024, 23);
+    host->putBlob("u.bin", body);
+    host->setIgnoreIfRange(true);  // even an older server continues an unchanged file
+    host->setDownloadFault("u.bin", Fault::dropping(64 * 1024));
+    auto item = fileItem("u.bin");
+    downloader->downloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::DownloadFailed));
+    const qint64 kept = QFileInfo(downloadDir + "/u.bin.kwp-downloading").size();
+    cloud.clearRequests();
+
+    downloader->resumeDownloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    EXPECT_EQ(sha256(readFile(downloadDir + "/u.bin")), sha256(toBytes(body)));
+    const auto requests = downloadsOf("u.bin");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("range"), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(requests[0].header("if-range"), "\"v1-" + std::to_string(body.size()) + "\"");
+}
+
+// What a server answers to "Range: bytes=1000-" of a 4,000-byte file; a request
+// without Range gets the whole file with 200.
+struct ContentRangeCase {
+    const char* name;
+    std::string contentRange;
+    size_t bodyFrom;      // the 206 body is bytes [bodyFrom, bodyTo) of the file
+    size_t bodyTo;
+    qint64 listingSize;   // the item's size before the download; 0 for none
+    bool appended;        // the 206 continues the partial (else a restart from zero)
+};
+
+void PrintTo(const ContentRangeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ContentRangeTest : public TransferTest, public ::testing::WithParamInterface<ContentRangeCase> {};
+
+TEST_P(ContentRangeTest, OnlyAStrictlyWellFormedRangeIsAppended)
+{
+    const ContentRangeCase& c = GetParam();
+    const std::string body = randomBytes(4000, 31);
+    cloud.route("GET", "/content/files/cr.bin", [body, c](const httplib::Request& req, httplib::Response& res) {
+        const_cast<httplib::Request&>(req).ranges.clear();
+        if (!req.has_header("Range")) {
+            res.status = 200;
+            res.set_content(body, "application/octet-stream");
+            return;
+        }
+        res.status = 206;
+        res.set_header("Content-Range", c.contentRange);
+        res.set_content(body.substr(c.bodyFrom, c.bodyTo - c.bodyFrom), "application/octet-stream");
+    });
+    // A partial that is not the file's head: appending to it could never give the file.
+    writeFile(downloadDir + "/cr.bin.kwp-downloading", QByteArray(1000, 'z'));
+    auto item = fileItem("cr.bin");
+    if (c.listingSize > 0)
+        item->setFileSize(c.listingSize);
+
+    downloader->downloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    const QByteArray result = readFile(downloadDir + "/cr.bin");
+    const auto requests = downloadsOf("cr.bin");
+    if (c.appended) {
+        EXPECT_EQ(result, QByteArray(1000, 'z') + toBytes(body.substr(1000)));
+        EXPECT_EQ(requests.size(), 1u);
+    } else {
+        EXPECT_EQ(sha256(result), sha256(toBytes(body)));
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].header("range"), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ContentRangeTest,
+    ::testing::Values(ContentRangeCase{"well formed", "bytes 1000-3999/4000", 1000, 4000, 0, true},
+                      ContentRangeCase{"unit in capitals", "BYTES 1000-3999/4000", 1000, 4000, 0, true},
+                      ContentRangeCase{"unknown length", "bytes 1000-3999/*", 1000, 4000, 0, true},
+                      ContentRangeCase{"length as listed", "bytes 1000-3999/4000", 1000, 4000, 4000, true},
+                      ContentRangeCase{"no last position", "bytes 1000-", 1000, 4000, 0, false},
+                      ContentRangeCase{"no length", "bytes 1000-3999", 1000, 4000, 0, false},
+                      ContentRangeCase{"last before first", "bytes 1000-50/4000", 1000, 4000, 0, false},
+                      ContentRangeCase{"last at the length", "bytes 1000-3999/3999", 1000, 4000, 0, false},
+                      ContentRangeCase{"trailing text", "bytes 1000-3999/4000 extra", 1000, 4000, 0, false},
+                      ContentRangeCase{"other unit", "octets 1000-3999/4000", 1000, 4000, 0, false},
+                      ContentRangeCase{"equals sign", "bytes=1000-3999/4000", 1000, 4000, 0, false},
+                      ContentRangeCase{"signed position", "bytes +1000-3999/4000", 1000, 4000, 0, false},
+                      ContentRangeCase{"unsatisfied form", "bytes */4000", 1000, 4000, 0, false},
+                      ContentRangeCase{"another start", "bytes 999-3999/4000", 999, 4000, 0, false},
+                      ContentRangeCase{"body shorter than the range", "bytes 1000-3999/4000", 1000, 2000, 0, false},
+                      ContentRangeCase{"length unlike the listing", "bytes 1000-4999/5000", 1000, 4000, 4000, false},
+                      ContentRangeCase{"unknown length against a listing", "bytes 1000-3999/*", 1000, 4000, 4000,
+                                       false}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(DownloaderTest, RangeEndingBeforeTheFileLeavesAResumablePartial)
+{
+    const std::string body = randomBytes(4000, 41);
+    auto shortRanges = std::make_shared<std::atomic<bool>>(true);
+    cloud.route("GET", "/content/files/s.bin", [body, shortRanges](const httplib::Request& req, httplib::Response& res) {
+        const_cast<httplib::Request&>(req).ranges.clear();
+        uint64_t first = 0;
+        int64_t last = -1;
+        if (!contenthost::parseRange(req.get_header_value("Range"), first, last)) {
+            res.status = 200;
+            res.set_content(body, "application/octet-stream");
+            return;
+        }
+        // At most 1,000 bytes per answer while short ranges are on.
+        const size_t end = *shortRanges ? std::min<size_t>(first + 1000, body.size()) : body.size();
+        res.status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(end - 1) + "/" +
+                                            std::to_string(body.size()));
+        res.set_content(body.substr(first, end - first), "application/octet-stream");
+    });
+    writeFile(downloadDir + "/s.bin.kwp-downloading", toBytes(body.substr(0, 1000)));
+    auto item = fileItem("s.bin");
+
+    downloader->downloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::DownloadFailed));
+    ASSERT_TRUE(item->error());
+    EXPECT_TRUE(item->error()->isURLError(TransportError::NetworkConnectionLost));
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/s.bin"));
+    EXPECT_EQ(readFile(downloadDir + "/s.bin.kwp-downloading"), toBytes(body.substr(0, 2000)));
+
+    *shortRanges = false;
+    downloader->resumeDownloadItem(item);
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    EXPECT_EQ(sha256(readFile(downloadDir + "/s.bin")), sha256(toBytes(body)));
+    EXPECT_EQ(downloadsOf("s.bin").back().header("range"), "bytes=2000-");
+}
+
 TEST_F(DownloaderTest, NonSuccessReplyNeverBecomesAFileAndLeavesThePartialAlone)
 {
     const std::string body = randomBytes(2000);
@@ -190,13 +413,15 @@ TEST_F(DownloaderTest, ConnectionDroppedMidBodyLeavesAResumablePartial)
     ASSERT_GT(partial.size(), 0);
     ASSERT_LE(partial.size(), 100 * 1024);
     EXPECT_EQ(partial, toBytes(body.substr(0, size_t(partial.size()))));
+    // Qt may send the dropped request twice; the resume is one request.
+    cloud.clearRequests();
 
     downloader->resumeDownloadItem(item);
     ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
     EXPECT_EQ(sha256(readFile(downloadDir + "/d.bin")), sha256(toBytes(body)));
     const auto requests = downloadsOf("d.bin");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].header("range"), "bytes=" + std::to_string(partial.size()) + "-");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("range"), "bytes=" + std::to_string(partial.size()) + "-");
 }
 
 TEST_F(DownloaderTest, NameClashGetsTheNextFreeNumber)
