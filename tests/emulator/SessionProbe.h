@@ -5,7 +5,7 @@
 
 #include "CloudAPI/BaseDriveDelegate.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
-#include "hub/CloudServices.h"
+#include "CloudAPI/providers/CloudServices.h"
 
 #include <QTest>
 
