@@ -9,7 +9,10 @@
 #include "ui/controls/CLXToolBarButton.h"
 #include "ui/controls/CLXToolBarView.h"
 
+#include <QMap>
 #include <QToolTip>
+
+#include <random>
 
 using namespace uitest;
 
@@ -109,6 +112,42 @@ TEST_F(ToolBarTest, EveryKnownNumberGetsItsImagesTooltipAndAction)
         QTest::mouseClick(b, Qt::LeftButton);
         EXPECT_EQ(page.calls, QStringList({QString(entry.action)}));
         EXPECT_EQ(page.senders.last(), b);
+    }
+}
+
+TEST_F(ToolBarTest, AnyListOfNumbersLaysOutItsKnownButtons)
+{
+    std::mt19937 random(18);
+    std::uniform_int_distribution<int> number(0, 25), length(0, 12);
+    for (int round = 0; round < 60; ++round) {
+        QList<int> numbers;
+        for (int i = length(random); i > 0; --i)
+            numbers << number(random);
+        const bool grid = round % 2 == 1;
+        toolbar->loadButtons(numbers, &page, grid);
+
+        // Every known number takes a place; a slot ends at the last of its places.
+        QList<int> known;
+        for (int n : numbers)
+            if (CLXToolBarView::entryFor(n))
+                known << n;
+        QMap<CLXToolBarButton*, int> expectedX;
+        for (int i = 0; i < known.size(); ++i) {
+            CLXToolBarButton* b = toolbar->button(CLXToolBarView::entryFor(known[i])->slot);
+            ASSERT_NE(b, nullptr);
+            expectedX[b] = 300 - 36 * (static_cast<int>(known.size()) - i) - 14;
+        }
+        const auto row = toolbar->rowButtons();
+        ASSERT_EQ(row.size(), expectedX.size())
+            << ::testing::PrintToString(std::vector<int>(numbers.begin(), numbers.end()));
+        for (CLXToolBarButton* b : row) {
+            EXPECT_EQ(b->x(), expectedX.value(b, -1));
+            EXPECT_EQ(b->geometry().size(), QSize(36, 24));
+            EXPECT_EQ(b->y(), 8);
+        }
+        if (CLXToolBarButton* sw = toolbar->button(Slot::switch_); sw && known.contains(11)) {
+            EXPECT_EQ(sw->mouseExitedImage(), Bundle::imageNamed(grid ? "toolbar_img" : "toolbar_sort"));
+        }
     }
 }
 
