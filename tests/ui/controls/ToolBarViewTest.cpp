@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/controls/CLXToolBarButton.h"
 #include "ui/controls/CLXToolBarView.h"
+#include "ui/controls/DesignGeometry.h"
 
 #include <QMap>
 #include <QToolTip>
@@ -81,10 +82,10 @@ TEST_F(ToolBarTest, ShowsTheListedButtonsRightAlignedAndSkipsUnknownNumbers)
     const auto row = toolbar->rowButtons();
     ASSERT_EQ(row.size(), 6);
     EXPECT_EQ(rowXs(), QList<int>({70, 106, 142, 178, 214, 250}));
-    for (auto* b : row) {
-        EXPECT_EQ(b->size(), QSize(36, 24));
-        EXPECT_EQ(b->y(), 8);
-        EXPECT_EQ(b->tag(), 0);
+    for (int i = 0; i < row.size(); ++i) {
+        // The design's frames: (300 - 36 * (n - i) - 14, (40 - 24) / 2, 36, 24), y from the bottom.
+        EXPECT_EQ(DesignGeometry::designFrame(row[i]), QRectF(300 - 36 * (6 - i) - 14, 8, 36, 24));
+        EXPECT_EQ(row[i]->tag(), 0);
     }
     EXPECT_EQ(row.first(), toolbar->button(Slot::reload));
     EXPECT_EQ(row.last(), toolbar->button(Slot::switch_));
