@@ -11,6 +11,7 @@ PACKAGES=(
   libplist-dev libplist++-dev libspdlog-dev libfmt-dev libsecret-1-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 curl unzip xauth xvfb fonts-dejavu-core
+  fonts-texgyre fonts-noto-core fonts-noto-cjk
 )
 
 missing=()

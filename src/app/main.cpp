@@ -5,6 +5,7 @@
 #include "core/CLXSoftWareInfo.h"
 #include "core/TempHelper.h"
 #include "CloudAPI/providers/CloudServices.h"
+#include "ui/controls/InterfaceStartup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nubelink"));
+    InterfaceStartup::start();
 
     CLXLogManager& log = CLXLogManager::singleton();
     CLXSoftWareInfo& info = CLXSoftWareInfo::singleton();

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Writes the image sets of the shared controls into resources/images.
+
+Every set has one line-drawn glyph in four looks, by the naming rule of the
+controls: base (normal), base + "2" (hover), base + "3" (pressed) and base + "4"
+(disabled). Hover and pressed sit on a tinted plate so the looks stay apart even
+where the glyph is thin. Run it again after changing a glyph; the output is
+stable.
+"""
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+OUT = os.path.join(ROOT, "resources", "images")
+
+# glyph colour, plate colour (None: no plate)
+LOOKS = {
+    "": ("#5F6673", None),
+    "2": ("#2C7BE5", "#E3EEFD"),
+    "3": ("#FFFFFF", "#2C7BE5"),
+    "4": ("#C9CED6", None),
+}
+
+# 16 x 16 glyphs drawn with round strokes 1.6 wide (fills marked with fill=).
+GLYPHS = {
+    "sync": '<path d="M13.5 6.5A5.6 5.6 0 0 0 3.2 5"/><path d="M3 2v3.2h3.2"/>'
+            '<path d="M2.5 9.5A5.6 5.6 0 0 0 12.8 11"/><path d="M13 14v-3.2H9.8"/>',
+    "share": '<circle cx="12" cy="3.5" r="2"/><circle cx="4" cy="8" r="2"/><circle cx="12" cy="12.5" r="2"/>'
+             '<path d="M5.8 7 10.2 4.5M5.8 9l4.4 2.5"/>',
+    "star": '<path d="m8 1.8 1.9 3.9 4.3.6-3.1 3 .7 4.3L8 11.6l-3.8 2 .7-4.3-3.1-3 4.3-.6z"/>',
+    "edit": '<path d="M10.5 2.5l3 3-8 8H2.5v-3z"/><path d="M9 4l3 3"/>',
+    "copy": '<rect x="5" y="5" width="9" height="9" rx="1.5"/><path d="M11 5V3.5A1.5 1.5 0 0 0 9.5 2h-6A1.5 1.5 0 0 0 2 3.5v6A1.5 1.5 0 0 0 3.5 11H5"/>',
+    "move": '<path d="M1.8 4.2a1 1 0 0 1 1-1h3.4l1.4 1.6h5.6a1 1 0 0 1 1 1v6.9a1 1 0 0 1-1 1H2.8a1 1 0 0 1-1-1z"/>'
+            '<path d="M5.5 9.2h5M8.8 7.3l1.9 1.9-1.9 1.9"/>',
+    "refresh": '<path d="M13.6 8.2A5.6 5.6 0 1 1 11.9 4"/><path d="M13.2 1.8v3.6H9.6"/>',
+    "download": '<path d="M8 2v8.2M4.6 7l3.4 3.4L11.4 7"/><path d="M2.5 11.5v1.5a1 1 0 0 0 1 1h9a1 1 0 0 0 1-1v-1.5"/>',
+    "info": '<circle cx="8" cy="8" r="6.2"/><path d="M8 7.2v4.2"/><circle cx="8" cy="4.8" r=".5" fill="currentColor"/>',
+    "delete": '<path d="M2.5 4h11M6.2 4V2.6h3.6V4"/><path d="M3.8 4l.8 9.4a1 1 0 0 0 1 .9h4.8a1 1 0 0 0 1-.9l.8-9.4"/>'
+              '<path d="M6.6 6.8v4.6M9.4 6.8v4.6"/>',
+    "sort": '<path d="M5.5 4h8.5M5.5 8h8.5M5.5 12h8.5"/><circle cx="2.6" cy="4" r=".6" fill="currentColor"/>'
+            '<circle cx="2.6" cy="8" r=".6" fill="currentColor"/><circle cx="2.6" cy="12" r=".6" fill="currentColor"/>',
+    "img": '<rect x="2" y="2" width="5" height="5" rx="1"/><rect x="9" y="2" width="5" height="5" rx="1"/>'
+           '<rect x="2" y="9" width="5" height="5" rx="1"/><rect x="9" y="9" width="5" height="5" rx="1"/>',
+    "newfolder": '<path d="M1.8 4.2a1 1 0 0 1 1-1h3.4l1.4 1.6h5.6a1 1 0 0 1 1 1v6.9a1 1 0 0 1-1 1H2.8a1 1 0 0 1-1-1z"/>'
+                 '<path d="M8 7v4.4M5.8 9.2h4.4"/>',
+    "upload": '<path d="M8 10.4V2.2M4.6 5.4 8 2l3.4 3.4"/><path d="M2.5 11.5v1.5a1 1 0 0 0 1 1h9a1 1 0 0 0 1-1v-1.5"/>',
+    "icon_preview": '<path d="M1.2 8S3.8 3.2 8 3.2 14.8 8 14.8 8 12.2 12.8 8 12.8 1.2 8 1.2 8z"/><circle cx="8" cy="8" r="2.2"/>',
+    "cancellink": '<path d="M6.6 9.4a2.6 2.6 0 0 0 3.7 0l2.2-2.2a2.6 2.6 0 0 0-3.7-3.7l-.8.8"/>'
+                  '<path d="M9.4 6.6a2.6 2.6 0 0 0-3.7 0L3.5 8.8a2.6 2.6 0 0 0 3.7 3.7l.8-.8"/><path d="M2 2l12 12"/>',
+    "unstar": '<path d="m8 1.8 1.9 3.9 4.3.6-3.1 3 .7 4.3L8 11.6l-3.8 2 .7-4.3-3.1-3 4.3-.6z"/><path d="M1.6 1.6l12.8 12.8"/>',
+    "uncollect": '<path d="M3.5 1.8h9v12.4L8 11.2l-4.5 3z"/><path d="M5.8 6.6h4.4"/>',
+}
+
+# Images of other controls: name -> (width, height, glyph, glyph size, looks).
+CLOSE = '<path d="M4 4l8 8M12 4l-8 8"/>'
+
+
+def svg(width, height, glyph, colour, plate, glyph_size=16, plate_radius=5):
+    gx = (width - glyph_size) / 2
+    gy = (height - glyph_size) / 2
+    scale = glyph_size / 16
+    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+             f'viewBox="0 0 {width} {height}">']
+    if plate:
+        parts.append(f'<rect x="2" y="1" width="{width - 4}" height="{height - 2}" rx="{plate_radius}" fill="{plate}"/>')
+    parts.append(f'<g transform="translate({gx:g} {gy:g}) scale({scale:g})" color="{colour}" fill="none" '
+                 f'stroke="{colour}" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round">')
+    parts.append(glyph.replace('fill="currentColor"', f'fill="{colour}" stroke="none"'))
+    parts.append("</g></svg>\n")
+    return "".join(parts)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    written = 0
+    for name, glyph in GLYPHS.items():
+        base = f"toolbar_{name}"
+        looks = {"": LOOKS[""]} if name == "icon_preview" else LOOKS
+        for suffix, (colour, plate) in looks.items():
+            with open(os.path.join(OUT, base + suffix + ".svg"), "w") as f:
+                f.write(svg(36, 24, glyph, colour, plate))
+            written += 1
+    # The window close button: normal, hover ("2") and pressed ("3").
+    close_looks = {"": ("#8A9099", None), "2": ("#FFFFFF", "#E5484D"), "3": ("#FFFFFF", "#B8363A")}
+    for suffix, (colour, plate) in close_looks.items():
+        with open(os.path.join(OUT, "menu_close" + suffix + ".svg"), "w") as f:
+            f.write(svg(24, 24, CLOSE, colour, plate, glyph_size=16, plate_radius=11))
+        written += 1
+    print(f"{written} images written to {os.path.relpath(OUT, ROOT)}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
