@@ -897,6 +897,13 @@ void DropboxService::setAccount(const Account& account)
     d->account = account;
 }
 
+void DropboxService::setOwner(const std::string& displayName, const std::string& email)
+{
+    std::lock_guard lock(d->mutex);
+    d->account.displayName = displayName;
+    d->account.email = email;
+}
+
 std::string DropboxService::addFolder(const std::string& path)
 {
     std::lock_guard lock(d->mutex);

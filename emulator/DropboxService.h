@@ -80,6 +80,7 @@ public:
         std::optional<int64_t> allocated = int64_t(10000000000);  // none: no "allocation" in the reply
     };
     void setAccount(const Account& account);
+    void setOwner(const std::string& displayName, const std::string& email) override;
 
     // ---- Tree (paths start with "/"; missing parents are created)
     std::string addFolder(const std::string& path) override;
