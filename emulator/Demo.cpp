@@ -119,7 +119,8 @@ DemoUser seedDemo(Emulator& emulator)
         linked.total = "2147483648";
         linked.used = "5242880";
         linked.expiresTimestamp = QDateTime::currentSecsSinceEpoch() + 3600;
-        account.addLinkedDrive(user.email, linked);
+        const std::string id = account.addLinkedDrive(user.email, linked);
+        emulator.tasks().setDriveService(id, kind.serviceWord);
     }
     return user;
 }
