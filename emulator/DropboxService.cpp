@@ -2,11 +2,13 @@
 
 #include "emulator/ContentHost.h"
 #include "emulator/EmulatorJson.h"
+#include "emulator/FileTree.h"
 #include "emulator/ServicePrefixes.h"
 
 #include <httplib.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,10 +29,7 @@ namespace {
 using emulatorjson::q;
 using emulatorjson::s;
 
-std::string lower(const std::string& text)
-{
-    return s(q(text).toLower());
-}
+constexpr const char* kRootId = "dbx-root";
 
 std::string parentOf(const std::string& path)
 {
@@ -42,12 +41,6 @@ std::string nameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool isBelow(const std::string& key, const std::string& ancestor)
-{
-    return key.size() > ancestor.size() + 1 && key.compare(0, ancestor.size(), ancestor) == 0 &&
-           key[ancestor.size()] == '/';
 }
 
 std::string nowStamp()
@@ -71,8 +64,7 @@ std::string asciiJson(const QJsonObject& object)
 
 void replyJson(httplib::Response& res, int status, const QJsonObject& body)
 {
-    res.status = status;
-    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    emulatorjson::reply(res, status, body);
 }
 
 void replyText(httplib::Response& res, int status, const std::string& text)
@@ -99,40 +91,32 @@ void badRequest(httplib::Response& res, const std::string& function, const std::
     replyText(res, 400, "Error in call to API function \"" + function + "\": " + detail);
 }
 
-// "name (n).ext" for a file, "name (n)" for a folder, as the service renames.
-std::string numberedName(const std::string& name, bool isFolder, int n)
+// A union member without a value may come as its tag alone ("overwrite") or as {".tag": ...}.
+QString tagOf(const QJsonValue& value, const QString& fallback)
 {
-    const std::string number = " (" + std::to_string(n) + ")";
-    if (isFolder)
-        return name + number;
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return name + number;
-    return name.substr(0, dot) + number + name.substr(dot);
+    if (value.isString())
+        return value.toString();
+    if (value.isObject())
+        return value.toObject().value(".tag").toString(fallback);
+    return fallback;
 }
 
 } // namespace
 
 struct DropboxService::Impl {
-    struct Node {
-        DropboxEntry entry;
-        uint64_t seq = 0;
-        std::shared_ptr<const std::string> content;  // none: generated from the id
-    };
     struct Session {
         std::string bytes;
     };
-    // Outcome of resolving a path argument.
-    struct Resolved {
+    // A path argument: an absolute path, or an item's "id:" and a path below it.
+    struct Target {
         bool ok = false;
         bool root = false;
-        std::string display;  // "/A/b" ("" for the root)
-        std::string key;      // lower-cased display
+        std::string display;  // "/A/b" from the root ("" for the root)
+        std::string problem;  // "pattern" (answered 400), "not_found", "malformed_path"
     };
 
     std::mutex mutex;
-    std::map<std::string, Node> nodes;  // lower-cased path -> node; the root is implicit
-    uint64_t nextSeq = 1;
+    FileTree tree;
     uint64_t nextId = 1;
     std::set<std::string> tokens;
     std::function<bool(const std::string&)> validator;
@@ -151,6 +135,16 @@ struct DropboxService::Impl {
     int activeDownloads = 0;
     int peakDownloads = 0;
     std::chrono::milliseconds pace{0};
+
+    Impl()
+        : tree(FileTree::Options{kRootId, true, FileTree::ClashStyle::BeforeExtension, [this] {
+                                     char buffer[32];
+                                     std::snprintf(buffer, sizeof buffer, "id:dbx%016llx",
+                                                   static_cast<unsigned long long>(nextId++));
+                                     return std::string(buffer);
+                                 }})
+    {
+    }
 
     void passGate()
     {
@@ -171,48 +165,34 @@ struct DropboxService::Impl {
     }
 
     // ---- tree helpers (mutex held)
-    std::string newId()
+    static std::string revOf(const FileTree::Node& node)
     {
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "id:dbx%016llx", static_cast<unsigned long long>(nextId++));
+        std::snprintf(buffer, sizeof buffer, "%015llx", static_cast<unsigned long long>(node.revision * 7919));
         return buffer;
     }
 
-    std::string newRev()
+    DropboxEntry entryOf(const FileTree::Node& node) const
     {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%015llx", static_cast<unsigned long long>(nextSeq * 7919));
-        return buffer;
-    }
-
-    Node* find(const std::string& key)
-    {
-        auto it = nodes.find(key);
-        return it == nodes.end() ? nullptr : &it->second;
-    }
-
-    Node* findId(const std::string& id)
-    {
-        for (auto& [key, node] : nodes) {
-            if (node.entry.id == id)
-                return &node;
+        DropboxEntry entry;
+        entry.id = node.id;
+        entry.name = node.name;
+        entry.pathDisplay = tree.pathOf(node.id);
+        entry.isFolder = node.isFolder;
+        if (!node.isFolder) {
+            entry.size = node.size;
+            entry.clientModified = node.clientModified;
+            entry.serverModified = node.serverModified;
+            entry.rev = revOf(node);
         }
-        return nullptr;
-    }
-
-    bool isFolderKey(const std::string& key)
-    {
-        if (key.empty())
-            return true;
-        const Node* node = find(key);
-        return node && node->entry.isFolder;
+        return entry;
     }
 
     // "", "/" and "//" are the root; "id:<id>[/rest]" starts at that item; any other
     // value must be an absolute path without an empty component.
-    Resolved resolve(const std::string& path, std::string& problem)
+    Target parse(const std::string& path) const
     {
-        Resolved out;
+        Target out;
         if (path.empty() || path == "/" || path == "//") {
             out.ok = out.root = true;
             return out;
@@ -220,102 +200,62 @@ struct DropboxService::Impl {
         std::string display;
         if (path.rfind("id:", 0) == 0) {
             const size_t slash = path.find('/');
-            const std::string id = path.substr(0, slash);
-            Node* node = findId(id);
-            if (!node) {
-                problem = "not_found";
+            const FileTree::Node* node = tree.node(path.substr(0, slash));
+            if (!node || node->id == kRootId) {
+                out.problem = "not_found";
                 return out;
             }
-            display = node->entry.pathDisplay + (slash == std::string::npos ? std::string() : path.substr(slash));
+            display = tree.pathOf(node->id) + (slash == std::string::npos ? std::string() : path.substr(slash));
         } else if (path[0] == '/') {
             display = path;
         } else {
-            problem = "pattern";
+            out.problem = "pattern";
             return out;
         }
         if (display.back() == '/' || display.find("//") != std::string::npos) {
-            problem = "malformed_path";
+            out.problem = "malformed_path";
             return out;
         }
         out.ok = true;
         out.display = display;
-        out.key = lower(display);
         return out;
     }
 
-    Node& insert(const std::string& display, bool isFolder, int64_t size, const std::string& modified)
+    // The item a target names, or null (the root never counts as one).
+    const FileTree::Node* existing(const Target& target) const
     {
-        Node node;
-        node.seq = nextSeq++;
-        node.entry.id = newId();
-        node.entry.name = nameOf(display);
-        node.entry.pathDisplay = display;
-        node.entry.isFolder = isFolder;
-        if (!isFolder) {
-            node.entry.size = size;
-            node.entry.clientModified = modified;
-            node.entry.serverModified = modified;
-            node.entry.rev = newRev();
-        }
-        return nodes[lower(display)] = node;
+        return target.ok && !target.root ? tree.resolve(target.display) : nullptr;
     }
 
-    // Creates the missing folders above `display`; false when a file stands in the way.
-    bool ensureParents(const std::string& display)
+    bool isBelow(const std::string& display, const std::string& ancestor) const
     {
-        const std::string parent = parentOf(display);
-        if (parent.empty())
-            return true;
-        if (Node* node = find(lower(parent)))
-            return node->entry.isFolder;
-        if (!ensureParents(parent))
-            return false;
-        insert(parent, true, 0, {});
-        return true;
+        const std::string folded = tree.fold(display);
+        const std::string prefix = tree.fold(ancestor) + "/";
+        return folded.size() > prefix.size() && folded.compare(0, prefix.size(), prefix) == 0;
     }
 
-    std::string freeDisplay(const std::string& display, bool isFolder)
+    // Where an item named by `display` would go: its parent folder (made where
+    // missing) and the name to use. No parent when a file stands in the way.
+    struct Place {
+        const FileTree::Node* parent = nullptr;
+        std::string name;
+    };
+    Place place(const std::string& display, bool isFolder, bool autorename, const FileTree::Id& self = {})
     {
-        if (!find(lower(display)))
-            return display;
-        const std::string parent = parentOf(display);
-        const std::string name = nameOf(display);
-        for (int n = 1;; ++n) {
-            const std::string candidate = parent + "/" + numberedName(name, isFolder, n);
-            if (!find(lower(candidate)))
-                return candidate;
-        }
-    }
-
-    std::vector<Node*> childrenOf(const std::string& key)
-    {
-        std::vector<Node*> out;
-        for (auto& [path, node] : nodes) {
-            if (parentOf(path) == key)
-                out.push_back(&node);
-        }
-        std::sort(out.begin(), out.end(), [](const Node* a, const Node* b) { return a->seq < b->seq; });
+        Place out;
+        out.parent = tree.ensureFolders(parentOf(display));
+        out.name = nameOf(display);
+        if (out.parent && autorename && tree.nameTaken(out.parent->id, out.name, self))
+            out.name = tree.freeName(out.parent->id, out.name, isFolder);
         return out;
     }
 
-    // The node and everything below it, in key order (parents first).
-    std::vector<std::string> subtreeKeys(const std::string& key)
+    QJsonObject metadata(const FileTree::Node& node, bool withTag = true) const
     {
-        std::vector<std::string> out{key};
-        for (auto it = nodes.upper_bound(key); it != nodes.end(); ++it) {
-            if (isBelow(it->first, key))
-                out.push_back(it->first);
-            else if (it->first.compare(0, key.size(), key) != 0)
-                break;
-        }
-        return out;
-    }
-
-    static QJsonObject metadata(const DropboxEntry& entry, bool withTag = true)
-    {
+        const DropboxEntry entry = entryOf(node);
         QJsonObject object{{"name", q(entry.name)},
                            {"id", q(entry.id)},
-                           {"path_lower", q(lower(entry.pathDisplay))},
+                           {"path_lower", q(tree.fold(entry.pathDisplay))},
                            {"path_display", q(entry.pathDisplay)}};
         if (withTag)
             object.insert(".tag", entry.isFolder ? "folder" : "file");
@@ -336,7 +276,7 @@ struct DropboxService::Impl {
         const std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
         bool ok = false;
         if (!token.empty())
-            ok = validator ? validator(token) : tokens.count(token) > 0;
+            ok = tokens.count(token) > 0 || (validator && validator(token));
         if (!ok) {
             replyJson(res, 401, {{"error_summary", "invalid_access_token/.."},
                                  {"error", QJsonObject{{".tag", "invalid_access_token"}}}});
@@ -347,7 +287,7 @@ struct DropboxService::Impl {
     // ---- routes (mutex held)
     void listFolder(const QJsonObject& body, httplib::Response& res);
     void listFolderContinue(const QJsonObject& body, httplib::Response& res);
-    void listPage(const std::string& key, size_t offset, int limit, httplib::Response& res);
+    void listPage(const FileTree::Id& folder, uint64_t after, int limit, httplib::Response& res);
     void search(const QJsonObject& body, httplib::Response& res);
     void createFolder(const QJsonObject& body, httplib::Response& res);
     void remove(const QJsonObject& body, httplib::Response& res);
@@ -361,47 +301,16 @@ struct DropboxService::Impl {
     // The argument of a content call, or a 400 answered when it is missing or malformed.
     static std::optional<QJsonObject> headerArgument(const httplib::Request& req, httplib::Response& res,
                                                      const std::string& function);
-    static std::string generatedBytes(const DropboxEntry& entry, uint64_t offset, size_t length);
 };
 
-namespace {
-
-std::string encodeCursor(const std::string& key, size_t offset, int limit)
+void DropboxService::Impl::listPage(const FileTree::Id& folder, uint64_t after, int limit, httplib::Response& res)
 {
-    const QJsonObject object{{"k", q(key)}, {"o", qint64(offset)}, {"l", limit}};
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toBase64(QByteArray::Base64UrlEncoding |
-                                                                         QByteArray::OmitTrailingEquals)
-        .toStdString();
-}
-
-bool decodeCursor(const std::string& cursor, std::string& key, size_t& offset, int& limit)
-{
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(cursor),
-                                                        QByteArray::Base64UrlEncoding |
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return false;
-    const QJsonObject object = QJsonDocument::fromJson(*decoded).object();
-    if (!object.contains("k") || !object.contains("o") || !object.contains("l"))
-        return false;
-    key = s(object.value("k").toString());
-    offset = size_t(object.value("o").toInteger());
-    limit = object.value("l").toInt();
-    return true;
-}
-
-} // namespace
-
-void DropboxService::Impl::listPage(const std::string& key, size_t offset, int limit, httplib::Response& res)
-{
-    const std::vector<Node*> all = childrenOf(key);
+    const FileTree::Page page = tree.page(folder, after, size_t(limit));
     QJsonArray entries;
-    size_t index = offset;
-    for (; index < all.size() && entries.size() < limit; ++index)
-        entries.append(metadata(all[index]->entry));
-    replyJson(res, 200, {{"entries", entries},
-                         {"cursor", q(encodeCursor(key, index, limit))},
-                         {"has_more", index < all.size()}});
+    for (const FileTree::Node* node : page.entries)
+        entries.append(metadata(*node));
+    const FileTree::Cursor cursor{folder, page.last, limit};
+    replyJson(res, 200, {{"entries", entries}, {"cursor", q(cursor.encode())}, {"has_more", page.more}});
 }
 
 void DropboxService::Impl::listFolder(const QJsonObject& body, httplib::Response& res)
@@ -411,33 +320,33 @@ void DropboxService::Impl::listFolder(const QJsonObject& body, httplib::Response
     const int limit = body.contains("limit") ? body.value("limit").toInt() : 2000;
     if (limit < 1 || limit > 2000)
         return badRequest(res, "files/list_folder", "request body: limit: value out of range");
-    std::string problem;
-    const Resolved folder = resolve(s(body.value("path").toString()), problem);
+    const Target folder = parse(s(body.value("path").toString()));
     if (!folder.ok) {
-        if (problem == "pattern")
+        if (folder.problem == "pattern")
             return badRequest(res, "files/list_folder", "request body: path: did not match pattern");
-        return routeError(res, {"path", QString::fromStdString(problem)});
+        return routeError(res, {"path", q(folder.problem)});
     }
+    FileTree::Id id = tree.rootId();
     if (!folder.root) {
-        const Node* node = find(folder.key);
+        const FileTree::Node* node = existing(folder);
         if (!node)
             return routeError(res, {"path", "not_found"});
-        if (!node->entry.isFolder)
+        if (!node->isFolder)
             return routeError(res, {"path", "not_folder"});
+        id = node->id;
     }
-    listPage(folder.key, 0, limit, res);
+    listPage(id, 0, limit, res);
 }
 
 void DropboxService::Impl::listFolderContinue(const QJsonObject& body, httplib::Response& res)
 {
-    std::string key;
-    size_t offset = 0;
-    int limit = 0;
-    if (!decodeCursor(s(body.value("cursor").toString()), key, offset, limit))
+    const auto cursor = FileTree::Cursor::decode(s(body.value("cursor").toString()));
+    if (!cursor || cursor->limit < 1)
         return badRequest(res, "files/list_folder/continue", "Invalid \"cursor\" parameter");
-    if (!isFolderKey(key))
+    const FileTree::Node* folder = tree.node(cursor->folder);
+    if (!folder || !folder->isFolder)
         return routeError(res, {"reset"});
-    listPage(key, offset, limit, res);
+    listPage(folder->id, cursor->after, cursor->limit, res);
 }
 
 void DropboxService::Impl::search(const QJsonObject& body, httplib::Response& res)
@@ -450,90 +359,87 @@ void DropboxService::Impl::search(const QJsonObject& body, httplib::Response& re
         return badRequest(res, "files/search", "request body: max_results: value out of range");
     if (start < 0 || start > 9999)
         return badRequest(res, "files/search", "request body: start: value out of range");
-    std::string problem;
-    const Resolved scope = resolve(s(body.value("path").toString()), problem);
+    const Target scope = parse(s(body.value("path").toString()));
     if (!scope.ok)
-        return routeError(res, {"path", QString::fromStdString(problem)});
+        return routeError(res, {"path", q(scope.problem)});
+    FileTree::Id scopeId = tree.rootId();
+    if (!scope.root) {
+        const FileTree::Node* node = existing(scope);
+        if (!node)
+            return routeError(res, {"path", "not_found"});
+        scopeId = node->id;
+    }
     const QStringList words = body.value("query").toString().toLower().split(' ', Qt::SkipEmptyParts);
 
-    std::vector<Node*> hits;
+    std::vector<const FileTree::Node*> hits;
     if (!words.isEmpty()) {
-        for (auto& [key, node] : nodes) {
-            if (!scope.root && !isBelow(key, scope.key))
-                continue;
-            const QString name = q(node.entry.name).toLower();
+        for (const FileTree::Node* node : tree.descendants(scopeId)) {
+            const QString name = q(node->name).toLower();
             if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return name.contains(w); }))
-                hits.push_back(&node);
+                hits.push_back(node);
         }
-        std::sort(hits.begin(), hits.end(), [](const Node* a, const Node* b) { return a->seq < b->seq; });
     }
     QJsonArray matches;
     qint64 index = start;
     for (; index < qint64(hits.size()) && matches.size() < maxResults; ++index) {
         matches.append(QJsonObject{{"match_type", QJsonObject{{".tag", "filename"}}},
-                                   {"metadata", metadata(hits[size_t(index)]->entry)}});
+                                   {"metadata", metadata(*hits[size_t(index)])}});
     }
     replyJson(res, 200, {{"matches", matches}, {"more", index < qint64(hits.size())}, {"start", index}});
 }
 
 void DropboxService::Impl::createFolder(const QJsonObject& body, httplib::Response& res)
 {
-    std::string problem;
-    const Resolved target = resolve(s(body.value("path").toString()), problem);
+    const Target target = parse(s(body.value("path").toString()));
     if (!target.ok) {
-        if (problem == "pattern")
+        if (target.problem == "pattern")
             return badRequest(res, "files/create_folder_v2", "request body: path: did not match pattern");
-        return routeError(res, {"path", QString::fromStdString(problem)});
+        return routeError(res, {"path", q(target.problem)});
     }
     if (target.root)
         return routeError(res, {"path", "conflict", "folder"});
-    std::string display = target.display;
-    if (Node* existing = find(target.key)) {
-        if (!body.value("autorename").toBool())
-            return routeError(res, {"path", "conflict", existing->entry.isFolder ? "folder" : "file"});
-        display = freeDisplay(display, true);
-    }
-    if (!ensureParents(display))
+    const bool autorename = body.value("autorename").toBool();
+    if (const FileTree::Node* clash = existing(target); clash && !autorename)
+        return routeError(res, {"path", "conflict", clash->isFolder ? "folder" : "file"});
+    const Place where = place(target.display, true, autorename);
+    if (!where.parent)
         return routeError(res, {"path", "conflict", "file"});
-    const Node& node = insert(display, true, 0, {});
-    replyJson(res, 200, {{"metadata", metadata(node.entry, false)}});
+    const FileTree::Node& node = tree.addFolder(where.parent->id, where.name);
+    replyJson(res, 200, {{"metadata", metadata(node, false)}});
 }
 
 void DropboxService::Impl::remove(const QJsonObject& body, httplib::Response& res)
 {
-    std::string problem;
-    const Resolved target = resolve(s(body.value("path").toString()), problem);
-    if (!target.ok && problem == "pattern")
+    const Target target = parse(s(body.value("path").toString()));
+    if (!target.ok && target.problem == "pattern")
         return badRequest(res, "files/delete_v2", "request body: path: did not match pattern");
-    const Node* node = target.ok && !target.root ? find(target.key) : nullptr;
+    const FileTree::Node* node = existing(target);
     if (!node)
         return routeError(res, {"path_lookup", "not_found"});
-    const QJsonObject removed = metadata(node->entry);
-    for (const std::string& key : subtreeKeys(target.key))
-        nodes.erase(key);
+    const QJsonObject removed = metadata(*node);
+    tree.remove(node->id);
     replyJson(res, 200, {{"metadata", removed}});
 }
 
 void DropboxService::Impl::relocate(const QJsonObject& body, bool isCopy, httplib::Response& res)
 {
     const char* function = isCopy ? "files/copy_v2" : "files/move_v2";
-    std::string problem;
-    const Resolved from = resolve(s(body.value("from_path").toString()), problem);
-    if (!from.ok && problem == "pattern")
+    const Target from = parse(s(body.value("from_path").toString()));
+    if (!from.ok && from.problem == "pattern")
         return badRequest(res, function, "request body: from_path: did not match pattern");
-    Node* source = from.ok && !from.root ? find(from.key) : nullptr;
+    const FileTree::Node* source = existing(from);
     if (!source)
         return routeError(res, {"from_lookup", "not_found"});
-    problem.clear();
-    const Resolved to = resolve(s(body.value("to_path").toString()), problem);
+    const Target to = parse(s(body.value("to_path").toString()));
     if (!to.ok) {
-        if (problem == "pattern")
+        if (to.problem == "pattern")
             return badRequest(res, function, "request body: to_path: did not match pattern");
-        return routeError(res, {"to", QString::fromStdString(problem)});
+        return routeError(res, {"to", q(to.problem)});
     }
     if (to.root)
         return routeError(res, {"to", "conflict", "folder"});
-    if (isBelow(to.key, from.key))
+    const std::string sourcePath = tree.pathOf(source->id);
+    if (isBelow(to.display, sourcePath))
         return routeError(res, {"duplicated_or_nested_paths"});
     if (isCopy && storageFull) {
         replyJson(res, 507, {{"error_summary", "insufficient_space/.."},
@@ -541,103 +447,86 @@ void DropboxService::Impl::relocate(const QJsonObject& body, bool isCopy, httpli
         return;
     }
 
-    const bool isFolder = source->entry.isFolder;
-    std::string display = to.display;
-    const bool sameItem = !isCopy && to.key == from.key;  // a change of case only
-    if (!sameItem && find(to.key)) {
-        if (!body.value("autorename").toBool())
-            return routeError(res, {"to", "conflict", isFolder ? "folder" : "file"});
-        display = freeDisplay(display, isFolder);
-    }
-    if (!ensureParents(display))
+    const bool isFolder = source->isFolder;
+    const FileTree::Id sourceId = source->id;
+    // A move onto its own path is a change of case only.
+    const bool sameItem = !isCopy && tree.fold(to.display) == tree.fold(sourcePath);
+    const bool autorename = body.value("autorename").toBool();
+    if (const FileTree::Node* clash = existing(to); clash && !sameItem && !autorename)
+        return routeError(res, {"to", "conflict", clash->isFolder ? "folder" : "file"});
+    const Place where = place(to.display, isFolder, autorename, sameItem ? sourceId : FileTree::Id());
+    if (!where.parent)
         return routeError(res, {"to", "conflict", "file"});
-
-    const std::string newKey = lower(display);
-    const std::vector<std::string> keys = subtreeKeys(from.key);
-    std::vector<Node> moved;
-    for (const std::string& key : keys) {
-        Node node = nodes.at(key);
-        node.entry.pathDisplay = display + node.entry.pathDisplay.substr(source->entry.pathDisplay.size());
-        node.entry.name = nameOf(node.entry.pathDisplay);
-        if (isCopy) {
-            node.entry.id = newId();
-            node.seq = nextSeq++;
-            if (!node.entry.isFolder) {
-                node.entry.serverModified = nowStamp();
-                node.entry.rev = newRev();
-            }
-        }
-        moved.push_back(node);
+    if (isCopy) {
+        const FileTree::Node& made = tree.copy(sourceId, where.parent->id, where.name, nowStamp());
+        return replyJson(res, 200, {{"metadata", metadata(made)}});
     }
-    if (!isCopy) {
-        for (const std::string& key : keys)
-            nodes.erase(key);
-    }
-    for (const Node& node : moved)
-        nodes[lower(node.entry.pathDisplay)] = node;
-    replyJson(res, 200, {{"metadata", metadata(nodes.at(newKey).entry)}});
+    tree.move(sourceId, where.parent->id, where.name);
+    replyJson(res, 200, {{"metadata", metadata(*tree.node(sourceId))}});
 }
 
 void DropboxService::Impl::thumbnail(const httplib::Request& req, httplib::Response& res)
 {
     const std::string function = "files/get_thumbnail";
-    const std::string argument = req.get_header_value("Dropbox-API-Arg");
-    if (argument.empty())
-        return badRequest(res, function, "Must provide HTTP header \"Dropbox-API-Arg\" or URL parameter \"arg\".");
-    // The service takes only ASCII in this header; other characters must come as \u escapes.
-    for (const unsigned char c : argument) {
-        if (c >= 0x7F || c < 0x20)
-            return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": could not decode input as JSON");
-    }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(argument), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": could not decode input as JSON");
-    const QJsonObject arg = document.object();
-
-    const QString format = arg.value("format").toString("jpeg");
+    const auto arg = headerArgument(req, res, function);
+    if (!arg)
+        return;
+    const QString format = tagOf(arg->value("format"), "jpeg");
     if (format != "jpeg" && format != "png")
         return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": format: unknown tag");
     static const QStringList sizes = {"w32h32",   "w64h64",   "w128h128", "w256h256",  "w480h320",
                                       "w640h480", "w960h640", "w1024h768", "w2048h1536"};
-    const QString size = arg.value("size").toString("w64h64");
+    const QString size = tagOf(arg->value("size"), "w64h64");
     if (!sizes.contains(size))
         return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": size: unknown tag");
+    const QString mode = tagOf(arg->value("mode"), "strict");
+    if (mode != "strict" && mode != "bestfit" && mode != "fitone_bestfit")
+        return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": mode: unknown tag");
 
-    std::string problem;
-    const Resolved target = resolve(s(arg.value("path").toString()), problem);
-    if (!target.ok && problem == "pattern")
+    const Target target = parse(s(arg->value("path").toString()));
+    if (!target.ok && target.problem == "pattern")
         return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
-    const Node* node = target.ok && !target.root ? find(target.key) : nullptr;
+    const FileTree::Node* node = existing(target);
     if (!node)
         return routeError(res, {"path", "not_found"});
-    if (node->entry.isFolder)
+    if (node->isFolder)
         return routeError(res, {"path", "not_file"});
     static const QStringList imageExtensions = {"jpg", "jpeg", "png", "tiff", "tif", "gif", "bmp", "webp"};
-    const QString extension = q(node->entry.name).section('.', -1).toLower();
-    if (!q(node->entry.name).contains('.') || !imageExtensions.contains(extension))
+    const QString extension = q(node->name).section('.', -1).toLower();
+    if (!q(node->name).contains('.') || !imageExtensions.contains(extension))
         return routeError(res, {"unsupported_extension"});
 
     const QRegularExpressionMatch dims = QRegularExpression("^w(\\d+)h(\\d+)$").match(size);
-    QImage image(dims.captured(1).toInt(), dims.captured(2).toInt(), QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
+    const QSize box(dims.captured(1).toInt(), dims.captured(2).toInt());
+    QImage image;
+    if (node->content)
+        image.loadFromData(QByteArray::fromStdString(*node->content));
+    if (image.isNull()) {
+        // Generated bytes are no picture: a plain tile stands in.
+        image = QImage(box, QImage::Format_RGB32);
+        image.fill(QColor(30, 120, 200));
+    } else if (image.width() > box.width() || image.height() > box.height()) {
+        // "strict" fits inside the box; the other modes fill it and crop.
+        if (mode == "strict") {
+            image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        } else {
+            image = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            image = image.copy((image.width() - box.width()) / 2, (image.height() - box.height()) / 2,
+                               std::min(image.width(), box.width()), std::min(image.height(), box.height()));
+        }
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format == "png" ? "PNG" : "JPEG");
     res.status = 200;
-    res.set_header("Dropbox-API-Result", asciiJson(metadata(node->entry)));
+    res.set_header("Dropbox-API-Result", asciiJson(metadata(*node)));
     res.set_content(bytes.toStdString(), format == "png" ? "image/png" : "image/jpeg");
 }
 
 // ---------------------------------------------------------------- content host transfers
 
 namespace {
-
-uint32_t seedOf(const std::string& id)
-{
-    return uint32_t(std::hash<std::string>{}(id));
-}
 
 bool isOctetStream(const httplib::Request& req)
 {
@@ -655,6 +544,7 @@ std::optional<QJsonObject> DropboxService::Impl::headerArgument(const httplib::R
         badRequest(res, function, "Must provide HTTP header \"Dropbox-API-Arg\" or URL parameter \"arg\".");
         return std::nullopt;
     }
+    // The service takes only ASCII in this header; other characters must come as \u escapes.
     for (const unsigned char c : argument) {
         if (c >= 0x7F || c < 0x20) {
             badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": could not decode input as JSON");
@@ -668,13 +558,6 @@ std::optional<QJsonObject> DropboxService::Impl::headerArgument(const httplib::R
         return std::nullopt;
     }
     return document.object();
-}
-
-std::string DropboxService::Impl::generatedBytes(const DropboxEntry& entry, uint64_t offset, size_t length)
-{
-    std::string bytes(length, '\0');
-    contenthost::generate(seedOf(entry.id), offset, bytes.data(), length);
-    return bytes;
 }
 
 void DropboxService::Impl::download(const httplib::Request& req, httplib::Response& res,
@@ -698,24 +581,23 @@ void DropboxService::Impl::download(const httplib::Request& req, httplib::Respon
     } guard{this, streaming};
 
     passGate();
-    DropboxEntry entry;
-    std::shared_ptr<const std::string> content;
+    FileTree::Node node;
+    QJsonObject described;
     {
         std::lock_guard lock(mutex);
-        std::string problem;
-        const Resolved target = resolve(s(arg->value("path").toString()), problem);
-        if (!target.ok && problem == "pattern")
+        const Target target = parse(s(arg->value("path").toString()));
+        if (!target.ok && target.problem == "pattern")
             return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
-        const Node* node = target.ok && !target.root ? find(target.key) : nullptr;
-        if (!node)
+        const FileTree::Node* found = existing(target);
+        if (!found)
             return routeError(res, {"path", "not_found"});
-        if (node->entry.isFolder)
+        if (found->isFolder)
             return routeError(res, {"path", "not_file"});
-        entry = node->entry;
-        content = node->content;
+        node = *found;
+        described = metadata(node);
     }
-    const uint64_t size = content ? content->size() : uint64_t(std::max<int64_t>(0, entry.size));
-    res.set_header("Dropbox-API-Result", asciiJson(metadata(entry)));
+    const uint64_t size = tree.contentSize(node);
+    res.set_header("Dropbox-API-Result", asciiJson(described));
     res.status = 200;
     if (!req.get_header_value("Range").empty()) {
         uint64_t first = 0;
@@ -741,13 +623,14 @@ void DropboxService::Impl::download(const httplib::Request& req, httplib::Respon
     streaming = true;
     res.set_content_provider(
         size_t(size), "application/octet-stream",
-        [entry, content, piecePause](size_t offset, size_t wanted, httplib::DataSink& sink) {
+        [node, piecePause](size_t offset, size_t wanted, httplib::DataSink& sink) {
             const size_t n = std::min(wanted, piecePause.count() > 0 ? size_t(16 * 1024) : size_t(256 * 1024));
             if (piecePause.count() > 0)
                 std::this_thread::sleep_for(piecePause);
-            if (content)
-                return sink.write(content->data() + offset, n);
-            const std::string bytes = generatedBytes(entry, offset, n);
+            if (node.content)
+                return sink.write(node.content->data() + offset, n);
+            std::string bytes(n, '\0');
+            contenthost::generate(node.seed, offset, bytes.data(), n);
             return sink.write(bytes.data(), n);
         },
         [self](bool) { self->downloadEnded(); });
@@ -782,6 +665,10 @@ void DropboxService::Impl::sessionAppend(const httplib::Request& req, httplib::R
     const QJsonObject cursor = arg->value("cursor").toObject();
     if (!cursor.contains("session_id") || !cursor.contains("offset"))
         return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": cursor: missing required field");
+    const QJsonObject commit = arg->value("commit").toObject();
+    const QString mode = tagOf(commit.value("mode"), "add");
+    if (finish && mode != "add" && mode != "overwrite" && mode != "update")
+        return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": commit.mode: unknown tag");
     passGate();
     std::lock_guard lock(mutex);
     const std::string id = s(cursor.value("session_id").toString());
@@ -804,32 +691,39 @@ void DropboxService::Impl::sessionAppend(const httplib::Request& req, httplib::R
         return;
     }
 
-    const QJsonObject commit = arg->value("commit").toObject();
-    std::string problem;
-    const Resolved target = resolve(s(commit.value("path").toString()), problem);
+    const Target target = parse(s(commit.value("path").toString()));
     if (!target.ok) {
-        if (problem == "pattern")
+        if (target.problem == "pattern")
             return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": commit.path: did not match pattern");
         return routeError(res, {"path", "malformed_path"});
     }
     if (target.root)
         return routeError(res, {"path", "conflict", "folder"});
-    std::string display = target.display;
-    if (Node* existing = find(target.key)) {
-        if (!commit.value("autorename").toBool())
-            return routeError(res, {"path", "conflict", existing->entry.isFolder ? "folder" : "file"});
-        display = freeDisplay(display, false);
-    }
-    if (!ensureParents(display))
-        return routeError(res, {"path", "conflict", "file"});
+    const bool autorename = commit.value("autorename").toBool();
+    const FileTree::Node* clash = existing(target);
+    // "overwrite" replaces a file; "update" only the revision it names.
+    const bool replaces = clash && !clash->isFolder &&
+                          (mode == "overwrite" ||
+                           (mode == "update" && commit.value("mode").toObject().value("update").toString() ==
+                                                    q(revOf(*clash))));
+    if (clash && !replaces && !autorename)
+        return routeError(res, {"path", "conflict", clash->isFolder ? "folder" : "file"});
     auto bytes = std::make_shared<std::string>(std::move(session->second.bytes));
     *bytes += req.body;
-    sessions.erase(session);
     const std::string stamp = nowStamp();
-    Node& node = insert(display, false, int64_t(bytes->size()), stamp);
-    node.content = std::move(bytes);
+    const FileTree::Node* stored = nullptr;
+    if (replaces) {
+        tree.replaceContent(clash->id, std::move(bytes), stamp);
+        stored = clash;
+    } else {
+        const Place where = place(target.display, false, autorename);
+        if (!where.parent)
+            return routeError(res, {"path", "conflict", "file"});
+        stored = &tree.addFile(where.parent->id, where.name, 0, std::move(bytes), stamp);
+    }
+    sessions.erase(session);
     calls.push_back({"finish", id, offset, req.body.size()});
-    replyJson(res, 200, metadata(node.entry, false));
+    replyJson(res, 200, metadata(*stored, false));
 }
 
 // ---------------------------------------------------------------- public side
@@ -1003,76 +897,96 @@ void DropboxService::setAccount(const Account& account)
     d->account = account;
 }
 
+void DropboxService::setOwner(const std::string& displayName, const std::string& email)
+{
+    std::lock_guard lock(d->mutex);
+    d->account.displayName = displayName;
+    d->account.email = email;
+}
+
 std::string DropboxService::addFolder(const std::string& path)
 {
     std::lock_guard lock(d->mutex);
-    if (Impl::Node* node = d->find(lower(path)))
-        return node->entry.id;
-    if (!d->ensureParents(path))
-        return {};
-    return d->insert(path, true, 0, {}).entry.id;
+    const FileTree::Node* folder = d->tree.ensureFolders(path);
+    return folder && folder->id != d->tree.rootId() ? folder->id : std::string();
 }
+
+namespace {
+
+// A seeded file at `path`: a file already there gets the new content.
+std::string seedFile(FileTree& tree, const std::string& path, int64_t size,
+                     std::shared_ptr<const std::string> content, const std::string& modified)
+{
+    const FileTree::Node* parent = tree.ensureFolders(parentOf(path));
+    const std::string name = nameOf(path);
+    if (!parent || name.empty())
+        return {};
+    if (const FileTree::Node* existing = tree.child(parent->id, name)) {
+        if (existing->isFolder)
+            return {};
+        const std::string id = existing->id;
+        tree.remove(id);
+    }
+    return tree.addFile(parent->id, name, size, std::move(content), modified).id;
+}
+
+} // namespace
 
 std::string DropboxService::addFile(const std::string& path, int64_t size, const std::string& modified)
 {
     std::lock_guard lock(d->mutex);
-    if (!d->ensureParents(path))
-        return {};
-    return d->insert(path, false, size, modified).entry.id;
-}
-
-std::optional<DropboxEntry> DropboxService::entryAt(const std::string& path) const
-{
-    std::lock_guard lock(d->mutex);
-    if (const Impl::Node* node = d->find(lower(path)))
-        return node->entry;
-    return std::nullopt;
-}
-
-std::optional<DropboxEntry> DropboxService::entryWithId(const std::string& id) const
-{
-    std::lock_guard lock(d->mutex);
-    if (const Impl::Node* node = d->findId(id))
-        return node->entry;
-    return std::nullopt;
-}
-
-std::vector<DropboxEntry> DropboxService::children(const std::string& folderPath) const
-{
-    std::lock_guard lock(d->mutex);
-    const std::string key = folderPath == "/" ? std::string() : lower(folderPath);
-    std::vector<DropboxEntry> out;
-    for (const Impl::Node* node : d->childrenOf(key))
-        out.push_back(node->entry);
-    return out;
-}
-
-size_t DropboxService::entryCount() const
-{
-    std::lock_guard lock(d->mutex);
-    return d->nodes.size();
+    return seedFile(d->tree, path, size, nullptr, modified);
 }
 
 std::string DropboxService::addFileWithContent(const std::string& path, const std::string& bytes,
                                               const std::string& modified)
 {
     std::lock_guard lock(d->mutex);
-    if (!d->ensureParents(path))
-        return {};
-    Impl::Node& node = d->insert(path, false, int64_t(bytes.size()), modified);
-    node.content = std::make_shared<const std::string>(bytes);
-    return node.entry.id;
+    return seedFile(d->tree, path, 0, std::make_shared<const std::string>(bytes), modified);
+}
+
+std::optional<DropboxEntry> DropboxService::entryAt(const std::string& path) const
+{
+    std::lock_guard lock(d->mutex);
+    const FileTree::Node* node = d->tree.resolve(path);
+    if (node && node->id != d->tree.rootId())
+        return d->entryOf(*node);
+    return std::nullopt;
+}
+
+std::optional<DropboxEntry> DropboxService::entryWithId(const std::string& id) const
+{
+    std::lock_guard lock(d->mutex);
+    const FileTree::Node* node = d->tree.node(id);
+    if (node && node->id != d->tree.rootId())
+        return d->entryOf(*node);
+    return std::nullopt;
+}
+
+std::vector<DropboxEntry> DropboxService::children(const std::string& folderPath) const
+{
+    std::lock_guard lock(d->mutex);
+    std::vector<DropboxEntry> out;
+    if (const FileTree::Node* folder = d->tree.resolve(folderPath)) {
+        for (const FileTree::Node* node : d->tree.children(folder->id))
+            out.push_back(d->entryOf(*node));
+    }
+    return out;
+}
+
+size_t DropboxService::entryCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->tree.itemCount();
 }
 
 std::optional<std::string> DropboxService::fileContent(const std::string& path) const
 {
     std::lock_guard lock(d->mutex);
-    const Impl::Node* node = d->find(lower(path));
-    if (!node || node->entry.isFolder)
+    const FileTree::Node* node = d->tree.resolve(path);
+    if (!node || node->isFolder)
         return std::nullopt;
-    if (node->content)
-        return *node->content;
-    return Impl::generatedBytes(node->entry, 0, size_t(std::max<int64_t>(0, node->entry.size)));
+    return d->tree.read(*node, 0, size_t(d->tree.contentSize(*node)));
 }
 
 std::vector<DropboxService::SessionCall> DropboxService::sessionCalls() const

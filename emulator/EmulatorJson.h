@@ -9,10 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRandomGenerator>
 #include <QString>
 
-#include <mutex>
-#include <random>
 #include <string>
 
 namespace fakecloud::emulatorjson {
@@ -27,15 +26,14 @@ inline std::string s(const QString& text)
     return text.toStdString();
 }
 
+// Tokens, codes and ids that the emulator hands out: from the system's random source,
+// since a running demonstration serves them to whatever can reach its port.
 inline std::string randomHex(size_t length)
 {
-    static std::mutex mutex;
-    static std::mt19937_64 engine{std::random_device{}()};
     static const char digits[] = "0123456789abcdef";
-    std::lock_guard lock(mutex);
     std::string out(length, '0');
     for (char& c : out)
-        c = digits[engine() % 16];
+        c = digits[QRandomGenerator::system()->bounded(16)];
     return out;
 }
 

@@ -15,17 +15,18 @@ namespace fakedrive {
 
 namespace {
 
+using fakecloud::FileTree;
 using fakecloud::emulatorjson::reply;
 
 constexpr const char* kRoot = "0";
 
-QJsonObject entryJson(const FakeEntry& entry)
+QJsonObject entryJson(const FileTree::Node& node)
 {
-    return {{"id", QString::fromStdString(entry.id)},
-            {"name", QString::fromStdString(entry.name)},
-            {"parent", QString::fromStdString(entry.parent)},
-            {"isFolder", entry.isFolder},
-            {"size", qint64(entry.size)}};
+    return {{"id", QString::fromStdString(node.id)},
+            {"name", QString::fromStdString(node.name)},
+            {"parent", QString::fromStdString(node.parent)},
+            {"isFolder", node.isFolder},
+            {"size", qint64(node.size)}};
 }
 
 void replyError(httplib::Response& res, int status, const QString& message)
@@ -74,6 +75,15 @@ void FakeDriveService::addDrive(const std::string& driveID, const std::string& a
     drive.tokenLifetime = tokenLifetime;
     drive.tokens[accessToken] = std::chrono::system_clock::now() + tokenLifetime;
     drive.currentToken = accessToken;
+    if (!drive.tree) {
+        FileTree::Options options;
+        options.rootId = kRoot;
+        options.caseInsensitive = false;
+        options.clashStyle = FileTree::ClashStyle::AtEnd;
+        // Ids are unique across the service's drives.
+        options.newId = [this] { return "id" + std::to_string(m_nextID++); };
+        drive.tree = std::make_unique<FileTree>(options);
+    }
 }
 
 std::string FakeDriveService::addFolder(const std::string& driveID, const std::string& parentID,
@@ -81,11 +91,9 @@ std::string FakeDriveService::addFolder(const std::string& driveID, const std::s
 {
     std::lock_guard lock(m_mutex);
     Drive* target = drive(driveID);
-    if (!target)
+    if (!target || !target->tree->node(parentID))
         return {};
-    FakeEntry entry{newID(), name, parentID, true, 0};
-    target->entries.push_back(entry);
-    return entry.id;
+    return target->tree->addFolder(parentID, name).id;
 }
 
 std::string FakeDriveService::addFile(const std::string& driveID, const std::string& parentID,
@@ -93,11 +101,14 @@ std::string FakeDriveService::addFile(const std::string& driveID, const std::str
 {
     std::lock_guard lock(m_mutex);
     Drive* target = drive(driveID);
-    if (!target)
+    if (!target || !target->tree->node(parentID))
         return {};
-    FakeEntry entry{newID(), name, parentID, false, size};
-    target->entries.push_back(entry);
-    return entry.id;
+    return target->tree->addFile(parentID, name, size, nullptr, {}).id;
+}
+
+FakeEntry FakeDriveService::entryOf(const FileTree::Node& node)
+{
+    return FakeEntry{node.id, node.name, node.parent, node.isFolder, node.size};
 }
 
 std::vector<FakeEntry> FakeDriveService::children(const std::string& driveID, const std::string& parentID) const
@@ -105,10 +116,8 @@ std::vector<FakeEntry> FakeDriveService::children(const std::string& driveID, co
     std::lock_guard lock(m_mutex);
     std::vector<FakeEntry> result;
     if (const Drive* source = drive(driveID)) {
-        for (const auto& entry : source->entries) {
-            if (entry.parent == parentID)
-                result.push_back(entry);
-        }
+        for (const FileTree::Node* node : source->tree->children(parentID))
+            result.push_back(entryOf(*node));
     }
     return result;
 }
@@ -117,10 +126,9 @@ std::optional<FakeEntry> FakeDriveService::entry(const std::string& driveID, con
 {
     std::lock_guard lock(m_mutex);
     if (const Drive* source = drive(driveID)) {
-        for (const auto& entry : source->entries) {
-            if (entry.id == id)
-                return entry;
-        }
+        const FileTree::Node* node = source->tree->node(id);
+        if (node && id != kRoot)
+            return entryOf(*node);
     }
     return std::nullopt;
 }
@@ -129,7 +137,7 @@ size_t FakeDriveService::entryCount(const std::string& driveID) const
 {
     std::lock_guard lock(m_mutex);
     const Drive* source = drive(driveID);
-    return source ? source->entries.size() : 0;
+    return source ? source->tree->itemCount() : 0;
 }
 
 void FakeDriveService::expireAccessTokens(const std::string& driveID)
@@ -181,77 +189,6 @@ const FakeDriveService::Drive* FakeDriveService::drive(const std::string& driveI
     return it == m_drives.end() ? nullptr : &it->second;
 }
 
-std::string FakeDriveService::newID()
-{
-    return "id" + std::to_string(m_nextID++);
-}
-
-FakeEntry* FakeDriveService::find(Drive& drive, const std::string& id)
-{
-    const auto it = std::find_if(drive.entries.begin(), drive.entries.end(),
-                                 [&](const FakeEntry& entry) { return entry.id == id; });
-    return it == drive.entries.end() ? nullptr : &*it;
-}
-
-bool FakeDriveService::isFolderID(const Drive& drive, const std::string& id)
-{
-    if (id == kRoot)
-        return true;
-    return std::any_of(drive.entries.begin(), drive.entries.end(),
-                       [&](const FakeEntry& entry) { return entry.id == id && entry.isFolder; });
-}
-
-bool FakeDriveService::nameTaken(const Drive& drive, const std::string& parent, const std::string& name,
-                                 const std::string& exceptID)
-{
-    return std::any_of(drive.entries.begin(), drive.entries.end(), [&](const FakeEntry& entry) {
-        return entry.parent == parent && entry.name == name && entry.id != exceptID;
-    });
-}
-
-std::string FakeDriveService::freeName(const Drive& drive, const std::string& parent, const std::string& name)
-{
-    if (!nameTaken(drive, parent, name))
-        return name;
-    for (int n = 1;; ++n) {
-        const std::string candidate = name + " (" + std::to_string(n) + ")";
-        if (!nameTaken(drive, parent, candidate))
-            return candidate;
-    }
-}
-
-bool FakeDriveService::isInside(const Drive& drive, const std::string& id, const std::string& ancestor)
-{
-    std::string current = id;
-    while (!current.empty() && current != kRoot) {
-        if (current == ancestor)
-            return true;
-        const auto it = std::find_if(drive.entries.begin(), drive.entries.end(),
-                                     [&](const FakeEntry& entry) { return entry.id == current; });
-        if (it == drive.entries.end())
-            return false;
-        current = it->parent;
-    }
-    return ancestor == kRoot;
-}
-
-std::string FakeDriveService::copyTree(Drive& drive, const FakeEntry& source, const std::string& parent,
-                                       const std::string& name)
-{
-    FakeEntry copy{newID(), name, parent, source.isFolder, source.size};
-    drive.entries.push_back(copy);
-    if (source.isFolder) {
-        std::vector<FakeEntry> inner;
-        for (const auto& entry : drive.entries) {
-            if (entry.parent == source.id)
-                inner.push_back(entry);
-        }
-        for (const auto& child : inner)
-            copyTree(drive, child, copy.id, child.name);
-    }
-    return copy.id;
-}
-
 void FakeDriveService::registerRoutes()
 {
     const std::weak_ptr<FakeDriveService> weak = m_self;
@@ -280,10 +217,21 @@ void FakeDriveService::registerRoutes()
         };
     };
 
+    // An item the routes may act on: any but the root.
+    auto itemOf = [](Drive& drive, const std::string& id) -> const FileTree::Node* {
+        return id == kRoot ? nullptr : drive.tree->node(id);
+    };
+    auto folderOf = [](Drive& drive, const std::string& id) -> const FileTree::Node* {
+        const FileTree::Node* node = drive.tree->node(id.empty() ? kRoot : id);
+        return node && node->isFolder ? node : nullptr;
+    };
+
     m_cloud.route("GET", drives + "/list",
-                  authorized([](FakeDriveService&, Drive& drive, const httplib::Request& req, httplib::Response& res) {
-                      const std::string folder = req.has_param("folder") ? req.get_param_value("folder") : kRoot;
-                      if (!isFolderID(drive, folder)) {
+                  authorized([folderOf](FakeDriveService&, Drive& drive, const httplib::Request& req,
+                                        httplib::Response& res) {
+                      const FileTree::Node* folder =
+                          folderOf(drive, req.has_param("folder") ? req.get_param_value("folder") : kRoot);
+                      if (!folder) {
                           replyError(res, 404, "No such folder.");
                           return;
                       }
@@ -299,11 +247,7 @@ void FakeDriveService::registerRoutes()
                           }
                           offset = size_t(std::strtoull(cursor.c_str() + 1, nullptr, 10));
                       }
-                      std::vector<const FakeEntry*> all;
-                      for (const auto& entry : drive.entries) {
-                          if (entry.parent == folder)
-                              all.push_back(&entry);
-                      }
+                      const std::vector<const FileTree::Node*> all = drive.tree->children(folder->id);
                       QJsonArray page;
                       size_t index = offset;
                       for (; index < all.size() && page.size() < limit; ++index)
@@ -316,13 +260,11 @@ void FakeDriveService::registerRoutes()
 
     m_cloud.route(
         "POST", drives + "/folders",
-        authorized([](FakeDriveService& self, Drive& drive, const httplib::Request& req, httplib::Response& res) {
+        authorized([folderOf](FakeDriveService&, Drive& drive, const httplib::Request& req, httplib::Response& res) {
             const QJsonObject body = bodyJson(req);
             const std::string name = body.value("name").toString().toStdString();
-            std::string parent = body.value("parent").toString().toStdString();
-            if (parent.empty())
-                parent = kRoot;
-            if (name.empty() || !isFolderID(drive, parent)) {
+            const FileTree::Node* parent = folderOf(drive, body.value("parent").toString().toStdString());
+            if (name.empty() || !parent) {
                 replyError(res, 400, "A name and an existing parent folder are needed.");
                 return;
             }
@@ -331,60 +273,52 @@ void FakeDriveService::registerRoutes()
                 return;
             }
             std::string finalName = name;
-            if (nameTaken(drive, parent, name)) {
+            if (drive.tree->nameTaken(parent->id, name)) {
                 if (!body.value("autorename").toBool()) {
                     replyError(res, 409, "An item with this name already exists.");
                     return;
                 }
-                finalName = freeName(drive, parent, name);
+                finalName = drive.tree->freeName(parent->id, name, true);
             }
-            FakeEntry entry{self.newID(), finalName, parent, true, 0};
-            drive.entries.push_back(entry);
-            reply(res, 200, entryJson(entry));
+            reply(res, 200, entryJson(drive.tree->addFolder(parent->id, finalName)));
         }));
 
     m_cloud.route("DELETE", drives + "/items/([^/]+)",
-                  authorized([](FakeDriveService&, Drive& drive, const httplib::Request& req, httplib::Response& res) {
-                      const std::string id = req.matches[2].str();
-                      if (!find(drive, id)) {
+                  authorized([itemOf](FakeDriveService&, Drive& drive, const httplib::Request& req,
+                                      httplib::Response& res) {
+                      const FileTree::Node* item = itemOf(drive, req.matches[2].str());
+                      if (!item) {
                           replyError(res, 404, "No such item.");
                           return;
                       }
-                      std::vector<std::string> doomed;
-                      for (const auto& entry : drive.entries) {
-                          if (isInside(drive, entry.id, id))
-                              doomed.push_back(entry.id);
-                      }
-                      std::erase_if(drive.entries, [&](const FakeEntry& entry) {
-                          return std::find(doomed.begin(), doomed.end(), entry.id) != doomed.end();
-                      });
+                      drive.tree->remove(item->id);
                       reply(res, 200, {});
                   }));
 
     m_cloud.route("POST", drives + "/items/([^/]+)/rename",
-                  authorized([](FakeDriveService&, Drive& drive, const httplib::Request& req, httplib::Response& res) {
-                      FakeEntry* item = find(drive, req.matches[2].str());
+                  authorized([itemOf](FakeDriveService&, Drive& drive, const httplib::Request& req,
+                                      httplib::Response& res) {
+                      const FileTree::Node* item = itemOf(drive, req.matches[2].str());
                       const std::string name = bodyJson(req).value("name").toString().toStdString();
                       if (!item) {
                           replyError(res, 404, "No such item.");
                           return;
                       }
-                      if (name.empty() || nameTaken(drive, item->parent, name, item->id)) {
+                      if (name.empty() || drive.tree->nameTaken(item->parent, name, item->id)) {
                           replyError(res, 409, "An item with this name already exists.");
                           return;
                       }
-                      item->name = name;
+                      drive.tree->move(item->id, item->parent, name);
                       reply(res, 200, entryJson(*item));
                   }));
 
     m_cloud.route(
         "POST", drives + "/items/([^/]+)/copy",
-        authorized([](FakeDriveService& self, Drive& drive, const httplib::Request& req, httplib::Response& res) {
-            const FakeEntry* item = find(drive, req.matches[2].str());
-            std::string parent = bodyJson(req).value("parent").toString().toStdString();
-            if (parent.empty())
-                parent = kRoot;
-            if (!item || !isFolderID(drive, parent)) {
+        authorized([itemOf, folderOf](FakeDriveService&, Drive& drive, const httplib::Request& req,
+                                      httplib::Response& res) {
+            const FileTree::Node* item = itemOf(drive, req.matches[2].str());
+            const FileTree::Node* parent = folderOf(drive, bodyJson(req).value("parent").toString().toStdString());
+            if (!item || !parent) {
                 replyError(res, 404, "No such item or folder.");
                 return;
             }
@@ -392,34 +326,33 @@ void FakeDriveService::registerRoutes()
                 reply(res, 200, {{"result", 2008}, {"error", "Disk quota exceeded."}});
                 return;
             }
-            if (item->isFolder && isInside(drive, parent, item->id)) {
+            if (item->isFolder && drive.tree->isInside(parent->id, item->id)) {
                 replyError(res, 400, "A folder cannot be copied into itself.");
                 return;
             }
-            const FakeEntry source = *item;
-            const std::string id = self.copyTree(drive, source, parent, freeName(drive, parent, source.name));
-            reply(res, 200, entryJson(*find(drive, id)));
+            const std::string name = drive.tree->freeName(parent->id, item->name, item->isFolder);
+            reply(res, 200, entryJson(drive.tree->copy(item->id, parent->id, name, {})));
         }));
 
     m_cloud.route("POST", drives + "/items/([^/]+)/move",
-                  authorized([](FakeDriveService&, Drive& drive, const httplib::Request& req, httplib::Response& res) {
-                      FakeEntry* item = find(drive, req.matches[2].str());
-                      std::string parent = bodyJson(req).value("parent").toString().toStdString();
-                      if (parent.empty())
-                          parent = kRoot;
-                      if (!item || !isFolderID(drive, parent)) {
+                  authorized([itemOf, folderOf](FakeDriveService&, Drive& drive, const httplib::Request& req,
+                                                httplib::Response& res) {
+                      const FileTree::Node* item = itemOf(drive, req.matches[2].str());
+                      const FileTree::Node* parent =
+                          folderOf(drive, bodyJson(req).value("parent").toString().toStdString());
+                      if (!item || !parent) {
                           replyError(res, 404, "No such item or folder.");
                           return;
                       }
-                      if (item->isFolder && isInside(drive, parent, item->id)) {
+                      if (item->isFolder && drive.tree->isInside(parent->id, item->id)) {
                           replyError(res, 400, "A folder cannot be moved into itself.");
                           return;
                       }
-                      if (nameTaken(drive, parent, item->name, item->id)) {
+                      if (drive.tree->nameTaken(parent->id, item->name, item->id)) {
                           replyError(res, 409, "An item with this name already exists.");
                           return;
                       }
-                      item->parent = parent;
+                      drive.tree->move(item->id, parent->id, item->name);
                       reply(res, 200, entryJson(*item));
                   }));
 

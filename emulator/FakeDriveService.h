@@ -20,6 +20,7 @@
 // (an in-band error, as some providers report it).
 
 #include "emulator/FakeCloud.h"
+#include "emulator/FileTree.h"
 
 #include <chrono>
 #include <cstdint>
@@ -80,7 +81,7 @@ private:
         std::chrono::seconds tokenLifetime{3600};
         std::map<std::string, std::chrono::system_clock::time_point> tokens;  // token -> expiry
         std::string currentToken;
-        std::vector<FakeEntry> entries;  // creation order; the root is implicit
+        std::unique_ptr<fakecloud::FileTree> tree;  // names compare exactly; the root is "0"
         int refreshes = 0;
         bool quotaFull = false;
         int maxPageSize = 500;
@@ -89,17 +90,10 @@ private:
     FakeDriveService(fakecloud::FakeCloud& cloud, std::string prefix);
     void registerRoutes();
 
-    // Helpers for the handlers; called with m_mutex held.
+    // Called with m_mutex held.
     Drive* drive(const std::string& driveID);
     const Drive* drive(const std::string& driveID) const;
-    std::string newID();
-    static FakeEntry* find(Drive& drive, const std::string& id);
-    static bool isFolderID(const Drive& drive, const std::string& id);
-    static bool nameTaken(const Drive& drive, const std::string& parent, const std::string& name,
-                          const std::string& exceptID = {});
-    static std::string freeName(const Drive& drive, const std::string& parent, const std::string& name);
-    static bool isInside(const Drive& drive, const std::string& id, const std::string& ancestor);
-    std::string copyTree(Drive& drive, const FakeEntry& source, const std::string& parent, const std::string& name);
+    static FakeEntry entryOf(const fakecloud::FileTree::Node& node);
 
     fakecloud::FakeCloud& m_cloud;
     std::string m_prefix;

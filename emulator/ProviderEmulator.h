@@ -20,6 +20,9 @@ public:
     virtual std::string addFolder(const std::string& path) = 0;
     virtual std::string addFileWithContent(const std::string& path, const std::string& bytes,
                                            const std::string& modified) = 0;
+
+    // Who the provider's account belongs to, where its API tells.
+    virtual void setOwner(const std::string& displayName, const std::string& email) {}
 };
 
 } // namespace fakecloud

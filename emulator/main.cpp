@@ -1,6 +1,8 @@
-// The emulator as a program: `fakecloud [--port N] [--https]` serves every emulated
-// service on 127.0.0.1 until it is interrupted or terminated, and prints its base
-// address first (the value for NUBELINK_ENDPOINTS).
+// The emulator as a program: `fakecloud [--demo] [--port N] [--https]` serves every
+// emulated service on 127.0.0.1 until it is interrupted or terminated, and prints its
+// base address first (the value for NUBELINK_ENDPOINTS). With --demo it serves a demo
+// user with linked drives, and prints that user's e-mail and fresh password next.
+#include "emulator/Demo.h"
 #include "emulator/Emulator.h"
 
 #include <QCoreApplication>
@@ -16,7 +18,7 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: fakecloud [--port N] [--https]\n";
+    std::cerr << "usage: fakecloud [--demo] [--port N] [--https]\n";
     return 2;
 }
 
@@ -33,6 +35,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     int port = 0;
+    bool demo = false;
     fakecloud::Emulator::Options options;
     options.recordRequests = false;
     for (int i = 1; i < argc; ++i) {
@@ -45,6 +48,8 @@ int main(int argc, char** argv)
                 return 2;
             }
             port = int(value);
+        } else if (arg == "--demo") {
+            demo = true;
         } else if (arg == "--https") {
             options.https = true;
         } else {
@@ -54,11 +59,18 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     fakecloud::Emulator emulator(options);
+    fakecloud::DemoUser user;
+    if (demo)
+        user = fakecloud::seedDemo(emulator);
     if (!emulator.start(port)) {
         std::cerr << "fakecloud: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
     std::cout << emulator.baseUrl() << std::endl;
+    if (demo) {
+        std::cout << "Demo account: " << user.email << "\n"
+                  << "Demo password: " << user.password << std::endl;
+    }
     if (options.https)
         std::cout << "Task socket: " << emulator.taskSocketUrl() << std::endl;
 

@@ -1,12 +1,63 @@
 #!/usr/bin/env bash
-# Builds the program and starts it.
+# Builds the program and starts it. When no real endpoints are configured (see
+# scripts/demo-service.sh wanted; NUBELINK_DEMO=0 turns this off), it first starts
+# the service emulator's demonstration on a free loopback port, points the program
+# at it, prints the demo user's credentials, and stops it when the program exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)"
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display found: starting without a visible window." >&2
   export QT_QPA_PLATFORM=offscreen
 fi
-exec ./build/nubelink "$@"
+
+if ! bash scripts/demo-service.sh wanted; then
+  exec "$BUILD_DIR/nubelink" "$@"
+fi
+
+demo_pid=""
+demo_dir=""
+demo_email=""
+demo_password=""
+stop_demo() {
+  if [[ -n $demo_pid ]]; then
+    kill "$demo_pid" 2>/dev/null || true
+    # Not a child of this shell (the launcher started it): wait for it to go.
+    for _ in $(seq 100); do
+      kill -0 "$demo_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+  fi
+  [[ -n $demo_dir ]] && rm -rf "$demo_dir"
+  return 0
+}
+trap stop_demo EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+started=$(bash scripts/demo-service.sh start "$BUILD_DIR/emulator/fakecloud")
+while IFS='=' read -r key value; do
+  case $key in
+    NUBELINK_DEMO_PID) demo_pid=$value ;;
+    NUBELINK_DEMO_DIR) demo_dir=$value ;;
+    NUBELINK_ENDPOINTS) export NUBELINK_ENDPOINTS=$value ;;
+    NUBELINK_DEMO_EMAIL) demo_email=$value ;;
+    NUBELINK_DEMO_PASSWORD) demo_password=$value ;;
+  esac
+done <<<"$started"
+
+cat <<EOF
+No endpoints are configured: running against the local demonstration service at
+$NUBELINK_ENDPOINTS (it stops when the program ends; NUBELINK_DEMO=0 turns it off).
+Sign in with
+    e-mail:   $demo_email
+    password: $demo_password
+EOF
+
+status=0
+"$BUILD_DIR/nubelink" "$@" || status=$?
+exit "$status"

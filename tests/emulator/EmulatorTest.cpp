@@ -5,13 +5,17 @@
 #include "SessionProbe.h"
 
 #include "core/Endpoints.h"
+#include "emulator/Demo.h"
+#include "emulator/DropboxService.h"
 #include "emulator/Emulator.h"
 #include "emulator/FrontDoor.h"
+#include "emulator/Providers.h"
 #include "emulator/ServicePrefixes.h"
 
 #include <httplib.h>
 
 #include <QDateTime>
+#include <QImage>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -155,4 +159,42 @@ TEST(Emulator, FrontDoorCarriesWholeBodiesAndStopCutsConnectionsInFlight)
     emulator.stop();
     reader.join();
     EXPECT_LT(received, 4u * 1024 * 1024);
+}
+
+TEST(Demo, EachStartHasItsOwnPasswordAndEveryDriveRealPictures)
+{
+    fakecloud::Emulator first;
+    fakecloud::Emulator second;
+    const fakecloud::DemoUser one = fakecloud::seedDemo(first);
+    const fakecloud::DemoUser two = fakecloud::seedDemo(second);
+    EXPECT_EQ(one.email, "demo@nubelink.test");
+    EXPECT_NE(one.password, two.password);
+    for (const std::string& password : {one.password, two.password}) {
+        EXPECT_EQ(password.size(), 20u);
+        EXPECT_TRUE(std::all_of(password.begin(), password.end(), [](char c) { return std::isalnum(uchar(c)); }));
+    }
+    EXPECT_EQ(first.account().passwordDigest(one.email), fakecloud::AccountServer::signUpDigest(one.password));
+
+    const auto linked = first.account().linkedDrives(one.email);
+    ASSERT_EQ(linked.size(), fakecloud::providerKinds().size());
+    for (size_t i = 0; i < linked.size(); ++i)
+        EXPECT_EQ(linked[i].service, fakecloud::providerKinds()[i].serviceWord);
+
+    auto* dropbox = dynamic_cast<fakecloud::DropboxService*>(first.provider("dropbox"));
+    ASSERT_NE(dropbox, nullptr);
+    int pictures = 0;
+    for (const std::string folder : {"/Photos", "/Photos/Holiday", "/Projects/Garden"}) {
+        for (const auto& entry : dropbox->children(folder)) {
+            const QString name = QString::fromStdString(entry.name);
+            if (!name.endsWith(".jpg") && !name.endsWith(".png"))
+                continue;
+            const QByteArray bytes = QByteArray::fromStdString(*dropbox->fileContent(entry.pathDisplay));
+            const QImage image = QImage::fromData(bytes, name.endsWith(".png") ? "PNG" : "JPEG");
+            EXPECT_FALSE(image.isNull()) << entry.pathDisplay;
+            EXPECT_GE(image.width(), 480) << entry.pathDisplay;
+            ++pictures;
+        }
+    }
+    EXPECT_GE(pictures, 5);
+    EXPECT_TRUE(dropbox->fileContent("/Documents/Budget 2024.csv").has_value());
 }

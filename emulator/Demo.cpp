@@ -1,0 +1,128 @@
+#include "emulator/Demo.h"
+
+#include "emulator/Emulator.h"
+#include "emulator/Providers.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+
+#include <cmath>
+
+namespace fakecloud {
+
+namespace {
+
+constexpr const char* kModified = "2024-03-14T09:26:53Z";
+
+// A picture of soft hills under a sky, different for every seed.
+std::string picture(int seed, int width, int height, const char* format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int hue = (seed * 67) % 360;
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor::fromHsv(hue, 90, 250));
+    sky.setColorAt(1, QColor::fromHsv((hue + 30) % 360, 40, 255));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsv((hue + 180) % 360, 60, 255, 230));
+    painter.drawEllipse(QPointF(width * (0.2 + 0.12 * (seed % 5)), height * 0.25), height * 0.12, height * 0.12);
+    for (int layer = 0; layer < 3; ++layer) {
+        QPainterPath hills;
+        hills.moveTo(0, height);
+        for (int x = 0; x <= width; x += 8) {
+            const double wave = std::sin((x + seed * 97 + layer * 211) / (60.0 + 25 * layer));
+            hills.lineTo(x, height * (0.55 + 0.13 * layer) + wave * height * 0.06);
+        }
+        hills.lineTo(width, height);
+        hills.closeSubpath();
+        painter.setBrush(QColor::fromHsv((hue + 90 + 25 * layer) % 360, 120 + 40 * layer, 200 - 45 * layer));
+        painter.drawPath(hills);
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 88);
+    return bytes.toStdString();
+}
+
+void seedDrive(ProviderEmulator& drive, const std::string& providerName, int variant)
+{
+    for (const char* folder : {"/Documents", "/Photos", "/Photos/Holiday", "/Projects", "/Projects/Garden"})
+        drive.addFolder(folder);
+    drive.addFileWithContent("/Welcome.txt",
+                             "Welcome to the Nubelink demonstration.\n\n"
+                             "This " + providerName +
+                                 " drive lives in the local service emulator: nothing you do here leaves "
+                                 "this computer, and it is gone when the emulator stops.\n",
+                             kModified);
+    drive.addFileWithContent("/Documents/Shopping list.md",
+                             "# Shopping list\n\n- bread\n- tomatoes\n- olive oil\n- coffee\n", kModified);
+    drive.addFileWithContent("/Documents/Budget 2024.csv",
+                             "month,income,spent\nJanuary,3200,2875\nFebruary,3200,2990\nMarch,3350,2710\n",
+                             kModified);
+    drive.addFileWithContent("/Documents/Settings.json",
+                             "{\n  \"theme\": \"light\",\n  \"language\": \"en\",\n  \"sync\": true\n}\n", kModified);
+    drive.addFileWithContent("/Projects/Garden/Plan.txt",
+                             "Spring: beans, peas, lettuce.\nSummer: tomatoes, courgettes.\nAutumn: garlic.\n",
+                             kModified);
+    const int base = variant * 10;
+    drive.addFileWithContent("/Photos/Sunrise.jpg", picture(base + 1, 1024, 683, "JPEG"), kModified);
+    drive.addFileWithContent("/Photos/Meadow.png", picture(base + 2, 640, 480, "PNG"), kModified);
+    drive.addFileWithContent("/Photos/Holiday/Beach.jpg", picture(base + 3, 1200, 800, "JPEG"), kModified);
+    drive.addFileWithContent("/Photos/Holiday/Hills.jpg", picture(base + 4, 800, 1000, "JPEG"), kModified);
+    drive.addFileWithContent("/Photos/Holiday/Lake.png", picture(base + 5, 512, 512, "PNG"), kModified);
+    drive.addFileWithContent("/Projects/Garden/Sketch.png", picture(base + 6, 480, 360, "PNG"), kModified);
+}
+
+} // namespace
+
+std::string makeDemoPassword()
+{
+    static const char alphabet[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string password;
+    for (int i = 0; i < 20; ++i)
+        password += alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))];
+    return password;
+}
+
+DemoUser seedDemo(Emulator& emulator)
+{
+    DemoUser user{kDemoEmail, makeDemoPassword()};
+    AccountServer& account = emulator.account();
+    account.addUser(user.email, user.password);
+    AccountServer::Profile profile;
+    profile.nickname = "Demo";
+    profile.firstname = "Demo";
+    profile.lastname = "User";
+    account.setProfile(user.email, profile);
+
+    int variant = 0;
+    for (const ProviderKind& kind : providerKinds()) {
+        ProviderEmulator* drive = emulator.provider(kind.serviceWord);
+        if (!drive)
+            continue;
+        drive->setOwner("Demo User", user.email);
+        seedDrive(*drive, kind.displayName, variant++);
+        AccountServer::LinkedDrive linked;
+        linked.service = kind.serviceWord;
+        linked.name = kind.displayName;
+        linked.email = user.email;
+        linked.total = "2147483648";
+        linked.used = "5242880";
+        linked.expiresTimestamp = QDateTime::currentSecsSinceEpoch() + 3600;
+        const std::string id = account.addLinkedDrive(user.email, linked);
+        emulator.tasks().setDriveService(id, kind.serviceWord);
+    }
+    return user;
+}
+
+} // namespace fakecloud
