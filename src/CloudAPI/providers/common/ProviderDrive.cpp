@@ -6,6 +6,7 @@
 #include "CloudAPI/account/LinkedDriveTokenRefresh.h"
 #include "CloudAPI/providers/ProviderTable.h"
 #include "core/UsageTracker.h"
+#include "core/VariantShape.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
@@ -256,6 +257,73 @@ void ProviderDrive::refreshToken(const QString& loginToken, const QString& id, D
             if (fail)
                 fail(response);
         });
+}
+
+// ---------------------------------------------------------------- the send path
+
+int ProviderDrive::Reply::status() const
+{
+    return request.responseStatusCode();
+}
+
+QString ProviderDrive::Reply::failureLabel() const
+{
+    return QStringLiteral("%1---%2").arg(status()).arg(DriveResponseClassifier::errorMessage(request));
+}
+
+std::shared_ptr<DriveAPIResponse> ProviderDrive::successResponse(const Reply& reply)
+{
+    const bool parsed = VariantShape::isMap(reply.json) || VariantShape::isList(reply.json);
+    return DriveAPIResponse::initWithResponseData(parsed ? reply.json : QVariant(reply.request.responseData()),
+                                                  DriveResponseCode::Success, reply.status());
+}
+
+std::shared_ptr<DriveAPIResponse> ProviderDrive::failureResponse(const Reply& reply)
+{
+    return DriveResponseClassifier::failureResponse(reply.request, reply.code);
+}
+
+void ProviderDrive::send(const std::shared_ptr<BaseRequest>& request, ReplyHandler succeeded, ReplyHandler failed,
+                         std::optional<TrackerEventAction> usage)
+{
+    if (!request)
+        return;
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    auto finish = [weak, succeeded, failed, usage](BaseRequest& finished, bool onSuccessPath) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const DriveResponseCode code = onSuccessPath ? self->checkResponseTypeWithSuccess(finished)
+                                                     : self->checkResponseTypeWithFailed(finished);
+        const Reply reply{finished, code, finished.responseJSONObject()};
+        // The failure path never succeeds, whatever its code says (a reply the engine
+        // could not read, such as image bytes, is judged by its handler).
+        const bool ok = onSuccessPath && code == DriveResponseCode::Success;
+        if (usage)
+            sendOperateEvent(int(*usage), ok, ok ? QString() : reply.failureLabel());
+        const ReplyHandler& handler = ok ? succeeded : failed;
+        if (handler)
+            handler(reply);
+    };
+    request->startWithCompletionBlockWithSuccess(
+        [finish](const std::shared_ptr<BaseRequest>& finished) { finish(*finished, true); },
+        [finish](const std::shared_ptr<BaseRequest>& finished) { finish(*finished, false); });
+}
+
+void ProviderDrive::sendStandard(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
+                                 DriveAPICallback fail, std::optional<TrackerEventAction> usage)
+{
+    send(
+        request,
+        [success](const Reply& reply) {
+            if (success)
+                success(successResponse(reply));
+        },
+        [fail](const Reply& reply) {
+            if (fail)
+                fail(failureResponse(reply));
+        },
+        usage);
 }
 
 // ---------------------------------------------------------------- multi-item operations

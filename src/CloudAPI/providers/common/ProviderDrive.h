@@ -23,6 +23,7 @@
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/TransportError.h"
 #include "core/ProviderDescriptor.h"
+#include "core/UsageTracker.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -77,6 +78,35 @@ public:
     qint32 successDeleteCount = 0;
     qint32 successCopyCount = 0;
     qint32 successMoveCount = 0;
+
+    // ---- The one send path
+    // A finished request as the send path hands it on: this drive's classification of
+    // it and its reply as the engine parsed it (invalid when the engine read no JSON).
+    struct Reply {
+        BaseRequest& request;
+        DriveResponseCode code;
+        QVariant json;
+
+        int status() const;
+        // "<HTTP status>---<errorMessage>", the label of a failure's usage event.
+        QString failureLabel() const;
+    };
+    using ReplyHandler = std::function<void(const Reply& reply)>;
+    // Starts the request; once it has ended (main thread) this drive classifies it,
+    // sends one usage event of `usage` when one is named (success, or a failure labelled
+    // failureLabel()), then runs exactly one of the handlers: `succeeded` for a reply on
+    // the engine's success path classified 0, `failed` for every other outcome (its code
+    // may be 0 for a reply the engine could not read). Nothing runs once the drive is gone.
+    void send(const std::shared_ptr<BaseRequest>& request, ReplyHandler succeeded, ReplyHandler failed,
+              std::optional<TrackerEventAction> usage = std::nullopt);
+    // send() with the standard report: `success` gets successResponse(), `fail` the
+    // classified failure.
+    void sendStandard(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success, DriveAPICallback fail,
+                      std::optional<TrackerEventAction> usage = std::nullopt);
+    // Code 0 and the status, with the parsed reply as content (the raw bytes when the
+    // engine read no JSON), so nobody parses the reply again.
+    static std::shared_ptr<DriveAPIResponse> successResponse(const Reply& reply);
+    static std::shared_ptr<DriveAPIResponse> failureResponse(const Reply& reply);
 
     // ---- Token freshness
     // Seconds of the access token left; 0 without an expiry.
