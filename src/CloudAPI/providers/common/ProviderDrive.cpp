@@ -283,11 +283,18 @@ std::shared_ptr<DriveAPIResponse> ProviderDrive::failureResponse(const Reply& re
     return DriveResponseClassifier::failureResponse(reply.request, reply.code);
 }
 
+void ProviderDrive::prepareRequest(BaseRequest& request) const
+{
+    if (auto* api = dynamic_cast<BaseDriveAPI*>(&request))
+        api->setRetryPolicy(retryPolicy());
+}
+
 void ProviderDrive::send(const std::shared_ptr<BaseRequest>& request, ReplyHandler succeeded, ReplyHandler failed,
                          std::optional<TrackerEventAction> usage)
 {
     if (!request)
         return;
+    prepareRequest(*request);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     auto finish = [weak, succeeded, failed, usage](BaseRequest& finished, bool onSuccessPath) {
         auto self = weak.lock();
@@ -381,8 +388,10 @@ void ProviderDrive::queueBatches(MultiItemKind kind, const QVariantList& items, 
 
     DriveRequestList batch;
     for (qsizetype i = 0; i < n; ++i) {
-        if (auto request = makeRequest(items.at(i).toMap()))
+        if (auto request = makeRequest(items.at(i).toMap())) {
+            prepareRequest(*request);
             batch.push_back(std::move(request));
+        }
         const bool last = i == n - 1;
         const bool full = qsizetype(batch.size()) == m;
         if (!full && !last)

@@ -21,6 +21,7 @@
 // account server's file-change client.
 
 #include "CloudAPI/BaseDrive.h"
+#include "CloudAPI/RetryPolicy.h"
 #include "CloudAPI/TransportError.h"
 #include "core/ProviderDescriptor.h"
 #include "core/UsageTracker.h"
@@ -107,6 +108,10 @@ public:
     // engine read no JSON), so nobody parses the reply again.
     static std::shared_ptr<DriveAPIResponse> successResponse(const Reply& reply);
     static std::shared_ptr<DriveAPIResponse> failureResponse(const Reply& reply);
+    // Which replies of this provider may be sent again; none by default.
+    virtual std::shared_ptr<const ProviderRetryPolicy> retryPolicy() const { return nullptr; }
+    // Gives a request of this drive the provider's retry policy (before it starts).
+    void prepareRequest(BaseRequest& request) const;
 
     // ---- Token freshness
     // Seconds of the access token left; 0 without an expiry.

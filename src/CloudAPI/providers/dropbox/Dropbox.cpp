@@ -4,6 +4,7 @@
 #include "CloudAPI/providers/common/ProviderNames.h"
 #include "CloudAPI/providers/dropbox/DropboxAPI.h"
 #include "CloudAPI/providers/dropbox/DropboxMetadata.h"
+#include "CloudAPI/providers/dropbox/DropboxRetryPolicy.h"
 #include "core/UsageTracker.h"
 #include "platform/Dispatch.h"
 #include "core/VariantShape.h"
@@ -30,6 +31,11 @@ Dropbox::Dropbox() : ProviderDrive(ProviderKind::Dropbox) {}
 Dropbox::~Dropbox() = default;
 
 // ---------------------------------------------------------------- reply classification
+
+std::shared_ptr<const ProviderRetryPolicy> Dropbox::retryPolicy() const
+{
+    return DropboxRetryPolicy::shared();
+}
 
 DriveResponseCode Dropbox::checkResponseTypeWithSuccess(BaseRequest& request)
 {

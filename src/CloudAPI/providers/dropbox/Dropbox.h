@@ -51,6 +51,8 @@ public:
                                  DriveAPICallback fail) override;
 
     DriveResponseCode checkResponseTypeWithSuccess(BaseRequest& request) override;
+    // Busy-with-writes refusals go again after the pause they name.
+    std::shared_ptr<const ProviderRetryPolicy> retryPolicy() const override;
 
     // ---- File transfers
     // One POST to the content host's "2/files/download" through the drive's downloader.

@@ -220,6 +220,7 @@ void Dropbox::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& it
             return nullptr;
         }
         request->setResumableUploadBodyData(bytes);
+        prepareRequest(*request);
         item->setConstructingDataDriveName(driveType());
         return request;
     };
