@@ -126,7 +126,8 @@ BaseDrive::BaseDrive()
     : uploadAnalyseFolderQueue(OperationQueue::create(QStringLiteral("uploadAnalyseFolderQueue"), 5)),
       downloadAnalyseFolderQueue(OperationQueue::create(QStringLiteral("downloadAnalyseFolderQueue"), 5)),
       m_driveTodrive(makeEngineObject<DriveToDrive>()),
-      m_refreshQueue(SerialQueue::create(QStringLiteral("refreshQueue")))
+      m_refreshQueue(SerialQueue::create(QStringLiteral("refreshQueue"))),
+      m_batchQueue(SerialQueue::create(QStringLiteral("batchQueue")))
 {
 }
 
@@ -822,27 +823,27 @@ void BaseDrive::pauseBetweenBatches(std::chrono::milliseconds pause)
 
 void BaseDrive::splitRequestsIntoBatches(qsizetype count,
                                          std::function<std::shared_ptr<BaseRequest>(qsizetype)> makeRequest,
-                                         DriveAPICallback success, DriveAPICallback fail)
+                                         DriveAPICallback success, DriveAPICallback fail, DriveAPICallback lastSuccess,
+                                         DriveAPICallback lastFail)
 {
     if (count <= 0 || !makeRequest)
         return;
     auto self = shared_from_this();
-    Dispatch::dispatchGlobal([self, count, makeRequest = std::move(makeRequest), success = std::move(success),
-                              fail = std::move(fail)] {
-        // Two multi-item operations of one drive never interleave their batches.
-        std::lock_guard lock(self->m_batchLock);
-        const qsizetype perBatch = std::max<qint32>(1, self->maxOperationCount());
-        DriveRequestList group;
+    // The serial queue keeps two operations of one drive from interleaving their batches.
+    m_batchQueue->async([self, count, makeRequest = std::move(makeRequest), success = std::move(success),
+                         fail = std::move(fail), lastSuccess = std::move(lastSuccess), lastFail = std::move(lastFail)] {
+        DriveRequestList requests;
         for (qsizetype index = 0; index < count; ++index) {
             if (auto request = makeRequest(index))
-                group.push_back(std::move(request));
-            const bool last = index + 1 == count;
-            if (qsizetype(group.size()) < perBatch && !last)
-                continue;
-            if (group.empty())
-                continue;
-            self->batchRequestArray(group, success, fail);
-            group.clear();
+                requests.push_back(std::move(request));
+        }
+        const size_t perBatch = size_t(std::max<qint32>(1, self->maxOperationCount()));
+        for (size_t start = 0; start < requests.size(); start += perBatch) {
+            const size_t end = std::min(requests.size(), start + perBatch);
+            const DriveRequestList group(requests.begin() + qsizetype(start), requests.begin() + qsizetype(end));
+            const bool last = end == requests.size();
+            self->batchRequestArray(group, last && lastSuccess ? lastSuccess : success,
+                                    last && lastFail ? lastFail : fail);
             self->pauseBetweenBatches(std::chrono::seconds(1));
         }
     });

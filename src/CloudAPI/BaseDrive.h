@@ -262,13 +262,18 @@ public:
     virtual void batchRequestArray(const DriveRequestList& requests, DriveAPICallback sucess, DriveAPICallback fail);
     // Requests per batch: the batch size of the drive type's row, else 10.
     virtual qint32 maxOperationCount() const;
-    // The split providers use for a multi-item operation: on a background queue, under
-    // the drive's batch lock, one request per index (null ones are skipped), grouped by
-    // maxOperationCount(); each group goes to batchRequestArray with the same callbacks,
-    // and the split pauses one second after each. Returns at once.
+    // The one batching routine of multi-item operations. On the drive's serial batch
+    // queue: one request per index (null ones are skipped), grouped by
+    // maxOperationCount(); each group goes to batchRequestArray, and the queue pauses one
+    // second after each, so a later operation of the same drive starts only once this
+    // one has handed over all its groups. The final group reports to `lastSuccess` /
+    // `lastFail` when given, the others (and the final one otherwise) to `success` /
+    // `fail`. Returns at once; nothing happens for no requests.
     void splitRequestsIntoBatches(qsizetype count, std::function<std::shared_ptr<BaseRequest>(qsizetype)> makeRequest,
-                                  DriveAPICallback success, DriveAPICallback fail);
-    // The pause between batches; a real sleep unless replaced (tests).
+                                  DriveAPICallback success, DriveAPICallback fail, DriveAPICallback lastSuccess = {},
+                                  DriveAPICallback lastFail = {});
+    // The pause between batches, run on the batch queue; a real sleep unless replaced
+    // (tests move a clock instead).
     using BatchPause = std::function<void(std::chrono::milliseconds)>;
     void setBatchPause(BatchPause pause);
     // Batches started and not yet reported.
@@ -420,7 +425,7 @@ private:
 
     mutable std::mutex m_batchesMutex;
     std::vector<std::shared_ptr<BatchRequest>> m_batches;
-    std::mutex m_batchLock;  // held for the whole split of one multi-item operation
+    std::shared_ptr<SerialQueue> m_batchQueue;  // "batchQueue": one multi-item operation at a time
 
     struct FolderHold;
     mutable std::mutex m_holdsMutex;

@@ -13,7 +13,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -349,31 +348,25 @@ void ProviderDrive::runMultiItemOperation(MultiItemKind kind, const QVariantList
                                           DriveAPICallback success, DriveAPICallback fail)
 {
     auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
-    auto queueOnBackground = [self, kind, items, makeRequest, success, fail] {
-        Dispatch::dispatchGlobal([self, kind, items, makeRequest, success, fail] {
-            self->queueBatches(kind, items, makeRequest, success, fail);
-        });
+    auto queue = [self, kind, items, makeRequest, success, fail] {
+        self->queueBatches(kind, items, makeRequest, success, fail);
     };
     if (!m_policy.multiItemNeedsFreshTokens) {
         if (!isExecute())
             return;
-        queueOnBackground();
+        queue();
         return;
     }
-    performGuardedOperation(guardedOperationOf(kind), queueOnBackground, fail);
+    performGuardedOperation(guardedOperationOf(kind), queue, fail);
 }
 
 void ProviderDrive::queueBatches(MultiItemKind kind, const QVariantList& items, const ItemRequestMaker& makeRequest,
                                  const DriveAPICallback& success, const DriveAPICallback& fail)
 {
-    std::lock_guard lock(m_driveLock);
     const qsizetype n = items.size();
     if (n == 0 || !makeRequest)
         return;
-    const qsizetype m = std::max<qint32>(1, maxOperationCount());
     auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
-    auto queue = OperationQueue::create(QStringLiteral("multiItemQueue"), int(m));
-
     // The final batch also sums the operation up; earlier ones only report to the caller.
     auto finalSuccess = [self, kind, n, success](const std::shared_ptr<DriveAPIResponse>& response) {
         self->finishOperation(kind, qint32(n), true, response);
@@ -385,32 +378,15 @@ void ProviderDrive::queueBatches(MultiItemKind kind, const QVariantList& items, 
         if (fail)
             fail(response);
     };
-
-    DriveRequestList batch;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (auto request = makeRequest(items.at(i).toMap())) {
-            prepareRequest(*request);
-            batch.push_back(std::move(request));
-        }
-        const bool last = i == n - 1;
-        const bool full = qsizetype(batch.size()) == m;
-        if (!full && !last)
-            continue;
-        queue->setMaxConcurrentOperationCount(int(full ? m : n % m));
-        if (last) {
-            queue->addOperationWithBlock([self, batch, finalSuccess, finalFail] {
-                if (!batch.empty())
-                    self->batchRequestArray(batch, finalSuccess, finalFail);
-            });
-        } else {
-            queue->addOperationWithBlock([self, batch, success, fail] {
-                if (!batch.empty())
-                    self->batchRequestArray(batch, success, fail);
-            });
-        }
-        batch.clear();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
+    splitRequestsIntoBatches(
+        n,
+        [self, items, makeRequest](qsizetype index) -> std::shared_ptr<BaseRequest> {
+            auto request = makeRequest(items.at(index).toMap());
+            if (request)
+                self->prepareRequest(*request);
+            return request;
+        },
+        success, fail, finalSuccess, finalFail);
 }
 
 void ProviderDrive::finishOperation(MultiItemKind kind, qint32 itemCount, bool succeeded,

@@ -8,13 +8,14 @@
 // runs at once; otherwise a renewal runs on the drive's serial refresh queue first,
 // and the step is told the outcome. Which operations go through the check, and what
 // each does with each outcome (go on, drop, or post "Refresh Token Invalid"), is the
-// table behind `freshnessReaction`. An operation that does not go on still reports:
+// provider's row of the provider table. An operation that does not go on still reports:
 // its failure callback gets the renewal's failure (code 5 when the account server
 // refused it), so a caller never waits for nothing.
 //
 // Multi-item operations. Delete, copy and move of a list of items: one request per
-// item, cut into batches of maxOperationCount(); the batching runs on a background
-// queue under the drive's own lock and pauses one second after each queued batch.
+// item, cut into batches of maxOperationCount() by the drive's one batching routine
+// (BaseDrive::splitRequestsIntoBatches: the drive's serial batch queue, one second
+// after each handed-over batch, so operations of one drive never interleave).
 // Each request's outcome is reported to the delegate on its own (completion flag
 // always false); the caller's callbacks run once per batch; the final batch sends
 // one usage event that sums up the operation. Deleted items are reported to the
@@ -160,9 +161,6 @@ public:
     // before the first account operation made one); its outcome is ignored.
     void reportFileChange(const QString& itemIDOrPath, bool isFolder);
 
-    // The drive's own lock, held while a multi-item operation queues its batches.
-    std::recursive_mutex& driveLock() { return m_driveLock; }
-
     // ---- Transfer queueing and folder transfers
     // A folder is never transferred as a unit: its tree is walked on a folder-analysis
     // queue while it holds one running slot, then one item per file is queued. Every
@@ -270,7 +268,6 @@ private:
     ProviderKind m_kind;
     const ProviderDescriptor* m_descriptor;
     ProviderPolicy m_policy;
-    std::recursive_mutex m_driveLock;
     mutable std::mutex m_fileSyncMutex;
     std::shared_ptr<BaseDrive> m_fileSyncClient;
 };
