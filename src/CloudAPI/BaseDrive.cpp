@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QObject>
+#include <QSet>
 #include <QThread>
 #include <QTimeZone>
 
@@ -561,11 +562,23 @@ void BaseDrive::getList(const QString& folder, const std::shared_ptr<QVariantMap
 void BaseDrive::getList(const QString& folder, const std::shared_ptr<QVariantMap>& retDic, const QString& limit,
                         const QString& pageIndex, DriveAPICallback success, DriveAPICallback fail)
 {
+    // The page tokens asked for so far: a service that hands back a cursor it gave
+    // before (or whose pages never end) would otherwise be asked again for ever.
+    auto cursors = std::make_shared<QSet<QString>>();
+    listPages(folder, retDic ? retDic : std::make_shared<QVariantMap>(), limit, pageIndex, cursors, std::move(success),
+              std::move(fail));
+}
+
+void BaseDrive::listPages(const QString& folder, const std::shared_ptr<QVariantMap>& result, const QString& limit,
+                          const QString& pageIndex, const std::shared_ptr<QSet<QString>>& cursors,
+                          DriveAPICallback success, DriveAPICallback fail)
+{
+    constexpr qsizetype kMaxPages = 10000;
+    cursors->insert(pageIndex);
     auto self = shared_from_this();
-    auto result = retDic ? retDic : std::make_shared<QVariantMap>();
     getList(
         folder, limit, pageIndex,
-        [self, folder, result, limit, success, fail](const std::shared_ptr<DriveAPIResponse>& reply) {
+        [self, folder, result, limit, cursors, success, fail](const std::shared_ptr<DriveAPIResponse>& reply) {
             const QVariant content = reply ? reply->content() : QVariant();
             QVariantMap page;
             bool hasPage = false;
@@ -582,10 +595,13 @@ void BaseDrive::getList(const QString& folder, const std::shared_ptr<QVariantMap
             }
             // A present but empty cursor would ask for the first page again, for ever.
             const QString cursor = hasPage ? page.value(kCursor).toString() : QString();
-            if (!cursor.isEmpty()) {
-                self->getList(folder, result, limit, cursor, success, fail);
+            if (!cursor.isEmpty() && !cursors->contains(cursor) && cursors->size() < kMaxPages) {
+                self->listPages(folder, result, limit, cursor, cursors, success, fail);
                 return;
             }
+            if (!cursor.isEmpty())
+                spdlog::warn("Listing stopped after {} pages: the cursor repeats or the pages never end",
+                             cursors->size());
             if (success)
                 success(reply);
         },

@@ -22,6 +22,7 @@
 #include "platform/Dispatch.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -222,6 +223,7 @@ public:
     // Follows "cursor" page by page; `success` gets the last page's reply.
     void getList(const QString& folder, const std::shared_ptr<QVariantMap>& retDic, const QString& limit,
                  const QString& pageIndex, DriveAPICallback success, DriveAPICallback fail);
+    // (A cursor seen before, or more than 10,000 pages, ends the walk as if it were the last.)
     // Appends the entries of one page to the list `retDic` keeps under the page's member.
     static void parseDict(const QVariantMap& page, QVariantMap& retDic);
 
@@ -391,6 +393,9 @@ protected:
 
 private:
     void releaseBatch(const std::shared_ptr<BatchRequest>& batch);
+    void listPages(const QString& folder, const std::shared_ptr<QVariantMap>& result, const QString& limit,
+                   const QString& pageIndex, const std::shared_ptr<QSet<QString>>& cursors, DriveAPICallback success,
+                   DriveAPICallback fail);
     void pauseBetweenBatches(std::chrono::milliseconds pause);
 
     mutable std::mutex m_mutex;  // identity, tokens, delegate, loaders, flags, hooks
