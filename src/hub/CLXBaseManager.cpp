@@ -1,11 +1,11 @@
 #include "hub/CLXBaseManager.h"
-#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/transfer/DownLoader.h"
 #include "CloudAPI/transfer/DriveToDrive.h"
 #include "CloudAPI/transfer/TransferPaths.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "core/DateHelper.h"
+#include "core/ProviderDescriptor.h"
 #include "core/TempHelper.h"
 #include "core/UsageTracker.h"
 #include "core/db/CLXDriveImageSqltie.h"
