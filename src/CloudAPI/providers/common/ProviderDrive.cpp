@@ -89,10 +89,11 @@ FreshnessReaction reaction(ProviderKind kind, GuardedOperation operation, TokenR
 ProviderPolicy ProviderPolicy::of(ProviderKind kind)
 {
     ProviderPolicy policy;
-    policy.writesTokenRecord = kind == ProviderKind::Dropbox || kind == ProviderKind::GoogleDrive ||
-                               kind == ProviderKind::OneDrive || kind == ProviderKind::Box;
-    policy.multiItemNeedsFreshTokens = kind != ProviderKind::Dropbox;
-    policy.copyReportsParent = kind == ProviderKind::GoogleDrive || kind == ProviderKind::PCloud;
+    if (const ProviderDescriptor* row = ProviderTable::row(kind)) {
+        policy.writesTokenRecord = row->writesTokenRecord;
+        policy.multiItemNeedsFreshTokens = row->multiItemsNeedFreshToken;
+        policy.copyReportsParent = row->copyReportsParent;
+    }
     return policy;
 }
 
