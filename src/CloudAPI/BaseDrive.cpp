@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QObject>
+#include <QSet>
 #include <QThread>
 #include <QTimeZone>
 
@@ -126,7 +127,8 @@ BaseDrive::BaseDrive()
     : uploadAnalyseFolderQueue(OperationQueue::create(QStringLiteral("uploadAnalyseFolderQueue"), 5)),
       downloadAnalyseFolderQueue(OperationQueue::create(QStringLiteral("downloadAnalyseFolderQueue"), 5)),
       m_driveTodrive(makeEngineObject<DriveToDrive>()),
-      m_refreshQueue(SerialQueue::create(QStringLiteral("refreshQueue")))
+      m_refreshQueue(SerialQueue::create(QStringLiteral("refreshQueue"))),
+      m_batchQueue(SerialQueue::create(QStringLiteral("batchQueue")))
 {
 }
 
@@ -560,11 +562,23 @@ void BaseDrive::getList(const QString& folder, const std::shared_ptr<QVariantMap
 void BaseDrive::getList(const QString& folder, const std::shared_ptr<QVariantMap>& retDic, const QString& limit,
                         const QString& pageIndex, DriveAPICallback success, DriveAPICallback fail)
 {
+    // The page tokens asked for so far: a service that hands back a cursor it gave
+    // before (or whose pages never end) would otherwise be asked again for ever.
+    auto cursors = std::make_shared<QSet<QString>>();
+    listPages(folder, retDic ? retDic : std::make_shared<QVariantMap>(), limit, pageIndex, cursors, std::move(success),
+              std::move(fail));
+}
+
+void BaseDrive::listPages(const QString& folder, const std::shared_ptr<QVariantMap>& result, const QString& limit,
+                          const QString& pageIndex, const std::shared_ptr<QSet<QString>>& cursors,
+                          DriveAPICallback success, DriveAPICallback fail)
+{
+    constexpr qsizetype kMaxPages = 10000;
+    cursors->insert(pageIndex);
     auto self = shared_from_this();
-    auto result = retDic ? retDic : std::make_shared<QVariantMap>();
     getList(
         folder, limit, pageIndex,
-        [self, folder, result, limit, success, fail](const std::shared_ptr<DriveAPIResponse>& reply) {
+        [self, folder, result, limit, cursors, success, fail](const std::shared_ptr<DriveAPIResponse>& reply) {
             const QVariant content = reply ? reply->content() : QVariant();
             QVariantMap page;
             bool hasPage = false;
@@ -581,10 +595,13 @@ void BaseDrive::getList(const QString& folder, const std::shared_ptr<QVariantMap
             }
             // A present but empty cursor would ask for the first page again, for ever.
             const QString cursor = hasPage ? page.value(kCursor).toString() : QString();
-            if (!cursor.isEmpty()) {
-                self->getList(folder, result, limit, cursor, success, fail);
+            if (!cursor.isEmpty() && !cursors->contains(cursor) && cursors->size() < kMaxPages) {
+                self->listPages(folder, result, limit, cursor, cursors, success, fail);
                 return;
             }
+            if (!cursor.isEmpty())
+                spdlog::warn("Listing stopped after {} pages: the cursor repeats or the pages never end",
+                             cursors->size());
             if (success)
                 success(reply);
         },
@@ -822,27 +839,27 @@ void BaseDrive::pauseBetweenBatches(std::chrono::milliseconds pause)
 
 void BaseDrive::splitRequestsIntoBatches(qsizetype count,
                                          std::function<std::shared_ptr<BaseRequest>(qsizetype)> makeRequest,
-                                         DriveAPICallback success, DriveAPICallback fail)
+                                         DriveAPICallback success, DriveAPICallback fail, DriveAPICallback lastSuccess,
+                                         DriveAPICallback lastFail)
 {
     if (count <= 0 || !makeRequest)
         return;
     auto self = shared_from_this();
-    Dispatch::dispatchGlobal([self, count, makeRequest = std::move(makeRequest), success = std::move(success),
-                              fail = std::move(fail)] {
-        // Two multi-item operations of one drive never interleave their batches.
-        std::lock_guard lock(self->m_batchLock);
-        const qsizetype perBatch = std::max<qint32>(1, self->maxOperationCount());
-        DriveRequestList group;
+    // The serial queue keeps two operations of one drive from interleaving their batches.
+    m_batchQueue->async([self, count, makeRequest = std::move(makeRequest), success = std::move(success),
+                         fail = std::move(fail), lastSuccess = std::move(lastSuccess), lastFail = std::move(lastFail)] {
+        DriveRequestList requests;
         for (qsizetype index = 0; index < count; ++index) {
             if (auto request = makeRequest(index))
-                group.push_back(std::move(request));
-            const bool last = index + 1 == count;
-            if (qsizetype(group.size()) < perBatch && !last)
-                continue;
-            if (group.empty())
-                continue;
-            self->batchRequestArray(group, success, fail);
-            group.clear();
+                requests.push_back(std::move(request));
+        }
+        const size_t perBatch = size_t(std::max<qint32>(1, self->maxOperationCount()));
+        for (size_t start = 0; start < requests.size(); start += perBatch) {
+            const size_t end = std::min(requests.size(), start + perBatch);
+            const DriveRequestList group(requests.begin() + qsizetype(start), requests.begin() + qsizetype(end));
+            const bool last = end == requests.size();
+            self->batchRequestArray(group, last && lastSuccess ? lastSuccess : success,
+                                    last && lastFail ? lastFail : fail);
             self->pauseBetweenBatches(std::chrono::seconds(1));
         }
     });

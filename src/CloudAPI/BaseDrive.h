@@ -22,6 +22,7 @@
 #include "platform/Dispatch.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -222,6 +223,7 @@ public:
     // Follows "cursor" page by page; `success` gets the last page's reply.
     void getList(const QString& folder, const std::shared_ptr<QVariantMap>& retDic, const QString& limit,
                  const QString& pageIndex, DriveAPICallback success, DriveAPICallback fail);
+    // (A cursor seen before, or more than 10,000 pages, ends the walk as if it were the last.)
     // Appends the entries of one page to the list `retDic` keeps under the page's member.
     static void parseDict(const QVariantMap& page, QVariantMap& retDic);
 
@@ -262,13 +264,18 @@ public:
     virtual void batchRequestArray(const DriveRequestList& requests, DriveAPICallback sucess, DriveAPICallback fail);
     // Requests per batch: the batch size of the drive type's row, else 10.
     virtual qint32 maxOperationCount() const;
-    // The split providers use for a multi-item operation: on a background queue, under
-    // the drive's batch lock, one request per index (null ones are skipped), grouped by
-    // maxOperationCount(); each group goes to batchRequestArray with the same callbacks,
-    // and the split pauses one second after each. Returns at once.
+    // The one batching routine of multi-item operations. On the drive's serial batch
+    // queue: one request per index (null ones are skipped), grouped by
+    // maxOperationCount(); each group goes to batchRequestArray, and the queue pauses one
+    // second after each, so a later operation of the same drive starts only once this
+    // one has handed over all its groups. The final group reports to `lastSuccess` /
+    // `lastFail` when given, the others (and the final one otherwise) to `success` /
+    // `fail`. Returns at once; nothing happens for no requests.
     void splitRequestsIntoBatches(qsizetype count, std::function<std::shared_ptr<BaseRequest>(qsizetype)> makeRequest,
-                                  DriveAPICallback success, DriveAPICallback fail);
-    // The pause between batches; a real sleep unless replaced (tests).
+                                  DriveAPICallback success, DriveAPICallback fail, DriveAPICallback lastSuccess = {},
+                                  DriveAPICallback lastFail = {});
+    // The pause between batches, run on the batch queue; a real sleep unless replaced
+    // (tests move a clock instead).
     using BatchPause = std::function<void(std::chrono::milliseconds)>;
     void setBatchPause(BatchPause pause);
     // Batches started and not yet reported.
@@ -386,6 +393,9 @@ protected:
 
 private:
     void releaseBatch(const std::shared_ptr<BatchRequest>& batch);
+    void listPages(const QString& folder, const std::shared_ptr<QVariantMap>& result, const QString& limit,
+                   const QString& pageIndex, const std::shared_ptr<QSet<QString>>& cursors, DriveAPICallback success,
+                   DriveAPICallback fail);
     void pauseBetweenBatches(std::chrono::milliseconds pause);
 
     mutable std::mutex m_mutex;  // identity, tokens, delegate, loaders, flags, hooks
@@ -420,7 +430,7 @@ private:
 
     mutable std::mutex m_batchesMutex;
     std::vector<std::shared_ptr<BatchRequest>> m_batches;
-    std::mutex m_batchLock;  // held for the whole split of one multi-item operation
+    std::shared_ptr<SerialQueue> m_batchQueue;  // "batchQueue": one multi-item operation at a time
 
     struct FolderHold;
     mutable std::mutex m_holdsMutex;

@@ -17,10 +17,10 @@ std::mutex& policyMutex()
     return mutex;
 }
 
-BaseDriveAPI::WriteContentionRetryPolicy& policyStorage()
+BaseDriveAPI::RetryBackoff& policyStorage()
 {
-    static BaseDriveAPI::WriteContentionRetryPolicy policy;
-    return policy;
+    static BaseDriveAPI::RetryBackoff backoff;
+    return backoff;
 }
 
 } // namespace
@@ -492,43 +492,40 @@ void BaseDriveAPI::start()
     CachedRequest::start();
 }
 
-BaseDriveAPI::WriteContentionRetryPolicy BaseDriveAPI::writeContentionRetryPolicy()
+BaseDriveAPI::RetryBackoff BaseDriveAPI::retryBackoff()
 {
     std::lock_guard lock(policyMutex());
     return policyStorage();
 }
 
-void BaseDriveAPI::setWriteContentionRetryPolicy(const WriteContentionRetryPolicy& policy)
+void BaseDriveAPI::setRetryBackoff(const RetryBackoff& backoff)
 {
     std::lock_guard lock(policyMutex());
-    policyStorage() = policy;
-}
-
-bool BaseDriveAPI::isWriteContentionReply(int statusCode, const QByteArray& body)
-{
-    if (statusCode != 409 && statusCode != 429)
-        return false;
-    const QVariantMap json = QJsonDocument::fromJson(body).object().toVariantMap();
-    const QVariantMap error = json.value(QStringLiteral("error")).toMap();
-    const QVariantMap reason = error.value(QStringLiteral("reason")).toMap();
-    return reason.value(QStringLiteral(".tag")).toString() == QLatin1String("too_many_write_operations");
+    policyStorage() = backoff;
 }
 
 std::optional<std::chrono::milliseconds> BaseDriveAPI::retryDelayForReply(const HTTPURLResponse& response,
                                                                          const QByteArray& body,
                                                                          int retryCount) const
 {
-    if (!isWriteContentionReply(response.statusCode, body))
+    if (!m_retryPolicy || !m_retryPolicy->isTransient(response, body))
         return std::nullopt;
-    const WriteContentionRetryPolicy policy = writeContentionRetryPolicy();
-    if (retryCount >= policy.maxRetries)
+    const RetryBackoff backoff = retryBackoff();
+    if (retryCount >= backoff.maxRetries)
         return std::nullopt;
+    const std::chrono::milliseconds delay = m_retryPolicy->requestedDelay(response, body).value_or(
+        std::chrono::milliseconds(backoff.firstDelay.count() << std::min(retryCount, 20)));
+    return std::min(delay, backoff.maxDelay);
+}
+
+std::optional<std::chrono::milliseconds> ProviderRetryPolicy::requestedDelay(const HTTPURLResponse& response,
+                                                                             const QByteArray&) const
+{
     bool ok = false;
-    const qint64 retryAfter = response.valueForHTTPHeaderField("Retry-After").trimmed().toLongLong(&ok);
-    const std::chrono::milliseconds delay =
-        ok && retryAfter >= 0 ? std::chrono::milliseconds(retryAfter * 1000)
-                              : std::chrono::milliseconds(policy.firstDelay.count() << std::min(retryCount, 20));
-    return std::min(delay, policy.maxDelay);
+    const qint64 seconds = response.valueForHTTPHeaderField("Retry-After").trimmed().toLongLong(&ok);
+    if (!ok || seconds < 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(seconds * 1000);
 }
 
 // ---------------------------------------------------------------------------

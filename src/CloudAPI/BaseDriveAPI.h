@@ -5,6 +5,7 @@
 // answer baseUrl (from Endpoints), requestUrl, method, argument and headers.
 
 #include "CloudAPI/CachedRequest.h"
+#include "CloudAPI/RetryPolicy.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -196,21 +197,24 @@ public:
     // Sets `acceptLanguage` from the interface language, then starts.
     void start() override;
 
-    // A reply that says the cloud is busy with other writes (HTTP 409 or 429 with
-    // {"error": {"reason": {".tag": "too_many_write_operations"}}}) is sent again
-    // after a growing pause (or the server's Retry-After), a few times; the last such
-    // reply is reported as a failure.
+    // A reply that the request's retry policy calls transient is sent again after the
+    // pause the service asked for or else a growing one, a few times; the last such
+    // reply is reported as it is. Without a policy nothing is sent again.
     std::optional<std::chrono::milliseconds> retryDelayForReply(const HTTPURLResponse& response,
                                                                const QByteArray& body,
                                                                int retryCount) const override;
-    struct WriteContentionRetryPolicy {
+    // Set before the request starts (the drive that sends it sets its provider's).
+    void setRetryPolicy(std::shared_ptr<const ProviderRetryPolicy> policy) { m_retryPolicy = std::move(policy); }
+    const std::shared_ptr<const ProviderRetryPolicy>& retryPolicy() const { return m_retryPolicy; }
+    // The shared back-off: first pause, doubled per retry up to the longest, at most
+    // maxRetries sends again.
+    struct RetryBackoff {
         std::chrono::milliseconds firstDelay{1000};
         std::chrono::milliseconds maxDelay{60000};
         int maxRetries = 3;
     };
-    static WriteContentionRetryPolicy writeContentionRetryPolicy();
-    static void setWriteContentionRetryPolicy(const WriteContentionRetryPolicy& policy);
-    static bool isWriteContentionReply(int statusCode, const QByteArray& body);
+    static RetryBackoff retryBackoff();
+    static void setRetryBackoff(const RetryBackoff& backoff);
 
     // "en-US,en;q=0.9" and the like for a two-letter interface language; empty for others.
     static QString acceptLanguageForLanguageCode(const QString& code);
@@ -225,6 +229,7 @@ public:
     static bool iscontainCharSet(const QString& text);
 
 private:
+    std::shared_ptr<const ProviderRetryPolicy> m_retryPolicy;
     QString m_acceptLanguage;
     bool m_isFolder = false;
     QString m_parent;

@@ -326,8 +326,13 @@ void DriveResponseClassifier::batchRequestSucceeded(const BatchRequest& batch, c
     BaseRequest& last = *requests.back();
     const DriveResponseCode code = hooks.checkResponseTypeWithSuccess(last);
     if (code == DriveResponseCode::Success) {
-        if (success)
-            success(DriveAPIResponse::initWithResponseData(last.responseData(), code, last.responseStatusCode()));
+        if (success) {
+            // The reply as the engine parsed it, so it is not parsed a second time.
+            const QVariant json = last.responseJSONObject();
+            const bool parsed = VariantShape::isMap(json) || VariantShape::isList(json);
+            success(DriveAPIResponse::initWithResponseData(parsed ? json : QVariant(last.responseData()), code,
+                                                           last.responseStatusCode()));
+        }
         return;
     }
     // A full storage is broadcast, and the caller still hears the batch's end.

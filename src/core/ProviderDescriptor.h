@@ -118,6 +118,9 @@ struct ProviderDescriptor {
     UsageWords usage;
     CreatedFolderRule createdFolder = CreatedFolderRule::ReplyID;
     UploadForm uploadForm = UploadForm::FilePart;
+    bool writesTokenRecord = false;          // keeps {"accessToken"} under the drive id after a renewal
+    bool multiItemsNeedFreshToken = true;    // delete, copy and move run through the freshness check
+    bool copyReportsParent = false;          // a copy report names the folder a file was copied for
     // The guarded operations and what each does when the account server refused the
     // renewal; an operation not listed does not run through the check.
     std::vector<std::pair<GuardedOperation, FreshnessReaction>> freshness;

@@ -1,8 +1,8 @@
 #include "core/TempHelper.h"
-#include "core/ProviderDescriptor.h"
 
 #include "core/CLXSoftWareInfo.h"
 #include "core/LocalizedText.h"
+#include "core/ProviderDescriptor.h"
 #include "platform/AppPaths.h"
 #include "platform/Bundle.h"
 #include "platform/SystemInfo.h"

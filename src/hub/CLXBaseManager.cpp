@@ -1,16 +1,17 @@
 #include "hub/CLXBaseManager.h"
-#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/transfer/DownLoader.h"
 #include "CloudAPI/transfer/DriveToDrive.h"
 #include "CloudAPI/transfer/TransferPaths.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "core/DateHelper.h"
+#include "core/ProviderDescriptor.h"
 #include "core/TempHelper.h"
 #include "core/UsageTracker.h"
 #include "core/db/CLXDriveImageSqltie.h"
 #include "platform/AppPaths.h"
 
+#include <QSet>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -190,22 +191,55 @@ QVariantList CLXBaseManager::listingEntries(const QVariantMap& page) const
     return page.value(QStringLiteral("metadata")).toMap().value(QStringLiteral("contents")).toList();
 }
 
+// One folder listing walked page by page; it reports exactly once.
+struct CLXBaseManager::ListingWalk {
+    std::shared_ptr<CLXDriveModelList> rows;
+    QString folderID;
+    bool isLoadThumImg = false;
+    QSet<QString> cursors;  // every page token asked for so far
+    int pages = 0;
+};
+
 void CLXBaseManager::getListArray(const std::shared_ptr<CLXDriveModelList>& accumulator, const QString& folderID,
                                   const QString& pageIndex, bool isLoadThumImg)
+{
+    auto walk = std::make_shared<ListingWalk>();
+    walk->rows = accumulator ? accumulator : std::make_shared<CLXDriveModelList>();
+    walk->folderID = folderID;
+    walk->isLoadThumImg = isLoadThumImg;
+    listNextPage(walk, pageIndex);
+}
+
+void CLXBaseManager::listNextPage(const std::shared_ptr<ListingWalk>& walk, const QString& pageIndex)
 {
     const auto drive = baseDrive();
     if (!drive) {
         notifyLoadDriveDataFail({}, DriveEvent::FolderListing);
         return;
     }
+    walk->cursors.insert(pageIndex);
+    walk->pages += 1;
     std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    auto success = [weak, accumulator, folderID, isLoadThumImg](const std::shared_ptr<DriveAPIResponse>& response) {
+    // The rows so far as the whole listing, or the listing's failure when there are none.
+    auto end = [weak, walk] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!walk->rows->isEmpty())
+            self->notifyLoadDriveComplete(DriveResultList::fromRows(*walk->rows), DriveEvent::FolderListing);
+        else
+            self->notifyLoadDriveDataFail({}, DriveEvent::FolderListing);
+    };
+    auto success = [weak, walk, end](const std::shared_ptr<DriveAPIResponse>& response) {
         auto self = weak.lock();
         if (!self)
             return;
         const QVariant content = response ? response->content() : QVariant();
-        if (content.metaType().id() != QMetaType::QVariantMap)
+        if (content.metaType().id() != QMetaType::QVariantMap) {
+            spdlog::warn("Listing page without a listing: the walk ends with {} rows", walk->rows->size());
+            end();
             return;
+        }
         const QVariantMap page = content.toMap();
         const auto drive = self->baseDrive();
         const QString driveID = drive ? drive->driveID() : QString();
@@ -213,26 +247,20 @@ void CLXBaseManager::getListArray(const std::shared_ptr<CLXDriveModelList>& accu
             auto row = std::make_shared<CLXDriveModel>();
             row->setDriveID(driveID);
             self->createDriveEntity(row, entry.toMap());
-            accumulator->append(row);
+            walk->rows->append(row);
         }
         const QVariant cursor = page.value(QStringLiteral("cursor"));
         const QString next = cursor.isNull() ? QString() : cursor.toString();
-        if (!next.isEmpty()) {
-            self->getListArray(accumulator, folderID, next, isLoadThumImg);
+        if (!next.isEmpty() && !walk->cursors.contains(next) && walk->pages < kMaxListingPages) {
+            self->listNextPage(walk, next);
             return;
         }
-        self->notifyLoadDriveComplete(DriveResultList::fromRows(*accumulator), DriveEvent::FolderListing);
+        if (!next.isEmpty())
+            spdlog::warn("Listing stopped after {} pages: the cursor repeats or the pages never end", walk->pages);
+        self->notifyLoadDriveComplete(DriveResultList::fromRows(*walk->rows), DriveEvent::FolderListing);
     };
-    auto fail = [weak, accumulator](const std::shared_ptr<DriveAPIResponse>&) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (!accumulator->isEmpty())
-            self->notifyLoadDriveComplete(DriveResultList::fromRows(*accumulator), DriveEvent::FolderListing);
-        else
-            self->notifyLoadDriveDataFail({}, DriveEvent::FolderListing);
-    };
-    drive->getList(folderID, QStringLiteral("500"), pageIndex, success, fail);
+    auto fail = [end](const std::shared_ptr<DriveAPIResponse>&) { end(); };
+    drive->getList(walk->folderID, QStringLiteral("500"), pageIndex, success, fail);
 }
 
 // ---- Copy, search, folder info

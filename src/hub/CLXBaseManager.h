@@ -158,12 +158,21 @@ protected:
     // The usual paged listing walk: pages of "500" from `pageIndex` ("0" for the
     // first page) following "cursor", each entry a row with the drive's id filled by
     // createDriveEntity, then one report with event 13 (the rows so far when a later
-    // page fails, else a failure with an empty list).
+    // page fails, else a failure with an empty list). A page that is no object (an
+    // empty or odd reply) ends the walk the same way; a cursor seen before, or more
+    // than kMaxListingPages pages, ends it with the rows so far as the whole listing.
     void getListArray(const std::shared_ptr<CLXDriveModelList>& accumulator, const QString& folderID,
                       const QString& pageIndex, bool isLoadThumImg);
+    static constexpr int kMaxListingPages = 10000;
     // The entries of one listing page: the first list among "entries", "files",
     // "value" and "data", or "metadata"/"contents".
     virtual QVariantList listingEntries(const QVariantMap& page) const;
+
+private:
+    struct ListingWalk;
+    void listNextPage(const std::shared_ptr<ListingWalk>& walk, const QString& pageIndex);
+
+public:
 
     // The usage word of the drive for a multi-item transfer (empty: none is set).
     QString usageDriveWord(bool isUpload) const;

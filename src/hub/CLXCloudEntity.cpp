@@ -1,7 +1,7 @@
 #include "hub/CLXCloudEntity.h"
-#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/BaseDrive.h"
+#include "core/ProviderDescriptor.h"
 #include "core/TempHelper.h"
 
 std::optional<CloudCategory> CLXCloudEntity::categoryForDriveType(const QString& driveType)

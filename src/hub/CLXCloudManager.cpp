@@ -1,9 +1,9 @@
 #include "hub/CLXCloudManager.h"
-#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "CloudAPI/model/CLXTransferHistoryTable.h"
 #include "core/LocalizedText.h"
+#include "core/ProviderDescriptor.h"
 #include "core/TempHelper.h"
 #include "core/UsageTracker.h"
 #include "hub/iCloudLinkStore.h"

@@ -2,11 +2,11 @@
 // shares) and their upkeep from the clients' broadcasts.
 
 #include "hub/CLXCloudManagerContent.h"
-#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/account/ContentClients.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "CloudAPI/account/Share.h"
+#include "core/ProviderDescriptor.h"
 #include "core/TempHelper.h"
 #include "core/UsageTracker.h"
 #include "platform/Dispatch.h"
@@ -405,14 +405,20 @@ void CloudHubContent::getStarListArray(CLXCloudManager& hub, qint32 pageIndex, C
 qsizetype CloudHubContent::getDetailContent(CLXCloudManager& hub, const QVariantList& page, CLXDriveModelList& list)
 {
     qsizetype appended = 0;
+    QStringList unknown;
     for (const QVariant& entry : page) {
         auto row = parseDictoryContent(hub, entry.toMap());
         const QString service = row->driveType().isEmpty() ? row->shareCollectionSerVice() : row->driveType();
-        if (!isListedService(service))
+        if (!isListedService(service)) {
+            if (!service.isEmpty() && !ProviderRegistry::find(service) && !unknown.contains(service))
+                unknown.append(service.left(40));
             continue;
+        }
         list.append(row);
         ++appended;
     }
+    if (!unknown.isEmpty())
+        spdlog::info("Content entries skipped: unknown services {}", unknown.join(QStringLiteral(", ")).toStdString());
     return appended;
 }
 

@@ -2,11 +2,11 @@
 // then downloaded through the source drive and uploaded through the target drive.
 
 #include "hub/CLXOfflineTaskManager.h"
-#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/LocalizedText.h"
+#include "core/ProviderDescriptor.h"
 #include "core/TempHelper.h"
 #include "core/UsageTracker.h"
 #include "platform/Clock.h"

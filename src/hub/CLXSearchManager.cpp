@@ -1,7 +1,7 @@
 #include "hub/CLXSearchManager.h"
-#include "core/ProviderDescriptor.h"
 
 #include "core/DateHelper.h"
+#include "core/ProviderDescriptor.h"
 #include "hub/CLXCloudManager.h"
 #include "platform/Clock.h"
 

@@ -1,7 +1,7 @@
 #include "CloudAPI/account/AccountServerAPI.h"
-#include "core/ProviderDescriptor.h"
 
 #include "core/Endpoints.h"
+#include "core/ProviderDescriptor.h"
 #include "core/StringExtension.h"
 
 #include <QHostAddress>

@@ -1,9 +1,9 @@
 #include "CloudAPI/account/OfflineTask.h"
-#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/account/AccountServerAPI.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "core/ProviderDescriptor.h"
 
 // ---------------------------------------------------------------- the value table
 

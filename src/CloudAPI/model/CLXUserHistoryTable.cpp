@@ -1,8 +1,8 @@
 #include "CloudAPI/model/CLXUserHistoryTable.h"
-#include "core/ProviderDescriptor.h"
 
 #include "core/DateHelper.h"
 #include "core/LocalizedText.h"
+#include "core/ProviderDescriptor.h"
 #include "core/TempHelper.h"
 #include "platform/Bundle.h"
 #include "core/VariantShape.h"

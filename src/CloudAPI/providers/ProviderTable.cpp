@@ -46,6 +46,8 @@ std::vector<ProviderDescriptor> build()
     dropbox.thumbnails = {.imagesOnly = true, .byPath = true};
     dropbox.usage = {.downloads = true, .uploads = true, .content = true};
     dropbox.createdFolder = CreatedFolderRule::MetadataPathDisplay;
+    dropbox.writesTokenRecord = true;
+    dropbox.multiItemsNeedFreshToken = false;  // it asks isExecute() instead
     dropbox.freshness = {{GO::GetAccount, FR::Perform}};
     dropbox.endpoints = {S::DropboxApi, S::DropboxContent, S::DropboxWeb};
     dropbox.makeDrive = [] { return std::make_shared<Dropbox>(); };
@@ -69,6 +71,7 @@ std::vector<ProviderDescriptor> build()
     google.quotaWord = google.word;
     google.thumbnails = {.usesThumbnailURL = true};
     google.usage = {.downloads = true, .uploads = true, .content = true};
+    google.writesTokenRecord = google.copyReportsParent = true;
     google.freshness = noticeOnRefusal(false);
     google.endpoints = {S::GoogleApi, S::GoogleAccounts};
     rows.push_back(std::move(google));
@@ -104,6 +107,7 @@ std::vector<ProviderDescriptor> build()
     onedrive.inContentLists = onedrive.searched = true;
     onedrive.quotaWord = onedrive.word;
     onedrive.usage = {.downloads = true, .uploads = true, .content = true};
+    onedrive.writesTokenRecord = true;
     onedrive.freshness = noticeOnRefusal(false);
     onedrive.endpoints = {S::GraphApi, S::MicrosoftLogin};
     rows.push_back(std::move(onedrive));
@@ -124,6 +128,7 @@ std::vector<ProviderDescriptor> build()
     box.thumbnails = {.imagesOnly = true, .sendsName = true};
     box.usage = {.downloads = true, .uploads = true, .content = true};
     box.uploadForm = UploadForm::FileAttributes;
+    box.writesTokenRecord = true;
     box.freshness = noticeOnRefusal(true);
     box.endpoints = {S::BoxApi, S::BoxUpload, S::BoxAuth, S::BoxAccount};
     rows.push_back(std::move(box));
@@ -143,6 +148,7 @@ std::vector<ProviderDescriptor> build()
     pcloud.thumbnails = {.imagesOnly = true, .sendsName = true};
     pcloud.usage = {.downloads = true, .uploads = true, .content = true};
     pcloud.createdFolder = CreatedFolderRule::MetadataFolderID;
+    pcloud.copyReportsParent = true;
     for (GO op : {GO::GetAccount, GO::GetList, GO::CreateFolder, GO::CopyItems, GO::Rename, GO::MoveItems,
                   GO::DeleteItems, GO::GetFileThumbnail, GO::SearchContent, GO::StartDownload})
         pcloud.freshness.emplace_back(op, FR::Perform);

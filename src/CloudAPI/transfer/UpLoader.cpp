@@ -1,8 +1,8 @@
 #include "CloudAPI/transfer/UpLoader.h"
-#include "core/ProviderDescriptor.h"
 
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/TransferText.h"
+#include "core/ProviderDescriptor.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 

@@ -111,7 +111,7 @@ TEST(EngineClassifier, SuccessPathTable)
 TEST(EngineClassifier, FailurePathTable)
 {
     // The engine does not resend write-contention replies here: the classifier alone is judged.
-    BaseDriveAPI::setWriteContentionRetryPolicy({std::chrono::milliseconds(10), std::chrono::milliseconds(10), 0});
+    BaseDriveAPI::setRetryBackoff({std::chrono::milliseconds(10), std::chrono::milliseconds(10), 0});
     runTable(
         {
             {200, "<html></html>", untouched(Code::Success), "text/html"},

@@ -395,7 +395,7 @@ TEST(EngineResult, ManyParallelRequestsEachReportOnce)
 
 TEST(EngineResult, WriteContentionIsRetriedThenReportedAsFailure)
 {
-    BaseDriveAPI::setWriteContentionRetryPolicy({std::chrono::milliseconds(20), std::chrono::milliseconds(200), 3});
+    BaseDriveAPI::setRetryBackoff({std::chrono::milliseconds(20), std::chrono::milliseconds(200), 3});
     FakeCloud cloud;
     ASSERT_TRUE(cloud.start());
     answer(cloud, "POST", "/.*", 200, R"({"id":"done"})");
@@ -408,6 +408,7 @@ TEST(EngineResult, WriteContentionIsRetriedThenReportedAsFailure)
     busy.count = 2;
     cloud.injectFault("POST", "/files/copy", busy);
     auto request = probe(cloud, "files/copy", RequestMethod::Post);
+    request->setRetryPolicy(std::make_shared<BusyWritesPolicy>());
     const auto outcome = runToEnd(request);
     EXPECT_EQ(outcome->successes, 1);
     EXPECT_EQ(outcome->failures, 0);
@@ -419,6 +420,7 @@ TEST(EngineResult, WriteContentionIsRetriedThenReportedAsFailure)
     busy.status = 429;
     cloud.injectFault("POST", "/files/move", busy);
     auto refused = probe(cloud, "files/move", RequestMethod::Post);
+    refused->setRetryPolicy(std::make_shared<BusyWritesPolicy>());
     const auto refusedOutcome = runToEnd(refused);
     EXPECT_EQ(refusedOutcome->successes, 0);
     EXPECT_EQ(refusedOutcome->failures, 1);
@@ -426,11 +428,17 @@ TEST(EngineResult, WriteContentionIsRetriedThenReportedAsFailure)
     EXPECT_EQ(refused->responseStatusCode(), 429);
     EXPECT_EQ(DriveResponseClassifier::checkResponseTypeWithFailed(*refused), DriveResponseCode::Failed);
     EXPECT_EQ(refused->userInfo().value("errorMessage"), "too_many_write_operations");
+
+    // Without a provider's policy the same reply is reported at once.
+    cloud.injectFault("POST", "/files/delete", busy);
+    auto plain = probe(cloud, "files/delete", RequestMethod::Post);
+    EXPECT_EQ(runToEnd(plain)->failures, 1);
+    EXPECT_EQ(cloud.requestsTo("/files/delete").size(), 1u);
 }
 
 TEST(EngineResult, StoppingDuringTheRetryPauseSendsNothingMore)
 {
-    BaseDriveAPI::setWriteContentionRetryPolicy({std::chrono::milliseconds(800), std::chrono::milliseconds(800), 3});
+    BaseDriveAPI::setRetryBackoff({std::chrono::milliseconds(800), std::chrono::milliseconds(800), 3});
     FakeCloud cloud;
     ASSERT_TRUE(cloud.start());
     Fault busy;
@@ -440,6 +448,7 @@ TEST(EngineResult, StoppingDuringTheRetryPauseSendsNothingMore)
     cloud.injectFault("POST", "/files/copy", busy);
 
     auto request = probe(cloud, "files/copy", RequestMethod::Post);
+    request->setRetryPolicy(std::make_shared<BusyWritesPolicy>());
     auto outcome = startAndCount(request);
     ASSERT_TRUE(cloud.waitForRequests("/files/copy", 1, std::chrono::seconds(10)));
     request->stop();

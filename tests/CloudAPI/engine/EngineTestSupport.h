@@ -48,6 +48,16 @@ public:
     }
 };
 
+// A provider's word that replies refusing busy writes may go again.
+class BusyWritesPolicy : public ProviderRetryPolicy {
+public:
+    bool isTransient(const HTTPURLResponse& response, const QByteArray& body) const override
+    {
+        return (response.statusCode == 409 || response.statusCode == 429) &&
+               body.contains("too_many_write_operations");
+    }
+};
+
 inline std::shared_ptr<ProbeRequest> probe(const fakecloud::FakeCloud& cloud, const QString& path,
                                            RequestMethod method = RequestMethod::Get)
 {

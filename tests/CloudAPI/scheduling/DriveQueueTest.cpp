@@ -31,8 +31,8 @@ TEST_F(TransferQueueTest, SevenDownloadsRunFiveAtATimeAndTheRestWaitInOrder)
     service->holdTransfers(false);
     ASSERT_TRUE(waitFor([&] { return countInState(items, TransferState::Downloaded) == 7; }));
     EXPECT_EQ(service->peakConcurrentDownloads(), 5);
-    // The waiting ones started only after the first five. Both may start within one
-    // turn of the loop, so their arrival order at the server is not theirs to keep.
+    // The waiting ones went out after the first five. The two start as two slots free
+    // at about the same moment, so their requests may reach the service either way round.
     const auto paths = downloadedPaths();
     ASSERT_EQ(paths.size(), 7u);
     EXPECT_EQ((std::set<QString>{paths[5], paths[6]}), (std::set<QString>{"/Seven/file5.bin", "/Seven/file6.bin"}));

@@ -9,6 +9,7 @@
 #include "CloudAPI/providers/dropbox/Dropbox.h"
 #include "hub/CLXCloudEntity.h"
 #include "hub/CLXCloudManager.h"
+#include "hub/CLXCloudManagerContent.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -125,4 +126,14 @@ TEST(ProviderTable, UnknownServiceWordsFromTheServerAreSkippedWithOneLogLine)
     ASSERT_EQ(hub->contentCloudDicM().value("popular").size(), 1);
     EXPECT_EQ(hub->contentCloudDicM().value("popular").first()->service(), "dropbox");
     EXPECT_EQ(log.linesContaining("othercloud"), 1u);
+
+    // So does a page of content entries (history, favourites, shares).
+    const QVariantList page{QVariantMap{{"id", "h1"}, {"name", "a.txt"}, {"drive", QVariantMap{{"service", "thirdcloud"}}}},
+                            QVariantMap{{"id", "h2"}, {"name", "b.txt"}, {"drive", QVariantMap{{"service", "thirdcloud"}}}},
+                            QVariantMap{{"id", "h3"}, {"name", "c.txt"}, {"drive", QVariantMap{{"service", "dropbox"}}}}};
+    CLXDriveModelList rows;
+    EXPECT_EQ(CloudHubContent::getDetailContent(*hub, page, rows), 1);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->fileName(), "c.txt");
+    EXPECT_EQ(log.linesContaining("thirdcloud"), 1u);
 }

@@ -6,13 +6,13 @@
 #include "CloudAPI/account/LinkedDriveTokenRefresh.h"
 #include "CloudAPI/providers/ProviderTable.h"
 #include "core/UsageTracker.h"
+#include "core/VariantShape.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -89,10 +89,11 @@ FreshnessReaction reaction(ProviderKind kind, GuardedOperation operation, TokenR
 ProviderPolicy ProviderPolicy::of(ProviderKind kind)
 {
     ProviderPolicy policy;
-    policy.writesTokenRecord = kind == ProviderKind::Dropbox || kind == ProviderKind::GoogleDrive ||
-                               kind == ProviderKind::OneDrive || kind == ProviderKind::Box;
-    policy.multiItemNeedsFreshTokens = kind != ProviderKind::Dropbox;
-    policy.copyReportsParent = kind == ProviderKind::GoogleDrive || kind == ProviderKind::PCloud;
+    if (const ProviderDescriptor* row = ProviderTable::row(kind)) {
+        policy.writesTokenRecord = row->writesTokenRecord;
+        policy.multiItemNeedsFreshTokens = row->multiItemsNeedFreshToken;
+        policy.copyReportsParent = row->copyReportsParent;
+    }
     return policy;
 }
 
@@ -258,6 +259,80 @@ void ProviderDrive::refreshToken(const QString& loginToken, const QString& id, D
         });
 }
 
+// ---------------------------------------------------------------- the send path
+
+int ProviderDrive::Reply::status() const
+{
+    return request.responseStatusCode();
+}
+
+QString ProviderDrive::Reply::failureLabel() const
+{
+    return QStringLiteral("%1---%2").arg(status()).arg(DriveResponseClassifier::errorMessage(request));
+}
+
+std::shared_ptr<DriveAPIResponse> ProviderDrive::successResponse(const Reply& reply)
+{
+    const bool parsed = VariantShape::isMap(reply.json) || VariantShape::isList(reply.json);
+    return DriveAPIResponse::initWithResponseData(parsed ? reply.json : QVariant(reply.request.responseData()),
+                                                  DriveResponseCode::Success, reply.status());
+}
+
+std::shared_ptr<DriveAPIResponse> ProviderDrive::failureResponse(const Reply& reply)
+{
+    return DriveResponseClassifier::failureResponse(reply.request, reply.code);
+}
+
+void ProviderDrive::prepareRequest(BaseRequest& request) const
+{
+    if (auto* api = dynamic_cast<BaseDriveAPI*>(&request))
+        api->setRetryPolicy(retryPolicy());
+}
+
+void ProviderDrive::send(const std::shared_ptr<BaseRequest>& request, ReplyHandler succeeded, ReplyHandler failed,
+                         std::optional<TrackerEventAction> usage)
+{
+    if (!request)
+        return;
+    prepareRequest(*request);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    auto finish = [weak, succeeded, failed, usage](BaseRequest& finished, bool onSuccessPath) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const DriveResponseCode code = onSuccessPath ? self->checkResponseTypeWithSuccess(finished)
+                                                     : self->checkResponseTypeWithFailed(finished);
+        const Reply reply{finished, code, finished.responseJSONObject()};
+        // The failure path never succeeds, whatever its code says (a reply the engine
+        // could not read, such as image bytes, is judged by its handler).
+        const bool ok = onSuccessPath && code == DriveResponseCode::Success;
+        if (usage)
+            sendOperateEvent(int(*usage), ok, ok ? QString() : reply.failureLabel());
+        const ReplyHandler& handler = ok ? succeeded : failed;
+        if (handler)
+            handler(reply);
+    };
+    request->startWithCompletionBlockWithSuccess(
+        [finish](const std::shared_ptr<BaseRequest>& finished) { finish(*finished, true); },
+        [finish](const std::shared_ptr<BaseRequest>& finished) { finish(*finished, false); });
+}
+
+void ProviderDrive::sendStandard(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
+                                 DriveAPICallback fail, std::optional<TrackerEventAction> usage)
+{
+    send(
+        request,
+        [success](const Reply& reply) {
+            if (success)
+                success(successResponse(reply));
+        },
+        [fail](const Reply& reply) {
+            if (fail)
+                fail(failureResponse(reply));
+        },
+        usage);
+}
+
 // ---------------------------------------------------------------- multi-item operations
 
 QString ProviderDrive::typeWord(MultiItemKind kind)
@@ -274,31 +349,25 @@ void ProviderDrive::runMultiItemOperation(MultiItemKind kind, const QVariantList
                                           DriveAPICallback success, DriveAPICallback fail)
 {
     auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
-    auto queueOnBackground = [self, kind, items, makeRequest, success, fail] {
-        Dispatch::dispatchGlobal([self, kind, items, makeRequest, success, fail] {
-            self->queueBatches(kind, items, makeRequest, success, fail);
-        });
+    auto queue = [self, kind, items, makeRequest, success, fail] {
+        self->queueBatches(kind, items, makeRequest, success, fail);
     };
     if (!m_policy.multiItemNeedsFreshTokens) {
         if (!isExecute())
             return;
-        queueOnBackground();
+        queue();
         return;
     }
-    performGuardedOperation(guardedOperationOf(kind), queueOnBackground, fail);
+    performGuardedOperation(guardedOperationOf(kind), queue, fail);
 }
 
 void ProviderDrive::queueBatches(MultiItemKind kind, const QVariantList& items, const ItemRequestMaker& makeRequest,
                                  const DriveAPICallback& success, const DriveAPICallback& fail)
 {
-    std::lock_guard lock(m_driveLock);
     const qsizetype n = items.size();
     if (n == 0 || !makeRequest)
         return;
-    const qsizetype m = std::max<qint32>(1, maxOperationCount());
     auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
-    auto queue = OperationQueue::create(QStringLiteral("multiItemQueue"), int(m));
-
     // The final batch also sums the operation up; earlier ones only report to the caller.
     auto finalSuccess = [self, kind, n, success](const std::shared_ptr<DriveAPIResponse>& response) {
         self->finishOperation(kind, qint32(n), true, response);
@@ -310,30 +379,15 @@ void ProviderDrive::queueBatches(MultiItemKind kind, const QVariantList& items, 
         if (fail)
             fail(response);
     };
-
-    DriveRequestList batch;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (auto request = makeRequest(items.at(i).toMap()))
-            batch.push_back(std::move(request));
-        const bool last = i == n - 1;
-        const bool full = qsizetype(batch.size()) == m;
-        if (!full && !last)
-            continue;
-        queue->setMaxConcurrentOperationCount(int(full ? m : n % m));
-        if (last) {
-            queue->addOperationWithBlock([self, batch, finalSuccess, finalFail] {
-                if (!batch.empty())
-                    self->batchRequestArray(batch, finalSuccess, finalFail);
-            });
-        } else {
-            queue->addOperationWithBlock([self, batch, success, fail] {
-                if (!batch.empty())
-                    self->batchRequestArray(batch, success, fail);
-            });
-        }
-        batch.clear();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
+    splitRequestsIntoBatches(
+        n,
+        [self, items, makeRequest](qsizetype index) -> std::shared_ptr<BaseRequest> {
+            auto request = makeRequest(items.at(index).toMap());
+            if (request)
+                self->prepareRequest(*request);
+            return request;
+        },
+        success, fail, finalSuccess, finalFail);
 }
 
 void ProviderDrive::finishOperation(MultiItemKind kind, qint32 itemCount, bool succeeded,

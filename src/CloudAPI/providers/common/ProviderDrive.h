@@ -8,21 +8,24 @@
 // runs at once; otherwise a renewal runs on the drive's serial refresh queue first,
 // and the step is told the outcome. Which operations go through the check, and what
 // each does with each outcome (go on, drop, or post "Refresh Token Invalid"), is the
-// table behind `freshnessReaction`. An operation that does not go on still reports:
+// provider's row of the provider table. An operation that does not go on still reports:
 // its failure callback gets the renewal's failure (code 5 when the account server
 // refused it), so a caller never waits for nothing.
 //
 // Multi-item operations. Delete, copy and move of a list of items: one request per
-// item, cut into batches of maxOperationCount(); the batching runs on a background
-// queue under the drive's own lock and pauses one second after each queued batch.
+// item, cut into batches of maxOperationCount() by the drive's one batching routine
+// (BaseDrive::splitRequestsIntoBatches: the drive's serial batch queue, one second
+// after each handed-over batch, so operations of one drive never interleave).
 // Each request's outcome is reported to the delegate on its own (completion flag
 // always false); the caller's callbacks run once per batch; the final batch sends
 // one usage event that sums up the operation. Deleted items are reported to the
 // account server's file-change client.
 
 #include "CloudAPI/BaseDrive.h"
+#include "CloudAPI/RetryPolicy.h"
 #include "CloudAPI/TransportError.h"
 #include "core/ProviderDescriptor.h"
+#include "core/UsageTracker.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -78,6 +81,39 @@ public:
     qint32 successCopyCount = 0;
     qint32 successMoveCount = 0;
 
+    // ---- The one send path
+    // A finished request as the send path hands it on: this drive's classification of
+    // it and its reply as the engine parsed it (invalid when the engine read no JSON).
+    struct Reply {
+        BaseRequest& request;
+        DriveResponseCode code;
+        QVariant json;
+
+        int status() const;
+        // "<HTTP status>---<errorMessage>", the label of a failure's usage event.
+        QString failureLabel() const;
+    };
+    using ReplyHandler = std::function<void(const Reply& reply)>;
+    // Starts the request; once it has ended (main thread) this drive classifies it,
+    // sends one usage event of `usage` when one is named (success, or a failure labelled
+    // failureLabel()), then runs exactly one of the handlers: `succeeded` for a reply on
+    // the engine's success path classified 0, `failed` for every other outcome (its code
+    // may be 0 for a reply the engine could not read). Nothing runs once the drive is gone.
+    void send(const std::shared_ptr<BaseRequest>& request, ReplyHandler succeeded, ReplyHandler failed,
+              std::optional<TrackerEventAction> usage = std::nullopt);
+    // send() with the standard report: `success` gets successResponse(), `fail` the
+    // classified failure.
+    void sendStandard(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success, DriveAPICallback fail,
+                      std::optional<TrackerEventAction> usage = std::nullopt);
+    // Code 0 and the status, with the parsed reply as content (the raw bytes when the
+    // engine read no JSON), so nobody parses the reply again.
+    static std::shared_ptr<DriveAPIResponse> successResponse(const Reply& reply);
+    static std::shared_ptr<DriveAPIResponse> failureResponse(const Reply& reply);
+    // Which replies of this provider may be sent again; none by default.
+    virtual std::shared_ptr<const ProviderRetryPolicy> retryPolicy() const { return nullptr; }
+    // Gives a request of this drive the provider's retry policy (before it starts).
+    void prepareRequest(BaseRequest& request) const;
+
     // ---- Token freshness
     // Seconds of the access token left; 0 without an expiry.
     double tokenSecondsLeft() const;
@@ -124,9 +160,6 @@ public:
     // Sends {"itemIDOrPath", "isFolder"} of one changed item through the client (nothing
     // before the first account operation made one); its outcome is ignored.
     void reportFileChange(const QString& itemIDOrPath, bool isFolder);
-
-    // The drive's own lock, held while a multi-item operation queues its batches.
-    std::recursive_mutex& driveLock() { return m_driveLock; }
 
     // ---- Transfer queueing and folder transfers
     // A folder is never transferred as a unit: its tree is walked on a folder-analysis
@@ -235,7 +268,6 @@ private:
     ProviderKind m_kind;
     const ProviderDescriptor* m_descriptor;
     ProviderPolicy m_policy;
-    std::recursive_mutex m_driveLock;
     mutable std::mutex m_fileSyncMutex;
     std::shared_ptr<BaseDrive> m_fileSyncClient;
 };

@@ -440,17 +440,6 @@ QString ProviderDrive::entryName(const QVariantMap& entry) const
 QString ProviderDrive::createdFolderReference(const QVariantMap& reply, DownLoadAndUploadItem& folderItem) const
 {
     switch (providerKind()) {
-    case ProviderKind::Dropbox: {
-        const QVariantMap metadata = reply.value(QStringLiteral("metadata")).toMap();
-        const QString path = metadata.value(QStringLiteral("path_display")).toString();
-        if (path.isEmpty())
-            return {};
-        if (folderItem.filePath().isEmpty())
-            folderItem.setFilePath(path);
-        if (folderItem.itemIDOrPath().isEmpty())
-            folderItem.setItemIDOrPath(metadata.value(QStringLiteral("id")).toString());
-        return path;
-    }
     case ProviderKind::GoogleDrive:
     case ProviderKind::OneDrive:
     case ProviderKind::Box: {
@@ -468,6 +457,7 @@ QString ProviderDrive::createdFolderReference(const QVariantMap& reply, DownLoad
             folderItem.setItemIDOrPath(id);
         return id;
     }
+    case ProviderKind::Dropbox:  // its own drive reads its reply
     case ProviderKind::GooglePhotos:
     case ProviderKind::ICloudDrive:
     case ProviderKind::None:

@@ -3,6 +3,7 @@
 #include "CloudAPI/providers/ProviderTable.h"
 #include "CloudAPI/providers/common/ProviderNames.h"
 #include "CloudAPI/providers/dropbox/Dropbox.h"
+#include "CloudAPI/providers/dropbox/DropboxMetadata.h"
 #include "core/LocalizedText.h"
 #include "core/TempHelper.h"
 #include "core/UsageTracker.h"
@@ -57,11 +58,12 @@ void CLXDropBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVa
 {
     if (!row)
         return;
-    row->setCreatedDateString(dateForm2001DateSting(resDic.value(QStringLiteral("server_modified")).toString()));
-    row->setLastModifiedDateString(dateForm2001DateSting(resDic.value(QStringLiteral("client_modified")).toString()));
+    const DropboxMetadata record = DropboxMetadata::fromJson(resDic);
+    row->setCreatedDateString(dateForm2001DateSting(record.serverModified));
+    row->setLastModifiedDateString(dateForm2001DateSting(record.clientModified));
 
-    const QString name = resDic.value(QStringLiteral("name")).toString();
-    const bool isFolder = resDic.value(QStringLiteral(".tag")).toString() == QLatin1String("folder");
+    const QString name = record.name;
+    const bool isFolder = record.isFolder();
     row->setFileName(name);
     if (isFolder) {
         row->setDisplayName(name);
@@ -73,9 +75,9 @@ void CLXDropBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVa
         row->setExtension(extension);
         row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension));
     }
-    row->setFileSize(resDic.value(QStringLiteral("size")).toLongLong());
-    row->setItemIDOrPath(resDic.value(QStringLiteral("id")).toString());
-    row->setFilePath(resDic.value(QStringLiteral("path_display")).toString());
+    row->setFileSize(record.size.value_or(0));
+    row->setItemIDOrPath(record.id);
+    row->setFilePath(record.pathDisplay);
     if (isFolder)
         row->setIsFolder(true);
     row->setFileSystemCreatedDate(QStringLiteral("--"));
@@ -183,12 +185,11 @@ void CLXDropBoxManager::reName(const QString& newName, const QVariantList& idOrP
             const QVariantMap reply = contentMap(response);
             QVariantList list;
             if (reply.contains(QStringLiteral("metadata")) && entity) {
-                const QVariantMap metadata = reply.value(QStringLiteral("metadata")).toMap();
-                const QString name = metadata.value(QStringLiteral("name")).toString();
-                entity->setFileName(name);
-                entity->setFilePath(metadata.value(QStringLiteral("path_display")).toString());
-                const bool isFolder = metadata.value(QStringLiteral(".tag")).toString() == QLatin1String("folder");
-                entity->setDisplayName(isFolder ? name : ProviderNames::deletingPathExtension(name));
+                const DropboxMetadata renamed = DropboxMetadata::fromReply(reply);
+                entity->setFileName(renamed.name);
+                entity->setFilePath(renamed.pathDisplay);
+                entity->setDisplayName(renamed.isFolder() ? renamed.name
+                                                          : ProviderNames::deletingPathExtension(renamed.name));
                 list.append(DriveResultList::fromRow(entity));
             }
             self->notifyLoadDriveComplete(list, DriveEvent::Rename);
@@ -212,15 +213,13 @@ void CLXDropBoxManager::createFolder(const QString& name, const QString& parent,
             auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock());
             if (!self)
                 return;
-            const QVariantMap metadata = contentMap(response).value(QStringLiteral("metadata")).toMap();
+            const DropboxMetadata folder = DropboxMetadata::fromReply(contentMap(response));
             if (entity) {
-                const QString folderName = metadata.value(QStringLiteral("name")).toString();
-                const QString id = metadata.value(QStringLiteral("id")).toString();
-                entity->setFileName(folderName);
-                entity->setDisplayName(folderName);
-                entity->setDocwsID(id);
-                entity->setItemIDOrPath(id);
-                entity->setFilePath(metadata.value(QStringLiteral("path_display")).toString());
+                entity->setFileName(folder.name);
+                entity->setDisplayName(folder.name);
+                entity->setDocwsID(folder.id);
+                entity->setItemIDOrPath(folder.id);
+                entity->setFilePath(folder.pathDisplay);
                 if (const auto drive = self->baseDrive())
                     entity->setDriveID(drive->driveID());
                 entity->setIsFolder(true);
@@ -247,19 +246,10 @@ void CLXDropBoxManager::moveToNewParent(const QString& target, const QVariantLis
             auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock());
             if (!self)
                 return;
-            const QVariantMap reply = contentMap(response);
             QVariantList ids;
-            const QVariantList entries = reply.value(QStringLiteral("entries")).toList();
-            if (!entries.isEmpty()) {
-                for (const QVariant& entry : entries) {
-                    const QVariantMap metadata = entry.toMap().value(QStringLiteral("metadata")).toMap();
-                    if (metadata.contains(QStringLiteral("id")))
-                        ids.append(metadata.value(QStringLiteral("id")));
-                }
-            } else {
-                const QVariantMap metadata = reply.value(QStringLiteral("metadata")).toMap();
-                if (metadata.contains(QStringLiteral("id")))
-                    ids.append(metadata.value(QStringLiteral("id")));
+            for (const DropboxMetadata& moved : DropboxMetadata::recordsOfRelocation(contentMap(response))) {
+                if (!moved.id.isEmpty())
+                    ids.append(moved.id);
             }
             self->notifyLoadDriveComplete(ids, DriveEvent::Move);
         },
@@ -285,15 +275,12 @@ void CLXDropBoxManager::copyToNewParentIDOrPath(const QString& target, const QVa
             const QVariantMap reply = contentMap(response);
             CLXDriveModelList rows;
             const QVariantList entries = reply.value(QStringLiteral("entries")).toList();
-            if (!entries.isEmpty()) {
-                for (const QVariant& entry : entries) {
-                    auto row = std::make_shared<CLXDriveModel>();
-                    self->createDriveEntity(row, entry.toMap().value(QStringLiteral("metadata")).toMap());
-                    rows.append(row);
-                }
-            } else {
+            const QVariantList records = entries.isEmpty() ? QVariantList{reply.value(QStringLiteral("metadata"))}
+                                                           : entries;
+            for (const QVariant& record : records) {
                 auto row = std::make_shared<CLXDriveModel>();
-                self->createDriveEntity(row, reply.value(QStringLiteral("metadata")).toMap());
+                const QVariant metadata = entries.isEmpty() ? record : record.toMap().value(QStringLiteral("metadata"));
+                self->createDriveEntity(row, metadata.toMap());
                 rows.append(row);
             }
             self->notifyLoadDriveComplete(DriveResultList::fromRows(rows), DriveEvent::Copy);

@@ -3,12 +3,12 @@
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/providers/common/ProviderNames.h"
 #include "CloudAPI/providers/dropbox/DropboxAPI.h"
+#include "CloudAPI/providers/dropbox/DropboxMetadata.h"
+#include "CloudAPI/providers/dropbox/DropboxRetryPolicy.h"
 #include "core/UsageTracker.h"
 #include "platform/Dispatch.h"
 #include "core/VariantShape.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
@@ -24,73 +24,17 @@ void setErrorMessage(BaseRequest& request, const QVariant& message)
     request.setUserInfo({{kErrorMessage, message}});
 }
 
-// The reply parsed into an object; empty when it is not one.
-QVariantMap replyObject(const BaseRequest& request)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(request.responseData());
-    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
-}
-
-std::shared_ptr<DriveAPIResponse> successResponse(const QVariant& data, int status)
-{
-    return DriveAPIResponse::initWithResponseData(data, DriveResponseCode::Success, status);
-}
-
-// The operation's usage event label of a failure: "<status>---<message>".
-QString failureLabel(const BaseRequest& request)
-{
-    return QStringLiteral("%1---%2")
-        .arg(request.responseStatusCode())
-        .arg(DriveResponseClassifier::errorMessage(request));
-}
-
 } // namespace
 
 Dropbox::Dropbox() : ProviderDrive(ProviderKind::Dropbox) {}
 
 Dropbox::~Dropbox() = default;
 
-// ---------------------------------------------------------------- reply routing
+// ---------------------------------------------------------------- reply classification
 
-void Dropbox::route(const std::shared_ptr<BaseRequest>& request, Succeeded succeeded, Failed failed)
+std::shared_ptr<const ProviderRetryPolicy> Dropbox::retryPolicy() const
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    request->startWithCompletionBlockWithSuccess(
-        [weak, succeeded, failed](const std::shared_ptr<BaseRequest>& finished) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            const DriveResponseCode code = self->checkResponseTypeWithSuccess(*finished);
-            if (code == DriveResponseCode::Success) {
-                if (succeeded)
-                    succeeded(*finished);
-            } else if (failed) {
-                failed(*finished, code);
-            }
-        },
-        [weak, failed](const std::shared_ptr<BaseRequest>& finished) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            const DriveResponseCode code = self->checkResponseTypeWithFailed(*finished);
-            if (failed)
-                failed(*finished, code);
-        });
-}
-
-void Dropbox::routeStandard(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
-                            DriveAPICallback fail)
-{
-    route(
-        request,
-        [success](BaseRequest& finished) {
-            if (success)
-                success(successResponse(finished.responseData(), finished.responseStatusCode()));
-        },
-        [fail](BaseRequest& finished, DriveResponseCode code) {
-            if (fail)
-                fail(DriveResponseClassifier::failureResponse(finished, code));
-        });
+    return DropboxRetryPolicy::shared();
 }
 
 DriveResponseCode Dropbox::checkResponseTypeWithSuccess(BaseRequest& request)
@@ -105,7 +49,7 @@ DriveResponseCode Dropbox::checkResponseTypeWithSuccess(BaseRequest& request)
 
     const QByteArray data = request.responseData();
     if (!data.isEmpty()) {
-        const QVariantMap json = replyObject(request);
+        const QVariantMap json = DropboxReply::object(request);
         if (json.contains(QStringLiteral("errors"))) {
             const QVariant errors = json.value(QStringLiteral("errors"));
             if (!isMap(errors)) {
@@ -165,7 +109,7 @@ void Dropbox::getAccount(const QString& accountID, DriveAPICallback success, Dri
                 return;
             auto request = std::make_shared<DropboxUserAccountAPI>();
             request->initWithUserAccountID(accountID, self->accessToken());
-            self->routeStandard(request, success, fail);
+            self->sendStandard(request, success, fail);
         },
         fail);
 }
@@ -176,7 +120,7 @@ void Dropbox::getSpaceUsage(const QString& accountID, DriveAPICallback success, 
         return;
     auto request = std::make_shared<DropboxUserSpaceUsageAPI>();
     request->initWithUserAccountID(accountID, accessToken());
-    routeStandard(request, std::move(success), std::move(fail));
+    sendStandard(request, std::move(success), std::move(fail));
 }
 
 // ---------------------------------------------------------------- listing and search
@@ -193,25 +137,24 @@ void Dropbox::getList(const QString& folder, const QString& limit, const QString
     else
         request = std::make_shared<DropboxGetListCursorAPI>();
     request->initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(folder, limit, pageIndex, accessToken());
-    route(
+    send(
         request,
-        [success](BaseRequest& finished) {
-            QVariantMap page = replyObject(finished);
+        [success](const Reply& reply) {
+            QVariantMap page = DropboxReply::object(reply.request);
             if (page.isEmpty()) {
                 if (success)
                     success(nullptr);
                 return;
             }
             // The last page's cursor would only ask for the same listing again.
-            if (page.contains(QStringLiteral("has_more")) && page.value(QStringLiteral("has_more")).toInt() == 0)
+            if (!DropboxListPage::fromJson(page).hasMore)
                 page.remove(QStringLiteral("cursor"));
-            const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(page)).toJson(QJsonDocument::Indented);
             if (success)
-                success(successResponse(bytes, finished.responseStatusCode()));
+                success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success, reply.status()));
         },
-        [fail](BaseRequest& finished, DriveResponseCode code) {
+        [fail](const Reply& reply) {
             if (fail)
-                fail(DriveResponseClassifier::failureResponse(finished, code));
+                fail(failureResponse(reply));
         });
 }
 
@@ -224,10 +167,10 @@ void Dropbox::searchContent(const QString& name, const QString& limit, const QSt
     const QString start = pageIndex.isEmpty() || pageIndex == kRoot ? QString() : pageIndex;
     auto request = std::make_shared<DropboxSearchAPI>();
     request->initWithSearchName(name, pageSize, start, accessToken());
-    route(
+    send(
         request,
-        [success](BaseRequest& finished) {
-            QVariantMap page = replyObject(finished);
+        [success](const Reply& reply) {
+            QVariantMap page = DropboxReply::object(reply.request);
             if (page.isEmpty()) {
                 if (success)
                     success(nullptr);
@@ -248,13 +191,12 @@ void Dropbox::searchContent(const QString& name, const QString& limit, const QSt
             }
             if (page.contains(QStringLiteral("more")) && page.value(QStringLiteral("more")).toInt() != 0)
                 page.insert(QStringLiteral("next_page_token"), page.value(QStringLiteral("start")).toString());
-            const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(page)).toJson(QJsonDocument::Indented);
             if (success)
-                success(successResponse(bytes, finished.responseStatusCode()));
+                success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success, reply.status()));
         },
-        [fail](BaseRequest& finished, DriveResponseCode code) {
+        [fail](const Reply& reply) {
             if (fail)
-                fail(DriveResponseClassifier::failureResponse(finished, code));
+                fail(failureResponse(reply));
         });
 }
 
@@ -275,23 +217,23 @@ void Dropbox::getFileThumbnail(const QVariantList& items, DriveAPICallback succe
         auto request = std::make_shared<DropboxGetFileThumbnailAPI>();
         request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(
             fileID, ProviderNames::pathExtension(fileID).toLower(), edge, token);
-        self->route(
+        self->send(
             request,
-            [success](BaseRequest& finished) {
+            [success](const Reply& reply) {
                 if (success)
-                    success(successResponse(finished.responseData(), finished.responseStatusCode()));
+                    success(successResponse(reply));
             },
-            [success, fail](BaseRequest& finished, DriveResponseCode code) {
+            [success, fail](const Reply& reply) {
                 // The image is no JSON, so a delivered thumbnail arrives on the failure path.
-                if (finished.responseStatusCode() == 200) {
-                    auto response = successResponse(QVariant(), 200);
-                    response->setContent(finished.responseData());
+                if (reply.status() == 200) {
+                    auto response = DriveAPIResponse::initWithResponseData(QVariant(), DriveResponseCode::Success, 200);
+                    response->setContent(reply.request.responseData());
                     if (success)
                         success(response);
                     return;
                 }
                 if (fail)
-                    fail(DriveResponseClassifier::failureResponse(finished, code));
+                    fail(failureResponse(reply));
             });
     });
 }
@@ -305,19 +247,7 @@ void Dropbox::createFolder(const QString& name, const QString& parent, bool isRe
         return;
     auto request = std::make_shared<DropboxCreateFolderAPI>();
     request->initWithFolderName(name, parent == kRoot ? QStringLiteral("//") : parent, isRenameFolder, accessToken());
-    const int action = int(TrackerEventAction::NewFolder);
-    route(
-        request,
-        [success, action](BaseRequest& finished) {
-            sendOperateEvent(action, true, QString());
-            if (success)
-                success(successResponse(finished.responseData(), finished.responseStatusCode()));
-        },
-        [fail, action](BaseRequest& finished, DriveResponseCode code) {
-            sendOperateEvent(action, false, failureLabel(finished));
-            if (fail)
-                fail(DriveResponseClassifier::failureResponse(finished, code));
-        });
+    sendStandard(request, std::move(success), std::move(fail), TrackerEventAction::NewFolder);
 }
 
 void Dropbox::reName(const QString& newName, const QVariantList& idOrPathArray, DriveAPICallback success,
@@ -335,22 +265,20 @@ void Dropbox::reName(const QString& newName, const QVariantList& idOrPathArray, 
                                 : newName;
     auto request = std::make_shared<DropboxMoveToNewParentAPI>();
     request->initWithItemIDNewParentIDOrPathParentAccessToken(path, newPath, QString(), accessToken());
-    const int action = int(TrackerEventAction::Rename);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
-    route(
+    send(
         request,
-        [weak, success, action, itemID, isFolder](BaseRequest& finished) {
-            sendOperateEvent(action, true, QString());
+        [weak, success, itemID, isFolder](const Reply& reply) {
             if (auto self = std::static_pointer_cast<Dropbox>(weak.lock()))
                 self->reportFileChange(itemID, isFolder);
             if (success)
-                success(successResponse(finished.responseData(), finished.responseStatusCode()));
+                success(successResponse(reply));
         },
-        [fail, action](BaseRequest& finished, DriveResponseCode code) {
-            sendOperateEvent(action, false, failureLabel(finished));
+        [fail](const Reply& reply) {
             if (fail)
-                fail(DriveResponseClassifier::failureResponse(finished, code));
-        });
+                fail(failureResponse(reply));
+        },
+        TrackerEventAction::Rename);
 }
 
 void Dropbox::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
@@ -425,10 +353,10 @@ std::optional<QVariantMap> Dropbox::copySuccessReport(const BaseDriveAPI& reques
     auto report = ProviderDrive::copySuccessReport(request);
     if (!report)
         return report;
-    const QVariantMap metadata = replyObject(request).value(QStringLiteral("metadata")).toMap();
-    if (metadata.contains(QStringLiteral("id"))) {
-        report->insert(QStringLiteral("targetID"), metadata.value(QStringLiteral("id")));
-        report->insert(QStringLiteral("targetPath"), metadata.value(QStringLiteral("path_display")).toString());
+    const DropboxMetadata copied = DropboxMetadata::fromReply(DropboxReply::object(request));
+    if (!copied.id.isEmpty()) {
+        report->insert(QStringLiteral("targetID"), copied.id);
+        report->insert(QStringLiteral("targetPath"), copied.pathDisplay);
     }
     return report;
 }

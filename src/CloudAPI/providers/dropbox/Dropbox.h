@@ -51,6 +51,8 @@ public:
                                  DriveAPICallback fail) override;
 
     DriveResponseCode checkResponseTypeWithSuccess(BaseRequest& request) override;
+    // Busy-with-writes refusals go again after the pause they name.
+    std::shared_ptr<const ProviderRetryPolicy> retryPolicy() const override;
 
     // ---- File transfers
     // One POST to the content host's "2/files/download" through the drive's downloader.
@@ -64,6 +66,8 @@ public:
     // Entries of "entries": "id", "name", "folder" (the ".tag"), "parent" ("path_display"),
     // "size", each only when the entry has it.
     QVariantList parseListDic(const QVariantMap& listing) override;
+    // The new folder's path ("metadata" "path_display"); fills the item's path and id when empty.
+    QString createdFolderReference(const QVariantMap& reply, DownLoadAndUploadItem& folderItem) const override;
 
     // 10 MiB.
     static constexpr qint64 kChunkSize = 0xA00000;
@@ -80,13 +84,6 @@ private:
     // Fails an upload that never reached its chunks and frees its slot.
     void uploadCouldNotStart(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text);
 
-    using Succeeded = std::function<void(BaseRequest& request)>;
-    using Failed = std::function<void(BaseRequest& request, DriveResponseCode code)>;
-    // Starts the request; a reply classified 0 goes to `succeeded`, every other outcome
-    // (either path) to `failed` with its code.
-    void route(const std::shared_ptr<BaseRequest>& request, Succeeded succeeded, Failed failed);
-    // The standard routing: `success` gets the reply, `fail` the code and the message.
-    void routeStandard(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success, DriveAPICallback fail);
     QVariantList relocationItems(const QString& target, const QVariantList& items) const;
     std::shared_ptr<BaseDriveAPI> relocationRequest(bool isCopy, const QString& target, const QVariantMap& item) const;
     // Copy or move of every listed item into `target`.

@@ -6,6 +6,7 @@
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/providers/common/HeaderJSON.h"
 #include "CloudAPI/providers/dropbox/DropboxAPI.h"
+#include "CloudAPI/providers/dropbox/DropboxMetadata.h"
 #include "CloudAPI/transfer/ChunkedUpload.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "platform/Clock.h"
@@ -13,20 +14,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <spdlog/spdlog.h>
 
 namespace {
 
 using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
-
-QVariantMap replyObject(const BaseRequest& request)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(request.responseData());
-    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
-}
 
 // "<HTTP status>---<errorMessage>".
 QString failureText(const BaseRequest& request)
@@ -47,20 +40,35 @@ bool isFinishChunk(const BaseRequest& request)
 
 QVariantList Dropbox::parseListDic(const QVariantMap& listing)
 {
-    static const std::pair<const char*, const char*> kKeys[] = {
-        {"id", "id"}, {"name", "name"}, {".tag", "folder"}, {"path_display", "parent"}, {"size", "size"}};
     QVariantList entries;
-    for (const QVariant& value : listing.value(QStringLiteral("entries")).toList()) {
-        const QVariantMap entry = value.toMap();
+    for (const QVariant& value : DropboxListPage::fromJson(listing).entries) {
+        const DropboxMetadata entry = DropboxMetadata::fromJson(value);
         QVariantMap out;
-        for (const auto& [from, to] : kKeys) {
-            const QString key = QString::fromLatin1(from);
-            if (entry.contains(key))
-                out.insert(QString::fromLatin1(to), entry.value(key));
-        }
+        if (!entry.id.isEmpty())
+            out.insert(QStringLiteral("id"), entry.id);
+        if (!entry.name.isEmpty())
+            out.insert(QStringLiteral("name"), entry.name);
+        if (!entry.tag.isEmpty())
+            out.insert(QStringLiteral("folder"), entry.tag);
+        if (!entry.pathDisplay.isEmpty())
+            out.insert(QStringLiteral("parent"), entry.pathDisplay);
+        if (entry.size)
+            out.insert(QStringLiteral("size"), *entry.size);
         entries.append(out);
     }
     return entries;
+}
+
+QString Dropbox::createdFolderReference(const QVariantMap& reply, DownLoadAndUploadItem& folderItem) const
+{
+    const DropboxMetadata folder = DropboxMetadata::fromReply(reply);
+    if (folder.pathDisplay.isEmpty())
+        return {};
+    if (folderItem.filePath().isEmpty())
+        folderItem.setFilePath(folder.pathDisplay);
+    if (folderItem.itemIDOrPath().isEmpty())
+        folderItem.setItemIDOrPath(folder.id);
+    return folder.pathDisplay;
 }
 
 // ---------------------------------------------------------------- download
@@ -145,30 +153,30 @@ void Dropbox::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item
         auto request = std::make_shared<DropboxUploadSessionStartAPI>();
         request->initWithFileName(path, QString(), token);
         const std::weak_ptr<BaseDrive> weak = self;
-        self->route(
+        self->send(
             request,
-            [weak, item, token](BaseRequest& finished) {
+            [weak, item, token](const Reply& reply) {
                 auto drive = std::static_pointer_cast<Dropbox>(weak.lock());
                 if (!drive)
                     return;
-                const QString session = replyObject(finished).value(QStringLiteral("session_id")).toString();
+                const QString session =
+                    DropboxReply::object(reply.request).value(QStringLiteral("session_id")).toString();
                 if (session.isEmpty()) {
                     spdlog::warn("upload: the session start gave no session id");
-                    drive->uploadCouldNotStart(
-                        item, QStringLiteral("%1---no session id").arg(finished.responseStatusCode()));
+                    drive->uploadCouldNotStart(item, QStringLiteral("%1---no session id").arg(reply.status()));
                     return;
                 }
                 Dispatch::dispatchGlobal(
                     [drive, item, session, token] { drive->uploadWithSession(item, session, token); });
             },
-            [weak, item](BaseRequest& finished, DriveResponseCode code) {
+            [weak, item](const Reply& reply) {
                 auto drive = std::static_pointer_cast<Dropbox>(weak.lock());
                 if (!drive)
                     return;
                 failUploadItem(item);
-                if (code == DriveResponseCode::StorageQuotaExceeded)
+                if (reply.code == DriveResponseCode::StorageQuotaExceeded)
                     drive->responseStorageQuotaExceededWithNotify(*drive);
-                drive->reportUploadFailure(item, failureText(finished), true);
+                drive->reportUploadFailure(item, reply.failureLabel(), true);
                 drive->finishUploadTask(item);
             });
     });
@@ -212,6 +220,7 @@ void Dropbox::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& it
             return nullptr;
         }
         request->setResumableUploadBodyData(bytes);
+        prepareRequest(*request);
         item->setConstructingDataDriveName(driveType());
         return request;
     };
@@ -245,10 +254,11 @@ void Dropbox::chunkSucceeded(const std::shared_ptr<DownLoadAndUploadItem>& item,
         return;
     }
     reportUploadSuccess(item);
-    const QVariantMap reply = replyObject(*request);
-    if (!reply.isEmpty()) {
-        item->setItemIDOrPath(reply.value(QStringLiteral("id")).toString());
-        item->setFilePath(reply.value(QStringLiteral("path_display")).toString());
+    // The finished upload's reply is the new file's record.
+    const DropboxMetadata uploaded = DropboxMetadata::fromJson(DropboxReply::object(*request));
+    if (uploaded.isValid()) {
+        item->setItemIDOrPath(uploaded.id);
+        item->setFilePath(uploaded.pathDisplay);
     }
 }
 

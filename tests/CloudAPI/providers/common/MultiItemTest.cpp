@@ -7,6 +7,10 @@
 #include "support/FakeDrive.h"
 #include "emulator/FakeDriveService.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 
 namespace {
 
@@ -74,8 +78,55 @@ protected:
 
 } // namespace
 
+// The pause between batches: each one waits for a permit (or for the gate to open for
+// good); counts what it was asked.
+struct PauseGate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    int permits = 0;
+    std::vector<std::chrono::milliseconds> asked;
+
+    void pass(std::chrono::milliseconds pause)
+    {
+        std::unique_lock lock(mutex);
+        asked.push_back(pause);
+        opened.wait(lock, [this] { return open || permits > 0; });
+        if (!open)
+            --permits;
+    }
+    void allowOne()
+    {
+        {
+            std::lock_guard lock(mutex);
+            ++permits;
+        }
+        opened.notify_all();
+    }
+    void openUp()
+    {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    size_t askedCount()
+    {
+        std::lock_guard lock(mutex);
+        return asked.size();
+    }
+};
+
 TEST_F(MultiItemTest, TwentyFiveItemsGoInBatchesOfTenTenAndFiveWithOneUsageEvent)
 {
+    // A shorter pause than the second the drive asks for keeps the groups apart.
+    auto asked = std::make_shared<PauseGate>();
+    asked->openUp();
+    drive->setBatchPause([asked](std::chrono::milliseconds pause) {
+        asked->pass(pause);
+        std::this_thread::sleep_for(400ms);
+    });
     const QVariantList items = makeItems(25, true);
     CallbackRecorder recorder;
     drive->deleteFilesOrFolders(items, recorder.success(), recorder.fail());
@@ -88,11 +139,13 @@ TEST_F(MultiItemTest, TwentyFiveItemsGoInBatchesOfTenTenAndFiveWithOneUsageEvent
     ASSERT_EQ(deletes.size(), 25u);
     std::vector<size_t> groups{1};
     for (size_t i = 1; i < deletes.size(); ++i) {
-        if (deletes[i].arrival - deletes[i - 1].arrival > 600ms)
+        if (deletes[i].arrival - deletes[i - 1].arrival > 250ms)
             groups.push_back(0);
         ++groups.back();
     }
     EXPECT_EQ(groups, (std::vector<size_t>{10, 10, 5}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked->askedCount() == 3; }, 5000));
+    EXPECT_EQ(asked->asked, (std::vector<std::chrono::milliseconds>(3, 1000ms)));
     EXPECT_EQ(service->entryCount(driveID), 0u);
 
     const auto hit = operateHits().front();
@@ -145,6 +198,42 @@ TEST_F(MultiItemTest, EmptyListSendsNothingAndReportsNothing)
     ASSERT_TRUE(recorder.waitFor(1));
     EXPECT_EQ(none.count(), 0u);
     EXPECT_EQ(cloud.requestsTo(".*/items/[^/]+").size(), 1u);
+}
+
+TEST_F(MultiItemTest, ASecondOperationWaitsUntilTheFirstHasHandedOverAllItsBatches)
+{
+    auto gate = std::make_shared<PauseGate>();
+    drive->setBatchPause([gate](std::chrono::milliseconds pause) { gate->pass(pause); });
+    struct Opener {
+        std::shared_ptr<PauseGate> gate;
+        ~Opener() { gate->openUp(); }  // never leaves the batch queue waiting
+    } opener{gate};
+    const QVariantList first = makeItems(15);
+    const QVariantList second = makeItems(3);
+    CallbackRecorder firstDone, secondDone;
+    drive->deleteFilesOrFolders(first, firstDone.success(), firstDone.fail());
+    drive->deleteFilesOrFolders(second, secondDone.success(), secondDone.fail());
+
+    // The first batch is out and the pause after it holds: nothing of the second yet,
+    // and the main thread is free meanwhile (the replies of the first batch arrive).
+    const auto sent = [&] { return cloud.requestsTo(".*/items/[^/]+").size(); };
+    ASSERT_TRUE(firstDone.waitFor(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->askedCount() == 1; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(sent(), 10u);
+
+    // The first operation's last batch goes; its pause still keeps the second waiting.
+    gate->allowOne();
+    ASSERT_TRUE(firstDone.waitFor(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->askedCount() == 2; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(sent(), 15u);
+    EXPECT_EQ(secondDone.count(), 0u);
+
+    gate->openUp();
+    ASSERT_TRUE(secondDone.waitFor(1));
+    EXPECT_EQ(sent(), 18u);
+    EXPECT_EQ(service->entryCount(driveID), 0u);
 }
 
 TEST_F(MultiItemTest, RefusedRenewalPostsTheNoticeAndTheCallerHearsIt)

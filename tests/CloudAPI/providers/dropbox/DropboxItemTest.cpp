@@ -169,7 +169,7 @@ TEST_F(DropboxTest, ThreeDeletesGoInBatchesOfTwoAndOneWithOneUsageEvent)
 
 TEST_F(DropboxTest, BusyWritesAreRetriedAndThenFailNeverDone)
 {
-    BaseDriveAPI::setWriteContentionRetryPolicy({std::chrono::milliseconds(10), std::chrono::milliseconds(50), 3});
+    BaseDriveAPI::setRetryBackoff({std::chrono::milliseconds(10), std::chrono::milliseconds(50), 3});
     service->addFile("/W/a.txt", 1);
     const QVariantList renameItem{QVariantMap{{"itemIDOrPath", "/W/a.txt"}, {"itemID", "id:x"}, {"isFolder", 0}}};
 

@@ -108,6 +108,92 @@ TEST_F(DropboxManagerTest, LaterPageFailureDeliversTheRowsSoFarAndFirstPageFailu
     EXPECT_TRUE(screen->reports[2].list.isEmpty());
 }
 
+TEST_F(DropboxManagerTest, AReplyThatIsNoListingEndsTheWalkWithExactlyOneReport)
+{
+    for (int i = 0; i < 600; ++i)
+        service->addFile("/Odd/f" + std::to_string(i) + ".txt", 1);
+    const struct {
+        const char* name;
+        int status;
+        const char* body;
+    } replies[] = {{"empty body", 200, ""}, {"{}", 200, "{}"}, {"[]", 200, "[]"}, {"204", 204, ""}};
+    // Whatever follows the walk's report shows up before this marker's answer.
+    const auto settle = [&] {
+        CallbackRecorder marker;
+        drive->getList("/Odd", "1", "0", marker.success(), marker.fail());
+        ASSERT_TRUE(marker.waitFor(1));
+    };
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply.name);
+        fakecloud::Fault odd;
+        odd.status = reply.status;
+        odd.body = reply.body;
+
+        // On the first page: the listing fails, once.
+        screen->reports.clear();
+        cloud.injectFault("POST", ".*/list_folder", odd);
+        manager->recursiveDirectoryContentsDics("/Odd", false);
+        ASSERT_TRUE(screen->waitFor(1));
+        settle();
+        ASSERT_EQ(screen->reports.size(), 1u);
+        EXPECT_FALSE(screen->reports[0].complete);
+        EXPECT_TRUE(screen->reports[0].list.isEmpty());
+        EXPECT_EQ(screen->reports[0].event, DriveEvent::FolderListing);
+
+        // On a later page: the rows so far are the listing, once.
+        screen->reports.clear();
+        cloud.injectFault("POST", ".*/list_folder/continue", odd);
+        manager->recursiveDirectoryContentsDics("/Odd", false);
+        ASSERT_TRUE(screen->waitFor(1));
+        settle();
+        ASSERT_EQ(screen->reports.size(), 1u);
+        EXPECT_TRUE(screen->reports[0].complete);
+        EXPECT_EQ(DriveResultList::rowsOf(screen->reports[0].list).size(), 500);
+    }
+}
+
+TEST_F(DropboxManagerTest, ARepeatingCursorEndsTheListingWithTheRowsSoFar)
+{
+    const auto page = [](const char* name) {
+        return std::string(R"({"entries": [{".tag": "file", "name": ")") + name + R"(", "id": "id:)" + name +
+               R"(", "path_display": "/Loop/)" + name + R"(", "size": 1}], "cursor": "C1", "has_more": true})";
+    };
+    fakecloud::Fault first;
+    first.status = 200;
+    first.body = page("a.txt");
+    cloud.injectFault("POST", ".*/list_folder", first);
+    fakecloud::Fault again = first;
+    again.body = page("b.txt");
+    again.count = 50;
+    cloud.injectFault("POST", ".*/list_folder/continue", again);
+
+    manager->recursiveDirectoryContentsDics("/Loop", false);
+    ASSERT_TRUE(screen->waitFor(1));
+    CallbackRecorder marker;
+    drive->getSpaceUsage("0", marker.success(), marker.fail());
+    ASSERT_TRUE(marker.waitFor(1));
+    ASSERT_EQ(screen->reports.size(), 1u);
+    EXPECT_TRUE(screen->reports[0].complete);
+    const CLXDriveModelList rows = DriveResultList::rowsOf(screen->reports[0].list);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1]->fileName(), "b.txt");
+    EXPECT_EQ(bodiesTo("2/files/list_folder/continue").size(), 1u);
+
+    // The whole listing a folder walk waits for stops the same way.
+    cloud.clearRequests();
+    cloud.injectFault("POST", ".*/list_folder", first);
+    std::shared_ptr<BaseDrive> base = drive;
+    QVariantMap listing;
+    std::atomic<bool> done{false};
+    Dispatch::dispatchGlobal([&] {
+        listing = base->getList(QStringLiteral("/Loop"));
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
+    EXPECT_EQ(listing.value("entries").toList().size(), 2);
+    EXPECT_EQ(bodiesTo("2/files/list_folder/continue").size(), 1u);
+}
+
 TEST_F(DropboxManagerTest, RowMapping)
 {
     auto folder = std::make_shared<CLXDriveModel>();

@@ -1,0 +1,80 @@
+#include "CloudAPI/providers/dropbox/DropboxMetadata.h"
+
+#include "CloudAPI/BaseRequest.h"
+#include "core/VariantShape.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QString textOf(const QVariantMap& object, const char* key)
+{
+    const QVariant value = object.value(QLatin1String(key));
+    return VariantShape::isNull(value) ? QString() : value.toString();
+}
+
+} // namespace
+
+DropboxMetadata DropboxMetadata::fromJson(const QVariant& value)
+{
+    DropboxMetadata record;
+    if (!VariantShape::isMap(value))
+        return record;
+    const QVariantMap object = value.toMap();
+    record.tag = textOf(object, ".tag");
+    record.id = textOf(object, "id");
+    record.name = textOf(object, "name");
+    record.pathDisplay = textOf(object, "path_display");
+    record.pathLower = textOf(object, "path_lower");
+    const QVariant size = object.value(QStringLiteral("size"));
+    if (!VariantShape::isNull(size))
+        record.size = size.toLongLong();
+    record.clientModified = textOf(object, "client_modified");
+    record.serverModified = textOf(object, "server_modified");
+    return record;
+}
+
+DropboxMetadata DropboxMetadata::fromReply(const QVariantMap& reply)
+{
+    return fromJson(reply.value(QStringLiteral("metadata")));
+}
+
+std::vector<DropboxMetadata> DropboxMetadata::recordsOfRelocation(const QVariantMap& reply)
+{
+    std::vector<DropboxMetadata> records;
+    const QVariantList entries = reply.value(QStringLiteral("entries")).toList();
+    if (entries.isEmpty()) {
+        records.push_back(fromReply(reply));
+        return records;
+    }
+    for (const QVariant& entry : entries)
+        records.push_back(fromReply(entry.toMap()));
+    return records;
+}
+
+DropboxListPage DropboxListPage::fromJson(const QVariantMap& reply)
+{
+    DropboxListPage page;
+    page.entries = reply.value(QStringLiteral("entries")).toList();
+    page.cursor = textOf(reply, "cursor");
+    const QVariant more = reply.value(QStringLiteral("has_more"));
+    page.hasMore = !VariantShape::isNull(more) && more.toBool();
+    return page;
+}
+
+namespace DropboxReply {
+
+QVariantMap object(const BaseRequest& request)
+{
+    const QVariant parsed = request.responseJSONObject();
+    if (parsed.isValid())
+        return VariantShape::isMap(parsed) ? parsed.toMap() : QVariantMap();
+    const QByteArray bytes = request.responseData();
+    if (bytes.isEmpty())
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
+}
+
+} // namespace DropboxReply

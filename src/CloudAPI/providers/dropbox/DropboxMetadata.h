@@ -1,0 +1,55 @@
+#pragma once
+// Typed views of Dropbox API v2 replies. The request engine parses every reply once;
+// the drive, its transfers and its manager read the parsed objects through these
+// records instead of looking keys up by hand.
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+class BaseRequest;
+
+// One file or folder record ("Metadata" of the API): a listing entry, a search match's
+// "metadata", the "metadata" of a create, copy, move or delete reply, or the reply of
+// an upload that finished.
+struct DropboxMetadata {
+    QString tag;  // ".tag": "file", "folder" or "deleted" (absent in some replies)
+    QString id;
+    QString name;
+    QString pathDisplay;
+    QString pathLower;
+    std::optional<qint64> size;
+    QString clientModified;
+    QString serverModified;
+
+    bool isFolder() const { return tag == QLatin1String("folder"); }
+    // A record that names an item at all (an id or a path).
+    bool isValid() const { return !id.isEmpty() || !pathDisplay.isEmpty(); }
+
+    // Reads one record; anything that is not an object gives an empty record.
+    static DropboxMetadata fromJson(const QVariant& object);
+    // The "metadata" record of a create, copy, move or delete reply.
+    static DropboxMetadata fromReply(const QVariantMap& reply);
+    // The records of a copy or move reply: its "entries"[]."metadata" when it has
+    // entries, else its one "metadata".
+    static std::vector<DropboxMetadata> recordsOfRelocation(const QVariantMap& reply);
+};
+
+// One page of "list_folder" or "list_folder/continue".
+struct DropboxListPage {
+    QVariantList entries;  // the records as they came
+    QString cursor;
+    bool hasMore = false;
+
+    static DropboxListPage fromJson(const QVariantMap& reply);
+};
+
+namespace DropboxReply {
+// The request's reply as a JSON object, parsed once by the engine (a reply the engine
+// did not read as JSON is read here); empty when it is no object.
+QVariantMap object(const BaseRequest& request);
+} // namespace DropboxReply
