@@ -7,6 +7,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
@@ -43,6 +44,78 @@ public:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
+
+// The delay of each picture of a GIF in hundredths of a second, read from the
+// control extension before it (0 when it has none). The image reader reports a
+// frame's delay only after it has read ahead, so small files get them shifted.
+QList<int> gifDelays(const QString& path, int maxFrames)
+{
+    QList<int> delays;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return delays;
+    auto byte = [&file](int& out) {
+        char c;
+        if (!file.getChar(&c))
+            return false;
+        out = static_cast<unsigned char>(c);
+        return true;
+    };
+    auto skipSubBlocks = [&]() {
+        int length = 0;
+        while (byte(length) && length != 0) {
+            if (!file.seek(file.pos() + length))
+                return false;
+        }
+        return length == 0;
+    };
+    const QByteArray header = file.read(13);
+    if (header.size() != 13 || !header.startsWith("GIF"))
+        return delays;
+    const int packed = static_cast<unsigned char>(header[10]);
+    if (packed & 0x80)
+        file.seek(file.pos() + 3 * (1 << ((packed & 7) + 1)));
+    int pending = 0;
+    int block = 0;
+    while (delays.size() < maxFrames && byte(block)) {
+        if (block == 0x3B) {
+            break;
+        } else if (block == 0x21) {
+            int label = 0;
+            if (!byte(label))
+                break;
+            if (label == 0xF9) {
+                int size = 0;
+                if (!byte(size))
+                    break;
+                const QByteArray gce = file.read(size);
+                if (gce.size() != size)
+                    break;
+                if (size >= 3)
+                    pending = static_cast<unsigned char>(gce[1]) | (static_cast<unsigned char>(gce[2]) << 8);
+                if (!skipSubBlocks())
+                    break;
+            } else if (!skipSubBlocks()) {
+                break;
+            }
+        } else if (block == 0x2C) {
+            const QByteArray descriptor = file.read(9);
+            if (descriptor.size() != 9)
+                break;
+            const int local = static_cast<unsigned char>(descriptor[8]);
+            if (local & 0x80)
+                file.seek(file.pos() + 3 * (1 << ((local & 7) + 1)));
+            int minimumCodeSize = 0;
+            if (!byte(minimumCodeSize) || !skipSubBlocks())
+                break;
+            delays.append(pending);
+            pending = 0;
+        } else {
+            break;
+        }
+    }
+    return delays;
+}
 
 } // namespace
 
@@ -169,7 +242,9 @@ QSizeF CLXIKimageView::imageSize() const
 void CLXIKimageView::fitSize()
 {
     const QSizeF picture = imageSize() * m_zoomFactor;
-    QSize size(static_cast<int>(std::ceil(picture.width())), static_cast<int>(std::ceil(picture.height())));
+    // Whole pixels; the zoom steps are not exact, so a hair over does not add one.
+    QSize size(static_cast<int>(std::ceil(picture.width() - 1e-3)),
+               static_cast<int>(std::ceil(picture.height() - 1e-3)));
     if (const QWidget* clip = clipView())
         size = size.expandedTo(clip->size());
     if (size != this->size())
@@ -364,6 +439,7 @@ CLXIKimageView::Decoded CLXIKimageView::decode(const QString& path, bool gif, qi
         result.ok = true;
         return result;
     }
+    const QList<int> delays = gifDelays(path, kMaxFrames);
     qint64 used = 0;
     while (result.frames.size() < kMaxFrames) {
         QImage frame = reader.read();
@@ -372,7 +448,8 @@ CLXIKimageView::Decoded CLXIKimageView::decode(const QString& path, bool gif, qi
         used += frame.sizeInBytes();
         if (used > limitBytes)
             break;
-        double duration = reader.nextImageDelay() / 1000.0;
+        const int index = static_cast<int>(result.frames.size());
+        double duration = index < delays.size() ? delays[index] / 100.0 : reader.nextImageDelay() / 1000.0;
         if (duration < 0.000001)
             duration = kDefaultFrameDuration;
         result.frames.append(std::move(frame));
