@@ -34,14 +34,34 @@ constexpr int kMaxFrames = 2000;
 constexpr double kDefaultFrameDuration = 0.05;
 
 // Scrollers drawn over the viewport instead of beside it, so the window the
-// picture is seen through keeps its size whether or not a scroller shows.
+// picture is seen through keeps its size whether or not a scroller shows; thin
+// and translucent, only their handle drawn.
 class OverlayScrollerStyle : public QProxyStyle {
 public:
+    static constexpr int extent = 9;
+
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
-        if (metric == PM_ScrollView_ScrollBarOverlap)
-            return QProxyStyle::pixelMetric(PM_ScrollBarExtent, option, widget);
+        if (metric == PM_ScrollBarExtent || metric == PM_ScrollView_ScrollBarOverlap)
+            return extent;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        if (control != CC_ScrollBar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const QRect handle = subControlRect(control, option, SC_ScrollBarSlider, widget).adjusted(2, 2, -2, -2);
+        if (handle.isEmpty())
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 100));
+        painter->drawRoundedRect(QRectF(handle), 2.5, 2.5);
+        painter->restore();
     }
 };
 
