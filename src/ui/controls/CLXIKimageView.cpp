@@ -16,6 +16,7 @@
 #include <QProxyStyle>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -53,6 +54,10 @@ public:
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
         }
+        // Nothing to scroll: no handle, as an idle scroller shows none.
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (!bar || bar->maximum <= bar->minimum)
+            return;
         const QRect handle = subControlRect(control, option, SC_ScrollBarSlider, widget).adjusted(2, 2, -2, -2);
         if (handle.isEmpty())
             return;

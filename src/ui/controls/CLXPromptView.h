@@ -10,8 +10,8 @@
 
 class CLXImageLayer;
 
-// 0 success, 1 failure, any other value waiting.
-enum PromptType : int { PromptSuccess = 0, PromptFail = 1, PromptWait = 2 };
+// The toast's kind: 0 success, 1 failure, any other value waiting.
+enum class PromptType : int { Success = 0, Fail = 1, Wait = 2 };
 
 class CLXPromptView : public QWidget {
     Q_OBJECT
@@ -23,7 +23,9 @@ public:
     // The icon; with isLoading it turns once a second without end, without it
     // any turning stops.
     void setImage(const QImage& image, bool isLoading);
+    // Any number: values other than 0 and 1 are the waiting kind.
     void setTitleString(const QString& text, int promptEnum);
+    void setTitleString(const QString& text, PromptType type) { setTitleString(text, static_cast<int>(type)); }
 
     QColor fillColor() const { return m_fillColor; }
     QColor borderColor() const { return m_borderColor; }
