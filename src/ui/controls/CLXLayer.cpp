@@ -323,6 +323,17 @@ void CLXLayer::setCornerRadius(qreal radius)
     notifyChanged();
 }
 
+void CLXLayer::setHidden(bool hidden)
+{
+    m_hidden = hidden;
+    notifyChanged();
+}
+
+void CLXLayer::setNeedsDisplay()
+{
+    notifyChanged();
+}
+
 qreal CLXLayer::opacity() const
 {
     return modelValue(QStringLiteral("opacity")).toDouble();
@@ -629,6 +640,8 @@ QTransform CLXLayer::presentationTransform(qreal parentHeight) const
 
 void CLXLayer::paintInto(QPainter& painter, qreal parentHeight, bool flipped) const
 {
+    if (m_hidden)
+        return;
     const qreal alpha = presentationOpacity();
     if (alpha <= 0)
         return;
@@ -645,6 +658,7 @@ void CLXLayer::paintInto(QPainter& painter, qreal parentHeight, bool flipped) co
         else
             painter.drawRect(local);
     }
+    drawContents(painter, local);
     painter.translate(local.topLeft());
     for (const CLXLayer* child : m_sublayers)
         child->paintInto(painter, m_frame.height(), flipped);

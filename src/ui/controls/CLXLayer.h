@@ -61,6 +61,9 @@ public:
     void setBackgroundColor(const QColor& color);
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal radius);
+    // A hidden layer draws neither itself nor its sublayers.
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden);
 
     // Model values.
     qreal opacity() const;
@@ -112,6 +115,13 @@ signals:
     // The presentation may have changed: the host redraws.
     void changed();
 
+protected:
+    // What a layer kind draws of its own (an image, a shape) over its background,
+    // in its local rectangle, before its sublayers.
+    virtual void drawContents(QPainter& painter, const QRectF& local) const { Q_UNUSED(painter); Q_UNUSED(local); }
+    // What drawContents shows has changed: the host redraws.
+    void setNeedsDisplay();
+
 private:
     struct Running {
         QString key;
@@ -133,6 +143,7 @@ private:
     bool m_geometryFlipped = false;
     QColor m_backgroundColor;
     qreal m_cornerRadius = 0;
+    bool m_hidden = false;
     QHash<QString, QVariant> m_values;
     QList<CLXLayer*> m_sublayers;
     CLXLayer* m_superlayer = nullptr;
