@@ -2,6 +2,7 @@
 
 #include "CloudAPI/HTTPSerialization.h"
 #include "CloudAPI/NetworkConfig.h"
+#include "CloudAPI/SocketTuning.h"
 #include "platform/Dispatch.h"
 
 #include <QCoreApplication>
@@ -132,6 +133,7 @@ private:
         QPointer<QTimer> retryTimer;
         bool timedOut = false;
         bool cancelled = false;
+        bool sendDelayOff = false;
         int retryCount = 0;
         RequestProgress upload;
         RequestProgress download;
@@ -155,6 +157,7 @@ private:
             return;
         const std::shared_ptr<PreparedTask> task = it->second.task;
         const PreparedTask& t = *task;
+        it->second.sendDelayOff = false;  // a retry may open another connection
 
         QNetworkRequest request(t.request.URL);
         for (const auto& header : t.request.allHTTPHeaderFields) {
@@ -249,10 +252,18 @@ private:
             idle->start();
         }
         connect(reply, &QNetworkReply::finished, this, [this, id] { finished(id); });
-        connect(reply, &QNetworkReply::uploadProgress, this, [this, id, idle](qint64 sent, qint64 total) {
+        const bool hasBody = t.body != PreparedTask::Body::None;
+        const int port = t.request.URL.port(t.request.URL.scheme() == QStringLiteral("https") ? 443 : 80);
+        connect(reply, &QNetworkReply::uploadProgress, this, [this, id, idle, hasBody, port](qint64 sent, qint64 total) {
             if (idle->isActive())
                 idle->start();
             auto found = m_flights.find(id);
+            if (found != m_flights.end() && hasBody && !found->second.sendDelayOff) {
+                // The connection is open once the body starts: its tail must not
+                // wait for the server's delayed acknowledgement.
+                found->second.sendDelayOff = true;
+                SocketTuning::disableSendDelayToPort(quint16(port));
+            }
             if (found == m_flights.end() || (sent == 0 && total <= 0) || !found->second.task->uploadProgress)
                 return;
             RequestProgress& progress = found->second.upload;
