@@ -6,16 +6,18 @@
 //     WebDAV takes no Content-Range). bench/upload_vs_curl.sh installs and starts
 //     nginx for this and passes --nginx URL ROOT; without it only the emulator runs.
 // Each row gives curl's and our throughput and their ratio, our peak memory, and
-// beside them a bare QNetworkAccessManager sending the same requests: the rate
-// QtNetwork itself reaches, whatever runs on top of it. The stored bytes are
-// checked (size and SHA-256) after every upload.
+// beside them a bare QNetworkAccessManager sending the same requests, as ours does
+// (asynchronous) and synchronous: the rates QtNetwork itself reaches, whatever
+// runs on top of it. The stored bytes are checked (size and SHA-256) after every
+// upload.
 //
 //   bench_chunked_upload_throughput [--nginx URL ROOT]        the whole comparison
 //   bench_chunked_upload_throughput --client KIND MODE URL FILE   one upload
-//     KIND: ours | qt     MODE: whole | session | parts
+//     KIND: ours | qt | qtsync     MODE: whole | session | parts
 
 #include "TransferBenchSupport.h"
 
+#include "CloudAPI/SocketTuning.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/ChunkedUpload.h"
 #include "CloudAPI/transfer/FileUploadRequest.h"
@@ -131,8 +133,12 @@ int runOurs(const QString& mode, const QString& url, const QString& path)
 }
 
 // The same requests from a bare QNetworkAccessManager on the main thread: no
-// engine, no uploader, chunk bytes read just before each request.
-int runQt(const QString& mode, const QString& url, const QString& path)
+// engine, no uploader, chunk bytes read just before each request; its connections
+// send without delay as the engine's do. `synchronous`
+// sends each request as a synchronous one: Qt then reads the body on its own
+// HTTP thread (a new thread and connection for every request) instead of handing
+// it over from the manager's thread 16 KiB at a time.
+int runQt(const QString& mode, const QString& url, const QString& path, bool synchronous)
 {
     QNetworkAccessManager manager;
     QFile file(path);
@@ -164,6 +170,7 @@ int runQt(const QString& mode, const QString& url, const QString& path)
         if (mode == QStringLiteral("whole")) {
             QNetworkRequest request{QUrl(uploadUrl)};
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+            request.setAttribute(QNetworkRequest::SynchronousRequestAttribute, synchronous);
             auto* body = new QFile(path);
             body->open(QIODevice::ReadOnly);
             reply = manager.put(request, body);
@@ -176,6 +183,7 @@ int runQt(const QString& mode, const QString& url, const QString& path)
             QNetworkRequest request{QUrl(mode == QStringLiteral("session") ? uploadUrl
                                                                            : partUrl(uploadUrl, offset / kChunk))};
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+            request.setAttribute(QNetworkRequest::SynchronousRequestAttribute, synchronous);
             if (mode == QStringLiteral("session"))
                 request.setRawHeader("Content-Range", QByteArray("bytes ") + QByteArray::number(offset) + '-' +
                                                           QByteArray::number(offset + length - 1) + '/' +
@@ -183,14 +191,27 @@ int runQt(const QString& mode, const QString& url, const QString& path)
             reply = manager.put(request, bytes);
             offset += length;
         }
-        QObject::connect(reply, &QNetworkReply::finished, [&, reply] {
+        // The same tuning as the engine's: without it every request's tail waits
+        // for the server's delayed acknowledgement.
+        QObject::connect(reply, &QNetworkReply::uploadProgress, [port = quint16(QUrl(uploadUrl).port(80))] {
+            SocketTuning::disableSendDelayToPort(port);
+        });
+        auto done = [&, reply] {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             ok = (status >= 200 && status < 300) || status == 308;
             reply->deleteLater();
-            next();
-        });
+        };
+        if (reply->isFinished()) {
+            done();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { next(); }, Qt::QueuedConnection);
+        } else {
+            QObject::connect(reply, &QNetworkReply::finished, [&, done] {
+                done();
+                next();
+            });
+        }
     };
-    next();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { next(); }, Qt::QueuedConnection);
     QCoreApplication::exec();
     const double end = benchsupport::nowSeconds();
     benchsupport::printClientLine(ok, end - start, before);
@@ -206,7 +227,9 @@ int runClient(int argc, char** argv)
     const QString mode = QString::fromLocal8Bit(argv[3]);
     const QString url = QString::fromLocal8Bit(argv[4]);
     const QString path = QString::fromLocal8Bit(argv[5]);
-    return kind == QStringLiteral("qt") ? runQt(mode, url, path) : runOurs(mode, url, path);
+    if (kind == QStringLiteral("ours"))
+        return runOurs(mode, url, path);
+    return runQt(mode, url, path, kind == QStringLiteral("qtsync"));
 }
 
 // ---- curl
@@ -329,7 +352,7 @@ std::string storedByNginx(const std::string& path)
 // ---- The comparison
 
 struct Best {
-    benchsupport::RunResult curl, ours, qt;
+    benchsupport::RunResult curl, ours, qt, qtSync;
     long oursPeakKiB = 0;
     bool allOk = true;
 
@@ -349,8 +372,8 @@ struct Target {
 
 void printHeader(const char* title)
 {
-    std::printf("\n%s\n%-8s %11s %11s %7s %11s %7s %10s\n", title, "size", "curl MiB/s", "ours MiB/s", "ratio",
-                "Qt MiB/s", "Qt/curl", "ours peak");
+    std::printf("\n%s (MiB/s; ratios to curl)\n%-7s %8s %8s %6s %9s %6s %9s %6s %13s\n", title, "size", "curl",
+                "ours", "ratio", "Qt async", "ratio", "Qt sync", "ratio", "ours peak");
 }
 
 bool compare(const Target& target, const std::vector<std::string>& files, const uint64_t* sizes, int rounds,
@@ -381,16 +404,22 @@ bool compare(const Target& target, const std::vector<std::string>& files, const 
                                     "ours-" + tag, "ours");
             Best::keep(best.ours, ours);
             best.oursPeakKiB = std::max(best.oursPeakKiB, ours.peakKiB);
-            Best::keep(best.qt, check(benchsupport::runClient(
-                                          {"--client", "qt", target.mode, target.url("qt-" + tag), files[i]}),
-                                      "qt-" + tag, "qt"));
+            for (const std::string kind : {"qt", "qtsync"}) {
+                Best::keep(kind == "qt" ? best.qt : best.qtSync,
+                           check(benchsupport::runClient(
+                                     {"--client", kind, target.mode, target.url(kind + "-" + tag), files[i]}),
+                                 kind + "-" + tag, kind.c_str()));
+            }
         }
         const double curlRate = benchsupport::mibPerSecond(sizes[i], best.curl.seconds);
         const double oursRate = benchsupport::mibPerSecond(sizes[i], best.ours.seconds);
         const double qtRate = benchsupport::mibPerSecond(sizes[i], best.qt.seconds);
-        std::printf("%-8s %11.1f %11.1f %7.2f %11.1f %7.2f %8.1f MiB%s\n", benchsupport::sizeLabel(sizes[i]), curlRate,
-                    oursRate, curlRate > 0 ? oursRate / curlRate : 0.0, qtRate, curlRate > 0 ? qtRate / curlRate : 0.0,
-                    double(best.oursPeakKiB) / 1024.0, best.allOk ? "" : "  (SOME RUNS FAILED)");
+        const double syncRate = benchsupport::mibPerSecond(sizes[i], best.qtSync.seconds);
+        auto ratio = [curlRate](double rate) { return curlRate > 0 ? rate / curlRate : 0.0; };
+        std::printf("%-7s %8.1f %8.1f %6.2f %9.1f %6.2f %9.1f %6.2f %9.1f MiB%s\n", benchsupport::sizeLabel(sizes[i]),
+                    curlRate, oursRate, ratio(oursRate), qtRate,
+                    ratio(qtRate), syncRate, ratio(syncRate), double(best.oursPeakKiB) / 1024.0,
+                    best.allOk ? "" : "  (SOME RUNS FAILED)");
         std::fflush(stdout);
         peaks[i] = best.oursPeakKiB;
         allOk = allOk && best.allOk;
@@ -443,9 +472,10 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("Uploads on loopback, best of %d (curl, ours and bare Qt alternating); chunks of %lld MiB,\n"
-                "one request each; ratio = ours / curl; \"Qt\" is a bare QNetworkAccessManager sending the same "
-                "requests\n",
+    std::printf("Uploads on loopback, best of %d (curl, ours, bare Qt alternating); chunks of %lld MiB, one\n"
+                "request each. \"Qt async\": a bare QNetworkAccessManager sending the same requests as ours (with\n"
+                "the same TCP_NODELAY tuning);\n"
+                "\"Qt sync\": the same, each request synchronous (Qt's HTTP code alone, no hand-over between threads)\n",
                 rounds, kChunk >> 20);
     const std::string base = server.base();
     auto emulatorStored = [base](const std::string& name) { return recordedByEmulator(base, name); };
