@@ -67,7 +67,6 @@ void parseContentType(const QByteArray& header, HTTPURLResponse& response)
     }
 }
 
-// Lives on the network thread and owns the one QNetworkAccessManager.
 // A body shorter than its Content-Length: the connection closed mid-body. The
 // network layer reports that for some replies as a plain HTTP error status, so the
 // length is checked here (not for encoded bodies, whose length is of the encoding,
@@ -83,6 +82,10 @@ bool bodyCutShort(const QNetworkReply& reply, const QByteArray& body)
     return ok && body.size() < expected;
 }
 
+// Qt writes a request's header together with the first 16 KiB of its body.
+constexpr qint64 kSingleWriteBody = 16 * 1024;
+
+// Lives on the network thread and owns the one QNetworkAccessManager.
 class NetworkWorker : public QObject {
 public:
     explicit NetworkWorker(ResultHandler handler) : m_handler(std::move(handler)) {}
@@ -260,9 +263,11 @@ private:
             auto found = m_flights.find(id);
             if (found != m_flights.end() && hasBody && !found->second.sendDelayOff) {
                 // The connection is open once the body starts: its tail must not
-                // wait for the server's delayed acknowledgement.
+                // wait for the server's delayed acknowledgement. A body that goes
+                // out with the header in one write has no such tail.
                 found->second.sendDelayOff = true;
-                SocketTuning::disableSendDelayToPort(quint16(port));
+                if (total < 0 || total > kSingleWriteBody)
+                    SocketTuning::disableSendDelayToPort(quint16(port));
             }
             if (found == m_flights.end() || (sent == 0 && total <= 0) || !found->second.task->uploadProgress)
                 return;
