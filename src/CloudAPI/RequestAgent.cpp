@@ -2,6 +2,7 @@
 
 #include "CloudAPI/HTTPSerialization.h"
 #include "CloudAPI/NetworkConfig.h"
+#include "CloudAPI/SocketTuning.h"
 #include "platform/Dispatch.h"
 
 #include <QCoreApplication>
@@ -66,7 +67,6 @@ void parseContentType(const QByteArray& header, HTTPURLResponse& response)
     }
 }
 
-// Lives on the network thread and owns the one QNetworkAccessManager.
 // A body shorter than its Content-Length: the connection closed mid-body. The
 // network layer reports that for some replies as a plain HTTP error status, so the
 // length is checked here (not for encoded bodies, whose length is of the encoding,
@@ -82,6 +82,10 @@ bool bodyCutShort(const QNetworkReply& reply, const QByteArray& body)
     return ok && body.size() < expected;
 }
 
+// Qt writes a request's header together with the first 16 KiB of its body.
+constexpr qint64 kSingleWriteBody = 16 * 1024;
+
+// Lives on the network thread and owns the one QNetworkAccessManager.
 class NetworkWorker : public QObject {
 public:
     explicit NetworkWorker(ResultHandler handler) : m_handler(std::move(handler)) {}
@@ -132,6 +136,7 @@ private:
         QPointer<QTimer> retryTimer;
         bool timedOut = false;
         bool cancelled = false;
+        bool sendDelayOff = false;
         int retryCount = 0;
         RequestProgress upload;
         RequestProgress download;
@@ -155,6 +160,7 @@ private:
             return;
         const std::shared_ptr<PreparedTask> task = it->second.task;
         const PreparedTask& t = *task;
+        it->second.sendDelayOff = false;  // a retry may open another connection
 
         QNetworkRequest request(t.request.URL);
         for (const auto& header : t.request.allHTTPHeaderFields) {
@@ -249,10 +255,20 @@ private:
             idle->start();
         }
         connect(reply, &QNetworkReply::finished, this, [this, id] { finished(id); });
-        connect(reply, &QNetworkReply::uploadProgress, this, [this, id, idle](qint64 sent, qint64 total) {
+        const bool hasBody = t.body != PreparedTask::Body::None;
+        const int port = t.request.URL.port(t.request.URL.scheme() == QStringLiteral("https") ? 443 : 80);
+        connect(reply, &QNetworkReply::uploadProgress, this, [this, id, idle, hasBody, port](qint64 sent, qint64 total) {
             if (idle->isActive())
                 idle->start();
             auto found = m_flights.find(id);
+            if (found != m_flights.end() && hasBody && !found->second.sendDelayOff) {
+                // The connection is open once the body starts: its tail must not
+                // wait for the server's delayed acknowledgement. A body that goes
+                // out with the header in one write has no such tail.
+                found->second.sendDelayOff = true;
+                if (total < 0 || total > kSingleWriteBody)
+                    SocketTuning::disableSendDelayToPort(quint16(port));
+            }
             if (found == m_flights.end() || (sent == 0 && total <= 0) || !found->second.task->uploadProgress)
                 return;
             RequestProgress& progress = found->second.upload;

@@ -23,10 +23,20 @@ TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_p
         item->setCurrentTotalSize(0);
     });
 
+    // The next chunk's request, made while the one before it is on the wire (its
+    // bytes are read meanwhile), for the offset where that chunk should end.
+    qint64 readyOffset = -1;
+    std::shared_ptr<BaseRequest> ready;
     for (;;) {
         const qint64 offset = item->currentTotalSize();
         const qint64 length = std::min(chunkSize, total - offset);
-        const std::shared_ptr<BaseRequest> request = makeRequest(offset, length, total);
+        std::shared_ptr<BaseRequest> request;
+        if (readyOffset == offset)
+            request = std::move(ready);
+        else
+            request = makeRequest(offset, length, total);  // none ready, or the server took another amount
+        ready.reset();
+        readyOffset = -1;
         bool cancelled = false;
         Dispatch::dispatchMainSync([&] {
             // A cancel that came between two chunks ends the loop here.
@@ -40,6 +50,11 @@ TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_p
         if (cancelled)
             return TransferState::UploadCancelled;
         uploader->uploadItem(item, success, fail);
+        const qint64 nextOffset = offset + length;
+        if (nextOffset < total && request) {
+            ready = makeRequest(nextOffset, std::min(chunkSize, total - nextOffset), total);
+            readyOffset = nextOffset;
+        }
         UpLoader::waitForChunk(item);
 
         const TransferState state = item->state();

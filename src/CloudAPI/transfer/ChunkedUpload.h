@@ -1,7 +1,8 @@
 #pragma once
 // The caller's side of a chunked upload, for a provider's worker thread: one chunk
 // request at a time through the uploader, waiting for each to be accepted before
-// the next one is read and sent.
+// the next one is sent. The next chunk's request is made (and its bytes read)
+// while the one before it is on the wire, so at most two chunks are held.
 
 #include "CloudAPI/model/TransferState.h"
 #include "CloudAPI/transfer/UpLoader.h"
@@ -11,7 +12,9 @@
 
 namespace ChunkedUpload {
 
-// Makes the request for bytes [offset, offset + length) of a file of `total` bytes.
+// Makes the request for bytes [offset, offset + length) of a file of `total` bytes,
+// on the loop's thread; a request made ahead is dropped unused when the upload
+// ends first.
 using ChunkRequestFactory =
     std::function<std::shared_ptr<BaseRequest>(qint64 offset, qint64 length, qint64 total)>;
 

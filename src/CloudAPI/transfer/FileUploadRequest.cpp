@@ -30,6 +30,16 @@ std::shared_ptr<FileUploadRequest> FileUploadRequest::range(const QUrl& url, con
     request->m_offset = offset;
     request->m_length = length;
     request->m_total = total;
+    if (length > 0) {
+        // Read when the request is made, so that a caller may prepare the next chunk
+        // while one is on the wire. A chunk that cannot be read whole stays empty.
+        QFile file(filePath);
+        if (file.open(QIODevice::ReadOnly) && file.seek(offset)) {
+            request->m_bytes = file.read(length);
+            if (request->m_bytes.size() != length)
+                request->m_bytes.clear();
+        }
+    }
     return request;
 }
 
@@ -78,14 +88,8 @@ std::optional<URLRequest> FileUploadRequest::buildCustomUrlRequest() const
                                                 QByteArray::number(m_total)
                                           : QByteArray("bytes */") + QByteArray::number(m_total);
     request.setValueForHTTPHeaderField(range, "Content-Range");
-    if (m_length > 0) {
-        // One chunk in memory at a time, read as the request goes out.
-        QFile file(m_filePath);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(m_offset))
-            return request;  // sent without its body: the session refuses it and the item fails
-        request.HTTPBody = file.read(m_length);
-        if (request.HTTPBody.size() != m_length)
-            request.HTTPBody.clear();
-    }
+    // A chunk that could not be read goes without its body: the session refuses it
+    // and the item fails.
+    request.HTTPBody = m_bytes;
     return request;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A request that sends a local file: the whole file streamed from disk, one byte
-// range of it (a chunk of a resumable session, read when the request is sent), or
+// range of it (a chunk of a resumable session, read when the request is made), or
 // a multipart form whose parts the uploader adds. The bearer token goes only to
 // https addresses (or plain http on loopback). Replies are kept as raw bytes.
 
@@ -19,8 +19,8 @@ public:
     // The whole file as the body.
     static std::shared_ptr<FileUploadRequest> wholeFile(const QUrl& url, const QString& method, const QString& filePath,
                                                         const QString& accessToken);
-    // Bytes [offset, offset + length) of the file, with "Content-Range: bytes a-b/total"
-    // ("bytes */total" for an empty chunk).
+    // Bytes [offset, offset + length) of the file, read now, with "Content-Range:
+    // bytes a-b/total" ("bytes */total" for an empty chunk).
     static std::shared_ptr<FileUploadRequest> range(const QUrl& url, const QString& method, const QString& filePath,
                                                     qint64 offset, qint64 length, qint64 total,
                                                     const QString& accessToken);
@@ -57,4 +57,5 @@ private:
     qint64 m_total = 0;
     double m_timeout = 60;
     QMap<QString, QString> m_headers;
+    QByteArray m_bytes;  // the chunk of a Range body
 };

@@ -15,7 +15,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace transfertest;
 using namespace std::chrono_literals;
@@ -99,8 +102,10 @@ protected:
     }
 
     // Runs the chunk loop on a worker thread and waits for it on the main loop.
+    // `onMake` hears of every chunk request the loop makes, on the loop's thread.
     TransferState runChunked(const std::shared_ptr<DownLoadAndUploadItem>& item, qint64 chunkSize,
-                             Callbacks& callbacks, std::function<void()> whileRunning = {})
+                             Callbacks& callbacks, std::function<void()> whileRunning = {},
+                             std::function<void(qint64 offset)> onMake = {})
     {
         QByteArray sessionReply;
         auto open = FileUploadRequest::form(
@@ -124,6 +129,8 @@ protected:
             const TransferState state = ChunkedUpload::run(
                 uploader, item, chunkSize,
                 [&](qint64 offset, qint64 length, qint64 total) {
+                    if (onMake)
+                        onMake(offset);
                     return FileUploadRequest::range(QUrl(uploadUrl), "PUT", path, offset, length, total, "tok");
                 },
                 callbacks.success(), callbacks.fail());
@@ -268,6 +275,48 @@ TEST_F(UploaderTest, ChunkedUploadIsAnswered308UntilTheLastChunk)
     EXPECT_EQ(host->upload("chunked.bin").sha256, sha256(bytes).toStdString());
     EXPECT_DOUBLE_EQ(item->progress(), 100.0);
     EXPECT_FALSE(item->isBigFile());
+}
+
+TEST_F(UploaderTest, NextChunkIsReadWhileOneIsOnTheWire)
+{
+    const qint64 chunk = 128 * 1024;
+    const QByteArray bytes = toBytes(randomBytes(300 * 1024, 14));
+    auto item = localItem("ahead.bin", bytes);
+    std::mutex lock;
+    std::vector<qint64> made;
+    std::condition_variable madeChanged;
+    std::string received;
+    bool secondMadeBeforeFirstAnswered = false;
+    cloud.route("PUT", "/content/sessions/id/([0-9]+)", [&](const httplib::Request& req, httplib::Response& res) {
+        std::unique_lock guard(lock);
+        if (received.empty()) {
+            // The first chunk is answered only once the second one is ready (or after 5 s).
+            secondMadeBeforeFirstAnswered = madeChanged.wait_for(guard, 5s, [&] {
+                return std::find(made.begin(), made.end(), chunk) != made.end();
+            });
+        }
+        received += req.body;
+        if (qint64(received.size()) < bytes.size()) {
+            res.status = 308;
+            res.set_header("Range", "bytes=0-" + std::to_string(received.size() - 1));
+        } else {
+            res.set_content("{}", "application/json");
+        }
+    });
+    Callbacks callbacks;
+    const auto onMake = [&](qint64 offset) {
+        {
+            std::lock_guard guard(lock);
+            made.push_back(offset);
+        }
+        madeChanged.notify_all();
+    };
+    EXPECT_EQ(runChunked(item, chunk, callbacks, {}, onMake), TransferState::Uploaded);
+    EXPECT_TRUE(secondMadeBeforeFirstAnswered);
+    // Each chunk made once, in order, and the bytes arrive whole.
+    EXPECT_EQ(made, (std::vector<qint64>{0, chunk, 2 * chunk}));
+    EXPECT_EQ(QByteArray::fromStdString(received), bytes);
+    EXPECT_EQ(callbacks.statuses, (std::vector<int>{308, 308, 200}));
 }
 
 TEST_F(UploaderTest, FailedChunkEndsTheUploadFailed)
