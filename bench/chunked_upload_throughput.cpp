@@ -34,12 +34,39 @@
 #include <QNetworkReply>
 
 #include <dirent.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <future>
 
 namespace {
+
+// Streams a file's bytes into a SHA-256 without holding them.
+class Sha256Stream {
+public:
+    Sha256Stream() : m_ctx(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr); }
+    ~Sha256Stream() { EVP_MD_CTX_free(m_ctx); }
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+    void update(const char* data, size_t size) { EVP_DigestUpdate(m_ctx, data, size); }
+    std::string hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_ctx, digest, &length);
+        static const char* digits = "0123456789abcdef";
+        std::string out;
+        for (unsigned int i = 0; i < length; ++i) {
+            out += digits[digest[i] >> 4];
+            out += digits[digest[i] & 15];
+        }
+        return out;
+    }
+
+private:
+    EVP_MD_CTX* m_ctx;
+};
 
 constexpr uint32_t kSeed = 9;
 constexpr qint64 kChunk = 8ll << 20;
@@ -333,7 +360,7 @@ std::string storedByNginx(const std::string& path)
     } else {
         files.push_back(path);
     }
-    contenthost::Sha256 sha;
+    Sha256Stream sha;
     uint64_t size = 0;
     std::vector<char> buffer(1 << 20);
     for (const auto& name : files) {
