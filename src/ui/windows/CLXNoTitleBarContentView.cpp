@@ -18,14 +18,12 @@ void CLXNoTitleBarContentView::setIsPreview(bool value)
 
 float CLXNoTitleBarContentView::getColorFromColorString(const QString& key, int index)
 {
-    const QColor colour = SkinPalette(key);
-    switch (index) {
-    case 0: return static_cast<float>(colour.redF());
-    case 1: return static_cast<float>(colour.greenF());
-    case 2: return static_cast<float>(colour.blueF());
-    case 3: return static_cast<float>(colour.alphaF());
-    default: return 0;
-    }
+    // Read from the table's text, so the alpha is the number as written.
+    const QStringList parts = SkinPaletteValue(key).split(QLatin1Char(','));
+    if (index < 0 || index > 3 || index >= parts.size())
+        return 0;
+    const float value = parts[index].trimmed().toFloat();
+    return index < 3 ? value / 255.0f : value;
 }
 
 void CLXNoTitleBarContentView::paintEvent(QPaintEvent*)

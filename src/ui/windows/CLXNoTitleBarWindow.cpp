@@ -63,7 +63,19 @@ CLXNoTitleBarWindow::CLXNoTitleBarWindow(const QRect& contentRect, unsigned styl
 
 CLXNoTitleBarWindow::~CLXNoTitleBarWindow()
 {
+    // A window that goes while the pointer is over its strip hears no exit.
+    if (m_insideTracking)
+        rollover() = false;
     removeRule();
+}
+
+bool CLXNoTitleBarWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::Hide && m_insideTracking) {
+        m_insideTracking = false;
+        mouseExited();
+    }
+    return CLXBorderlessWindow::event(event);
 }
 
 bool CLXNoTitleBarWindow::isRollover()

@@ -56,6 +56,7 @@ protected:
     void resignKeyWindow() override;
     QList<QWidget*> keptViews() const override { return {m_maxAndminView.data()}; }
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void awakeFromNib();
