@@ -75,6 +75,20 @@ void CLXCustomTextFiled::setSecureTextEntry(bool secure)
     setDragEnabled(false);
 }
 
+QVariant CLXCustomTextFiled::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (m_secure) {
+        switch (query) {
+        case Qt::ImSurroundingText:
+        case Qt::ImCurrentSelection:
+        case Qt::ImTextBeforeCursor:
+        case Qt::ImTextAfterCursor: return QString();
+        default: break;
+        }
+    }
+    return QLineEdit::inputMethodQuery(query);
+}
+
 void CLXCustomTextFiled::becomeKeyWindow()
 {
     if (m_secure || !m_needPasteboardContent || !isEnabled())

@@ -51,6 +51,9 @@ public:
     // field is enabled and needPasteboardContent is set.
     void becomeKeyWindow();
 
+    // A secure field tells the input method nothing of its text.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -353,7 +353,9 @@ TEST_F(CustomTextFieldTest, SecureFieldNeverShowsOrCopiesItsText)
     EXPECT_EQ(notes.names.count("TextFiled Change"), 7);
     EXPECT_TRUE(notes.userInfoEmpty);
     EXPECT_FALSE(first->displayText().contains("s3cret"));
-    EXPECT_FALSE(first->inputMethodQuery(Qt::ImSurroundingText).toString().contains("s3cret"));
+    for (auto query : {Qt::ImSurroundingText, Qt::ImTextBeforeCursor, Qt::ImTextAfterCursor, Qt::ImCurrentSelection})
+        EXPECT_TRUE(first->inputMethodQuery(query).toString().isEmpty());
+    EXPECT_TRUE(first->inputMethodHints() & Qt::ImhHiddenText);
     first->selectAll();
     first->copy();
     QTest::keyClick(first, Qt::Key_C, Qt::ControlModifier);
