@@ -16,8 +16,7 @@ void BackGroundView::paintEvent(QPaintEvent*)
 {
     if (!m_backgroundColor.isValid())
         return;
+    // The strip is a layer of its own: a clear colour leaves what is below it showing.
     QPainter painter(this);
-    // Replaces what is below: a clear colour punches the strip out.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), m_backgroundColor);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The strips that hold a borderless window's three buttons: views that fill
-// themselves with one colour (a clear colour leaves them transparent).
+// themselves with one colour (a clear colour leaves them transparent, showing
+// the window's content below).
 // BackGroundView serves the main window, CLXBackGroundView the dialog windows.
 
 #include <QColor>

@@ -119,7 +119,9 @@ void CLXWindowButton::drawContent(QPainter& painter)
         c.fill = c.fill.darker(125);
         c.rim = c.rim.darker(125);
     }
-    const QPointF centre(width() / 2.0, height() / 2.0);
+    // The disc sits at the bottom of its 16 points, level with a 12-point image
+    // button placed beside it at the strip's bottom.
+    const QPointF centre(width() / 2.0, height() - 6.0);
     const qreal radius = 6;
     painter.setPen(QPen(c.rim, 0.8));
     painter.setBrush(c.fill);

@@ -18,7 +18,7 @@ class CLXWindowButton : public CLXControlButton {
 public:
     using LookFunction = WindowButtonLook (*)(const CLXWindowButton*);
 
-    // A standard button is 14 by 16 points: a 12-point disc in its middle.
+    // A standard button is 14 by 16 points: a 12-point disc at its bottom.
     static constexpr int kWidth = 14;
     static constexpr int kHeight = 16;
 
