@@ -18,14 +18,23 @@ const QString CLXCustomTextFiled::TextFiledMouseDown = QStringLiteral("TextFiled
 
 namespace {
 
-// The application's style with no caret of its own, for fields that draw theirs.
-class CaretlessStyle : public QProxyStyle {
+// The application's style, with no caret of its own for a field that draws its
+// own, and a bullet the bundled face has for secure text.
+class FieldStyle : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
-        if (metric == PM_TextCursorWidth)
+        const auto* field = qobject_cast<const CLXCustomTextFiled*>(widget);
+        if (metric == PM_TextCursorWidth && field && field->insertionPointColor().isValid())
             return 0;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return 0x2022;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
 
@@ -71,6 +80,7 @@ void CLXCustomTextFiled::setSecureTextEntry(bool secure)
     m_secure = secure;
     // The password echo keeps the text off the screen, the clipboard, drags and
     // the input method.
+    useFieldStyle();
     setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
     setDragEnabled(false);
 }
@@ -128,15 +138,21 @@ void CLXCustomTextFiled::setInsertionPointColor(const QColor& colour)
 {
     m_insertionPointColor = colour;
     // The toolkit's caret inverts what is below; ours is drawn in this colour.
-    if (colour.isValid() && !m_caretlessStyle) {
-        m_caretlessStyle = new CaretlessStyle;
-        m_caretlessStyle->setParent(this);
-        setStyle(m_caretlessStyle);
-    } else if (!colour.isValid() && m_caretlessStyle) {
-        setStyle(nullptr);
-        delete m_caretlessStyle.data();
-    }
+    useFieldStyle();
     restartCaret();
+}
+
+void CLXCustomTextFiled::useFieldStyle()
+{
+    if (!m_fieldStyle) {
+        m_fieldStyle = new FieldStyle;
+        m_fieldStyle->setParent(this);
+        setStyle(m_fieldStyle);
+    } else {
+        // The style's answers changed: let the field ask again.
+        QEvent change(QEvent::StyleChange);
+        QCoreApplication::sendEvent(this, &change);
+    }
 }
 
 void CLXCustomTextFiled::restartCaret()

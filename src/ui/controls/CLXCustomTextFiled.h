@@ -64,12 +64,13 @@ protected:
 private:
     void post(const QString& name);
     void restartCaret();
+    void useFieldStyle();
 
     CLXCustomTextFieldCell m_cell;
     bool m_needPasteboardContent = false;
     bool m_secure = false;
     QColor m_insertionPointColor;
-    QPointer<QStyle> m_caretlessStyle;
+    QPointer<QStyle> m_fieldStyle;
     QTimer m_caretBlink;
     bool m_caretShown = false;
     NotificationObservers m_observers;
