@@ -108,8 +108,11 @@ void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFon
         part.replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (i + 1 == lines.size() && truncated)
             part = metrics.elidedText(part, Qt::ElideRight, rect.width());
+        // The space a line was broken at does not count towards its alignment.
+        while (!part.isEmpty() && part.back().isSpace())
+            part.chop(1);
         painter.drawText(QRectF(rect.x(), y, rect.width(), lines[i].height),
-                         horizontal | Qt::AlignTop | Qt::TextSingleLine, part.trimmed());
+                         horizontal | Qt::AlignTop | Qt::TextSingleLine, part);
         y += lines[i].height;
     }
     painter.restore();
