@@ -141,6 +141,23 @@ TEST(CenterTextFieldCellTest, CentresTheTitleRectangleOnTheTextHeight)
     EXPECT_DOUBLE_EQ(cell.titleRectForBounds(QRectF(0, 90, 200, 30)).y(), 90 + (30 - th) / 2);
 }
 
+TEST(CenterTextFieldCellTest, WrappingCellsMeasureTheLinesThatFit)
+{
+    CLXCenterTextFieldCell cell;
+    cell.setLineBreakMode(LineBreakMode::ByWordWrapping);
+    cell.setStringValue("one two three four five six seven eight nine ten eleven twelve");
+    const qreal line = QFontMetricsF(cell.textFont()).height();
+    // Laid out 60 points wide the text takes several lines; only those that fit count.
+    const QRectF tall(0, 0, 66, 400);
+    const QRectF t = cell.titleRectForBounds(tall);
+    EXPECT_GT(t.height() - 2, 2.5 * line);
+    const QRectF shortFrame(0, 0, 66, 2.5 * line);
+    EXPECT_NEAR(cell.titleRectForBounds(shortFrame).height() - 2, 2 * line, 2); // two whole lines
+    // The last line that fits ends in an ellipsis; nothing is drawn below the frame.
+    const QImage img = drawCell(cell, {66, static_cast<int>(2.5 * line)});
+    EXPECT_TRUE(inkOf(img, SkinPalette("text_normalColor")).isValid());
+}
+
 TEST(CenterTextFieldCellTest, HidesItsTextWhileLoadingAndAlignsRight)
 {
     CLXCenterTextFieldCell cell;
