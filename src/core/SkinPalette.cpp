@@ -49,3 +49,8 @@ QColor SkinPalette(const QString& key)
 {
     return StringHelper::getColorFromString(colourText(key));
 }
+
+QString SkinPaletteValue(const QString& key)
+{
+    return colourText(key);
+}
