@@ -108,7 +108,9 @@ void CLXOutlineTriangleView::paintEvent(QPaintEvent*)
         const QImage arrow = image(m_showType == Collapsed ? "detail_arrow1" : "detail_arrow2");
         if (arrow.isNull())
             return;
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        // Behind anything drawn before it in this view, which is nothing: the view
+        // starts clear, but on Qt's shared backing store its parent's pixels lie
+        // below, so a plain source-over draw gives the same picture.
         painter.drawImage(centredOrigin(size(), arrow.size()), arrow);
         return;
     }
