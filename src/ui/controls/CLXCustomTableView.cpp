@@ -45,8 +45,9 @@ CLXCustomTableView::CLXCustomTableView(QWidget* parent) : QTableView(parent)
         return rows;
     });
     m_host->setHoverPass([this](const QPointF& point) { mouseMovedTo(point); });
-    m_emptyDelegate = new CLXEmptyItemDelegate(this);
-    setItemDelegate(new CLXListItemDelegate(this));
+    auto* cells = new CLXListItemDelegate(this);
+    m_emptyDelegate = new CLXEmptyItemDelegate(cells, this);
+    setItemDelegate(cells);
 
     setShowGrid(false);
     setFrameShape(QFrame::NoFrame);

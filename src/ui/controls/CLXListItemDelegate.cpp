@@ -11,7 +11,8 @@ CLXListItemDelegate::CLXListItemDelegate(QObject* parent) : QStyledItemDelegate(
 void CLXListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
-    QRectF area = QRectF(option.rect).adjusted(leftInset, 0, -4, 0);
+    // The first column starts with its icon; the others line up with their titles.
+    QRectF area = QRectF(option.rect).adjusted(index.column() == 0 ? leftInset : 0, 0, -4, 0);
     const QVariant decoration = index.data(Qt::DecorationRole);
     QImage icon;
     if (decoration.canConvert<QImage>())

@@ -4,6 +4,7 @@
 // colour. Backgrounds, hover and selection are the row view's, so none is
 // painted here.
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 class CLXListItemDelegate : public QStyledItemDelegate {
@@ -18,10 +19,20 @@ public:
     static constexpr int leftInset = 10;
 };
 
-// Paints nothing: for cells covered by a cell view.
+// Paints nothing: for cells covered by a cell view. Its size is the painting
+// delegate's, so rows keep their height whether they have a cell view or not.
 class CLXEmptyItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    CLXEmptyItemDelegate(QAbstractItemDelegate* sizes, QObject* parent) : QStyledItemDelegate(parent), m_sizes(sizes)
+    {
+    }
     void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override { }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return m_sizes ? m_sizes->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
+    }
+
+private:
+    QPointer<QAbstractItemDelegate> m_sizes;
 };

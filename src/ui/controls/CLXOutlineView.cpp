@@ -46,8 +46,9 @@ CLXOutlineView::CLXOutlineView(QWidget* parent) : QTreeView(parent)
         return rows;
     });
     m_host->setHoverPass([this](const QPointF& point) { mouseMovedTo(point); });
-    m_emptyDelegate = new CLXEmptyItemDelegate(this);
-    setItemDelegate(new RowHeightDelegate(&m_rowHeight, this));
+    auto* cells = new RowHeightDelegate(&m_rowHeight, this);
+    m_emptyDelegate = new CLXEmptyItemDelegate(cells, this);
+    setItemDelegate(cells);
 
     setIndentation(12);
     setRootIsDecorated(false);

@@ -371,16 +371,16 @@ TEST_F(TableTest, HoverFollowsThePointerAndTheRowsThatScrollUnderIt)
     moveTo(viewport(), rowPoint(2));
     ASSERT_NE(table->rowViewAtRow(2), nullptr);
     EXPECT_EQ(table->rowViewAtRow(2)->buttonType(), MouseState::Entered);
-    EXPECT_TRUE(near(pixel(viewport(), {300, rowPoint(2).y()}), enter, 2));
-    EXPECT_TRUE(near(pixel(viewport(), {300, rowPoint(4).y()}), plain, 2));
+    EXPECT_TRUE(near(pixel(viewport(), {380, rowPoint(2).y()}), enter, 2));
+    EXPECT_TRUE(near(pixel(viewport(), {380, rowPoint(4).y()}), plain, 2));
     moveTo(viewport(), rowPoint(4));
     EXPECT_EQ(table->rowViewAtRow(2)->buttonType(), MouseState::Exited);
     EXPECT_EQ(table->rowViewAtRow(4)->buttonType(), MouseState::Entered);
-    EXPECT_TRUE(near(pixel(viewport(), {300, rowPoint(2).y()}), plain, 2));
+    EXPECT_TRUE(near(pixel(viewport(), {380, rowPoint(2).y()}), plain, 2));
 
     // Selected under the pointer: the selection colour wins.
     click(4);
-    EXPECT_TRUE(near(pixel(viewport(), {300, rowPoint(4).y()}), selected, 2));
+    EXPECT_TRUE(near(pixel(viewport(), {380, rowPoint(4).y()}), selected, 2));
 
     // The wheel moves rows under a still pointer: the new one lights up.
     const QPoint still = rowPoint(4);
