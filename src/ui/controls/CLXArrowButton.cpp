@@ -10,19 +10,18 @@
 
 CLXArrowButton::CLXArrowButton(QWidget* parent) : CLXControlButton(parent)
 {
-    // The area over the first bounds, active whatever window is key.
     setTrackingKind(TrackingKind::Fixed);
 }
 
-void CLXArrowButton::setIsAscending(bool ascending)
+void CLXArrowButton::setIsAscending(bool value)
 {
-    m_isAscending = ascending;
+    m_isAscending = value;
     update();
 }
 
-void CLXArrowButton::setIsHightLight(bool highLight)
+void CLXArrowButton::setIsHightLight(bool value)
 {
-    m_isHightLight = highLight;
+    m_isHightLight = value;
     update();
 }
 
@@ -32,30 +31,28 @@ void CLXArrowButton::setSpaceX(float space)
     update();
 }
 
-void CLXArrowButton::setMouseType(MouseState state)
-{
-    m_mouseType = state;
-    update();
-}
-
 void CLXArrowButton::mouseEntered()
 {
-    setMouseType(MouseState::Entered);
+    m_mouseType = MouseState::Entered;
+    update();
 }
 
 void CLXArrowButton::mouseExited()
 {
-    setMouseType(MouseState::Exited);
+    m_mouseType = MouseState::Exited;
+    update();
 }
 
 void CLXArrowButton::mouseDown(QMouseEvent*, int)
 {
-    setMouseType(MouseState::Down);
+    m_mouseType = MouseState::Down;
+    update();
 }
 
 void CLXArrowButton::mouseUp(QMouseEvent* event, int)
 {
-    setMouseType(MouseState::Up);
+    m_mouseType = MouseState::Up;
+    update();
     if (isInside(event->position())) {
         setIsAscending(!m_isAscending);
         sendAction();
@@ -64,6 +61,7 @@ void CLXArrowButton::mouseUp(QMouseEvent* event, int)
 
 void CLXArrowButton::drawContent(QPainter& painter)
 {
+    painter.setRenderHint(QPainter::Antialiasing, true);
     const qreal s = m_spac;
     QPainterPath path;
     if (m_isAscending) {
@@ -75,10 +73,9 @@ void CLXArrowButton::drawContent(QPainter& painter)
         path.lineTo(s + 8, 24);
         path.lineTo(s + 12, 19);
     }
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(SkinPalette(m_isHightLight ? QStringLiteral("mainView_bgColor")
-                                                   : QStringLiteral("text_normalColor")),
-                        1));
-    painter.drawPath(path);
+    const QColor colour = SkinPalette(m_isHightLight ? QStringLiteral("mainView_bgColor")
+                                                     : QStringLiteral("text_normalColor"));
+    QPen pen(colour);
+    pen.setWidthF(1);
+    painter.strokePath(path, pen);
 }

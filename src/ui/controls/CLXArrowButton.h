@@ -1,31 +1,26 @@
 #pragma once
-// The sort-direction chevron of a list header: up when ascending, down when not,
-// stroked in the text colour, or in the page colour (blending into the header)
-// while highlighted off. A click released inside flips the direction first and
-// then sends the action, so the action sees the new direction.
+// The sort-direction chevron of list headers: up or down, stroked in the text
+// colour, or in the background colour (isHightLight) so it blends into a header
+// that is not the active sort column. A click flips the direction before the
+// action runs, so the action reads the new one.
 
 #include "ui/controls/CLXControlButton.h"
 #include "ui/controls/MouseState.h"
 
-#include <QString>
-
 class CLXArrowButton : public CLXControlButton {
     Q_OBJECT
 public:
+    // The list headers make them 14 by 38 points.
     explicit CLXArrowButton(QWidget* parent = nullptr);
 
     bool isAscending() const { return m_isAscending; }
-    void setIsAscending(bool ascending);
-    // true: the chevron takes the background colour and does not stand out.
+    // Store and redraw.
+    void setIsAscending(bool value);
     bool isHightLight() const { return m_isHightLight; }
-    void setIsHightLight(bool highLight);
-    // How far right the chevron sits (rounded up to whole points).
-    float spaceX() const { return m_spac; }
+    void setIsHightLight(bool value);
+    // The chevron's horizontal offset, rounded up to a whole point; redraws.
     void setSpaceX(float space);
-
-    QString identifier() const { return m_identifier; }
-    void setIdentifier(const QString& identifier) { m_identifier = identifier; }
-
+    float spac() const { return m_spac; }
     MouseState mouseType() const { return m_mouseType; }
 
 protected:
@@ -36,9 +31,6 @@ protected:
     void drawContent(QPainter& painter) override;
 
 private:
-    void setMouseType(MouseState state);
-
-    QString m_identifier;
     MouseState m_mouseType = MouseState::None;
     float m_spac = 0;
     bool m_isAscending = false;

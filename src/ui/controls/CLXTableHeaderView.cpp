@@ -25,7 +25,7 @@ CLXTableHeaderView::CLXTableHeaderView(QWidget* parent) : QWidget(parent)
         auto* arrow = new CLXArrowButton(this);
         arrow->setGeometry(0, 0, 14, headerHeight);
         arrow->setIsHightLight(true);
-        arrow->setIdentifier(QString::fromLatin1(identifier));
+        arrow->setObjectName(QString::fromLatin1(identifier));
         return arrow;
     };
     m_nameArrow = make("name");
@@ -40,7 +40,7 @@ CLXTableHeaderView::~CLXTableHeaderView() = default;
 void CLXTableHeaderView::setIsSearch(bool isSearch)
 {
     m_isSearch = isSearch;
-    m_extensionArrow->setIdentifier(QStringLiteral("source"));
+    m_extensionArrow->setObjectName(QStringLiteral("source"));
     layoutArrows();
     update();
 }
@@ -64,7 +64,7 @@ void CLXTableHeaderView::currentButtonClick(const QString& identifier)
     if (!sortable.contains(identifier))
         return;
     for (CLXArrowButton* arrow : {m_nameArrow, m_timeArrow, m_sizeArrow, m_extensionArrow})
-        arrow->setIsHightLight(arrow->identifier() != identifier);
+        arrow->setIsHightLight(arrow->objectName() != identifier);
 }
 
 void CLXTableHeaderView::doChangeLanguage()

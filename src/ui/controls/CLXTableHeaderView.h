@@ -3,7 +3,8 @@
 // modification date, and type, or source cloud in search results), each with a
 // sort arrow that starts at the column and ends where its chevron sits after the
 // title. The owner makes itself the arrows' target, reads the clicked arrow's
-// identifier and direction, sorts, and marks the column with currentButtonClick.
+// identifier (its objectName: "name", "date", "size", "extension" or "source")
+// and direction, sorts, and marks the column with currentButtonClick.
 // Column starts scale with the width; titles are looked up at every drawing.
 
 #include "platform/NotificationCenter.h"

@@ -26,7 +26,7 @@ public slots:
     void tableViewSortClick(QObject* sender)
     {
         auto* arrow = qobject_cast<CLXArrowButton*>(sender);
-        calls << QStringLiteral("%1 %2").arg(arrow->identifier(), arrow->isAscending() ? "up" : "down");
+        calls << QStringLiteral("%1 %2").arg(arrow->objectName(), arrow->isAscending() ? "up" : "down");
     }
 };
 
@@ -58,7 +58,7 @@ protected:
             const float tw = titleWidth(keys[i]);
             const float end = i < 3 ? c[i + 1] - tw - 5 : 972.0f;
             EXPECT_EQ(arrows[i]->geometry(), QRect(int(c[i]), 0, int(end - c[i]), 38));
-            EXPECT_EQ(arrows[i]->spaceX(), std::ceil(tw + 5));
+            EXPECT_EQ(arrows[i]->spac(), std::ceil(tw + 5));
         }
     }
 
@@ -71,10 +71,10 @@ protected:
 
 TEST_F(HeaderTest, ColumnsAndArrowsFollowTheWidthAndTheLayout)
 {
-    EXPECT_EQ(header->nameArrow()->identifier(), "name");
-    EXPECT_EQ(header->timeArrow()->identifier(), "date");
-    EXPECT_EQ(header->sizeArrow()->identifier(), "size");
-    EXPECT_EQ(header->extensionArrow()->identifier(), "extension");
+    EXPECT_EQ(header->nameArrow()->objectName(), "name");
+    EXPECT_EQ(header->timeArrow()->objectName(), "date");
+    EXPECT_EQ(header->sizeArrow()->objectName(), "size");
+    EXPECT_EQ(header->extensionArrow()->objectName(), "extension");
     for (auto* arrow : {header->nameArrow(), header->timeArrow(), header->sizeArrow(), header->extensionArrow()})
         EXPECT_TRUE(arrow->isHightLight());
     const QStringList normal = {"List_Header_Name_1", "List_Header_Name_2", "List_Header_Name_3",
@@ -82,12 +82,12 @@ TEST_F(HeaderTest, ColumnsAndArrowsFollowTheWidthAndTheLayout)
     expectArrows({38, 475, 640, 858}, normal);
 
     header->setIsSearch(true);
-    EXPECT_EQ(header->extensionArrow()->identifier(), "source");
+    EXPECT_EQ(header->extensionArrow()->objectName(), "source");
     expectArrows({38, 410, 578, 773}, {normal[0], normal[1], normal[2], "List_Header_Name_5"});
 
     // Back to the normal layout: the fourth arrow keeps its new name.
     header->setIsSearch(false);
-    EXPECT_EQ(header->extensionArrow()->identifier(), "source");
+    EXPECT_EQ(header->extensionArrow()->objectName(), "source");
     header->resize(486, 38);
     const auto c = header->columnStarts();
     EXPECT_FLOAT_EQ(c[1], 486.0f * 475 / 972);
@@ -148,7 +148,7 @@ TEST_F(HeaderTest, DrawsTitlesTheRuleAndOnlyTheActiveChevron)
     auto* arrow = header->sizeArrow();
     auto chevronInk = [&] {
         const QImage p = uitest::picture(arrow);
-        const int s = int(arrow->spaceX());
+        const int s = int(arrow->spac());
         int darkest = 255;
         for (int x = s + 3; x <= s + 13; ++x)
             for (int y = 18; y <= 25; ++y)
