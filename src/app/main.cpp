@@ -1,14 +1,11 @@
-// Start-up of the program. The window arrives with the interface layers; until
-// then the program brings up its core (folders, settings, log) and its cloud
-// services, and exits cleanly.
+// Start-up of the program: core services, the cloud services, then the window.
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/CLXSoftWareInfo.h"
-#include "core/TempHelper.h"
 #include "CloudAPI/providers/CloudServices.h"
 #include "ui/controls/InterfaceStartup.h"
+#include "ui/shell/AppDelegate.h"
 
 #include <QApplication>
-#include <QDir>
 
 int main(int argc, char** argv)
 {
@@ -18,13 +15,12 @@ int main(int argc, char** argv)
 
     CLXLogManager& log = CLXLogManager::singleton();
     CLXSoftWareInfo& info = CLXSoftWareInfo::singleton();
-    log.writeInfoLog(QStringLiteral("Product start"));
     CloudServices::registerAll();
     log.writeInfoLog(QStringLiteral("%1 %2, first run: %3")
                          .arg(info.productName(), info.version(), info.isFirstRun() ? "yes" : "no"));
 
-    // Temporary files never outlive a run.
-    QDir(TempHelper::getAppTempPath()).removeRecursively();
-    log.writeErrorLog(QStringLiteral("product normal exit"));
-    return 0;
+    AppDelegate delegate;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    delegate.applicationDidFinishLaunching();
+    return app.exec();
 }
