@@ -6,6 +6,9 @@
 #include "ui/shell/AppDelegate.h"
 
 #include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -22,5 +25,18 @@ int main(int argc, char** argv)
     AppDelegate delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     delegate.applicationDidFinishLaunching();
+
+    // NUBELINK_SCREENSHOT=<file.png>: writes a picture of the screen once the window
+    // is up, then quits (used by scripts/screenshot.sh under Xvfb).
+    const QString screenshot = qEnvironmentVariable("NUBELINK_SCREENSHOT");
+    if (!screenshot.isEmpty()) {
+        QTimer::singleShot(3000, &app, [screenshot] {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            const bool saved = screen && screen->grabWindow(0).save(screenshot, "PNG");
+            CLXLogManager::singleton().writeInfoLog(saved ? QStringLiteral("screenshot written")
+                                                          : QStringLiteral("screenshot failed"));
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
     return app.exec();
 }
