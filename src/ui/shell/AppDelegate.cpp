@@ -6,6 +6,7 @@
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/CLXSoftWareInfo.h"
 #include "core/LocalizedText.h"
+#include "core/SkinPalette.h"
 #include "core/TempHelper.h"
 #include "hub/CLXCloudManager.h"
 #include "platform/Bundle.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -76,12 +78,21 @@ void AppDelegate::buildWindow()
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("contentView"));
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
+    content->setPalette(palette);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The menu bar sits right of the window's own buttons (where the platform has no
+    // global menu bar).
+    auto* menuRow = new QHBoxLayout;
+    menuRow->setContentsMargins(70, 0, 0, 0);
     m_menuBar = new QMenuBar(content);
     m_menuBar->setNativeMenuBar(true);
-    column->setMenuBar(m_menuBar);
+    menuRow->addWidget(m_menuBar);
+    column->addLayout(menuRow);
 
     // The box and the alert hosts overlap in one cell; the hosts stay above the box.
     auto* area = new QWidget(content);
