@@ -5,10 +5,13 @@
 # at it, prints the demo user's credentials, and stops it when the program exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"
+# NUBELINK_NO_BUILD=1 runs what BUILD_DIR already holds.
+if [[ ${NUBELINK_NO_BUILD:-0} != 1 ]]; then
+  bash scripts/install-deps.sh
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"
+fi
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display found: starting without a visible window." >&2
   export QT_QPA_PLATFORM=offscreen

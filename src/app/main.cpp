@@ -1,14 +1,14 @@
-// Start-up of the program. The window arrives with the interface layers; until
-// then the program brings up its core (folders, settings, log) and its cloud
-// services, and exits cleanly.
+// Start-up of the program: core services, the cloud services, then the window.
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/CLXSoftWareInfo.h"
-#include "core/TempHelper.h"
 #include "CloudAPI/providers/CloudServices.h"
 #include "ui/controls/InterfaceStartup.h"
+#include "ui/shell/AppDelegate.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -18,13 +18,25 @@ int main(int argc, char** argv)
 
     CLXLogManager& log = CLXLogManager::singleton();
     CLXSoftWareInfo& info = CLXSoftWareInfo::singleton();
-    log.writeInfoLog(QStringLiteral("Product start"));
     CloudServices::registerAll();
     log.writeInfoLog(QStringLiteral("%1 %2, first run: %3")
                          .arg(info.productName(), info.version(), info.isFirstRun() ? "yes" : "no"));
 
-    // Temporary files never outlive a run.
-    QDir(TempHelper::getAppTempPath()).removeRecursively();
-    log.writeErrorLog(QStringLiteral("product normal exit"));
-    return 0;
+    AppDelegate delegate;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    delegate.applicationDidFinishLaunching();
+
+    // NUBELINK_SCREENSHOT=<file.png>: writes a picture of the screen once the window
+    // is up, then quits (used by scripts/screenshot.sh under Xvfb).
+    const QString screenshot = qEnvironmentVariable("NUBELINK_SCREENSHOT");
+    if (!screenshot.isEmpty()) {
+        QTimer::singleShot(3000, &app, [screenshot] {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            const bool saved = screen && screen->grabWindow(0).save(screenshot, "PNG");
+            CLXLogManager::singleton().writeInfoLog(saved ? QStringLiteral("screenshot written")
+                                                          : QStringLiteral("screenshot failed"));
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
+    return app.exec();
 }

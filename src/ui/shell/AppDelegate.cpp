@@ -1,0 +1,377 @@
+#include "ui/shell/AppDelegate.h"
+
+#include "CloudAPI/BaseDrive.h"
+#include "CloudAPI/RequestAgent.h"
+#include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "SoftUpdate/CLXLogManager.h"
+#include "core/CLXSoftWareInfo.h"
+#include "core/LocalizedText.h"
+#include "core/SkinPalette.h"
+#include "core/TempHelper.h"
+#include "hub/CLXCloudManager.h"
+#include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+#include "ui/dialogs/CLXAlertSuperView.h"
+#include "ui/shell/CLXMainViewController.h"
+#include "ui/shell/ShellStandIns.h"
+#include "ui/windows/CLXNoTitleBarWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kWindowWidth = QStringLiteral("windowWidth");
+const QString kWindowHeight = QStringLiteral("windowHeight");
+constexpr int kAlertHosts = 3;
+
+class UpdateListener : public CLXCheckUpdaterListener {
+public:
+    void UpdaterStatus(UpdateCheckStatus status, std::shared_ptr<CLXUpdateInfo>, bool manual) override
+    {
+        // The update dialog is not part of the program yet: the silent check only logs.
+        CLXLogManager::singleton().writeInfoLog(
+            QStringLiteral("update check: %1%2").arg(int(status)).arg(manual ? " (manual)" : ""));
+    }
+};
+
+QSize clampedMain(QSize size)
+{
+    return {std::max(size.width(), AppDelegate::kMainMinimum.width()),
+            std::max(size.height(), AppDelegate::kMainMinimum.height())};
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent)
+{
+    buildWindow();
+    buildMenus();
+    // The send-log item waits for the first sign-in of the run.
+    m_sendLogMenuItem->setVisible(false);
+}
+
+AppDelegate::~AppDelegate()
+{
+    applicationWillTerminate();
+    delete m_window.data();
+}
+
+void AppDelegate::buildWindow()
+{
+    m_window = new CLXNoTitleBarWindow(QRect(0, 0, kLoginSize.width(), kLoginSize.height()));
+    m_window->setObjectName(QStringLiteral("mainWindow"));
+    m_window->setWindowTitle(QStringLiteral("Nubelink"));
+    // Closing the window ends the application.
+    m_window->setAttribute(Qt::WA_QuitOnClose, true);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("contentView"));
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
+    content->setPalette(palette);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The menu bar sits right of the window's own buttons (where the platform has no
+    // global menu bar).
+    auto* menuRow = new QHBoxLayout;
+    menuRow->setContentsMargins(70, 0, 0, 0);
+    m_menuBar = new QMenuBar(content);
+    m_menuBar->setNativeMenuBar(true);
+    menuRow->addWidget(m_menuBar);
+    column->addLayout(menuRow);
+
+    // The box and the alert hosts overlap in one cell; the hosts stay above the box.
+    auto* area = new QWidget(content);
+    area->setObjectName(QStringLiteral("windowContentView"));
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_contentBox = new QStackedWidget(area);
+    m_contentBox->setObjectName(QStringLiteral("contentBox"));
+    grid->addWidget(m_contentBox, 0, 0);
+    for (int i = 0; i < kAlertHosts; ++i) {
+        auto* host = new CLXAlertSuperView(area);
+        host->setObjectName(QStringLiteral("alertSuperView%1").arg(i + 1));
+        grid->addWidget(host, 0, 0);
+    }
+    column->addWidget(area);
+    m_window->setContentView(content);
+}
+
+CLXNoTitleBarWindow* AppDelegate::window() const
+{
+    return m_window;
+}
+
+QStackedWidget* AppDelegate::contentBox() const
+{
+    return m_contentBox;
+}
+
+CLXLoginViewController* AppDelegate::loginViewController() const
+{
+    return m_loginViewController;
+}
+
+CLXMainViewController* AppDelegate::mainViewController() const
+{
+    return m_mainViewController;
+}
+
+QMenuBar* AppDelegate::menuBar() const
+{
+    return m_menuBar;
+}
+
+QWidget* AppDelegate::contentView() const
+{
+    return m_contentBox ? m_contentBox->parentWidget() : nullptr;
+}
+
+void AppDelegate::buildMenus()
+{
+    m_mainMenu = m_menuBar->addMenu(QString());
+    auto add = [this](QMenu* menu, QKeySequence keys, auto slot) {
+        QAction* action = menu->addAction(QString());
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    auto nothing = [] {};
+    m_aboutMenuItem = add(m_mainMenu, {}, nothing);
+    m_languageMenuItem = add(m_mainMenu, {}, nothing);
+    m_upgradeMenuItem = add(m_mainMenu, {}, nothing);
+    m_sendLogMenuItem = add(m_mainMenu, {}, nothing);
+    m_onlineGuideMenuItem = add(m_mainMenu, QKeySequence::HelpContents, nothing);
+    m_mainMenu->addSeparator();
+    m_quitMenuItem = add(m_mainMenu, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
+        if (m_window)
+            m_window->close();
+    });
+
+    // The editing commands act on the focused text widget.
+    m_editMenu = m_menuBar->addMenu(QString());
+    auto edit = [this](QKeySequence keys, const char* slot) {
+        QAction* action = m_editMenu->addAction(QString());
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, [slot] {
+            if (QWidget* focus = QApplication::focusWidget())
+                QMetaObject::invokeMethod(focus, slot);
+        });
+        return action;
+    };
+    m_undoMenuItem = edit(QKeySequence(Qt::CTRL | Qt::Key_Z), "undo");
+    m_redoMenuItem = edit(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redo");
+    m_editMenu->addSeparator();
+    m_cutMenuItem = edit(QKeySequence(Qt::CTRL | Qt::Key_X), "cut");
+    m_copyItem = edit(QKeySequence(Qt::CTRL | Qt::Key_C), "copy");
+    m_pastMenuItem = edit(QKeySequence(Qt::CTRL | Qt::Key_V), "paste");
+    m_pastMatchMenuItem = edit(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_V), "paste");
+    m_deleteMenuItem = edit(QKeySequence(), "del");
+    m_editMenu->addAction(QString())->setVisible(false);
+    // The shortcuts work while the window is active, whatever the menu bar shows.
+    m_window->addActions(m_mainMenu->actions());
+    m_window->addActions(m_editMenu->actions());
+}
+
+void AppDelegate::setMenuTitles()
+{
+    const std::pair<QAction*, const char*> titles[] = {
+        {m_aboutMenuItem, "Menu_About"},     {m_languageMenuItem, "Menu_Language"},
+        {m_upgradeMenuItem, "Menu_Updates"}, {m_sendLogMenuItem, "Menu_SendLog"},
+        {m_onlineGuideMenuItem, "Menu_Help"}, {m_quitMenuItem, "Menu_Quit"},
+        {m_mainMenu->menuAction(), "Menu_Title"}, {m_undoMenuItem, "Menu_Undo"},
+        {m_redoMenuItem, "Menu_Redo"},       {m_cutMenuItem, "Menu_Cut"},
+        {m_copyItem, "Menu_Copy"},           {m_pastMenuItem, "Menu_Paste"},
+        {m_pastMatchMenuItem, "Menu_PasteAndMatchStyle"}, {m_deleteMenuItem, "Menu_Delete"},
+        {m_editMenu->menuAction(), "Menu_Edit"}};
+    for (const auto& [action, key] : titles)
+        action->setText(LocalizedText(QLatin1String(key)));
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    m_observers.add(QStringLiteral("change_all_language"), [this](const Notification&) {
+        QTimer::singleShot(0, this, [this] { setMenuTitles(); });
+    });
+    m_observers.add(QStringLiteral("Enable_ChangeLanguage"), [this](const Notification& note) {
+        m_languageMenuItem->setEnabled(note.object.toString() == QLatin1String("open"));
+    });
+    if (CLXSoftWareInfo::singleton().isFirstRun())
+        UserDefaults::standard().setObject(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
+    checkLanguage();
+    CLXLogManager::singleton().writeInfoLog(QStringLiteral("Product start"));
+    setMenuTitles();
+
+    m_loginViewController = new CLXLoginViewController(this);
+    m_contentBox->addWidget(m_loginViewController);
+    m_contentBox->setCurrentWidget(m_loginViewController);
+
+    const UserDefaults& defaults = UserDefaults::standard();
+    m_remembered = clampedMain(QSize(int(defaults.integerForKey(kWindowWidth)), int(defaults.integerForKey(kWindowHeight))));
+
+    m_observers.add(CloudHubNotification::AccountLoginSuccessed,
+                    [this](const Notification&) { m_sendLogMenuItem->setVisible(true); });
+
+    QTimer::singleShot(100, this, [this] {
+        if (!m_window)
+            return;
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize s = screen ? screen->size() : QSize();
+        setContentSize(kLoginSize);
+        m_window->move(int(std::ceil((s.width() - m_window->width()) / 2.0)),
+                       int(std::ceil((s.height() - m_window->height()) / 2.0)));
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+    });
+    // The silent update check, a little after the window is up.
+    QTimer::singleShot(1500, this, [this] { checkForUpdateOnbackground(); });
+}
+
+void AppDelegate::checkLanguage()
+{
+    static const QStringList supported = {"en", "ja", "de", "fr", "es", "ar"};
+    QString choice;
+    for (const QString& code : UserDefaults::standard().objectForKey(QStringLiteral("AppleLanguages")).toStringList()) {
+        if (supported.contains(code)) {
+            choice = code;
+            break;
+        }
+    }
+    if (choice.isEmpty() || !QFile::exists(QStringLiteral(":/%1.lproj/Localizable.json").arg(choice)))
+        choice = QStringLiteral("en");
+    UserDefaults::standard().setObject(QStringLiteral("AppleLanguages"), QStringList{choice});
+    UserDefaults::standard().synchronize();
+    static const QMap<QString, LanguageType> types = {{"en", LanguageType(0)}, {"ja", LanguageType(1)},
+                                                      {"fr", LanguageType(2)}, {"de", LanguageType(3)},
+                                                      {"es", LanguageType(6)}, {"ar", LanguageType(8)}};
+    CLXSoftWareInfo::singleton().setChooseLanguageType(types.value(choice));
+}
+
+QSize AppDelegate::contentSize() const
+{
+    return m_contentBox ? m_contentBox->size() : QSize();
+}
+
+void AppDelegate::setContentSize(QSize size)
+{
+    // The window is the box plus the menu bar above it (when the menu bar is in it).
+    const int extra = (m_menuBar && !m_menuBar->isNativeMenuBar()) ? m_menuBar->sizeHint().height() : 0;
+    const QSize windowSize(size.width(), size.height() + extra);
+    const QRect old = m_window->geometry();
+    m_window->setMinimumSize(0, 0);
+    m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_window->setGeometry(old.x() + int(std::ceil((old.width() - windowSize.width()) / 2.0)),
+                          old.y() + int(std::ceil((old.height() - windowSize.height()) / 2.0)), windowSize.width(),
+                          windowSize.height());
+    if (m_window->layout())
+        m_window->layout()->activate();
+    if (QWidget* content = m_window->contentView())
+        content->resize(m_window->size());
+    if (QWidget* content = m_window->contentView(); content && content->layout())
+        content->layout()->activate();
+}
+
+void AppDelegate::changeWindowFrame(bool isUnlock)
+{
+    CLXLogManager& log = CLXLogManager::singleton();
+    log.writeInfoLog(QStringLiteral("enter mainView:isUnlock == %1").arg(isUnlock ? 1 : 0));
+    if (m_window->maxButton()) {
+        m_window->maxButton()->setHidden(false);
+        m_window->maxButton()->update();
+    }
+    m_window->setTrackingArea(3);
+    const QSize target = clampedMain(m_remembered);
+    if (!isUnlock || !m_mainViewController) {
+        if (m_mainViewController) {
+            m_mainViewController->releaseData();
+            m_mainViewController->deleteLater();
+        }
+        m_mainViewController = new CLXMainViewController(this);
+        m_contentBox->addWidget(m_mainViewController);
+    }
+    log.writeInfoLog(QStringLiteral("enter mainView:isUnlock Load MainViewController"));
+    m_contentBox->setCurrentWidget(m_mainViewController);
+    setContentSize(target);
+    const int extra = m_window->height() - m_contentBox->height();
+    m_window->setMinimumSize(kMainMinimum.width(), kMainMinimum.height() + extra);
+    if (const QScreen* screen = m_window->screen())
+        m_window->setMaximumSize(screen->size().expandedTo(m_window->minimumSize()) + QSize(0, extra));
+    if (m_window->maxAndminView() && m_mainViewController->windowTopBtnView()) {
+        m_window->maxAndminView()->setParent(m_mainViewController->windowTopBtnView());
+        m_window->maxAndminView()->move(0, 0);
+        m_window->maxAndminView()->show();
+    }
+    log.writeInfoLog(QStringLiteral("enter mainView:isUnlock End"));
+}
+
+void AppDelegate::backLoginView(bool isSignOut)
+{
+    if (isSignOut && m_mainViewController) {
+        m_mainViewController->releaseData();
+        // Released after the current event: the alert button that led here is still in use.
+        m_mainViewController->hide();
+        m_mainViewController->deleteLater();
+        m_mainViewController = nullptr;
+    }
+    m_remembered = contentSize();
+    if (m_window->maxButton())
+        m_window->maxButton()->setHidden(true);
+    m_window->setTrackingArea(2);
+    m_window->addCloseBtnToContentView();
+    m_contentBox->setCurrentWidget(m_loginViewController);
+    m_loginViewController->addLoginViewOrUnlockView(isSignOut);
+    setContentSize(kLoginSize);
+    const int extra = m_window->height() - m_contentBox->height();
+    m_window->setFixedSize(kLoginSize.width(), kLoginSize.height() + extra);
+}
+
+void AppDelegate::checkForUpdateOnbackground()
+{
+    m_checkUpdater.reset();
+    if (!m_updateListener)
+        m_updateListener = std::make_shared<UpdateListener>();
+    m_checkUpdater = std::make_shared<CLXCheckUpdater>(false);
+    m_checkUpdater->setListener(m_updateListener);
+    m_checkUpdater->checkUpdate();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    if (m_window) {
+        const QSize size = m_contentBox ? m_contentBox->size() : m_window->size();
+        UserDefaults::standard().setObject(kWindowWidth, size.width());
+        UserDefaults::standard().setObject(kWindowHeight, size.height());
+        UserDefaults::standard().synchronize();
+    }
+    m_checkUpdater.reset();
+    // Transfers pause (a partial download stays for a later resume), then every
+    // request still on the wire is cancelled.
+    if (auto session = CLXCloudManager::singleton().driveManager()) {
+        for (const auto& drive : session->driveArray()) {
+            drive->pauseAllDownloadItems();
+            drive->cancelAllUploadItems();
+        }
+    }
+    RequestAgent::sharedAgent().cancelAllRequests();
+    QDir(TempHelper::getAppTempPath()).removeRecursively();
+    CLXLogManager::singleton().writeInfoLog(QStringLiteral("product normal exit!"));
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The application delegate: owns the one main window and swaps the sign-in view
+// (400 x 580) and the signed-in main view (at least 1080 x 640, remembered between
+// runs) in and out of it; the menu bar, the silent update check and the clean-up
+// at the end of the run.
+
+#include "SoftUpdate/CLXCheckUpdater.h"
+#include "platform/NotificationCenter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+#include <memory>
+
+class CLXLoginViewController;
+class CLXMainViewController;
+class CLXNoTitleBarWindow;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QStackedWidget;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    static constexpr QSize kLoginSize{400, 580};
+    static constexpr QSize kMainMinimum{1080, 640};
+
+    // The launch sequence; the window is shown and sized 0.1 s later.
+    void applicationDidFinishLaunching();
+    void checkLanguage();
+    // After a sign-in (false) or an unlock (true): the main view at the remembered size.
+    void changeWindowFrame(bool isUnlock);
+    // After a sign-out (true) or a lock (false): the sign-in view at 400 x 580.
+    void backLoginView(bool isSignOut);
+    // Saves the size, stops the network and transfers, removes temporary files.
+    void applicationWillTerminate();
+
+    CLXNoTitleBarWindow* window() const;
+    QStackedWidget* contentBox() const;
+    QWidget* contentView() const;
+    CLXLoginViewController* loginViewController() const;
+    CLXMainViewController* mainViewController() const;
+    QMenuBar* menuBar() const;
+    QAction* languageMenuItem() const { return m_languageMenuItem; }
+    QAction* sendLogMenuItem() const { return m_sendLogMenuItem; }
+    QAction* quitMenuItem() const { return m_quitMenuItem; }
+    QSize rememberedSize() const { return m_remembered; }
+    // The box's size: what the design calls the window's content size.
+    QSize contentSize() const;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void setMenuTitles();
+    void setContentSize(QSize size);
+    void checkForUpdateOnbackground();
+
+    QPointer<CLXNoTitleBarWindow> m_window;
+    QPointer<QStackedWidget> m_contentBox;
+    QPointer<QMenuBar> m_menuBar;
+    QPointer<CLXLoginViewController> m_loginViewController;
+    QPointer<CLXMainViewController> m_mainViewController;
+    QAction *m_aboutMenuItem = nullptr, *m_languageMenuItem = nullptr, *m_upgradeMenuItem = nullptr,
+            *m_sendLogMenuItem = nullptr, *m_onlineGuideMenuItem = nullptr, *m_quitMenuItem = nullptr,
+            *m_undoMenuItem = nullptr, *m_redoMenuItem = nullptr, *m_cutMenuItem = nullptr,
+            *m_copyItem = nullptr, *m_pastMenuItem = nullptr, *m_pastMatchMenuItem = nullptr,
+            *m_deleteMenuItem = nullptr;
+    QMenu* m_mainMenu = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QSize m_remembered;
+    std::shared_ptr<CLXCheckUpdater> m_checkUpdater;
+    std::shared_ptr<CLXCheckUpdaterListener> m_updateListener;
+    NotificationObservers m_observers;
+    bool m_terminated = false;
+};

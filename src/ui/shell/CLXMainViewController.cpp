@@ -1,0 +1,193 @@
+#include "ui/shell/CLXMainViewController.h"
+
+#include "CloudAPI/BaseDrive.h"
+#include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "SoftUpdate/CLXLogManager.h"
+#include "core/LocalizedText.h"
+#include "hub/CLXCloudManager.h"
+#include "ui/dialogs/CLXAlertSuperView.h"
+#include "ui/shell/AppDelegate.h"
+#include "ui/shell/ShellStandIns.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+const QString CLXMainViewController::AddCloudPage = QStringLiteral("Account_AddCloud_Page");
+const QString CLXMainViewController::MainPage = QStringLiteral("Account_Main_Page");
+
+CLXMainViewController::CLXMainViewController(AppDelegate* delegate, QWidget* parent)
+    : QWidget(parent), m_delegate(delegate)
+{
+    setObjectName(QStringLiteral("CLXMainViewController"));
+    addNotification();
+    awakeFromNib();
+}
+
+CLXMainViewController::~CLXMainViewController()
+{
+    releaseData();
+}
+
+void CLXMainViewController::addNotification()
+{
+    m_observers.add(QStringLiteral("User Token Invalid"), [this](const Notification&) { backMainWindow(); });
+}
+
+void CLXMainViewController::awakeFromNib()
+{
+    CLXLogManager& log = CLXLogManager::singleton();
+    log.writeInfoLog(QStringLiteral("enter mainView"));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* left = new QWidget(this);
+    left->setObjectName(QStringLiteral("sidebarColumn"));
+    left->setFixedWidth(70 + 150);
+    auto* column = new QVBoxLayout(left);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_windowTopBtnView = new QWidget(left);
+    m_windowTopBtnView->setObjectName(QStringLiteral("windowTopBtnView"));
+    m_windowTopBtnView->setFixedHeight(40);
+    column->addWidget(m_windowTopBtnView);
+    m_navigationView = new CLXMainNavigationView(left);
+    m_navigationView->setDelegate(this);
+    column->addWidget(m_navigationView, 1);
+    m_lockBtn = new QPushButton(LocalizedText(QStringLiteral("Menu_LockCloud_Tips")), left);
+    m_lockBtn->setObjectName(QStringLiteral("lockBtn"));
+    m_lockBtn->setHidden(CLXCloudManager::singleton().isThirdLogin());
+    connect(m_lockBtn, &QPushButton::clicked, this, &CLXMainViewController::lockWindow);
+    column->addWidget(m_lockBtn);
+    row->addWidget(left);
+    m_contentBox = new QStackedWidget(this);
+    m_contentBox->setObjectName(QStringLiteral("contentBox"));
+    row->addWidget(m_contentBox, 1);
+
+    m_alertViewController = new CLXAlertViewController(this);
+    m_alertViewController->setDelegate(this);
+
+    auto* addCloud = new CLXShellPage(QStringLiteral("Account_AddCloud_Page"), m_contentBox);
+    m_contentBox->addWidget(addCloud);
+    m_cloudViewDic.insert(AddCloudPage, addCloud);
+    log.writeInfoLog(QStringLiteral("MainViewController awakeFromNib"));
+
+    auto home = std::make_shared<CLXCloudEntity>();
+    home->setCategoryCloudEnum(0);
+    auto* mainPage = new CLXShellPage(QStringLiteral("Account_Main_Page"), m_contentBox);
+    m_contentBox->addWidget(mainPage);
+    m_contentBox->setCurrentWidget(mainPage);
+    mainPage->cloudDriveDetailSwitch(home);
+    m_cloudViewDic.insert(MainPage, mainPage);
+
+    // One manager per linked drive, each asked once for its account details.
+    CLXCloudManager& hub = CLXCloudManager::singleton();
+    if (auto session = hub.driveManager()) {
+        const auto drives = session->driveArray();
+        for (const auto& drive : drives) {
+            hub.saveCloudManager(drive);
+            if (auto manager = hub.getCloudManager(drive))
+                manager->getAccount();
+            addCloudBtn(drive, false);
+        }
+    }
+    log.writeInfoLog(QStringLiteral("MainViewController awakeFromNib LoadCloud"));
+
+    auto profile = hub.driveManager() ? hub.driveManager()->loginEntity() : nullptr;
+    if (profile && profile->isFirst()) {
+        QTimer::singleShot(500, this, [this] {
+            if (m_alertViewController)
+                m_alertViewController->showAlertSuperView(freeAlertHost());
+        });
+    }
+}
+
+CLXAlertSuperView* CLXMainViewController::freeAlertHost() const
+{
+    return m_delegate ? CLXAlertSuperView::takeFreeHost(m_delegate->contentView()) : nullptr;
+}
+
+void CLXMainViewController::releaseData()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_observers.removeAll();
+    // Later: this may run from inside one of the alert's own buttons.
+    if (m_alertViewController)
+        m_alertViewController->deleteLater();
+    for (const auto& page : std::as_const(m_cloudViewDic)) {
+        if (page)
+            page->releaseData();
+    }
+    m_cloudViewDic.clear();
+}
+
+void CLXMainViewController::cloudNavigationSwitch(const CLXCloudEntityPtr& entity, QWidget*)
+{
+    const int category = entity ? entity->categoryCloudEnum() : 0;
+    CLXLogManager::singleton().writeInfoLog(QStringLiteral("switch cloud :%1").arg(category));
+    if (category == 2)
+        return; // the more-clouds popover arrives with the sidebar
+    show(category == 1 ? AddCloudPage : MainPage, entity);
+}
+
+void CLXMainViewController::show(const QString& key, const CLXCloudEntityPtr& entity)
+{
+    QPointer<CLXShellPage> page = m_cloudViewDic.value(key);
+    if (!page) {
+        page = new CLXShellPage(key, m_contentBox);
+        m_contentBox->addWidget(page);
+        m_cloudViewDic.insert(key, page);
+    }
+    m_contentBox->setCurrentWidget(page);
+    if (key == MainPage)
+        page->cloudDriveDetailSwitch(entity);
+}
+
+void CLXMainViewController::addCloudBtn(const std::shared_ptr<BaseDrive>& drive, bool animate)
+{
+    if (!drive)
+        return;
+    auto entity = std::make_shared<CLXCloudEntity>();
+    CLXCloudEntity::setDriveDefultImage(*drive, *entity);
+    if (!animate) {
+        m_navigationView->addRelationCloudButton(entity, false);
+        return;
+    }
+    QPointer<CLXMainNavigationView> sidebar(m_navigationView);
+    QTimer::singleShot(200, this, [sidebar, entity] {
+        if (sidebar)
+            sidebar->addRelationCloudButton(entity, true);
+    });
+}
+
+void CLXMainViewController::removeCloudofViewController(const QString& driveID)
+{
+    m_navigationView->removeRelationCloudButton(driveID);
+}
+
+void CLXMainViewController::backMainWindow()
+{
+    CLXAlertSuperView* host = freeAlertHost();
+    if (!host || !m_alertViewController)
+        return;
+    m_alertViewController->setIsBackMainView(true);
+    m_alertViewController->showAlertTextWithAlertSubTextWithAlertButtonWithSuperView(
+        LocalizedText(QStringLiteral("Account_Failure_TextString")), LocalizedText(QStringLiteral("CWTip_FileNotExist")),
+        LocalizedText(QStringLiteral("Button_Yes")), host);
+}
+
+void CLXMainViewController::backMainWindowAlertViewBtnDown()
+{
+    CLXCloudManager::singleton().logoutAccount();
+    if (m_delegate)
+        m_delegate->backLoginView(true);
+}
+
+void CLXMainViewController::lockWindow()
+{
+    if (m_delegate)
+        m_delegate->backLoginView(false);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The signed-in main view: the sidebar on the left, a content box showing one page
+// at a time, the lock button, and the answer to an invalid account token.
+
+#include "hub/CLXCloudEntity.h"
+#include "platform/NotificationCenter.h"
+#include "ui/dialogs/CLXAlertViewController.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QWidget>
+
+class AppDelegate;
+class BaseDrive;
+class CLXMainNavigationView;
+class CLXShellPage;
+class QPushButton;
+
+class CLXMainViewController : public QWidget, public CLXAlertViewDelegate {
+    Q_OBJECT
+public:
+    explicit CLXMainViewController(AppDelegate* delegate, QWidget* parent = nullptr);
+    ~CLXMainViewController() override;
+
+    // The page keys of cloudViewDic.
+    static const QString AddCloudPage; // "Account_AddCloud_Page"
+    static const QString MainPage;     // "Account_Main_Page"
+
+    void releaseData();
+    void cloudNavigationSwitch(const CLXCloudEntityPtr& entity, QWidget* button = nullptr);
+    void addCloudBtn(const std::shared_ptr<BaseDrive>& drive, bool animate);
+    void removeCloudofViewController(const QString& driveID);
+    void backMainWindow();
+    void backMainWindowAlertViewBtnDown() override;
+    void lockWindow();
+
+    CLXMainNavigationView* navigationView() const { return m_navigationView; }
+    QWidget* windowTopBtnView() const { return m_windowTopBtnView; }
+    QStackedWidget* contentBox() const { return m_contentBox; }
+    QPushButton* lockBtn() const { return m_lockBtn; }
+    CLXAlertViewController* alertViewController() const { return m_alertViewController; }
+    const QMap<QString, QPointer<CLXShellPage>>& cloudViewDic() const { return m_cloudViewDic; }
+
+private:
+    void awakeFromNib();
+    void addNotification();
+    void show(const QString& key, const CLXCloudEntityPtr& entity);
+    CLXAlertSuperView* freeAlertHost() const;
+
+    AppDelegate* m_delegate;
+    QWidget* m_windowTopBtnView = nullptr;
+    CLXMainNavigationView* m_navigationView = nullptr;
+    QStackedWidget* m_contentBox = nullptr;
+    QPushButton* m_lockBtn = nullptr;
+    QPointer<CLXAlertViewController> m_alertViewController;
+    QMap<QString, QPointer<CLXShellPage>> m_cloudViewDic;
+    NotificationObservers m_observers;
+    bool m_released = false;
+};

@@ -1,0 +1,292 @@
+// The alert controller in its hosts, and the application shell against the
+// emulated account server: launch, sign-in, lock, an invalid token, sign-out.
+
+#include "ui/UiTestSupport.h"
+
+#include "CloudAPI/account/LinkedDriveRegistry.h"
+#include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "core/Endpoints.h"
+#include "emulator/AccountServer.h"
+#include "emulator/FakeCloud.h"
+#include "hub/CLXCloudManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "ui/controls/CLXBorderRectAndColorView.h"
+#include "ui/controls/CLXGridientButton.h"
+#include "ui/controls/DesignGeometry.h"
+#include "ui/dialogs/CLXAlertSuperView.h"
+#include "ui/dialogs/CLXAlertViewController.h"
+#include "ui/shell/AppDelegate.h"
+#include "ui/shell/CLXMainViewController.h"
+#include "ui/shell/ShellStandIns.h"
+#include "ui/windows/CLXNoTitleBarWindow.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms = 15000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+void click(QWidget* widget)
+{
+    uitest::moveTo(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    QCoreApplication::processEvents();
+}
+
+// ---- Alert controller
+
+class AlertTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.widget()->resize(900, 600);
+        for (int i = 0; i < 2; ++i) {
+            hosts[i] = new CLXAlertSuperView(window.widget());
+            hosts[i]->setGeometry(window.widget()->rect());
+        }
+        ASSERT_TRUE(window.show());
+    }
+    uitest::Window window{{900, 600}};
+    CLXAlertSuperView* hosts[2] = {};
+};
+
+struct Recorder : CLXAlertViewDelegate {
+    int calls = 0;
+    void backMainWindowAlertViewBtnDown() override { ++calls; }
+};
+
+TEST_F(AlertTest, AConfirmationAnswersItsButtonAndFreesItsHost)
+{
+    for (const bool ok : {true, false}) {
+        CLXAlertViewController alert;
+        CLXAlertSuperView* host = CLXAlertSuperView::takeFreeHost(window.widget());
+        ASSERT_NE(host, nullptr);
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(waitFor([&] { return alert.promptAlertView2->isVisible(); }));
+            click(ok ? alert.promptAlertOKBtn : alert.promptAlertCancelBtn);
+        });
+        const int answer = alert.showAlertTextWithCancelButtonWithOKButtonWithSuperView("Sign out?", "No", "Yes", host);
+        EXPECT_EQ(answer, ok ? 1 : 0);
+        // The panel rests hanging from the host's top edge, centred.
+        ASSERT_TRUE(waitFor([&] { return host->isIdle(); }));
+        EXPECT_FALSE(alert.promptAlertView2->isVisible());
+    }
+}
+
+TEST_F(AlertTest, TwoAlertsSitInTwoHostsAndAThirdFindsNone)
+{
+    CLXAlertViewController first, second;
+    first.showAlertText("One", "OK", CLXAlertSuperView::takeFreeHost(window.widget()));
+    second.showAlertText("Two", "OK", CLXAlertSuperView::takeFreeHost(window.widget()));
+    EXPECT_FALSE(hosts[0]->isIdle());
+    EXPECT_FALSE(hosts[1]->isIdle());
+    EXPECT_EQ(first.view()->parentWidget(), hosts[0]);
+    EXPECT_EQ(second.view()->parentWidget(), hosts[1]);
+    EXPECT_EQ(CLXAlertSuperView::takeFreeHost(window.widget()), nullptr);
+    // No host: a confirmation counts as Cancel.
+    CLXAlertViewController third;
+    EXPECT_EQ(third.showAlertTextWithCancelButtonWithOKButtonWithSuperView("Three", "No", "Yes", nullptr), 0);
+
+    // Resting place: centred, top 10 points beyond the host's top edge.
+    ASSERT_TRUE(waitFor([&] { return first.promptAlertView->y() == -10; }));
+    EXPECT_EQ(first.promptAlertView->x(), (900 - first.promptAlertView->width() + 1) / 2);
+    click(first.promptAlertButton);
+    ASSERT_TRUE(waitFor([&] { return hosts[0]->isIdle(); }));
+    EXPECT_EQ(CLXAlertSuperView::takeFreeHost(window.widget()), hosts[0]);
+}
+
+TEST_F(AlertTest, OnlyTheDetailAlertWithBackMainViewTellsItsDelegateOnce)
+{
+    struct Case {
+        bool detail;
+        bool backMainView;
+        int calls;
+    } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}};
+    for (const Case& c : cases) {
+        CLXAlertViewController alert;
+        Recorder delegate;
+        alert.setDelegate(&delegate);
+        alert.setIsBackMainView(c.backMainView);
+        CLXAlertSuperView* host = CLXAlertSuperView::takeFreeHost(window.widget());
+        ASSERT_NE(host, nullptr);
+        CLXGridientButton* button = nullptr;
+        if (c.detail) {
+            alert.showAlertTextWithAlertSubTextWithAlertButtonWithSuperView("Account", "Detail", "Yes", host);
+            button = alert.promptAlertButton3;
+        } else {
+            alert.showAlertText("Account", "Yes", host);
+            button = alert.promptAlertButton;
+        }
+        ASSERT_TRUE(waitFor([&] { return button->isVisible(); }));
+        click(button);
+        ASSERT_TRUE(waitFor([&] { return host->isIdle(); }));
+        EXPECT_EQ(delegate.calls, c.calls) << c.detail << c.backMainView;
+    }
+}
+
+TEST_F(AlertTest, ButtonsAreSizedByTheirWiderTitleAndTheLanguageItemFollowsTheSlides)
+{
+    QStringList states;
+    NotificationObservers observers;
+    observers.add("Enable_ChangeLanguage", [&](const Notification& n) { states << n.object.toString(); });
+    CLXAlertViewController alert;
+    CLXAlertSuperView* host = CLXAlertSuperView::takeFreeHost(window.widget());
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(waitFor([&] { return alert.promptAlertView4->isVisible(); }));
+        EXPECT_EQ(states, QStringList{"close"});
+        const QRectF ok = DesignGeometry::designFrame(alert.promptAlertOKBtn4);
+        const QRectF cancel = DesignGeometry::designFrame(alert.promptAlertCancelBtn4);
+        EXPECT_EQ(ok.width(), cancel.width());
+        EXPECT_GE(ok.width(), 80);
+        EXPECT_EQ(ok.height(), 22);
+        // Whole points: the edges may round up by one.
+        EXPECT_NEAR(ok.right(), alert.promptAlertView4->width() - 20, 1);
+        EXPECT_NEAR(cancel.right(), ok.left() - 15, 1);
+        EXPECT_EQ(ok.y(), cancel.y());
+        click(alert.promptAlertOKBtn4);
+    });
+    EXPECT_EQ(alert.showAlertText("Delete", "Delete these files?", "A rather long cancel title", "OK", host), 1);
+    EXPECT_EQ(states, (QStringList{"close", "open"}));
+}
+
+// ---- The shell
+
+class PlainLinkedDrive : public BaseDrive {};
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cloud.start());
+        server = std::make_unique<fakecloud::AccountServer>(cloud);
+        Endpoints::setOverrideBase(QString::fromStdString(cloud.baseUrl()));
+        for (const QString& word : LinkedDriveRegistry::serviceWords())
+            LinkedDriveRegistry::shared().registerFactory(word, [] { return std::make_shared<PlainLinkedDrive>(); });
+        CLXCloudManager::registerManagerClass<CountingManager>("dropbox");
+        CLXCloudManager::registerManagerClass<CountingManager>("google");
+        server->addUser("ann@example.com", "secret-pw");
+        for (const char* service : {"dropbox", "google"}) {
+            fakecloud::AccountServer::LinkedDrive linked;
+            linked.service = service;
+            linked.name = service;
+            linked.email = std::string("me@") + service + ".example";
+            linked.expiresTimestamp = QDateTime::currentSecsSinceEpoch() + 3600;
+            server->addLinkedDrive("ann@example.com", linked);
+        }
+        accountRequests = 0;
+        UserDefaults::standard().setObject("windowWidth", 800);
+        UserDefaults::standard().setObject("windowHeight", 500);
+        delegate = std::make_unique<AppDelegate>();
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(waitFor([&] { return delegate->window()->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->window()));
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        CLXCloudManager::singleton().logoutAccount();
+        CLXCloudManager::unregisterManagerFactory("dropbox");
+        CLXCloudManager::unregisterManagerFactory("google");
+        server.reset();
+        cloud.stop();
+        Endpoints::setOverrideBase({});
+    }
+
+    void signIn()
+    {
+        CLXLoginViewController* login = delegate->loginViewController();
+        login->emailField->setText("ann@example.com");
+        login->passwordField->setText("secret-pw");
+        click(login->loginButton);
+        ASSERT_TRUE(waitFor([&] { return delegate->mainViewController() != nullptr; }));
+    }
+
+    struct CountingManager : CLXBaseManager {
+        void getAccount() override { ++accountRequests; }
+    };
+    static inline std::atomic<int> accountRequests{0};
+
+    fakecloud::FakeCloud cloud;
+    std::unique_ptr<fakecloud::AccountServer> server;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(ShellTest, SignInOpensTheMainViewAtTheClampedSizeWithOneAccountRequestPerDrive)
+{
+    EXPECT_EQ(delegate->contentSize(), QSize(400, 580));
+    EXPECT_EQ(delegate->contentBox()->currentWidget(), delegate->loginViewController());
+    EXPECT_FALSE(delegate->sendLogMenuItem()->isVisible());
+
+    signIn();
+    CLXMainViewController* main = delegate->mainViewController();
+    EXPECT_EQ(delegate->contentBox()->currentWidget(), main);
+    ASSERT_TRUE(waitFor([&] { return delegate->contentSize() == QSize(1080, 640); }));
+    EXPECT_EQ(accountRequests.load(), 2);
+    EXPECT_EQ(CLXCloudManager::singleton().cloudManagerDic().size(), 2);
+    EXPECT_EQ(main->navigationView()->entities().size(), 2);
+    EXPECT_TRUE(main->cloudViewDic().contains(CLXMainViewController::MainPage));
+    EXPECT_TRUE(main->cloudViewDic().contains(CLXMainViewController::AddCloudPage));
+    EXPECT_TRUE(delegate->sendLogMenuItem()->isVisible());
+
+    // Lock, then unlock: the same main view comes back.
+    QPointer<CLXMainViewController> kept(main);
+    click(main->lockBtn());
+    EXPECT_EQ(delegate->contentSize(), QSize(400, 580));
+    EXPECT_EQ(delegate->contentBox()->currentWidget(), delegate->loginViewController());
+    CLXLoginViewController* login = delegate->loginViewController();
+    login->unlockField->setText("secret-pw");
+    click(login->unlockButton);
+    EXPECT_EQ(delegate->mainViewController(), kept.data());
+    EXPECT_EQ(delegate->contentBox()->currentWidget(), kept.data());
+    EXPECT_EQ(delegate->contentSize(), QSize(1080, 640));
+    EXPECT_EQ(accountRequests.load(), 2);
+}
+
+TEST_F(ShellTest, AnInvalidTokenAlertsThenSignsOutEvenDuringABlockingAlert)
+{
+    for (const bool duringBlocking : {false, true}) {
+        signIn();
+        QPointer<CLXMainViewController> main(delegate->mainViewController());
+        ASSERT_TRUE(waitFor([&] { return delegate->contentSize().width() >= 1080; }));
+        QWidget* content = delegate->contentView();
+        auto postAndAnswer = [&] {
+            NotificationCenter::defaultCenter().postNotification("User Token Invalid");
+            CLXAlertViewController* alert = main->alertViewController();
+            ASSERT_TRUE(waitFor([&] { return alert->promptAlertButton3->isVisible(); }));
+            click(alert->promptAlertButton3);
+            ASSERT_TRUE(waitFor([&] { return main.isNull(); }));
+            EXPECT_EQ(delegate->contentSize(), QSize(400, 580));
+        };
+        if (duringBlocking) {
+            // Another screen waits for an answer in the first host.
+            CLXAlertViewController other;
+            QTimer::singleShot(0, [&] {
+                postAndAnswer();
+                click(other.promptAlertCancelBtn);
+            });
+            EXPECT_EQ(other.showAlertTextWithCancelButtonWithOKButtonWithSuperView(
+                          "Busy", "No", "Yes", CLXAlertSuperView::takeFreeHost(content)),
+                      0);
+        } else {
+            postAndAnswer();
+        }
+        EXPECT_EQ(delegate->mainViewController(), nullptr);
+        EXPECT_EQ(delegate->contentBox()->currentWidget(), delegate->loginViewController());
+        EXPECT_EQ(delegate->contentSize(), QSize(400, 580));
+        EXPECT_TRUE(CLXCloudManager::singleton().curEmail().isEmpty());
+        EXPECT_TRUE(CLXCloudManager::singleton().cloudManagerDic().isEmpty());
+    }
+}
+
+} // namespace
