@@ -1,6 +1,7 @@
 #include "emulator/Providers.h"
 
 #include "emulator/DropboxService.h"
+#include "emulator/GoogleDriveService.h"
 #include "emulator/OneDriveService.h"
 
 namespace fakecloud {
@@ -9,6 +10,7 @@ const std::vector<ProviderKind>& providerKinds()
 {
     static const std::vector<ProviderKind> kinds{
         {"dropbox", "Dropbox", [](FakeCloud& cloud) { return DropboxService::install(cloud); }},
+        {"google", "Google Drive", [](FakeCloud& cloud) { return GoogleDriveService::install(cloud); }},
         {"onedrive", "OneDrive", [](FakeCloud& cloud) { return OneDriveService::install(cloud); }},
     };
     return kinds;

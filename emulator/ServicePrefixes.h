@@ -19,6 +19,8 @@ inline constexpr const char* kDropboxWeb = "/dropbox-web";
 inline constexpr const char* kGoogleApi = "/google";
 inline constexpr const char* kGoogleAccounts = "/google-accounts";
 inline constexpr const char* kGooglePhotos = "/googlephotos";
+// Where Google Drive's thumbnail links point (a host of their own, named by the links).
+inline constexpr const char* kGoogleThumbnails = "/google-thumbs";
 inline constexpr const char* kGraphApi = "/graph";
 inline constexpr const char* kMicrosoftLogin = "/microsoft-login";
 inline constexpr const char* kBoxApi = "/box-api";

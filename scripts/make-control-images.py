@@ -86,6 +86,15 @@ def main():
         with open(os.path.join(OUT, "menu_close" + suffix + ".svg"), "w") as f:
             f.write(svg(24, 24, CLOSE, colour, plate, glyph_size=16, plate_radius=11))
         written += 1
+    # The dialog window's close button (12 x 12): normal, hover ("2") and pressed ("3").
+    dialog_close_looks = {"": ("#FFFFFF", "#C4C9D1"), "2": ("#FFFFFF", "#E5484D"), "3": ("#FFFFFF", "#B8363A")}
+    for suffix, (colour, plate) in dialog_close_looks.items():
+        with open(os.path.join(OUT, "close" + suffix + ".svg"), "w") as f:
+            f.write('<svg xmlns="http://www.w3.org/2000/svg" width="12" height="12" viewBox="0 0 12 12">'
+                    f'<circle cx="6" cy="6" r="6" fill="{plate}"/>'
+                    f'<path d="M4 4l4 4M8 4l-4 4" fill="none" stroke="{colour}" stroke-width="1.4" '
+                    'stroke-linecap="round"/></svg>\n')
+        written += 1
     print(f"{written} images written to {os.path.relpath(OUT, ROOT)}", file=sys.stderr)
 
 

@@ -8,7 +8,10 @@
 #include <plist/String.h>
 #include <plist/Structure.h>
 
+#include <QHash>
+
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -22,25 +25,40 @@ QString skinName()
     return defaults.stringForKey(key);
 }
 
-QString colourText(const QString& key)
+QHash<QString, QString> parseSkin(const QString& skin)
 {
-    const auto data = Bundle::dataForResource(skinName(), QStringLiteral("plist"));
+    QHash<QString, QString> colours;
+    const auto data = Bundle::dataForResource(skin, QStringLiteral("plist"));
     if (!data || data->isEmpty())
-        return {};
+        return colours;
     std::unique_ptr<PList::Structure> root;
     try {
         root.reset(PList::Structure::FromXml(data->toStdString()));
     } catch (...) {
-        return {};
+        return colours;
     }
     auto* dict = dynamic_cast<PList::Dictionary*>(root.get());
     if (!dict)
-        return {};
-    const auto it = dict->Find(key.toStdString());
-    if (it == dict->End())
-        return {};
-    auto* value = dynamic_cast<PList::String*>(it->second);
-    return value ? QString::fromStdString(value->GetValue()) : QString();
+        return colours;
+    for (auto it = dict->Begin(); it != dict->End(); ++it) {
+        if (auto* value = dynamic_cast<PList::String*>(it->second))
+            colours.insert(QString::fromStdString(it->first), QString::fromStdString(value->GetValue()));
+    }
+    return colours;
+}
+
+QString colourText(const QString& key)
+{
+    // The skin is chosen afresh at every call; its table is a resource, which never
+    // changes while running, so each skin is parsed once (lists draw many rows).
+    static std::mutex mutex;
+    static QHash<QString, QHash<QString, QString>> skins;
+    const QString skin = skinName();
+    std::lock_guard lock(mutex);
+    auto it = skins.find(skin);
+    if (it == skins.end())
+        it = skins.insert(skin, parseSkin(skin));
+    return it->value(key);
 }
 
 } // namespace
@@ -48,4 +66,9 @@ QString colourText(const QString& key)
 QColor SkinPalette(const QString& key)
 {
     return StringHelper::getColorFromString(colourText(key));
+}
+
+QString SkinPaletteValue(const QString& key)
+{
+    return colourText(key);
 }

@@ -8,3 +8,5 @@
 // default "customColor" ("whiteSkin" when absent). Read afresh at every call so a
 // skin change shows at the next lookup; a missing key gives a transparent colour.
 QColor SkinPalette(const QString& key);
+// The colour text under key ("r,g,b,a"), empty when the table lacks it.
+QString SkinPaletteValue(const QString& key);

@@ -2,6 +2,8 @@
 
 #include "CloudAPI/providers/dropbox/CLXDropBoxManager.h"
 #include "CloudAPI/providers/dropbox/Dropbox.h"
+#include "CloudAPI/providers/google/CLXGoogleManager.h"
+#include "CloudAPI/providers/google/GoogleDrive.h"
 #include "CloudAPI/providers/onedrive/CLXOneDriveManager.h"
 #include "CloudAPI/providers/onedrive/OneDrive.h"
 
@@ -76,6 +78,10 @@ std::vector<ProviderDescriptor> build()
     google.writesTokenRecord = google.copyReportsParent = true;
     google.freshness = noticeOnRefusal(false);
     google.endpoints = {S::GoogleApi, S::GoogleAccounts};
+    google.makeDrive = [] { return std::make_shared<GoogleDrive>(); };
+    google.makeManager = [](const std::shared_ptr<BaseDrive>& drive) {
+        return CLXBaseManager::create<CLXGoogleManager>(drive);
+    };
     rows.push_back(std::move(google));
 
     ProviderDescriptor photos;

@@ -250,7 +250,7 @@ TEST_F(DownloaderTest, UnchangedFileResumesWithIfRangeAndOneRequest)
     downloader->resumeDownloadItem(item);
     ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
     EXPECT_EQ(sha256(readFile(downloadDir + "/u.bin")), sha256(toBytes(body)));
-    const auto requests = downloadsOf("u.bin");
+    const auto requests = resumesOf("u.bin");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("range"), "bytes=" + std::to_string(kept) + "-");
     EXPECT_EQ(requests[0].header("if-range"), "\"v1-" + std::to_string(body.size()) + "\"");
@@ -419,7 +419,7 @@ TEST_F(DownloaderTest, ConnectionDroppedMidBodyLeavesAResumablePartial)
     downloader->resumeDownloadItem(item);
     ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
     EXPECT_EQ(sha256(readFile(downloadDir + "/d.bin")), sha256(toBytes(body)));
-    const auto requests = downloadsOf("d.bin");
+    const auto requests = resumesOf("d.bin");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("range"), "bytes=" + std::to_string(partial.size()) + "-");
 }

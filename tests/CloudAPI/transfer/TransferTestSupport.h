@@ -94,6 +94,17 @@ protected:
         return cloud.requestsTo("/content/files/" + name);
     }
 
+    // The requests of a resume: Qt may send a dropped request once more, late, and
+    // that copy asks from the start.
+    std::vector<fakecloud::RecordedRequest> resumesOf(const std::string& name) const
+    {
+        std::vector<fakecloud::RecordedRequest> resumes;
+        for (auto& request : downloadsOf(name))
+            if (!request.header("range").empty())
+                resumes.push_back(request);
+        return resumes;
+    }
+
     fakecloud::FakeCloud cloud;
     std::shared_ptr<contenthost::ContentHost> host;
     QTemporaryDir folder;

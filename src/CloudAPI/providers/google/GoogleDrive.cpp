@@ -1,0 +1,518 @@
+#include "CloudAPI/providers/google/GoogleDrive.h"
+
+#include "CloudAPI/DriveResponseClassifier.h"
+#include "CloudAPI/providers/common/ProviderNames.h"
+#include "CloudAPI/providers/google/GoogleDriveAPI.h"
+#include "CloudAPI/providers/google/GoogleDriveMetadata.h"
+#include "CloudAPI/providers/google/GoogleDriveRetryPolicy.h"
+#include "core/UsageTracker.h"
+#include "core/VariantShape.h"
+#include "platform/Dispatch.h"
+
+#include <QUrl>
+
+namespace {
+
+using VariantShape::isList;
+using VariantShape::isMap;
+
+const QString kRoot = QStringLiteral("0");
+const QString kErrorMessage = QStringLiteral("errorMessage");
+const QString kErrorUnknown = QStringLiteral("errorUnknown");
+
+void setErrorMessage(BaseRequest& request, const QVariant& message)
+{
+    request.setUserInfo({{kErrorMessage, message}});
+}
+
+template <typename Self>
+std::shared_ptr<Self> lockAs(const std::weak_ptr<BaseDrive>& weak)
+{
+    return std::static_pointer_cast<Self>(weak.lock());
+}
+
+} // namespace
+
+GoogleDrive::GoogleDrive() : ProviderDrive(ProviderKind::GoogleDrive) {}
+
+GoogleDrive::~GoogleDrive() = default;
+
+std::shared_ptr<const ProviderRetryPolicy> GoogleDrive::retryPolicy() const
+{
+    return GoogleDriveRetryPolicy::shared();
+}
+
+// ---------------------------------------------------------------- reply classification
+
+DriveResponseCode GoogleDrive::checkResponseTypeWithSuccess(BaseRequest& request)
+{
+    const int status = request.responseStatusCode();
+    if (status == 308 || (status >= 200 && status <= 299))
+        return DriveResponseCode::Success;
+    if (status == 401 || status == 462)
+        return DriveResponseCode::TokenInvalid;
+    const QByteArray data = request.responseData();
+    if (!data.isEmpty()) {
+        const QVariantMap json = GoogleDriveReply::object(request);
+        if (json.contains(QStringLiteral("errors"))) {
+            const QVariant errors = json.value(QStringLiteral("errors"));
+            if (!isMap(errors)) {
+                setErrorMessage(request, kErrorUnknown);
+                return DriveResponseCode::Failed;
+            }
+            const QVariantMap fields = errors.toMap();
+            for (auto it = fields.begin(); it != fields.end(); ++it) {
+                if (isList(it.value()) && !it.value().toList().isEmpty())
+                    setErrorMessage(request, it.value().toList().first());
+            }
+            return DriveResponseCode::FieldErrors;
+        }
+        setErrorMessage(request, kErrorUnknown);
+        return DriveResponseCode::Failed;
+    }
+    const auto& error = request.error();
+    if (error && !error->localizedDescription().isEmpty()) {
+        setErrorMessage(request, error->localizedDescription());
+        if (error->isURLError(TransportError::NotConnectedToInternet))
+            return DriveResponseCode::NotConnected;
+        if (error->isURLError(TransportError::TimedOut) || error->isURLError(TransportError::NetworkConnectionLost))
+            return DriveResponseCode::TimedOut;
+        return DriveResponseCode::Failed;
+    }
+    setErrorMessage(request, kErrorUnknown);
+    return DriveResponseCode::Failed;
+}
+
+// ---------------------------------------------------------------- account, listing, search
+
+void GoogleDrive::getAccount(const QString& accountID, DriveAPICallback success, DriveAPICallback fail)
+{
+    renewFileSync();
+    successDeleteCount = 0;
+    successCopyCount = 0;
+    successMoveCount = 0;
+    currentFileTotalCount = 0;
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::GetAccount,
+        [weak, accountID, success, fail] {
+            auto self = lockAs<GoogleDrive>(weak);
+            if (!self)
+                return;
+            auto request = std::make_shared<GoogleDriveUserAccountAPI>();
+            request->initWithUserAccountID(accountID, self->accessToken());
+            // Every failure reaches the caller here, a refused token included.
+            self->send(
+                request,
+                [success](const Reply& reply) {
+                    if (success)
+                        success(successResponse(reply));
+                },
+                [fail](const Reply& reply) {
+                    if (fail)
+                        fail(failureResponse(reply));
+                });
+        },
+        fail);
+}
+
+void GoogleDrive::pageRequest(const std::shared_ptr<BaseDriveAPI>& request, bool isSearch, DriveAPICallback success,
+                              DriveAPICallback fail)
+{
+    send(
+        request,
+        [success, isSearch](const Reply& reply) {
+            QVariantMap page = GoogleDriveReply::object(reply.request);
+            if (page.isEmpty()) {
+                if (success)
+                    success(nullptr);
+                return;
+            }
+            const GoogleDriveListPage parsed = GoogleDriveListPage::fromJson(page);
+            if (isSearch) {
+                if (isList(page.value(QStringLiteral("files")))) {
+                    if (!parsed.files.isEmpty())
+                        page.insert(QStringLiteral("data"), parsed.files);
+                    page.remove(QStringLiteral("files"));
+                }
+                if (!parsed.nextPageToken.isEmpty())
+                    page.insert(QStringLiteral("next_page_token"), parsed.nextPageToken);
+            } else if (!parsed.nextPageToken.isEmpty()) {
+                page.insert(QStringLiteral("cursor"), parsed.nextPageToken);
+            }
+            if (success)
+                success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success, reply.status()));
+        },
+        [fail](const Reply& reply) {
+            if (fail)
+                fail(failureResponse(reply));
+        });
+}
+
+void GoogleDrive::getList(const QString& folder, const QString& limit, const QString& pageIndex,
+                          DriveAPICallback success, DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::GetList,
+        [weak, folder, limit, pageIndex, success, fail] {
+            auto self = lockAs<GoogleDrive>(weak);
+            if (!self)
+                return;
+            const bool firstPage = pageIndex.isEmpty() || pageIndex == kRoot;
+            std::shared_ptr<BaseDriveAPI> request;
+            if (firstPage)
+                request = std::make_shared<GoogleDriveGetListAPI>();
+            else
+                request = std::make_shared<GoogleDriveGetListCursorAPI>();
+            request->initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(
+                folder, limit.isEmpty() ? QStringLiteral("500") : limit, firstPage ? QString() : pageIndex,
+                self->accessToken());
+            self->pageRequest(request, false, success, fail);
+        },
+        fail);
+}
+
+void GoogleDrive::searchContent(const QString& name, const QString& limit, const QString& pageIndex,
+                                DriveAPICallback success, DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::SearchContent,
+        [weak, name, limit, pageIndex, success, fail] {
+            auto self = lockAs<GoogleDrive>(weak);
+            if (!self)
+                return;
+            const QString pageSize = limit.isEmpty() || limit == kRoot ? QStringLiteral("500") : limit;
+            const QString token = pageIndex.isEmpty() || pageIndex == kRoot ? QString() : pageIndex;
+            auto request = std::make_shared<GoogleDriveSearchAPI>();
+            request->initWithSearchName(name, pageSize, token, self->accessToken());
+            self->pageRequest(request, true, success, fail);
+        },
+        fail);
+}
+
+void GoogleDrive::getFolderInfo(const QString& itemID, bool, DriveAPICallback success, DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::GetFolderInfo,
+        [weak, itemID, success, fail] {
+            auto self = lockAs<GoogleDrive>(weak);
+            if (!self)
+                return;
+            auto request = std::make_shared<GoogleDriveGetFolderAPI>();
+            request->initWithItemID(itemID, self->accessToken());
+            self->sendStandard(request, success, fail);
+        },
+        fail);
+}
+
+void GoogleDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
+{
+    if (items.isEmpty())
+        return;
+    const QVariantMap first = items.first().toMap();
+    const QUrl link(first.value(QStringLiteral("fileID")).toString());
+    const QString size = first.value(QStringLiteral("size")).toString();
+    // The link's own host, over https (plain http only beside a plain local API host);
+    // no token goes with it.
+    const bool plainAllowed = QUrl(GoogleDriveBaseAPI::apiHost()).scheme() == QLatin1String("http");
+    if (!link.isValid() || link.host().isEmpty() ||
+        !(link.scheme() == QLatin1String("https") || (plainAllowed && link.scheme() == QLatin1String("http")))) {
+        if (fail)
+            fail(DriveAPIResponse::initWithResponseData(QByteArray("errorUnknown"), DriveResponseCode::Failed, 0));
+        return;
+    }
+    QString path = link.path(QUrl::FullyEncoded);
+    const qsizetype cut = path.indexOf(QStringLiteral("=s"));
+    if (cut >= 0)
+        path.truncate(cut);
+    const int edge = size == QLatin1String("small") ? 64 : size == QLatin1String("medium") ? 128 : 512;
+    path += QStringLiteral("=s%1").arg(edge);
+    const QString origin = link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                         QUrl::RemoveUserInfo)
+                               .toString();
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::GetFileThumbnail,
+        [weak, origin, path, success, fail] {
+            auto self = lockAs<GoogleDrive>(weak);
+            if (!self)
+                return;
+            auto request = std::make_shared<GoogleDriveGetFileThumbnailAPI>();
+            request->initWithItemIDNewParentIDOrPathNameAccessToken(origin, path, QString(), self->accessToken());
+            self->send(
+                request,
+                [success](const Reply& reply) {
+                    auto response = DriveAPIResponse::initWithResponseData(reply.request.responseData(),
+                                                                           DriveResponseCode::Success, reply.status());
+                    response->setContent(reply.request.responseData());
+                    if (success)
+                        success(response);
+                },
+                [success, fail](const Reply& reply) {
+                    if (reply.status() == 200) {
+                        auto response = DriveAPIResponse::initWithResponseData(reply.request.responseData(),
+                                                                               DriveResponseCode::Success, 200);
+                        response->setContent(reply.request.responseData());
+                        if (success)
+                            success(response);
+                        return;
+                    }
+                    if (fail)
+                        fail(failureResponse(reply));
+                });
+        },
+        fail);
+}
+
+// ---------------------------------------------------------------- item operations
+
+void GoogleDrive::createFolder(const QString& name, const QString& parent, bool isRenameFolder,
+                               DriveAPICallback success, DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::CreateFolder,
+        [weak, name, parent, isRenameFolder, success, fail] {
+            auto self = lockAs<GoogleDrive>(weak);
+            if (!self)
+                return;
+            auto request = std::make_shared<GoogleDriveCreateFolderAPI>();
+            request->initWithFolderName(name, parent, isRenameFolder, self->accessToken());
+            self->sendStandard(request, success, fail, TrackerEventAction::NewFolder);
+        },
+        fail);
+}
+
+void GoogleDrive::reName(const QString& newName, const QVariantList& idOrPathArray, DriveAPICallback success,
+                         DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::Rename,
+        [weak, newName, idOrPathArray, success, fail] {
+            auto self = lockAs<GoogleDrive>(weak);
+            if (!self || idOrPathArray.isEmpty())
+                return;
+            const QVariantMap item = idOrPathArray.first().toMap();
+            const QString id = item.value(QStringLiteral("itemIDOrPath")).toString();
+            const bool isFolder = item.value(QStringLiteral("isFolder")).toBool();
+            auto request = std::make_shared<GoogleDriveReNameAPI>();
+            request->initWithNewName(newName, id, self->accessToken());
+            self->send(
+                request,
+                [weak, success, id, isFolder](const Reply& reply) {
+                    if (auto drive = lockAs<GoogleDrive>(weak))
+                        drive->reportFileChange(id, isFolder);
+                    if (success)
+                        success(successResponse(reply));
+                },
+                [fail](const Reply& reply) {
+                    if (fail)
+                        fail(failureResponse(reply));
+                },
+                TrackerEventAction::Rename);
+        },
+        fail);
+}
+
+void GoogleDrive::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    runMultiItemOperation(
+        MultiItemKind::Delete, items,
+        [weak](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
+            auto self = lockAs<GoogleDrive>(weak);
+            if (!self)
+                return nullptr;
+            auto request = std::make_shared<GoogleDriveDeleteItemAPI>();
+            request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), self->accessToken());
+            return request;
+        },
+        std::move(success), std::move(fail));
+}
+
+void GoogleDrive::moveToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
+                                          DriveAPICallback success, DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    runMultiItemOperation(
+        MultiItemKind::Move, idOrPathArray,
+        [weak, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
+            auto self = lockAs<GoogleDrive>(weak);
+            if (!self)
+                return nullptr;
+            auto request = std::make_shared<GoogleDriveMoveToNewParentAPI>();
+            request->initWithItemIDNewParentIDOrPathParentAccessToken(
+                item.value(QStringLiteral("fromItemIDOrPath")).toString(), target,
+                item.value(QStringLiteral("fromItemParentID")).toString(), self->accessToken());
+            return request;
+        },
+        std::move(success), std::move(fail));
+}
+
+// ---------------------------------------------------------------- copy
+
+void GoogleDrive::copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
+                                          DriveAPICallback success, DriveAPICallback fail)
+{
+    if (idOrPathArray.isEmpty())
+        return;
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::CopyItems,
+        [weak, target, idOrPathArray, success, fail] {
+            Dispatch::dispatchGlobal([weak, target, idOrPathArray, success, fail] {
+                auto self = lockAs<GoogleDrive>(weak);
+                if (!self)
+                    return;
+                {
+                    std::lock_guard lock(self->m_copyMutex);
+                    self->m_folderNameDict.clear();
+                }
+                // One entry per copy request: {"file", "target", "parent"}.
+                QVariantList plan;
+                bool anyFolderDone = false;
+                for (const QVariant& value : idOrPathArray) {
+                    const QVariantMap item = value.toMap();
+                    const QString id = item.value(QStringLiteral("fromItemIDOrPath")).toString();
+                    if (!item.value(QStringLiteral("isFolder")).toBool()) {
+                        plan.append(QVariantMap{{QStringLiteral("file"), id}, {QStringLiteral("target"), target}});
+                        continue;
+                    }
+                    {
+                        std::lock_guard lock(self->m_copyMutex);
+                        self->m_folderName = id;
+                    }
+                    QVariantList children;
+                    self->createNewFolderWithID(target, item.value(QStringLiteral("fromFolderName")).toString(), id,
+                                                children);
+                    QString made;
+                    {
+                        std::lock_guard lock(self->m_copyMutex);
+                        made = self->m_folderNameDict.value(id).toString();
+                        if (children.isEmpty())
+                            self->m_folderNameDict.remove(id);
+                    }
+                    if (!children.isEmpty()) {
+                        for (const QVariant& child : children) {
+                            const QVariantMap record = child.toMap();
+                            plan.append(QVariantMap{{QStringLiteral("file"), record.firstKey()},
+                                                    {QStringLiteral("target"), record.first()},
+                                                    {QStringLiteral("parent"), id}});
+                        }
+                        continue;
+                    }
+                    anyFolderDone = anyFolderDone || !made.isEmpty();
+                    Dispatch::dispatchMain([weak, id, made] {
+                        auto drive = lockAs<GoogleDrive>(weak);
+                        auto delegate = drive ? drive->delegate() : nullptr;
+                        if (!delegate)
+                            return;
+                        if (made.isEmpty())
+                            delegate->driveBatchAPIRequestWithFail(
+                                {{QStringLiteral("deleteItem"), id}, {QStringLiteral("type"), typeWord(MultiItemKind::Copy)}},
+                                false);
+                        else
+                            delegate->driveBatchAPIRequestWithSuccess({{QStringLiteral("deleteItem"), id},
+                                                                       {QStringLiteral("type"), typeWord(MultiItemKind::Copy)},
+                                                                       {QStringLiteral("targetID"), made}},
+                                                                      false);
+                    });
+                }
+                if (plan.isEmpty()) {
+                    // Only folders without files: nothing for the service to copy.
+                    Dispatch::dispatchMain([anyFolderDone, success, fail] {
+                        auto response = DriveAPIResponse::initWithResponseData(
+                            QVariant(), anyFolderDone ? DriveResponseCode::Success : DriveResponseCode::Failed, 200);
+                        if (anyFolderDone && success)
+                            success(response);
+                        else if (!anyFolderDone && fail)
+                            fail(response);
+                    });
+                    return;
+                }
+                Dispatch::dispatchMain([weak, plan, success, fail] {
+                    auto self = lockAs<GoogleDrive>(weak);
+                    if (!self)
+                        return;
+                    self->currentFileTotalCount += qint32(plan.size());
+                    self->runMultiItemOperation(
+                        MultiItemKind::Copy, plan,
+                        [weak](const QVariantMap& entry) -> std::shared_ptr<BaseDriveAPI> {
+                            auto drive = lockAs<GoogleDrive>(weak);
+                            if (!drive)
+                                return nullptr;
+                            auto request = std::make_shared<GoogleDriveCopyItemAPI>();
+                            request->initWithItemIDNewParentIDOrPathParentAccessToken(
+                                entry.value(QStringLiteral("file")).toString(),
+                                entry.value(QStringLiteral("target")).toString(),
+                                entry.value(QStringLiteral("parent")).toString(), drive->accessToken());
+                            return request;
+                        },
+                        success, fail);
+                });
+            });
+        },
+        fail);
+}
+
+void GoogleDrive::createNewFolderWithID(const QString& parentID, const QString& name, const QString& sourceFolderID,
+                                        QVariantList& allChildArray)
+{
+    const QVariantMap created = BaseDrive::createFolder(name, parentID);
+    const QString newID = GoogleDriveMetadata::fromJson(created).id;
+    if (newID.isEmpty())
+        return;
+    const QVariantMap listing = BaseDrive::getList(sourceFolderID);
+    if (!listing.contains(QStringLiteral("files")))
+        return;
+    {
+        std::lock_guard lock(m_copyMutex);
+        if (m_folderName == sourceFolderID) {
+            if (!m_folderNameDict.contains(sourceFolderID))
+                m_folderNameDict.insert(sourceFolderID, newID);
+            m_folderName.clear();
+        }
+    }
+    for (const QVariant& value : listing.value(QStringLiteral("files")).toList()) {
+        const GoogleDriveMetadata entry = GoogleDriveMetadata::fromJson(value);
+        if (entry.id.isEmpty())
+            continue;
+        // Folders by their type: Google documents have no size but are copied as files.
+        if (entry.isFolder())
+            createNewFolderWithID(newID, entry.name, entry.id, allChildArray);
+        else
+            allChildArray.append(QVariantMap{{entry.id, newID}});
+    }
+}
+
+std::optional<MultiItemKind> GoogleDrive::multiItemKindOf(const BaseRequest& request) const
+{
+    if (dynamic_cast<const GoogleDriveDeleteItemAPI*>(&request))
+        return MultiItemKind::Delete;
+    if (dynamic_cast<const GoogleDriveMoveToNewParentAPI*>(&request))
+        return MultiItemKind::Move;
+    if (dynamic_cast<const GoogleDriveCopyItemAPI*>(&request))
+        return MultiItemKind::Copy;
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> GoogleDrive::copySuccessReport(const BaseDriveAPI& request)
+{
+    auto report = ProviderDrive::copySuccessReport(request);
+    if (!report)
+        return report;
+    const QString reported = report->value(QStringLiteral("deleteItem")).toString();
+    QString targetID = GoogleDriveMetadata::fromJson(GoogleDriveReply::object(request)).id;
+    {
+        std::lock_guard lock(m_copyMutex);
+        if (m_folderNameDict.contains(reported))
+            targetID = m_folderNameDict.take(reported).toString();
+    }
+    if (!targetID.isEmpty())
+        report->insert(QStringLiteral("targetID"), targetID);
+    return report;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Which Google Drive replies are worth sending again: rate limits (429, or 403 with
+// the reason "userRateLimitExceeded" / "rateLimitExceeded") and a busy backend (503),
+// with the shared back-off.
+
+#include "CloudAPI/RetryPolicy.h"
+
+#include <memory>
+
+class GoogleDriveRetryPolicy : public ProviderRetryPolicy {
+public:
+    static std::shared_ptr<const GoogleDriveRetryPolicy> shared();
+    bool isTransient(const HTTPURLResponse& response, const QByteArray& body) const override;
+};

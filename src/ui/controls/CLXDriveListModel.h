@@ -1,0 +1,76 @@
+#pragma once
+// The rows of a file list: one shared CLXDriveModel per row, the same objects the
+// page, the grid and the transfers hold. A large set of rows arrives in chunks,
+// one per turn of the event loop, so a folder of 100,000 entries shows its first
+// rows at once and the window keeps answering while the rest comes in. The model
+// never loads anything: thumbnails are the page's, asked for the rows on screen.
+
+#include "ui/controls/CLXTableViewListener.h"
+
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QList>
+
+#include <memory>
+
+class CLXDriveModel;
+using CLXDriveModelPtr = std::shared_ptr<CLXDriveModel>;
+Q_DECLARE_METATYPE(CLXDriveModelPtr)
+
+class CLXDriveListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { NameColumn, SizeColumn, DateColumn, ExtensionColumn, ColumnCount };
+    enum Role {
+        ModelRole = Qt::UserRole + 1, // the row's CLXDriveModelPtr
+        ForbiddenRole,                // the row's isForbiddden
+        IsFolderRole,
+    };
+
+    explicit CLXDriveListModel(QObject* parent = nullptr);
+    ~CLXDriveListModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
+
+    // Replaces every row: the first chunk at once, the rest on later turns.
+    void setRows(const QList<CLXDriveModelPtr>& rows);
+    // Adds rows after the last, in chunks like setRows.
+    void appendRows(const QList<CLXDriveModelPtr>& rows);
+    void insertModel(int row, const CLXDriveModelPtr& model);
+    // Inserts every row still waiting, now.
+    void finishFilling();
+    // Rows given but not inserted yet.
+    int pendingCount() const { return static_cast<int>(m_pending.size() - m_pendingStart); }
+    bool isFilling() const { return pendingCount() > 0; }
+
+    // The rows shown so far, in row order.
+    const QList<CLXDriveModelPtr>& models() const { return m_rows; }
+    CLXDriveModelPtr modelAt(int row) const;
+    int rowOf(const CLXDriveModel* model) const;
+    // The page changed what a row shows (a thumbnail arrived, a name changed).
+    void rowsChanged(int first, int last);
+
+    // Most rows one chunk inserts (the first chunk is smaller, so it shows fast).
+    static constexpr int firstChunk = 512;
+    static constexpr int largestChunk = 16384;
+
+signals:
+    // Every given row is in.
+    void filled();
+
+private:
+    void insertChunk();
+    void scheduleChunk();
+
+    QList<CLXDriveModelPtr> m_rows;
+    QList<CLXDriveModelPtr> m_pending;
+    qsizetype m_pendingStart = 0;
+    int m_chunk = firstChunk;
+    bool m_chunkQueued = false;
+    quint64 m_generation = 0;
+};

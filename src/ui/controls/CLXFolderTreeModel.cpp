@@ -1,0 +1,175 @@
+#include "ui/controls/CLXFolderTreeModel.h"
+
+#include "CloudAPI/model/CLXDriveModel.h"
+
+CLXFolderTreeModel::CLXFolderTreeModel(QObject* parent) : QAbstractItemModel(parent) { }
+
+CLXFolderTreeModel::~CLXFolderTreeModel() = default;
+
+const QList<CLXDriveModelPtr>& CLXFolderTreeModel::siblingsOf(const CLXDriveModel* parent) const
+{
+    return parent ? const_cast<CLXDriveModel*>(parent)->children() : m_roots;
+}
+
+QModelIndex CLXFolderTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    const CLXDriveModel* folder = parent.isValid() ? static_cast<CLXDriveModel*>(parent.internalPointer()) : nullptr;
+    if (parent.isValid() && parent.column() != 0)
+        return {};
+    const auto& siblings = siblingsOf(folder);
+    if (row >= siblings.size())
+        return {};
+    return createIndex(row, column, siblings.at(row).get());
+}
+
+QModelIndex CLXFolderTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    CLXDriveModel* folder = m_parents.value(static_cast<CLXDriveModel*>(child.internalPointer()));
+    if (!folder)
+        return {};
+    return indexOf(folder);
+}
+
+QModelIndex CLXFolderTreeModel::indexOf(const CLXDriveModel* model) const
+{
+    if (!model || !m_parents.contains(model))
+        return {};
+    const auto& siblings = siblingsOf(m_parents.value(model));
+    for (qsizetype i = 0; i < siblings.size(); ++i) {
+        if (siblings.at(i).get() == model)
+            return createIndex(static_cast<int>(i), 0, const_cast<CLXDriveModel*>(model));
+    }
+    return {};
+}
+
+int CLXFolderTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    const CLXDriveModel* folder = parent.isValid() ? static_cast<CLXDriveModel*>(parent.internalPointer()) : nullptr;
+    return static_cast<int>(siblingsOf(folder).size());
+}
+
+int CLXFolderTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool CLXFolderTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+CLXDriveModelPtr CLXFolderTreeModel::modelAt(const QModelIndex& index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return nullptr;
+    const auto* model = static_cast<CLXDriveModel*>(index.internalPointer());
+    const auto& siblings = siblingsOf(m_parents.value(model));
+    return index.row() < siblings.size() ? siblings.at(index.row()) : nullptr;
+}
+
+QVariant CLXFolderTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const CLXDriveModelPtr m = modelAt(index);
+    if (!m)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: return m->fileName();
+    case Qt::DecorationRole: return m->iConimage().isNull() ? QVariant() : QVariant(m->iConimage());
+    case CLXDriveListModel::ModelRole: return QVariant::fromValue(m);
+    case CLXDriveListModel::ForbiddenRole: return m->isForbiddden();
+    case CLXDriveListModel::IsFolderRole: return m->isFolder();
+    default: return {};
+    }
+}
+
+Qt::ItemFlags CLXFolderTreeModel::flags(const QModelIndex& index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return Qt::NoItemFlags;
+    const CLXDriveModelPtr m = modelAt(index);
+    if (m && m->isForbiddden())
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void CLXFolderTreeModel::forget(const CLXDriveModelPtr& model)
+{
+    if (!model)
+        return;
+    for (const auto& child : model->children())
+        forget(child);
+    m_parents.remove(model.get());
+}
+
+void CLXFolderTreeModel::adopt(CLXDriveModel* folder)
+{
+    // A model appears once in a tree, so a folder can never hold itself.
+    auto& children = folder->children();
+    children.removeIf([&](const CLXDriveModelPtr& c) { return !c || m_parents.contains(c.get()); });
+    for (const auto& child : children) {
+        m_parents.insert(child.get(), folder);
+        adopt(child.get());
+    }
+}
+
+void CLXFolderTreeModel::setRoots(const QList<CLXDriveModelPtr>& roots)
+{
+    beginResetModel();
+    m_parents.clear();
+    m_roots.clear();
+    for (const auto& root : roots) {
+        // A model appears once in a tree.
+        if (root && !m_parents.contains(root.get())) {
+            m_roots << root;
+            m_parents.insert(root.get(), nullptr);
+        }
+    }
+    // Children the roots already hold are part of the tree.
+    for (const auto& root : m_roots)
+        adopt(root.get());
+    endResetModel();
+}
+
+void CLXFolderTreeModel::setChildren(const QModelIndex& parent, const QList<CLXDriveModelPtr>& children)
+{
+    const CLXDriveModelPtr folder = modelAt(parent);
+    if (!folder)
+        return;
+    auto& current = folder->children();
+    if (!current.isEmpty()) {
+        beginRemoveRows(parent, 0, static_cast<int>(current.size()) - 1);
+        for (const auto& child : current)
+            forget(child);
+        current.clear();
+        endRemoveRows();
+    }
+    QList<CLXDriveModelPtr> fresh;
+    for (const auto& child : children) {
+        if (child && child != folder && !m_parents.contains(child.get()) && !fresh.contains(child))
+            fresh << child;
+    }
+    if (fresh.isEmpty())
+        return;
+    beginInsertRows(parent, 0, static_cast<int>(fresh.size()) - 1);
+    for (const auto& child : fresh)
+        m_parents.insert(child.get(), folder.get());
+    current = fresh;
+    for (const auto& child : fresh)
+        adopt(child.get());
+    endInsertRows();
+}
+
+void CLXFolderTreeModel::modelChanged(const CLXDriveModel* model)
+{
+    const QModelIndex index = indexOf(model);
+    if (index.isValid())
+        emit dataChanged(index, index);
+}
