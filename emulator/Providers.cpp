@@ -2,6 +2,7 @@
 
 #include "emulator/DropboxService.h"
 #include "emulator/GoogleDriveService.h"
+#include "emulator/OneDriveService.h"
 
 namespace fakecloud {
 
@@ -10,6 +11,7 @@ const std::vector<ProviderKind>& providerKinds()
     static const std::vector<ProviderKind> kinds{
         {"dropbox", "Dropbox", [](FakeCloud& cloud) { return DropboxService::install(cloud); }},
         {"google", "Google Drive", [](FakeCloud& cloud) { return GoogleDriveService::install(cloud); }},
+        {"onedrive", "OneDrive", [](FakeCloud& cloud) { return OneDriveService::install(cloud); }},
     };
     return kinds;
 }

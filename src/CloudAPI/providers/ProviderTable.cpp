@@ -4,6 +4,8 @@
 #include "CloudAPI/providers/dropbox/Dropbox.h"
 #include "CloudAPI/providers/google/CLXGoogleManager.h"
 #include "CloudAPI/providers/google/GoogleDrive.h"
+#include "CloudAPI/providers/onedrive/CLXOneDriveManager.h"
+#include "CloudAPI/providers/onedrive/OneDrive.h"
 
 namespace ProviderTable {
 
@@ -116,6 +118,10 @@ std::vector<ProviderDescriptor> build()
     onedrive.writesTokenRecord = true;
     onedrive.freshness = noticeOnRefusal(false);
     onedrive.endpoints = {S::GraphApi, S::MicrosoftLogin};
+    onedrive.makeDrive = [] { return std::make_shared<OneDrive>(); };
+    onedrive.makeManager = [](const std::shared_ptr<BaseDrive>& drive) {
+        return CLXBaseManager::create<CLXOneDriveManager>(drive);
+    };
     rows.push_back(std::move(onedrive));
 
     ProviderDescriptor box;

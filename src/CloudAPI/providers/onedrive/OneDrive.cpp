@@ -1,0 +1,621 @@
+#include "CloudAPI/providers/onedrive/OneDrive.h"
+
+#include "CloudAPI/DriveResponseClassifier.h"
+#include "CloudAPI/providers/onedrive/OneDriveAPI.h"
+#include "CloudAPI/providers/onedrive/OneDriveMetadata.h"
+#include "CloudAPI/providers/onedrive/OneDriveRetryPolicy.h"
+#include "core/VariantShape.h"
+#include "platform/Dispatch.h"
+
+#include <QUrl>
+
+#include <atomic>
+
+#include <spdlog/spdlog.h>
+
+namespace {
+
+using VariantShape::isList;
+using VariantShape::isMap;
+
+const QString kRoot = QStringLiteral("0");
+const QString kErrorMessage = QStringLiteral("errorMessage");
+const QString kErrorUnknown = QStringLiteral("errorUnknown");
+
+std::atomic<qint64> g_monitorIntervalMs{1000};
+std::atomic<qint64> g_monitorTimeoutMs{10 * 60 * 1000};
+
+void setErrorMessage(BaseRequest& request, const QVariant& message)
+{
+    request.setUserInfo({{kErrorMessage, message}});
+}
+
+bool isFirstPage(const QString& token)
+{
+    return token.isEmpty() || token == kRoot;
+}
+
+// A failure that never reached the service (a refused page address).
+std::shared_ptr<DriveAPIResponse> localFailure(const QString& text)
+{
+    return DriveAPIResponse::initWithResponseData(text.toUtf8(), DriveResponseCode::Failed, 0);
+}
+
+// The edge of the square crop a size word asks for.
+qint32 edgeOf(const QString& size)
+{
+    if (size == QLatin1String("small"))
+        return 64;
+    if (size == QLatin1String("medium"))
+        return 128;
+    return 512;
+}
+
+} // namespace
+
+OneDrive::OneDrive() : ProviderDrive(ProviderKind::OneDrive) {}
+
+OneDrive::~OneDrive() = default;
+
+void OneDrive::setCopyMonitorTiming(std::chrono::milliseconds interval, std::chrono::milliseconds timeout)
+{
+    g_monitorIntervalMs = interval.count();
+    g_monitorTimeoutMs = timeout.count();
+}
+
+QString OneDrive::graphDriveID() const
+{
+    std::lock_guard guard(m_graphDriveMutex);
+    return m_graphDriveID;
+}
+
+// ---------------------------------------------------------------- reply classification
+
+std::shared_ptr<const ProviderRetryPolicy> OneDrive::retryPolicy() const
+{
+    return OneDriveRetryPolicy::shared();
+}
+
+DriveResponseCode OneDrive::checkResponseTypeWithSuccess(BaseRequest& request)
+{
+    const int status = request.responseStatusCode();
+    const auto& error = request.error();
+    const bool transportFailed = error && error->domain() == TransportError::URLErrorDomain;
+    if (status >= 200 && status <= 299 && !transportFailed)
+        return DriveResponseCode::Success;
+    if (status == 401 || status == 462)
+        return DriveResponseCode::TokenInvalid;
+
+    const QByteArray data = request.responseData();
+    if (!data.isEmpty()) {
+        const QVariantMap json = OneDriveReply::object(request);
+        if (json.contains(QStringLiteral("errors")) && isMap(json.value(QStringLiteral("errors")))) {
+            const QVariantMap fields = json.value(QStringLiteral("errors")).toMap();
+            for (auto it = fields.begin(); it != fields.end(); ++it) {
+                if (isList(it.value()) && !it.value().toList().isEmpty())
+                    setErrorMessage(request, it.value().toList().first());
+            }
+            return DriveResponseCode::FieldErrors;
+        }
+        // Graph's own shape: {"error": {"code", "message"}}.
+        const QVariant graphError = json.value(QStringLiteral("error"));
+        if (isMap(graphError)) {
+            const QVariantMap object = graphError.toMap();
+            const QString message = object.value(QStringLiteral("message")).toString();
+            setErrorMessage(request, message.isEmpty() ? kErrorUnknown : message);
+            if (status == 507 || object.value(QStringLiteral("code")).toString() == QLatin1String("quotaLimitReached"))
+                return DriveResponseCode::StorageQuotaExceeded;
+            return DriveResponseCode::Failed;
+        }
+        setErrorMessage(request, kErrorUnknown);
+        return DriveResponseCode::Failed;
+    }
+
+    if (error && !error->localizedDescription().isEmpty()) {
+        setErrorMessage(request, error->localizedDescription());
+        if (error->isURLError(TransportError::NotConnectedToInternet))
+            return DriveResponseCode::NotConnected;
+        if (error->isURLError(TransportError::TimedOut) || error->isURLError(TransportError::NetworkConnectionLost))
+            return DriveResponseCode::TimedOut;
+        return DriveResponseCode::Failed;
+    }
+    setErrorMessage(request, kErrorUnknown);
+    return DriveResponseCode::Failed;
+}
+
+DriveResponseCode OneDrive::checkResponseTypeWithFailed(BaseRequest& request)
+{
+    if (request.responseStatusCode() == 507 ||
+        OneDriveReply::errorCode(request) == QLatin1String("quotaLimitReached")) {
+        const QVariant error = OneDriveReply::object(request).value(QStringLiteral("error"));
+        const QString message = isMap(error) ? error.toMap().value(QStringLiteral("message")).toString() : QString();
+        setErrorMessage(request, message.isEmpty() ? kErrorUnknown : message);
+        return DriveResponseCode::StorageQuotaExceeded;
+    }
+    return ProviderDrive::checkResponseTypeWithFailed(request);
+}
+
+// ---------------------------------------------------------------- account
+
+void OneDrive::getAccount(const QString& accountID, DriveAPICallback success, DriveAPICallback fail)
+{
+    renewFileSync();
+    successDeleteCount = 0;
+    successCopyCount = 0;
+    successMoveCount = 0;
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::GetAccount,
+        [weak, accountID, success, fail] {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            auto request = std::make_shared<OneDUserAccountAPI>();
+            request->initWithUserAccountID(accountID, self->accessToken());
+            std::weak_ptr<BaseDrive> inner = self;
+            self->send(
+                request,
+                [inner, success](const Reply& reply) {
+                    if (auto drive = std::static_pointer_cast<OneDrive>(inner.lock())) {
+                        const QString id = OneDriveReply::object(reply.request).value(QStringLiteral("id")).toString();
+                        if (!id.isEmpty()) {
+                            std::lock_guard guard(drive->m_graphDriveMutex);
+                            drive->m_graphDriveID = id;
+                        }
+                    }
+                    if (success)
+                        success(successResponse(reply));
+                },
+                [fail](const Reply& reply) {
+                    // The account's failure always reaches the caller, a refused token included.
+                    if (fail)
+                        fail(failureResponse(reply));
+                });
+        },
+        fail);
+}
+
+// ---------------------------------------------------------------- listing and search
+
+void OneDrive::listPage(const std::shared_ptr<BaseRequest>& request, bool isSearch, DriveAPICallback success,
+                        DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    send(
+        request,
+        [isSearch, success](const Reply& reply) {
+            QVariantMap page = OneDriveReply::object(reply.request);
+            if (page.isEmpty()) {
+                if (success)
+                    success(nullptr);
+                return;
+            }
+            const QString next = OneDriveListPage::fromJson(page).nextLink;
+            if (isSearch) {
+                const QVariant value = page.value(QStringLiteral("value"));
+                if (isList(value)) {
+                    if (!value.toList().isEmpty())
+                        page.insert(QStringLiteral("data"), value);
+                    page.remove(QStringLiteral("value"));
+                }
+                if (!next.isEmpty())
+                    page.insert(QStringLiteral("next_page_token"), next);
+            } else if (!next.isEmpty()) {
+                // The whole link: a token cut out of it and put back could lose its encoding.
+                page.insert(QStringLiteral("cursor"), next);
+            }
+            if (success)
+                success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success, reply.status()));
+        },
+        [weak, fail](const Reply& reply) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (reply.code == DriveResponseCode::TokenInvalid) {
+                self->responseTokenInvalidWithNotify();
+                return;
+            }
+            if (fail)
+                fail(failureResponse(reply));
+        });
+}
+
+void OneDrive::getList(const QString& folder, const QString& limit, const QString& pageIndex, DriveAPICallback success,
+                       DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::GetList,
+        [weak, folder, limit, pageIndex, success, fail] {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            std::shared_ptr<BaseDriveAPI> request;
+            if (isFirstPage(pageIndex)) {
+                request = std::make_shared<OneDGetListAPI>();
+            } else if (OneDriveBaseAPI::isGraphAddress(pageIndex)) {
+                request = std::make_shared<OneDGetListCursorAPI>();
+            } else {
+                // The token only ever goes to the Graph host.
+                spdlog::warn("OneDrive listing: the next page's address is not on the Graph host");
+                if (fail)
+                    Dispatch::dispatchMain([fail] { fail(localFailure(QStringLiteral("errorUnknown"))); });
+                return;
+            }
+            request->initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(folder, limit, pageIndex,
+                                                                                 self->accessToken());
+            self->listPage(request, false, success, fail);
+        },
+        fail);
+}
+
+void OneDrive::getFolderInfo(const QString& itemID, bool, DriveAPICallback success, DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::GetFolderInfo,
+        [weak, itemID, success, fail] {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            auto request = std::make_shared<OneDGetFolderAPI>();
+            request->initWithItemID(itemID, self->accessToken());
+            std::weak_ptr<BaseDrive> inner = self;
+            self->send(
+                request,
+                [success](const Reply& reply) {
+                    if (success)
+                        success(successResponse(reply));
+                },
+                [inner, fail](const Reply& reply) {
+                    auto drive = inner.lock();
+                    if (!drive)
+                        return;
+                    if (reply.code == DriveResponseCode::TokenInvalid) {
+                        drive->responseTokenInvalidWithNotify();
+                        return;
+                    }
+                    if (fail)
+                        fail(failureResponse(reply));
+                });
+        },
+        fail);
+}
+
+void OneDrive::searchContent(const QString& name, const QString& limit, const QString& pageIndex,
+                             DriveAPICallback success, DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::SearchContent,
+        [weak, name, limit, pageIndex, success, fail] {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            const QString pageSize = limit.isEmpty() || limit == kRoot ? QStringLiteral("500") : limit;
+            std::shared_ptr<BaseDriveAPI> request;
+            if (isFirstPage(pageIndex)) {
+                request = std::make_shared<OneDSearchAPI>();
+                request->initWithSearchName(name, pageSize, QString(), self->accessToken());
+            } else if (OneDriveBaseAPI::isGraphAddress(pageIndex)) {
+                request = std::make_shared<OneDGetListCursorAPI>();
+                request->initWithSearchName(name, pageSize, pageIndex, self->accessToken());
+            } else {
+                spdlog::warn("OneDrive search: the next page's address is not on the Graph host");
+                if (fail)
+                    Dispatch::dispatchMain([fail] { fail(localFailure(QStringLiteral("errorUnknown"))); });
+                return;
+            }
+            self->listPage(request, true, success, fail);
+        },
+        fail);
+}
+
+void OneDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::GetFileThumbnail,
+        [weak, items, success, fail] {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self || items.isEmpty())
+                return;
+            const QVariantMap first = items.first().toMap();
+            const QString fileID = first.value(QStringLiteral("fileID")).toString();
+            const qint32 edge = edgeOf(first.value(QStringLiteral("size")).toString());
+            auto request = std::make_shared<OneDGetFileThumbnailAPI>();
+            request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(fileID, QString(), edge,
+                                                                                 self->accessToken());
+            std::weak_ptr<BaseDrive> inner = self;
+            self->send(
+                request,
+                [inner, edge, success, fail](const Reply& reply) {
+                    auto drive = std::static_pointer_cast<OneDrive>(inner.lock());
+                    if (!drive)
+                        return;
+                    const QVariantList sets = OneDriveListPage::fromJson(OneDriveReply::object(reply.request)).value;
+                    if (sets.isEmpty())
+                        return;  // no picture for this item
+                    const QVariantMap entry =
+                        sets.first().toMap().value(OneDGetFileThumbnailAPI::cropName(edge)).toMap();
+                    const QString url = entry.value(QStringLiteral("url")).toString();
+                    if (!OneDrivePreAuthenticatedAPI::isUsableAddress(url)) {
+                        if (fail)
+                            fail(localFailure(kErrorUnknown));
+                        return;
+                    }
+                    // The address is pre-authenticated: sent as given, query included, no token.
+                    auto data = std::make_shared<OneDGetFileThumbnailDataAPI>();
+                    data->initWithItemIDNewParentIDOrPathNameAccessToken(QUrl(url).host(), url, QString(), QString());
+                    drive->send(
+                        data,
+                        [success](const Reply& image) {
+                            auto response =
+                                DriveAPIResponse::initWithResponseData(QVariant(), DriveResponseCode::Success, image.status());
+                            response->setContent(image.request.responseData());
+                            if (success)
+                                success(response);
+                        },
+                        [fail](const Reply& image) {
+                            if (fail)
+                                fail(failureResponse(image));
+                        });
+                },
+                [inner, fail](const Reply& reply) {
+                    auto drive = inner.lock();
+                    if (!drive)
+                        return;
+                    if (reply.code == DriveResponseCode::TokenInvalid) {
+                        drive->responseTokenInvalidWithNotify();
+                        return;
+                    }
+                    if (fail)
+                        fail(failureResponse(reply));
+                });
+        },
+        fail);
+}
+
+// ---------------------------------------------------------------- item operations
+
+void OneDrive::createFolder(const QString& name, const QString& parent, bool isRenameFolder, DriveAPICallback success,
+                            DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::CreateFolder,
+        [weak, name, parent, isRenameFolder, success, fail] {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            auto request = std::make_shared<OneDCreateFolderAPI>();
+            request->initWithFolderName(name, parent, isRenameFolder, self->accessToken());
+            std::weak_ptr<BaseDrive> inner = self;
+            self->send(
+                request,
+                [success](const Reply& reply) {
+                    if (success)
+                        success(successResponse(reply));
+                },
+                [inner, fail](const Reply& reply) {
+                    auto drive = inner.lock();
+                    if (!drive)
+                        return;
+                    if (reply.code == DriveResponseCode::TokenInvalid) {
+                        drive->responseTokenInvalidWithNotify();
+                        return;
+                    }
+                    if (fail)
+                        fail(failureResponse(reply));
+                },
+                TrackerEventAction::NewFolder);
+        },
+        fail);
+}
+
+void OneDrive::reName(const QString& newName, const QVariantList& idOrPathArray, DriveAPICallback success,
+                      DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::Rename,
+        [weak, newName, idOrPathArray, success, fail] {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self || idOrPathArray.isEmpty())
+                return;
+            const QVariantMap item = idOrPathArray.first().toMap();
+            const QString id = item.value(QStringLiteral("itemIDOrPath")).toString();
+            const bool isFolder = item.value(QStringLiteral("isFolder")).toBool();
+            auto request = std::make_shared<OneDReNameAPI>();
+            request->initWithNewName(newName, id, self->accessToken());
+            std::weak_ptr<BaseDrive> inner = self;
+            self->send(
+                request,
+                [inner, id, isFolder, success](const Reply& reply) {
+                    if (auto drive = std::static_pointer_cast<OneDrive>(inner.lock()))
+                        drive->reportFileChange(id, isFolder);
+                    if (success)
+                        success(successResponse(reply));
+                },
+                [inner, fail](const Reply& reply) {
+                    auto drive = inner.lock();
+                    if (!drive)
+                        return;
+                    if (reply.code == DriveResponseCode::TokenInvalid) {
+                        drive->responseTokenInvalidWithNotify();
+                        return;
+                    }
+                    if (fail)
+                        fail(failureResponse(reply));
+                },
+                TrackerEventAction::Rename);
+        },
+        fail);
+}
+
+void OneDrive::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    runMultiItemOperation(
+        MultiItemKind::Delete, items,
+        [weak](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
+            auto self = weak.lock();
+            if (!self)
+                return nullptr;
+            auto request = std::make_shared<OneDDeleteItemAPI>();
+            request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), self->accessToken());
+            return request;
+        },
+        std::move(success), std::move(fail));
+}
+
+void OneDrive::copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
+                                       DriveAPICallback success, DriveAPICallback fail)
+{
+    relocate(true, target, idOrPathArray, std::move(success), std::move(fail));
+}
+
+void OneDrive::moveToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
+                                       DriveAPICallback success, DriveAPICallback fail)
+{
+    relocate(false, target, idOrPathArray, std::move(success), std::move(fail));
+}
+
+void OneDrive::relocate(bool isCopy, const QString& target, const QVariantList& idOrPathArray,
+                        DriveAPICallback success, DriveAPICallback fail)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    runMultiItemOperation(
+        isCopy ? MultiItemKind::Copy : MultiItemKind::Move, idOrPathArray,
+        [weak, isCopy, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return nullptr;
+            const QString source = item.value(QStringLiteral("fromItemIDOrPath")).toString();
+            if (isCopy) {
+                auto request = std::make_shared<OneDCopyItemAPI>();
+                // The destination is on this drive: its id comes from the drive's own record.
+                request->initWithItemIDNewParentIDOrPathNewParentDriveIDAccessToken(source, target,
+                                                                                    self->graphDriveID(),
+                                                                                    self->accessToken());
+                return request;
+            }
+            auto request = std::make_shared<OneDMoveToNewParentAPI>();
+            request->initWithItemIDNewParentIDOrPathParentAccessToken(source, target, QString(), self->accessToken());
+            return request;
+        },
+        std::move(success), std::move(fail));
+}
+
+std::optional<MultiItemKind> OneDrive::multiItemKindOf(const BaseRequest& request) const
+{
+    if (dynamic_cast<const OneDDeleteItemAPI*>(&request))
+        return MultiItemKind::Delete;
+    if (dynamic_cast<const OneDMoveToNewParentAPI*>(&request))
+        return MultiItemKind::Move;
+    if (dynamic_cast<const OneDCopyItemAPI*>(&request))
+        return MultiItemKind::Copy;
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> OneDrive::copySuccessReport(const BaseDriveAPI& request)
+{
+    // Accepted, not done: the monitor reports the item once the copy ends.
+    const QString location = QString::fromUtf8(request.response()
+                                                   ? request.response()->valueForHTTPHeaderField("Location")
+                                                   : QByteArray());
+    const QString source = request.folderOrfileID();
+    if (location.isEmpty()) {
+        reportCopy(source, false, QString());
+        return std::nullopt;
+    }
+    copyNewItemStutasCheckLocation(location, source);
+    return std::nullopt;
+}
+
+void OneDrive::copyNewItemStutasCheckLocation(const QString& location, const QString& sourceID)
+{
+    pollMonitor(location, sourceID,
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(g_monitorTimeoutMs.load()));
+}
+
+void OneDrive::reportCopy(const QString& sourceID, bool succeeded, const QString& targetID)
+{
+    auto target = delegate();
+    if (!target)
+        return;
+    QVariantMap report{{QStringLiteral("deleteItem"), sourceID}, {QStringLiteral("type"), typeWord(MultiItemKind::Copy)}};
+    if (succeeded) {
+        if (!targetID.isEmpty())
+            report.insert(QStringLiteral("targetID"), targetID);
+        target->driveBatchAPIRequestWithSuccess(report, false);
+    } else {
+        target->driveBatchAPIRequestWithFail(report, false);
+    }
+}
+
+void OneDrive::pollMonitor(const QString& location, const QString& sourceID,
+                           std::chrono::steady_clock::time_point deadline)
+{
+    if (!OneDrivePreAuthenticatedAPI::isUsableAddress(location)) {
+        spdlog::warn("OneDrive copy: the monitor address is not usable");
+        reportCopy(sourceID, false, QString());
+        return;
+    }
+    auto request = std::make_shared<OneDCopyItemLocationAPI>();
+    request->initWithItemIDNewParentIDOrPathNameAccessToken(location, QString(), QString(), QString());
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    // Asks again after the interval while the copy runs and the time-out has not passed.
+    auto again = [weak, location, sourceID, deadline] {
+        auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+        if (!self)
+            return;
+        const auto interval = std::chrono::milliseconds(g_monitorIntervalMs.load());
+        if (std::chrono::steady_clock::now() + interval > deadline) {
+            spdlog::warn("OneDrive copy: the monitor did not finish in time");
+            self->reportCopy(sourceID, false, QString());
+            return;
+        }
+        Dispatch::dispatchAfter(interval, [weak, location, sourceID, deadline] {
+            if (auto drive = std::static_pointer_cast<OneDrive>(weak.lock()))
+                drive->pollMonitor(location, sourceID, deadline);
+        });
+    };
+    send(
+        request,
+        [weak, sourceID, again](const Reply& reply) {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            const QVariantMap status = OneDriveReply::object(reply.request);
+            const QString state = status.value(QStringLiteral("status")).toString();
+            if (state == QLatin1String("completed")) {
+                self->reportCopy(sourceID, true, status.value(QStringLiteral("resourceId")).toString());
+            } else if (state == QLatin1String("failed") || state.isEmpty()) {
+                self->reportCopy(sourceID, false, QString());
+            } else {
+                again();  // notStarted, inProgress, waiting, ...
+            }
+        },
+        [weak, sourceID, again](const Reply& reply) {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            const int status = reply.status();
+            if (status == 303) {
+                // Done: the monitor points at the new item.
+                const QUrl item(QString::fromUtf8(reply.request.response()
+                                                      ? reply.request.response()->valueForHTTPHeaderField("Location")
+                                                      : QByteArray()));
+                const QString id = QUrl::fromPercentEncoding(item.path().section(QLatin1Char('/'), -1).toUtf8());
+                self->reportCopy(sourceID, true, id);
+                return;
+            }
+            // A lost reply or a busy service says nothing about the copy: ask again.
+            if (status == 0 || status >= 500 || status == 429) {
+                again();
+                return;
+            }
+            self->reportCopy(sourceID, false, QString());
+        });
+}

@@ -1,0 +1,374 @@
+// The OneDrive drive's file transfers: downloads through the downloader (the Graph
+// answer redirects to a pre-authenticated address), uploads through an upload session
+// whose fragments follow the session's own account of the bytes it holds.
+#include "CloudAPI/providers/onedrive/OneDrive.h"
+
+#include "CloudAPI/DriveResponseClassifier.h"
+#include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "CloudAPI/providers/common/ProviderNames.h"
+#include "CloudAPI/providers/onedrive/OneDriveAPI.h"
+#include "CloudAPI/providers/onedrive/OneDriveMetadata.h"
+#include "CloudAPI/transfer/TransferText.h"
+#include "CloudAPI/transfer/UpLoader.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <spdlog/spdlog.h>
+
+namespace {
+
+using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
+
+QString failureText(const BaseRequest& request)
+{
+    return QStringLiteral("%1---%2").arg(request.responseStatusCode()).arg(DriveResponseClassifier::errorMessage(request));
+}
+
+// The reply never arrived whole (the connection ended first), whatever its status line said.
+bool lostReply(const BaseRequest& request)
+{
+    const auto& error = request.error();
+    return request.responseStatusCode() == 0 || (error && error->domain() == TransportError::URLErrorDomain);
+}
+
+} // namespace
+
+struct OneDrive::Upload {
+    ItemPtr item;
+    QString token;
+    QString uploadUrl;
+    qint64 size = 0;
+    int resumes = 0;
+};
+
+// ---------------------------------------------------------------- listing entries
+
+QVariantList OneDrive::parseListDic(const QVariantMap& listing)
+{
+    QVariantList entries;
+    for (const QVariant& value : OneDriveListPage::fromJson(listing).value) {
+        const OneDriveMetadata record = OneDriveMetadata::fromJson(value);
+        QVariantMap out;
+        if (!record.id.isEmpty())
+            out.insert(QStringLiteral("id"), record.id);
+        if (!record.name.isEmpty())
+            out.insert(QStringLiteral("name"), record.name);
+        if (record.isFolder)
+            out.insert(QStringLiteral("folder"), 1);
+        if (record.hasParentReference && !record.parentPath.isEmpty())
+            out.insert(QStringLiteral("parent"), record.parentPathBelowRoot());
+        if (record.size)
+            out.insert(QStringLiteral("size"), *record.size);
+        entries.append(out);
+    }
+    return entries;
+}
+
+// ---------------------------------------------------------------- download
+
+void OneDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
+    item->setState(TransferState::Downloading);
+    if (auto parent = item->parent())
+        parent->setState(TransferState::Downloading);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::StartDownload,
+        [weak, item] {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            item->setCurrentStartTime(Clock::now());
+            self->startDownload(item, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
+                auto drive = std::static_pointer_cast<OneDrive>(weak.lock());
+                if (!drive)
+                    return;
+                drive->reportDownloadEnd(item, error);
+                drive->finishDownloadTask(item);
+            });
+        },
+        [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
+            // The token could not be renewed: the download ends instead of holding its slot.
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            item->setState(TransferState::DownloadFailed);
+            self->finishDownloadTask(item);
+        });
+}
+
+void OneDrive::startDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                             DownloadCompletionHandler completionHandler)
+{
+    if (!item)
+        return;
+    OneDDownloadAPI address;
+    address.initWithItemID(item->itemIDOrPath(), QString());
+    item->setUrlString(OneDriveBaseAPI::graphHost() + QLatin1Char('/') + address.requestUrl());
+    item->setHttpMethod(QStringLiteral("GET"));
+    auto loader = downLoader();
+    if (!loader) {
+        const TransportError error(TransportError::URLErrorDomain, -1013, QStringLiteral("No access token"));
+        item->setError(error);
+        item->setState(TransferState::DownloadFailed);
+        if (completionHandler)
+            completionHandler(QVariant(), error);
+        return;
+    }
+    loader->downloadItem(item, std::move(completionHandler));
+}
+
+// ---------------------------------------------------------------- upload
+
+void OneDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
+    item->setState(TransferState::Uploading);
+    if (auto parent = item->parent())
+        parent->setState(TransferState::Uploading);
+
+    auto upload = std::make_shared<Upload>();
+    upload->item = item;
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::StartUpload,
+        [weak, upload] {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            const ItemPtr& item = upload->item;
+            const QFileInfo info(item->localPath());
+            if (item->localPath().isEmpty() || !info.isFile() || !info.isReadable()) {
+                spdlog::warn("OneDrive upload: the local file cannot be read");
+                Dispatch::dispatchMain(
+                    [self, upload] { self->uploadFailed(upload, QStringLiteral("0---The file cannot be read."), false); });
+                return;
+            }
+            upload->size = info.size();
+            upload->token = self->accessToken();
+            item->setFileSize(upload->size);
+            item->setIsPartUpload(true);
+            item->setCurrentStartTime(Clock::now());
+            item->setConstructingDataDriveName(self->driveType());
+            if (upload->size == 0) {
+                self->uploadEmptyFile(upload);
+                return;
+            }
+            auto request = std::make_shared<OneDCreateSessionAPI>();
+            request->initWithFileName(item->fileName(), item->uploadParent(), upload->token);
+            std::weak_ptr<BaseDrive> inner = self;
+            self->send(
+                request,
+                [inner, upload](const Reply& reply) {
+                    auto drive = std::static_pointer_cast<OneDrive>(inner.lock());
+                    if (!drive)
+                        return;
+                    const OneDriveUploadSession session =
+                        OneDriveUploadSession::fromJson(OneDriveReply::object(reply.request));
+                    if (!OneDrivePreAuthenticatedAPI::isUsableAddress(session.uploadUrl)) {
+                        spdlog::warn("OneDrive upload: the session gave no usable uploadUrl");
+                        drive->uploadFailed(upload, QStringLiteral("%1---no uploadUrl").arg(reply.status()), false);
+                        return;
+                    }
+                    upload->uploadUrl = session.uploadUrl;
+                    if (upload->item->state() == TransferState::UploadCancelled) {
+                        drive->uploadFailed(upload, QString(), false);
+                        return;
+                    }
+                    drive->sendFragment(upload, session.nextOffset().value_or(0));
+                },
+                [inner, upload](const Reply& reply) {
+                    if (auto drive = std::static_pointer_cast<OneDrive>(inner.lock()))
+                        drive->uploadFailed(upload, reply.failureLabel(),
+                                            reply.code == DriveResponseCode::StorageQuotaExceeded);
+                });
+        },
+        [weak, upload](const std::shared_ptr<DriveAPIResponse>&) {
+            if (auto self = std::static_pointer_cast<OneDrive>(weak.lock()))
+                self->uploadFailed(upload, QStringLiteral("0---The access token could not be renewed."), false);
+        });
+}
+
+void OneDrive::uploadEmptyFile(const std::shared_ptr<Upload>& upload)
+{
+    auto request = std::make_shared<OneDUploadAPI>();
+    request->initWithFileName(upload->item->fileName(), upload->item->uploadParent(), upload->token);
+    request->setResumableUploadBodyData(QByteArray(""));
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    send(
+        request,
+        [weak, upload](const Reply& reply) {
+            if (auto self = std::static_pointer_cast<OneDrive>(weak.lock()))
+                self->uploadFinished(upload, OneDriveReply::object(reply.request));
+        },
+        [weak, upload](const Reply& reply) {
+            if (auto self = std::static_pointer_cast<OneDrive>(weak.lock()))
+                self->uploadFailed(upload, reply.failureLabel(), reply.code == DriveResponseCode::StorageQuotaExceeded);
+        });
+}
+
+void OneDrive::sendFragment(const std::shared_ptr<Upload>& upload, qint64 offset)
+{
+    const ItemPtr& item = upload->item;
+    if (item->state() == TransferState::UploadCancelled) {
+        uploadFailed(upload, QString(), false);
+        return;
+    }
+    if (offset < 0 || offset >= upload->size) {
+        uploadFailed(upload, QStringLiteral("0---The upload session asks for bytes the file does not have."), false);
+        return;
+    }
+    auto self = std::static_pointer_cast<OneDrive>(shared_from_this());
+    // One fragment of at most 10 MiB is read, off the main thread, just before it is sent.
+    Dispatch::dispatchGlobal([self, upload, offset] {
+        const qint64 length = std::min(kChunkSize, upload->size - offset);
+        QFile file(upload->item->localPath());
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly) && file.seek(offset))
+            bytes = file.read(length);
+        if (bytes.size() != length) {
+            Dispatch::dispatchMain([self, upload] {
+                self->uploadFailed(upload, QStringLiteral("0---The file cannot be read."), false);
+            });
+            return;
+        }
+        auto request = std::make_shared<OneDUploadSessionAPI>();
+        request->initWithUploadUrl(upload->uploadUrl, quint64(upload->size), quint64(offset),
+                                   quint64(offset + length - 1), QString());
+        request->setResumableUploadBodyData(bytes);
+        Dispatch::dispatchMain([self, upload, request, offset, length] {
+            const ItemPtr& item = upload->item;
+            if (item->state() == TransferState::UploadCancelled) {
+                self->uploadFailed(upload, QString(), false);
+                return;
+            }
+            item->setRequestAPI(request);  // a cancel stops the fragment in flight
+            std::weak_ptr<BaseDrive> weak = self;
+            self->send(
+                request,
+                [weak, upload, offset, length](const Reply& reply) {
+                    auto drive = std::static_pointer_cast<OneDrive>(weak.lock());
+                    if (!drive)
+                        return;
+                    const QVariantMap body = OneDriveReply::object(reply.request);
+                    if (reply.status() == 200 || reply.status() == 201) {
+                        drive->uploadFinished(upload, body);
+                        return;
+                    }
+                    const qint64 accepted = offset + length;
+                    UpLoader::notifyUploadItemWithUploadcurrentSize(upload->item, accepted);
+                    UpLoader::notifyUploadItemWithUploadProgress(upload->item,
+                                                                 double(accepted) / double(upload->size) * 100.0);
+                    const qint64 next = OneDriveUploadSession::fromJson(body).nextOffset().value_or(accepted);
+                    if (next <= offset && ++upload->resumes > kMaxResumes) {
+                        drive->uploadFailed(upload, QStringLiteral("%1---The upload makes no progress.").arg(reply.status()),
+                                            false);
+                        return;
+                    }
+                    drive->sendFragment(upload, next);
+                },
+                [weak, upload](const Reply& reply) {
+                    auto drive = std::static_pointer_cast<OneDrive>(weak.lock());
+                    if (!drive)
+                        return;
+                    if (upload->item->state() == TransferState::UploadCancelled) {
+                        drive->uploadFailed(upload, QString(), false);
+                        return;
+                    }
+                    const int status = reply.status();
+                    // A lost reply, a busy service or a range the session did not expect: the
+                    // session knows which bytes it holds, so ask it and go on from there.
+                    if ((lostReply(reply.request) || (status >= 500 && status != 507) || status == 416) &&
+                        upload->resumes < kMaxResumes) {
+                        ++upload->resumes;
+                        drive->resumeUpload(upload);
+                        return;
+                    }
+                    drive->uploadFailed(upload, failureText(reply.request),
+                                        reply.code == DriveResponseCode::StorageQuotaExceeded);
+                });
+        });
+    });
+}
+
+void OneDrive::resumeUpload(const std::shared_ptr<Upload>& upload)
+{
+    auto request = std::make_shared<OneDUploadSessionStatusAPI>();
+    request->initWithUploadUrl(upload->uploadUrl, quint64(upload->size), 0, 0, QString());
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    send(
+        request,
+        [weak, upload](const Reply& reply) {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            const auto next = OneDriveUploadSession::fromJson(OneDriveReply::object(reply.request)).nextOffset();
+            if (!next) {
+                self->uploadFailed(upload, QStringLiteral("%1---The upload session names no next range.").arg(reply.status()),
+                                   false);
+                return;
+            }
+            spdlog::info("OneDrive upload: resuming at byte {}", *next);
+            self->sendFragment(upload, *next);
+        },
+        [weak, upload](const Reply& reply) {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            const int status = reply.status();
+            if ((lostReply(reply.request) || status >= 500) && upload->resumes < kMaxResumes) {
+                ++upload->resumes;
+                self->resumeUpload(upload);
+                return;
+            }
+            self->uploadFailed(upload, failureText(reply.request), false);
+        });
+}
+
+void OneDrive::uploadFinished(const std::shared_ptr<Upload>& upload, const QVariantMap& record)
+{
+    const ItemPtr& item = upload->item;
+    item->setRequestAPI(nullptr);
+    UpLoader::notifyUploadItemWithUploadcurrentSize(item, upload->size);
+    UpLoader::notifyUploadItemWithUploadProgress(item, 100.0);
+    UpLoader::notifyUploadItemWithUploadState(item, quint64(TransferState::Uploaded));
+    checkUploadParent(item);
+    reportUploadSuccess(item);
+    const OneDriveMetadata uploaded = OneDriveMetadata::fromJson(record);
+    if (uploaded.isValid()) {
+        item->setItemIDOrPath(uploaded.id);
+        item->setFileName(uploaded.name);
+        item->setDisplayName(ProviderNames::deletingPathExtension(uploaded.name));
+    }
+    TransferHistoryWriter::recordFinished(item);
+    finishUploadTask(item);
+}
+
+void OneDrive::uploadFailed(const std::shared_ptr<Upload>& upload, const QString& text, bool quota)
+{
+    const ItemPtr& item = upload->item;
+    item->setRequestAPI(nullptr);
+    const bool cancelled = item->state() == TransferState::UploadCancelled;
+    if (!upload->uploadUrl.isEmpty()) {
+        // The service keeps the bytes of an open session: give them up.
+        auto cancel = std::make_shared<OneDUploadSessionCancelAPI>();
+        cancel->initWithUploadUrl(upload->uploadUrl, 0, 0, 0, QString());
+        send(cancel, nullptr, nullptr);
+        upload->uploadUrl.clear();
+    }
+    failUploadItem(item);
+    if (quota)
+        responseStorageQuotaExceededWithNotify(*this);
+    if (!cancelled)
+        reportUploadFailure(item, text, true);
+    TransferHistoryWriter::recordFinished(item);
+    finishUploadTask(item);
+}
