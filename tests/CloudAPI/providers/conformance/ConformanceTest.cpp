@@ -620,10 +620,11 @@ TEST_P(ProviderConformance, RefusedTokenPostsRefreshTokenInvalid)
     // Renewed elsewhere: the token the drive holds is no longer accepted.
     account->setProviderToken(driveID, "pt-rotated", QDateTime::currentSecsSinceEpoch() + 3600);
 
-    manager->deleteDriveItem({harness->operationItem(file)});
-    const auto report = waitForReport(DriveEvent::Delete, 1);
-    ASSERT_TRUE(report);
-    EXPECT_FALSE(report->complete);
+    CallbackRecorder recorder;
+    drive->deleteFilesOrFolders({harness->operationItem(file)}, recorder.success(), recorder.fail());
+    ASSERT_TRUE(recorder.waitFor(1, 30000));
+    EXPECT_FALSE(recorder.last().success);
+    EXPECT_EQ(recorder.last().response->responseCode(), DriveResponseCode::TokenInvalid);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->itemFailures.empty(); }, 30000));
     EXPECT_TRUE(screen->itemSuccesses.empty());
     EXPECT_EQ(screen->itemFailures[0].value("deleteItem"), harness->reference(file));
@@ -659,10 +660,12 @@ TEST_P(ProviderConformance, FullStorageRefusesUploadsAndCopiesWithTheQuotaNotice
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1; }, 30000));
     EXPECT_EQ(notices[0].value(DriveNotification::StorageQuotaExceededKey), row->quotaWord);
 
-    manager->copyToNewParentIDOrPath(harness->folderReference(target), {harness->operationItem(file)});
-    const auto copy = waitForReport(DriveEvent::Copy, 1);
-    ASSERT_TRUE(copy);
-    EXPECT_FALSE(copy->complete);
+    CallbackRecorder copy;
+    drive->copyToNewParentIDOrPath(harness->folderReference(target), {harness->operationItem(file)}, copy.success(),
+                                   copy.fail());
+    ASSERT_TRUE(copy.waitFor(1, 30000));
+    EXPECT_FALSE(copy.last().success);
+    EXPECT_EQ(copy.last().response->responseCode(), DriveResponseCode::StorageQuotaExceeded);
     EXPECT_FALSE(exists("/S/To/a.txt"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 2 && screen->itemFailures.size() == 1; }, 30000));
 
