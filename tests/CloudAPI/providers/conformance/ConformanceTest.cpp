@@ -648,17 +648,7 @@ TEST_P(ProviderConformance, FullStorageRefusesUploadsAndCopiesWithTheQuotaNotice
         EXPECT_EQ(n.sender, static_cast<const void*>(drive.get()));
         notices.push_back(n.userInfo);
     });
-    const QString local = localDir + "/full.txt";
-    writeFile(local, "no room");
     harness->setStorageFull(true);
-
-    auto refused = localItem(local, harness->folderReference(itemAt("/S")));
-    drive->uploadItems({refused});
-    ASSERT_TRUE(waitForFinalState(refused));
-    EXPECT_EQ(refused->state(), TransferState::UploadFailed);
-    EXPECT_FALSE(exists("/S/full.txt"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1; }, 30000));
-    EXPECT_EQ(notices[0].value(DriveNotification::StorageQuotaExceededKey), row->quotaWord);
 
     CallbackRecorder copy;
     drive->copyToNewParentIDOrPath(harness->folderReference(target), {harness->operationItem(file)}, copy.success(),
@@ -667,14 +657,25 @@ TEST_P(ProviderConformance, FullStorageRefusesUploadsAndCopiesWithTheQuotaNotice
     EXPECT_FALSE(copy.last().success);
     EXPECT_EQ(copy.last().response->responseCode(), DriveResponseCode::StorageQuotaExceeded);
     EXPECT_FALSE(exists("/S/To/a.txt"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 2 && screen->itemFailures.size() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1 && screen->itemFailures.size() == 1; }, 30000));
+    EXPECT_EQ(notices[0].value(DriveNotification::StorageQuotaExceededKey), row->quotaWord);
 
-    // Room again: the same upload goes through.
+    const QString local = localDir + "/full.txt";
+    writeFile(local, "no room");
+    auto upload = localItem(local, harness->folderReference(itemAt("/S")));
+    drive->uploadItems({upload});
+    ASSERT_TRUE(waitForFinalState(upload));
+    EXPECT_EQ(upload->state(), TransferState::UploadFailed);
+    EXPECT_FALSE(exists("/S/full.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive->activeUploadCount == 0 && drive->uploadArray.empty(); }, 30000));
+
+    // Room again, and the same upload asked for again: it goes through.
     harness->setStorageFull(false);
-    auto again = localItem(local, harness->folderReference(itemAt("/S")));
-    drive->uploadItems({again});
-    ASSERT_TRUE(waitForFinalState(again));
-    EXPECT_EQ(again->state(), TransferState::Uploaded);
+    drive->uploadItems({upload});
+    ASSERT_TRUE(waitForFinalState(upload));
+    EXPECT_EQ(upload->state(), TransferState::Uploaded);
     EXPECT_EQ(harness->content("/S/full.txt"), "no room");
     EXPECT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].value(DriveNotification::StorageQuotaExceededKey), row->quotaWord);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive->activeUploadCount == 0 && drive->uploadArray.empty(); }, 30000));
 }
