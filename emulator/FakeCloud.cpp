@@ -279,6 +279,13 @@ void FakeCloud::Impl::dispatch(const httplib::Request& req, httplib::Response& r
     if (fault && fault->dropMidBody && !res.content_provider_) {
         std::string contentType = res.get_header_value("Content-Type");
         answerWithHalfBody(res, res.body, contentType.empty() ? fault->contentType : contentType);
+    } else if (fault && fault->dropMidBody && res.content_length_ > 0) {
+        // A streamed answer stops at half its length, and the connection closes.
+        const size_t cut = std::max<size_t>(1, res.content_length_ / 2);
+        res.content_provider_ = [inner = std::move(res.content_provider_), cut](size_t offset, size_t length,
+                                                                                 httplib::DataSink& sink) {
+            return offset < cut && inner(offset, std::min(length, cut - offset), sink);
+        };
     }
 }
 

@@ -34,7 +34,8 @@ struct RecordedRequest {
 
 // What a route answers instead of its handler, for the next `count` matching calls.
 // A dropped body is the fault's status and body (64 KiB of filler when the body is
-// empty), or with passThrough the real handler's answer, cut at half its length.
+// empty), or with passThrough the real handler's answer (streamed ones too), cut at
+// half its length.
 // Qt resends a request once when a kept-alive connection closes before any reply,
 // so a closeWithoutReply meant to reach a Qt client as an error needs count >= 2.
 struct Fault {

@@ -120,6 +120,8 @@ void BaseDrive::downloadItems(const DriveItemList& items)
         item->setState(TransferState::Idle);
         const QString target = downloadTargetOf(*item);
         // Numbered against the list itself: two items of one name get name and name(1).
+        // The item's own target from an earlier run is no clash: a retry continues there.
+        item->setLocalPath(QString());
         item->setLocalPath(target.isEmpty() ? QString() : getFilePathAlias(target, items));
         downloadItem(item);
     }

@@ -160,6 +160,22 @@ TEST(FakeCloud, DroppedBodyAndClosedConnectionAreTransportErrors)
     ASSERT_TRUE(normal);
     EXPECT_EQ(normal->body, whole);
     EXPECT_EQ(cloud.requestsTo("/download").size(), 3u);
+
+    // A streamed answer is cut the same way.
+    cloud.route("GET", "/stream", [whole](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(whole.size(), "application/octet-stream",
+                                 [whole](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     return sink.write(whole.data() + offset, std::min<size_t>(length, 1000));
+                                 });
+    });
+    cloud.injectFault("GET", "/stream", drop);
+    received.clear();
+    auto streamed = client.Get("/stream", [&](const char* data, size_t len) {
+        received.append(data, len);
+        return true;
+    });
+    EXPECT_FALSE(streamed);
+    EXPECT_EQ(received.size(), whole.size() / 2);
 }
 
 TEST(FakeCloud, AnalyticsCollectorsAnswerEmpty200)

@@ -165,7 +165,15 @@ void deliverFolder(const std::shared_ptr<BaseDrive>& self, const TransferDirecti
 void finishTask(const std::shared_ptr<BaseDrive>& self, const TransferDirection& direction, const ItemPtr& item)
 {
     Dispatch::dispatchMain([self, direction, item] {
-        (self.get()->*direction.removeTask)(item);
+        if (item->state() == direction.waiting) {
+            // Queued again between its end and now (a retry): it keeps its place in the
+            // list, and only the slot of the run that ended is given back.
+            qint64& active = direction.active(*self, item->isSync());
+            if (active > 0)
+                --active;
+        } else {
+            (self.get()->*direction.removeTask)(item);
+        }
         (self.get()->*direction.startNext)(item->isSync());
     });
 }

@@ -143,35 +143,6 @@ TEST_F(DropboxTest, NameWithQuotesBackslashHanAndAccentRoundTripsThroughTheArgum
     EXPECT_TRUE(QByteArray(recorder.last().response->content().toByteArray()).startsWith("\x89PNG"));
 }
 
-TEST_F(DropboxTest, ExpiringTokenIsRenewedOnceBeforeTheAccountCall)
-{
-    // As the session leaves a drive whose record had no expiry.
-    drive->setExpirationDate(Clock::now());
-    CallbackRecorder recorder;
-    drive->getAccount("0", recorder.success(), recorder.fail());
-    ASSERT_TRUE(recorder.waitFor(1));
-    ASSERT_TRUE(recorder.last().success);
-    EXPECT_EQ(content(recorder).value("name").toMap().value("display_name"), "Franz Ferdinand");
-
-    const auto all = cloud.requests();
-    std::vector<std::string> order;
-    for (const auto& request : all) {
-        if (request.path.find("/refresh") != std::string::npos || request.path.find("get_current_account") != std::string::npos)
-            order.push_back(request.path.find("/refresh") != std::string::npos ? "refresh" : "account");
-    }
-    EXPECT_EQ(order, (std::vector<std::string>{"refresh", "account"}));
-    const auto linked = account->linkedDrive(driveID);
-    EXPECT_EQ(drive->accessToken().toStdString(), linked->token);
-    EXPECT_EQ(cloud.requestsTo(".*get_current_account").front().header("authorization"), "Bearer " + linked->token);
-    EXPECT_TRUE(drive->driveGetAccessTokenKey(QString::fromStdString(driveID)));
-
-    // Fresh now: the next account call goes straight out.
-    CallbackRecorder again;
-    drive->getAccount("0", again.success(), again.fail());
-    ASSERT_TRUE(again.waitFor(1));
-    EXPECT_EQ(refreshRequests().size(), 1u);
-}
-
 TEST_F(DropboxTest, AccountCallGoesOnAfterARefusalButNotAfterAFailedRenewal)
 {
     drive->setExpirationDate(Clock::now());

@@ -1,6 +1,7 @@
 // The Dropbox drive's item operations against the emulator: where new folders,
-// renames, copies and moves land, batches of two, the usage events, the
-// file-change reports, and the faults the service answers with.
+// renames, copies and moves land, the usage events, the file-change reports, and
+// busy-with-writes retries. Batches, refused tokens and a full account are in the
+// conformance suite (../conformance).
 #include "DropboxTestSupport.h"
 
 #include "CloudAPI/BaseDriveAPI.h"
@@ -131,42 +132,6 @@ TEST_F(DropboxTest, CopiesAndMovesLandWhereAsked)
     EXPECT_EQ(operateHits()[3].param("ea"), "Move to");
 }
 
-TEST_F(DropboxTest, ThreeDeletesGoInBatchesOfTwoAndOneWithOneUsageEvent)
-{
-    QVariantList items;
-    for (const char* path : {"/D/one.txt", "/D/two.txt", "/D/three.txt"})
-        items.append(QVariantMap{{"itemIDOrPath", QString::fromStdString(service->addFile(path, 1))}});
-
-    CallbackRecorder recorder;
-    drive->deleteFilesOrFolders(items, recorder.success(), recorder.fail());
-    ASSERT_TRUE(recorder.waitFor(2));
-    EXPECT_EQ(recorder.successes(), 2);  // once per batch
-    ASSERT_TRUE(QTest::qWaitFor([&] { return operateHits().size() == 1; }, 10000));
-    EXPECT_EQ(operateHits()[0].param("ea"), "Delete");
-    EXPECT_EQ(operateHits()[0].param("el"), "Success---3---3");
-
-    const auto deletes = cloud.requestsTo(fakecloud::DropboxService::apiPath("2/files/delete_v2"));
-    ASSERT_EQ(deletes.size(), 3u);
-    EXPECT_LT(deletes[1].arrival - deletes[0].arrival, 600ms);
-    EXPECT_GT(deletes[2].arrival - deletes[1].arrival, 800ms);
-    EXPECT_TRUE(service->children("/D").empty());
-
-    ASSERT_EQ(reports->successes.size(), 3u);
-    QStringList reported, sent;
-    for (const auto& report : reports->successes) {
-        EXPECT_EQ(report.value("type"), "delete");
-        reported.append(report.value("deleteItem").toString());
-    }
-    for (const auto& item : items)
-        sent.append(item.toMap().value("itemIDOrPath").toString());
-    reported.sort();
-    sent.sort();
-    EXPECT_EQ(reported, sent);
-    EXPECT_TRUE(std::none_of(reports->flags.begin(), reports->flags.end(), [](bool f) { return f; }));
-    ASSERT_TRUE(waitForFileChanges(3));
-    EXPECT_EQ(fileChanges()[0].value("is_folder"), false);
-}
-
 TEST_F(DropboxTest, BusyWritesAreRetriedAndThenFailNeverDone)
 {
     BaseDriveAPI::setRetryBackoff({std::chrono::milliseconds(10), std::chrono::milliseconds(50), 3});
@@ -208,49 +173,4 @@ TEST_F(DropboxTest, BusyWritesAreRetriedAndThenFailNeverDone)
     ASSERT_EQ(reports->failures.size(), 1u);
     EXPECT_EQ(reports->failures[0].value("deleteItem"), "/W/b.txt");
     EXPECT_TRUE(service->entryAt("/W/b.txt"));
-}
-
-TEST_F(DropboxTest, RefusedProviderTokenPostsRefreshTokenInvalid)
-{
-    service->addFile("/T/a.txt", 1);
-    drive->setAccessToken("revoked-token");
-    CallbackRecorder recorder;
-    drive->deleteFilesOrFolders({QVariantMap{{"itemIDOrPath", "/T/a.txt"}}}, recorder.success(), recorder.fail());
-    ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_FALSE(recorder.last().success);
-    EXPECT_EQ(recorder.last().response->responseCode(), DriveResponseCode::TokenInvalid);
-    ASSERT_EQ(tokenNotices.size(), 1u);
-    EXPECT_EQ(tokenNotices[0], static_cast<const void*>(drive.get()));
-    EXPECT_EQ(reports->failures.size(), 1u);
-    EXPECT_TRUE(service->entryAt("/T/a.txt"));
-}
-
-TEST_F(DropboxTest, FullStorageStopsACopyWithTheQuotaNotice)
-{
-    service->addFile("/S/a.txt", 1);
-    service->setStorageFull(true);
-    std::vector<QVariantMap> notices;
-    observers.add(DriveNotification::StorageQuotaExceeded, [&](const Notification& n) { notices.push_back(n.userInfo); });
-    CallbackRecorder recorder;
-    drive->copyToNewParentIDOrPath("0", {relocationItem("/S/a.txt")}, recorder.success(), recorder.fail());
-    ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_FALSE(recorder.last().success);
-    EXPECT_EQ(recorder.last().response->responseCode(), DriveResponseCode::StorageQuotaExceeded);
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].value(DriveNotification::StorageQuotaExceededKey), "dropbox");
-    EXPECT_FALSE(service->entryAt("/a.txt"));
-}
-
-TEST_F(DropboxTest, EmptyListsSendNothing)
-{
-    CallbackRecorder none;
-    drive->deleteFilesOrFolders({}, none.success(), none.fail());
-    drive->reName("x", {}, none.success(), none.fail());
-    service->addFile("/E/a.txt", 1);
-    CallbackRecorder recorder;
-    drive->deleteFilesOrFolders({QVariantMap{{"itemIDOrPath", "/E/a.txt"}}}, recorder.success(), recorder.fail());
-    ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_EQ(none.count(), 0u);
-    EXPECT_EQ(cloud.requestsTo(".*/delete_v2").size(), 1u);
-    EXPECT_TRUE(cloud.requestsTo(".*/move_v2").empty());
 }

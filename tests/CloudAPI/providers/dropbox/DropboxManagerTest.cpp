@@ -1,5 +1,6 @@
-// The Dropbox manager against the emulator: listings as one report, the row mapping,
-// the account's names and space, the item operations' events, and search pages.
+// The Dropbox manager against the emulator: how a listing walk ends on odd pages, the
+// row mapping, and the account's names and space. What every provider's manager does
+// alike is in the conformance suite (../conformance).
 #include "DropboxTestSupport.h"
 
 #include "CloudAPI/providers/ProviderTable.h"
@@ -26,21 +27,6 @@ public:
     }
 };
 
-class RecordingSearch : public CLXBaseManagerSearchDelegate {
-public:
-    std::vector<CLXDriveModelList> pages;
-    std::vector<QVariant> tokens;
-    int failures = 0;
-
-    void loadDriveComplete(const CLXDriveModelList& rows, const QVariant& token,
-                           const std::shared_ptr<CLXBaseManager>&) override
-    {
-        pages.push_back(rows);
-        tokens.push_back(token);
-    }
-    void loadDriveDataFail() override { ++failures; }
-};
-
 class DropboxManagerTest : public DropboxTest {
 protected:
     void SetUp() override
@@ -60,30 +46,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(DropboxManagerTest, FolderOfTwelveHundredEntriesArrivesAsOneListingReport)
-{
-    for (int i = 0; i < 1200; ++i)
-        service->addFile("/Big/f" + std::to_string(i) + ".txt", 1);
-    manager->recursiveDirectoryContentsDics("/Big", true);
-    ASSERT_TRUE(screen->waitFor(1));
-    // Nothing else follows the one report.
-    CallbackRecorder marker;
-    drive->getList("/Big", "1", "0", marker.success(), marker.fail());
-    ASSERT_TRUE(marker.waitFor(1));
-    ASSERT_EQ(screen->reports.size(), 1u);
-
-    const auto& report = screen->reports[0];
-    EXPECT_TRUE(report.complete);
-    EXPECT_EQ(report.event, DriveEvent::FolderListing);
-    const CLXDriveModelList rows = DriveResultList::rowsOf(report.list);
-    ASSERT_EQ(rows.size(), 1200);
-    EXPECT_EQ(rows.front()->fileName(), "f0.txt");
-    EXPECT_EQ(rows.back()->filePath(), "/Big/f1199.txt");
-    EXPECT_EQ(rows.back()->driveID().toStdString(), driveID);
-    EXPECT_EQ(bodiesTo("2/files/list_folder").front().value("limit").toInt(), 500);
-    EXPECT_EQ(bodiesTo("2/files/list_folder/continue").size(), 2u);
-}
 
 TEST_F(DropboxManagerTest, LaterPageFailureDeliversTheRowsSoFarAndFirstPageFailureFails)
 {
@@ -256,83 +218,6 @@ TEST_F(DropboxManagerTest, AccountFillsNamesAndSpaceAndPostsTwice)
     ASSERT_TRUE(QTest::qWaitFor([&] { return posts == 4; }, 15000));
     EXPECT_EQ(drive->usedCapacity(), 42);
     EXPECT_EQ(drive->totalCapacity(), 10000000000LL);
-}
-
-TEST_F(DropboxManagerTest, ItemOperationsReportTheirEvents)
-{
-    QVariantList items;
-    for (const char* path : {"/D/1.txt", "/D/2.txt", "/D/3.txt"})
-        items.append(QVariantMap{{"itemIDOrPath", QString::fromStdString(service->addFile(path, 1))}});
-    manager->deleteDriveItem(items);
-    ASSERT_TRUE(screen->waitFor(2));  // once per batch, each with every item
-    for (const auto& report : screen->reports) {
-        EXPECT_TRUE(report.complete);
-        EXPECT_EQ(report.event, DriveEvent::Delete);
-        EXPECT_EQ(report.list, items);
-    }
-    screen->reports.clear();
-
-    service->addFile("/R/old.txt", 1);
-    auto row = std::make_shared<CLXDriveModel>();
-    manager->reName("new.md", {QVariantMap{{"itemIDOrPath", "/R/old.txt"}, {"itemID", "id:x"}, {"isFolder", 0}}}, row);
-    ASSERT_TRUE(screen->waitFor(1));
-    EXPECT_EQ(screen->reports[0].event, DriveEvent::Rename);
-    ASSERT_EQ(DriveResultList::rowsOf(screen->reports[0].list).size(), 1);
-    EXPECT_EQ(row->fileName(), "new.md");
-    EXPECT_EQ(row->displayName(), "new");
-    EXPECT_EQ(row->filePath(), "/R/new.md");
-
-    auto missing = std::make_shared<CLXDriveModel>();
-    manager->reName("x", {QVariantMap{{"itemIDOrPath", "/R/none"}, {"itemID", "id:y"}, {"isFolder", 0}}}, missing);
-    ASSERT_TRUE(screen->waitFor(2));
-    EXPECT_FALSE(screen->reports[1].complete);
-    EXPECT_EQ(DriveResultList::rowAt(screen->reports[1].list.value(0)), missing);
-
-    auto folder = std::make_shared<CLXDriveModel>();
-    manager->createFolder("New", "/R", folder);
-    ASSERT_TRUE(screen->waitFor(3));
-    EXPECT_EQ(screen->reports[2].event, DriveEvent::NewFolder);
-    EXPECT_EQ(folder->filePath(), "/R/New");
-    EXPECT_TRUE(folder->isFolder());
-    EXPECT_EQ(folder->extension(), "Folder");
-    EXPECT_EQ(folder->itemIDOrPath().toStdString(), service->entryAt("/R/New")->id);
-    EXPECT_EQ(folder->driveID().toStdString(), driveID);
-
-    manager->moveToNewParent("/R/New", {QVariantMap{{"fromItemIDOrPath", "/R/new.md"}}});
-    ASSERT_TRUE(screen->waitFor(4));
-    EXPECT_EQ(screen->reports[3].event, DriveEvent::Move);
-    EXPECT_EQ(screen->reports[3].list, (QVariantList{QString::fromStdString(service->entryAt("/R/New/new.md")->id)}));
-
-    manager->copyToNewParentIDOrPath("0", {QVariantMap{{"fromItemIDOrPath", "/R/New/new.md"}}});
-    ASSERT_TRUE(screen->waitFor(5));
-    EXPECT_EQ(screen->reports[4].event, DriveEvent::Copy);
-    const CLXDriveModelList copies = DriveResultList::rowsOf(screen->reports[4].list);
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(copies[0]->filePath(), "/new.md");
-    EXPECT_TRUE(copies[0]->driveID().isEmpty());
-}
-
-TEST_F(DropboxManagerTest, SearchPagesReachTheSearchManager)
-{
-    for (int i = 0; i < 120; ++i)
-        service->addFile("/S/holiday " + std::to_string(i) + ".jpg", 1);
-    auto search = std::make_shared<RecordingSearch>();
-    manager->setSearchDelegete(search);
-    manager->searchContent("holiday", "100", "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->pages.size() == 1; }, 15000));
-    EXPECT_EQ(search->pages[0].size(), 100);
-    EXPECT_EQ(search->tokens[0].toString(), "100");
-    EXPECT_EQ(search->pages[0][0]->fileTypeEnum(), FileTypeCode::Image);
-    EXPECT_EQ(search->pages[0][0]->driveID().toStdString(), driveID);
-
-    manager->searchContent("holiday", "100", "100");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->pages.size() == 2; }, 15000));
-    EXPECT_EQ(search->pages[1].size(), 20);
-    EXPECT_FALSE(search->tokens[1].isValid());
-
-    manager->searchContent("nothing-here", "100", "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->pages.size() == 3; }, 15000));
-    EXPECT_TRUE(search->pages[2].isEmpty());
 }
 
 TEST_F(DropboxManagerTest, TheHubMakesThisManagerForDropboxDrives)

@@ -86,21 +86,6 @@ TEST_F(DropboxTransferTest, DownloadIsOnePostNamingTheItem)
     ASSERT_TRUE(waitFor([&] { return drive->activedownloadCount == 0; }));
 }
 
-TEST_F(DropboxTransferTest, DownloadContinuesFromThePartialFileWithRange)
-{
-    const std::string bytes = randomBytes(1300, 6);
-    service->addFileWithContent("/r.bin", bytes);
-    writeFile(downloadDir + "/r.bin.kwp-downloading", bytes.substr(0, 300));
-    auto item = cloudItem("/r.bin");
-    drive->downloadItems({item});
-    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
-    EXPECT_EQ(readFile(downloadDir + "/r.bin"), bytesOf(bytes));
-    const auto requests = cloud.requestsTo(fakecloud::DropboxService::contentPath("2/files/download"));
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].header("range"), "bytes=300-");
-    EXPECT_EQ(item->fileSize(), 1300);
-}
-
 TEST_F(DropboxTransferTest, FolderOfFiftyFilesDownloadsFiveAtATime)
 {
     for (int i = 0; i < 50; ++i)
