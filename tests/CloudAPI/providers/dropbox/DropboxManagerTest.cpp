@@ -321,11 +321,12 @@ TEST_F(DropboxManagerTest, SearchPagesReachTheSearchManager)
     manager->searchContent("holiday", "100", "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->pages.size() == 1; }, 15000));
     EXPECT_EQ(search->pages[0].size(), 100);
-    EXPECT_EQ(search->tokens[0].toString(), "100");
+    const QString token = search->tokens[0].toString();
+    ASSERT_FALSE(token.isEmpty());
     EXPECT_EQ(search->pages[0][0]->fileTypeEnum(), FileTypeCode::Image);
     EXPECT_EQ(search->pages[0][0]->driveID().toStdString(), driveID);
 
-    manager->searchContent("holiday", "100", "100");
+    manager->searchContent("holiday", "100", token);
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->pages.size() == 2; }, 15000));
     EXPECT_EQ(search->pages[1].size(), 20);
     EXPECT_FALSE(search->tokens[1].isValid());
