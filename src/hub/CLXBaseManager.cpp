@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimeZone>
 
@@ -562,7 +563,9 @@ void CLXBaseManager::matchingSqlite(const CLXDriveModelPtr& row, qint32 imageSiz
     const FileTypeCode fileType = row->fileTypeEnum();
     const ProviderDescriptor* provider = ProviderRegistry::find(type);
     const ThumbnailRule rule = provider ? provider->thumbnails : ThumbnailRule{};
-    const bool eligible = rule.imagesOnly ? fileType == FileTypeCode::Image : fileType != FileTypeCode::Folder;
+    const bool image = fileType == FileTypeCode::Image ||
+                       (!row->isFolder() && rule.moreImageTypes.contains(QFileInfo(row->fileName()).suffix().toLower()));
+    const bool eligible = rule.imagesOnly ? image : fileType != FileTypeCode::Folder;
     if (!eligible) {
         row->setLoadingImage(2);
         return;

@@ -375,4 +375,26 @@ TEST_F(DropboxTest, ThumbnailsAskForAnOutputFormatWhateverThePictureIs)
         QImage decoded;
         EXPECT_TRUE(decoded.loadFromData(thumbnail.last().response->content().toByteArray()));
     }
+
+    // The manager asks for the picture types the service takes beyond the usual images.
+    auto manager = CLXBaseManager::create<CLXDropBoxManager>(drive);
+    const std::string route = fakecloud::DropboxService::contentPath("2/files/get_thumbnail");
+    for (const char* name : {"scan.ppm", "page.tif", "notes.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("/T/") + name;
+        service->addFileWithContent(path, bytes.toStdString());
+        auto row = std::make_shared<CLXDriveModel>();
+        manager->createDriveEntity(row, QVariantMap{{".tag", "file"},
+                                                    {"name", name},
+                                                    {"path_display", QString::fromStdString(path)},
+                                                    {"id", QString::fromStdString(service->entryAt(path)->id)}});
+        const size_t before = cloud.requestsTo(route).size();
+        manager->matchingSqlite(row, 1);
+        const bool picture = std::string(name) != "notes.txt";
+        if (picture) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return row->loadingImage() == 2; }, 10000));
+            EXPECT_FALSE(row->thumbnilData().isEmpty());
+        }
+        EXPECT_EQ(cloud.requestsTo(route).size(), before + (picture ? 1 : 0));
+    }
 }
