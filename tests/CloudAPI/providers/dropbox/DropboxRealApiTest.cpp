@@ -174,7 +174,12 @@ TEST_F(DropboxTest, AFullAccountPostsTheStorageNoticeForNewFoldersCopiesAndMoves
 
 TEST_F(DropboxTest, WriteContentionAndRateLimitsAreRetriedThenTheWorkIsDone)
 {
+    const BaseDriveAPI::RetryBackoff usual = BaseDriveAPI::retryBackoff();
     BaseDriveAPI::setRetryBackoff({std::chrono::milliseconds(10), std::chrono::milliseconds(50), 3});
+    struct Restore {
+        BaseDriveAPI::RetryBackoff backoff;
+        ~Restore() { BaseDriveAPI::setRetryBackoff(backoff); }
+    } restore{usual};
     for (const char* name : {"a", "b", "c", "d"})
         service->addFile(std::string("/W/") + name + ".txt", 1);
 
