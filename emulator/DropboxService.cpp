@@ -112,7 +112,7 @@ struct DropboxService::Impl {
         bool ok = false;
         bool root = false;
         std::string display;  // "/A/b" from the root ("" for the root)
-        std::string problem;  // "pattern" (answered 400), "not_found", "malformed_path"
+        std::string problem;  // "pattern", "root_slash" (both answered 400), "not_found", "malformed_path"
     };
 
     std::mutex mutex;
@@ -122,6 +122,10 @@ struct DropboxService::Impl {
     std::function<bool(const std::string&)> validator;
     Account account;
     bool storageFull = false;
+    int contentionLeft = 0;
+    std::set<std::string> expiredTokens;
+    std::set<FileTree::Id> notDownloadable;
+    uint64_t cursorEpoch = 1;
     std::map<std::string, Session> sessions;
     uint64_t nextSession = 1;
     std::vector<SessionCall> calls;
@@ -188,17 +192,32 @@ struct DropboxService::Impl {
         return entry;
     }
 
-    // "", "/" and "//" are the root; "id:<id>[/rest]" starts at that item; any other
-    // value must be an absolute path without an empty component.
-    Target parse(const std::string& path) const
+    // Path arguments as the service reads them. The root is the empty text, and only
+    // where the argument may name it (a listing, a search scope); "/" there is
+    // refused with the service's own hint. "id:<id>" names an item and "id:<id>/rest"
+    // a path below it, except where the argument takes a path only (a new folder).
+    // A trailing "/" or an empty component is a malformed path.
+    enum class PathArg { RootOrPath, Path, PathOnly };
+    Target parse(const std::string& path, PathArg kind = PathArg::Path) const
     {
         Target out;
-        if (path.empty() || path == "/" || path == "//") {
-            out.ok = out.root = true;
+        if (path.empty()) {
+            if (kind == PathArg::RootOrPath)
+                out.ok = out.root = true;
+            else
+                out.problem = "pattern";
+            return out;
+        }
+        if (path == "/") {
+            out.problem = kind == PathArg::RootOrPath ? "root_slash" : "malformed_path";
             return out;
         }
         std::string display;
         if (path.rfind("id:", 0) == 0) {
+            if (kind == PathArg::PathOnly) {
+                out.problem = "pattern";
+                return out;
+            }
             const size_t slash = path.find('/');
             const FileTree::Node* node = tree.node(path.substr(0, slash));
             if (!node || node->id == kRootId) {
@@ -219,6 +238,33 @@ struct DropboxService::Impl {
         out.ok = true;
         out.display = display;
         return out;
+    }
+
+    // Answers a target that names nothing usable: a malformed argument with 400 (where
+    // `field` lives: "request body: path", "HTTP header \"Dropbox-API-Arg\": path"), any
+    // other problem as the route error `tags` followed by the problem. False when the
+    // target is usable.
+    static bool refused(const Target& target, httplib::Response& res, const std::string& function,
+                        const std::string& field, QStringList tags)
+    {
+        if (target.ok)
+            return false;
+        if (target.problem == "pattern")
+            badRequest(res, function, field + ": did not match pattern");
+        else if (target.problem == "root_slash")
+            badRequest(res, function, field + ": Specify the root folder as an empty string rather than as \"/\".");
+        else
+            routeError(res, tags << q(target.problem));
+        return true;
+    }
+
+    // One write refused for lock contention, while the test asks for it.
+    bool contended()
+    {
+        if (contentionLeft <= 0)
+            return false;
+        --contentionLeft;
+        return true;
     }
 
     // The item a target names, or null (the root never counts as one).
@@ -264,7 +310,7 @@ struct DropboxService::Impl {
             object.insert("server_modified", q(entry.serverModified));
             object.insert("rev", q(entry.rev));
             object.insert("size", qint64(entry.size));
-            object.insert("is_downloadable", true);
+            object.insert("is_downloadable", notDownloadable.count(node.id) == 0);
         }
         return object;
     }
@@ -274,6 +320,11 @@ struct DropboxService::Impl {
         const std::string header = req.get_header_value("Authorization");
         const std::string scheme = "Bearer ";
         const std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
+        if (expiredTokens.count(token) > 0) {
+            replyJson(res, 401, {{"error_summary", "expired_access_token/.."},
+                                 {"error", QJsonObject{{".tag", "expired_access_token"}}}});
+            return false;
+        }
         bool ok = false;
         if (!token.empty())
             ok = tokens.count(token) > 0 || (validator && validator(token));
@@ -288,7 +339,10 @@ struct DropboxService::Impl {
     void listFolder(const QJsonObject& body, httplib::Response& res);
     void listFolderContinue(const QJsonObject& body, httplib::Response& res);
     void listPage(const FileTree::Id& folder, uint64_t after, int limit, httplib::Response& res);
-    void search(const QJsonObject& body, httplib::Response& res);
+    void searchV2(const QJsonObject& body, httplib::Response& res);
+    void searchContinueV2(const QJsonObject& body, httplib::Response& res);
+    void searchPage(const FileTree::Id& scope, const QString& query, qint64 start, qint64 maxResults,
+                    httplib::Response& res);
     void createFolder(const QJsonObject& body, httplib::Response& res);
     void remove(const QJsonObject& body, httplib::Response& res);
     void relocate(const QJsonObject& body, bool isCopy, httplib::Response& res);
@@ -303,6 +357,36 @@ struct DropboxService::Impl {
                                                      const std::string& function);
 };
 
+namespace {
+
+// Listing cursors carry the epoch they were made in; invalidating the cursors starts
+// a new one, and an older cursor is answered "reset".
+std::string epochCursor(uint64_t epoch, const std::string& inner)
+{
+    return "e" + std::to_string(epoch) + "." + inner;
+}
+
+std::optional<std::pair<uint64_t, std::string>> splitEpochCursor(const std::string& text)
+{
+    const size_t dot = text.find('.');
+    if (text.size() < 3 || text[0] != 'e' || dot == std::string::npos || dot < 2)
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong epoch = QString::fromStdString(text.substr(1, dot - 1)).toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::make_pair(uint64_t(epoch), text.substr(dot + 1));
+}
+
+// A search cursor: the query, its scope, the page size and where the next page starts.
+std::string searchCursor(const QString& query, const std::string& scope, qint64 maxResults, qint64 start)
+{
+    const QJsonObject state{{"q", query}, {"p", q(scope)}, {"m", maxResults}, {"s", start}};
+    return QJsonDocument(state).toJson(QJsonDocument::Compact).toBase64(QByteArray::Base64UrlEncoding).toStdString();
+}
+
+} // namespace
+
 void DropboxService::Impl::listPage(const FileTree::Id& folder, uint64_t after, int limit, httplib::Response& res)
 {
     const FileTree::Page page = tree.page(folder, after, size_t(limit));
@@ -310,22 +394,21 @@ void DropboxService::Impl::listPage(const FileTree::Id& folder, uint64_t after, 
     for (const FileTree::Node* node : page.entries)
         entries.append(metadata(*node));
     const FileTree::Cursor cursor{folder, page.last, limit};
-    replyJson(res, 200, {{"entries", entries}, {"cursor", q(cursor.encode())}, {"has_more", page.more}});
+    replyJson(res, 200,
+              {{"entries", entries}, {"cursor", q(epochCursor(cursorEpoch, cursor.encode()))}, {"has_more", page.more}});
 }
 
 void DropboxService::Impl::listFolder(const QJsonObject& body, httplib::Response& res)
 {
+    const std::string function = "files/list_folder";
     if (!body.contains("path"))
-        return badRequest(res, "files/list_folder", "request body: missing required field 'path'");
+        return badRequest(res, function, "request body: missing required field 'path'");
     const int limit = body.contains("limit") ? body.value("limit").toInt() : 2000;
     if (limit < 1 || limit > 2000)
-        return badRequest(res, "files/list_folder", "request body: limit: value out of range");
-    const Target folder = parse(s(body.value("path").toString()));
-    if (!folder.ok) {
-        if (folder.problem == "pattern")
-            return badRequest(res, "files/list_folder", "request body: path: did not match pattern");
-        return routeError(res, {"path", q(folder.problem)});
-    }
+        return badRequest(res, function, "request body: limit: value out of range");
+    const Target folder = parse(s(body.value("path").toString()), PathArg::RootOrPath);
+    if (refused(folder, res, function, "request body: path", {"path"}))
+        return;
     FileTree::Id id = tree.rootId();
     if (!folder.root) {
         const FileTree::Node* node = existing(folder);
@@ -340,40 +423,25 @@ void DropboxService::Impl::listFolder(const QJsonObject& body, httplib::Response
 
 void DropboxService::Impl::listFolderContinue(const QJsonObject& body, httplib::Response& res)
 {
-    const auto cursor = FileTree::Cursor::decode(s(body.value("cursor").toString()));
+    const auto parts = splitEpochCursor(s(body.value("cursor").toString()));
+    const auto cursor = parts ? FileTree::Cursor::decode(parts->second) : std::nullopt;
     if (!cursor || cursor->limit < 1)
         return badRequest(res, "files/list_folder/continue", "Invalid \"cursor\" parameter");
+    if (parts->first != cursorEpoch)
+        return routeError(res, {"reset"});
     const FileTree::Node* folder = tree.node(cursor->folder);
     if (!folder || !folder->isFolder)
         return routeError(res, {"reset"});
     listPage(folder->id, cursor->after, cursor->limit, res);
 }
 
-void DropboxService::Impl::search(const QJsonObject& body, httplib::Response& res)
+void DropboxService::Impl::searchPage(const FileTree::Id& scope, const QString& query, qint64 start,
+                                      qint64 maxResults, httplib::Response& res)
 {
-    const qint64 start = body.value("start").toInteger(0);
-    const qint64 maxResults = body.contains("max_results") ? body.value("max_results").toInteger() : 100;
-    if (!body.contains("path") || !body.contains("query"))
-        return badRequest(res, "files/search", "request body: missing required field");
-    if (maxResults < 1 || maxResults > 1000)
-        return badRequest(res, "files/search", "request body: max_results: value out of range");
-    if (start < 0 || start > 9999)
-        return badRequest(res, "files/search", "request body: start: value out of range");
-    const Target scope = parse(s(body.value("path").toString()));
-    if (!scope.ok)
-        return routeError(res, {"path", q(scope.problem)});
-    FileTree::Id scopeId = tree.rootId();
-    if (!scope.root) {
-        const FileTree::Node* node = existing(scope);
-        if (!node)
-            return routeError(res, {"path", "not_found"});
-        scopeId = node->id;
-    }
-    const QStringList words = body.value("query").toString().toLower().split(' ', Qt::SkipEmptyParts);
-
+    const QStringList words = query.toLower().split(' ', Qt::SkipEmptyParts);
     std::vector<const FileTree::Node*> hits;
     if (!words.isEmpty()) {
-        for (const FileTree::Node* node : tree.descendants(scopeId)) {
+        for (const FileTree::Node* node : tree.descendants(scope)) {
             const QString name = q(node->name).toLower();
             if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return name.contains(w); }))
                 hits.push_back(node);
@@ -382,22 +450,69 @@ void DropboxService::Impl::search(const QJsonObject& body, httplib::Response& re
     QJsonArray matches;
     qint64 index = start;
     for (; index < qint64(hits.size()) && matches.size() < maxResults; ++index) {
-        matches.append(QJsonObject{{"match_type", QJsonObject{{".tag", "filename"}}},
-                                   {"metadata", metadata(*hits[size_t(index)])}});
+        matches.append(QJsonObject{
+            {"match_type", QJsonObject{{".tag", "filename"}}},
+            {"metadata", QJsonObject{{".tag", "metadata"}, {"metadata", metadata(*hits[size_t(index)])}}}});
     }
-    replyJson(res, 200, {{"matches", matches}, {"more", index < qint64(hits.size())}, {"start", index}});
+    const bool more = index < qint64(hits.size());
+    QJsonObject reply{{"matches", matches}, {"has_more", more}};
+    if (more)
+        reply.insert("cursor", q(searchCursor(query, scope, maxResults, index)));
+    replyJson(res, 200, reply);
+}
+
+void DropboxService::Impl::searchV2(const QJsonObject& body, httplib::Response& res)
+{
+    const std::string function = "files/search_v2";
+    if (!body.value("query").isString())
+        return badRequest(res, function, "request body: missing required field 'query'");
+    const QString query = body.value("query").toString();
+    if (query.size() > 1000)
+        return badRequest(res, function, "request body: query: string too long");
+    const QJsonObject options = body.value("options").toObject();
+    const qint64 maxResults = options.contains("max_results") ? options.value("max_results").toInteger() : 100;
+    if (maxResults < 1 || maxResults > 1000)
+        return badRequest(res, function, "request body: options.max_results: value out of range");
+    FileTree::Id scopeId = tree.rootId();
+    if (options.contains("path")) {
+        const Target scope = parse(s(options.value("path").toString()), PathArg::RootOrPath);
+        if (refused(scope, res, function, "request body: options.path", {"path"}))
+            return;
+        if (!scope.root) {
+            const FileTree::Node* node = existing(scope);
+            if (!node)
+                return routeError(res, {"path", "not_found"});
+            scopeId = node->id;
+        }
+    }
+    searchPage(scopeId, query, 0, maxResults, res);
+}
+
+void DropboxService::Impl::searchContinueV2(const QJsonObject& body, httplib::Response& res)
+{
+    const QByteArray text = body.value("cursor").toString().toUtf8();
+    const QJsonObject state = QJsonDocument::fromJson(
+                                  QByteArray::fromBase64(text, QByteArray::Base64UrlEncoding)).object();
+    const qint64 maxResults = state.value("m").toInteger();
+    const qint64 start = state.value("s").toInteger(-1);
+    if (text.isEmpty() || !state.value("q").isString() || maxResults < 1 || start < 0)
+        return badRequest(res, "files/search/continue_v2", "request body: cursor: invalid cursor");
+    const FileTree::Node* scope = tree.node(s(state.value("p").toString()));
+    if (!scope)
+        return routeError(res, {"path", "not_found"});
+    searchPage(scope->id, state.value("q").toString(), start, maxResults, res);
 }
 
 void DropboxService::Impl::createFolder(const QJsonObject& body, httplib::Response& res)
 {
-    const Target target = parse(s(body.value("path").toString()));
-    if (!target.ok) {
-        if (target.problem == "pattern")
-            return badRequest(res, "files/create_folder_v2", "request body: path: did not match pattern");
-        return routeError(res, {"path", q(target.problem)});
-    }
-    if (target.root)
-        return routeError(res, {"path", "conflict", "folder"});
+    // The argument is a path: neither an id nor a path below one.
+    const Target target = parse(s(body.value("path").toString()), PathArg::PathOnly);
+    if (refused(target, res, "files/create_folder_v2", "request body: path", {"path"}))
+        return;
+    if (contended())
+        return routeError(res, {"path", "too_many_write_operations"});
+    if (storageFull)
+        return routeError(res, {"path", "insufficient_space"});
     const bool autorename = body.value("autorename").toBool();
     if (const FileTree::Node* clash = existing(target); clash && !autorename)
         return routeError(res, {"path", "conflict", clash->isFolder ? "folder" : "file"});
@@ -411,11 +526,13 @@ void DropboxService::Impl::createFolder(const QJsonObject& body, httplib::Respon
 void DropboxService::Impl::remove(const QJsonObject& body, httplib::Response& res)
 {
     const Target target = parse(s(body.value("path").toString()));
-    if (!target.ok && target.problem == "pattern")
-        return badRequest(res, "files/delete_v2", "request body: path: did not match pattern");
+    if (refused(target, res, "files/delete_v2", "request body: path", {"path_lookup"}))
+        return;
     const FileTree::Node* node = existing(target);
     if (!node)
         return routeError(res, {"path_lookup", "not_found"});
+    if (contended())
+        return routeError(res, {"too_many_write_operations"});
     const QJsonObject removed = metadata(*node);
     tree.remove(node->id);
     replyJson(res, 200, {{"metadata", removed}});
@@ -425,36 +542,32 @@ void DropboxService::Impl::relocate(const QJsonObject& body, bool isCopy, httpli
 {
     const char* function = isCopy ? "files/copy_v2" : "files/move_v2";
     const Target from = parse(s(body.value("from_path").toString()));
-    if (!from.ok && from.problem == "pattern")
-        return badRequest(res, function, "request body: from_path: did not match pattern");
+    if (refused(from, res, function, "request body: from_path", {"from_lookup"}))
+        return;
     const FileTree::Node* source = existing(from);
     if (!source)
         return routeError(res, {"from_lookup", "not_found"});
     const Target to = parse(s(body.value("to_path").toString()));
-    if (!to.ok) {
-        if (to.problem == "pattern")
-            return badRequest(res, function, "request body: to_path: did not match pattern");
-        return routeError(res, {"to", q(to.problem)});
-    }
-    if (to.root)
-        return routeError(res, {"to", "conflict", "folder"});
+    if (refused(to, res, function, "request body: to_path", {"to"}))
+        return;
     const std::string sourcePath = tree.pathOf(source->id);
     if (isBelow(to.display, sourcePath))
         return routeError(res, {"duplicated_or_nested_paths"});
-    if (isCopy && storageFull) {
-        replyJson(res, 507, {{"error_summary", "insufficient_space/.."},
-                             {"error", QJsonObject{{".tag", "insufficient_space"}}}});
-        return;
-    }
+    // A move onto the item's own path, a change of case included, finds the item in
+    // its own way.
+    if (!isCopy && tree.fold(to.display) == tree.fold(sourcePath))
+        return routeError(res, {"to", "conflict", source->isFolder ? "folder" : "file"});
+    if (contended())
+        return routeError(res, {"from_write", "too_many_write_operations"});
+    if (isCopy && storageFull)
+        return routeError(res, {"insufficient_quota"});
 
     const bool isFolder = source->isFolder;
     const FileTree::Id sourceId = source->id;
-    // A move onto its own path is a change of case only.
-    const bool sameItem = !isCopy && tree.fold(to.display) == tree.fold(sourcePath);
     const bool autorename = body.value("autorename").toBool();
-    if (const FileTree::Node* clash = existing(to); clash && !sameItem && !autorename)
+    if (const FileTree::Node* clash = existing(to); clash && !autorename)
         return routeError(res, {"to", "conflict", clash->isFolder ? "folder" : "file"});
-    const Place where = place(to.display, isFolder, autorename, sameItem ? sourceId : FileTree::Id());
+    const Place where = place(to.display, isFolder, autorename);
     if (!where.parent)
         return routeError(res, {"to", "conflict", "file"});
     if (isCopy) {
@@ -484,14 +597,15 @@ void DropboxService::Impl::thumbnail(const httplib::Request& req, httplib::Respo
         return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": mode: unknown tag");
 
     const Target target = parse(s(arg->value("path").toString()));
-    if (!target.ok && target.problem == "pattern")
-        return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
+    if (refused(target, res, function, "HTTP header \"Dropbox-API-Arg\": path", {"path"}))
+        return;
     const FileTree::Node* node = existing(target);
     if (!node)
         return routeError(res, {"path", "not_found"});
     if (node->isFolder)
         return routeError(res, {"path", "not_file"});
-    static const QStringList imageExtensions = {"jpg", "jpeg", "png", "tiff", "tif", "gif", "bmp", "webp"};
+    // The image types the service makes thumbnails of; the output is always the asked format.
+    static const QStringList imageExtensions = {"jpg", "jpeg", "png", "tiff", "tif", "gif", "webp", "ppm", "bmp"};
     const QString extension = q(node->name).section('.', -1).toLower();
     if (!q(node->name).contains('.') || !imageExtensions.contains(extension))
         return routeError(res, {"unsupported_extension"});
@@ -586,13 +700,16 @@ void DropboxService::Impl::download(const httplib::Request& req, httplib::Respon
     {
         std::lock_guard lock(mutex);
         const Target target = parse(s(arg->value("path").toString()));
-        if (!target.ok && target.problem == "pattern")
-            return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
+        if (refused(target, res, function, "HTTP header \"Dropbox-API-Arg\": path", {"path"}))
+            return;
         const FileTree::Node* found = existing(target);
         if (!found)
             return routeError(res, {"path", "not_found"});
         if (found->isFolder)
             return routeError(res, {"path", "not_file"});
+        // Such a file must be exported instead.
+        if (notDownloadable.count(found->id) > 0)
+            return routeError(res, {"unsupported_file"});
         node = *found;
         described = metadata(node);
     }
@@ -692,13 +809,12 @@ void DropboxService::Impl::sessionAppend(const httplib::Request& req, httplib::R
     }
 
     const Target target = parse(s(commit.value("path").toString()));
-    if (!target.ok) {
-        if (target.problem == "pattern")
-            return badRequest(res, function, "HTTP header \"Dropbox-API-Arg\": commit.path: did not match pattern");
-        return routeError(res, {"path", "malformed_path"});
-    }
-    if (target.root)
-        return routeError(res, {"path", "conflict", "folder"});
+    if (refused(target, res, function, "HTTP header \"Dropbox-API-Arg\": commit.path", {"path"}))
+        return;
+    if (contended())
+        return routeError(res, {"too_many_write_operations"});
+    if (storageFull)
+        return routeError(res, {"path", "insufficient_space"});
     const bool autorename = commit.value("autorename").toBool();
     const FileTree::Node* clash = existing(target);
     // "overwrite" replaces a file; "update" only the revision it names.
@@ -819,8 +935,25 @@ std::shared_ptr<DropboxService> DropboxService::install(FakeCloud& cloud)
     rpc("2/files/list_folder/continue", true, [](Impl& impl, const QJsonObject& body, httplib::Response& res) {
         impl.listFolderContinue(body, res);
     });
-    rpc("2/files/search", true, [](Impl& impl, const QJsonObject& body, httplib::Response& res) {
-        impl.search(body, res);
+    // The first search route is retired: the service refuses it.
+    on(apiPath("2/files/search"), [](Impl&, const httplib::Request&, httplib::Response& res) {
+        badRequest(res, "files/search", "This endpoint has been retired. Use files/search_v2 instead.");
+    });
+    rpc("2/files/search_v2", true, [](Impl& impl, const QJsonObject& body, httplib::Response& res) {
+        impl.searchV2(body, res);
+    });
+    rpc("2/files/search/continue_v2", true, [](Impl& impl, const QJsonObject& body, httplib::Response& res) {
+        impl.searchContinueV2(body, res);
+    });
+    rpc("2/files/get_metadata", true, [](Impl& impl, const QJsonObject& body, httplib::Response& res) {
+        // The root has no record: its empty path is no argument here.
+        const Impl::Target target = impl.parse(s(body.value("path").toString()));
+        if (Impl::refused(target, res, "files/get_metadata", "request body: path", {"path"}))
+            return;
+        const FileTree::Node* node = impl.existing(target);
+        if (!node)
+            return routeError(res, {"path", "not_found"});
+        replyJson(res, 200, impl.metadata(*node));
     });
     rpc("2/files/create_folder_v2", true, [](Impl& impl, const QJsonObject& body, httplib::Response& res) {
         impl.createFolder(body, res);
@@ -1038,6 +1171,46 @@ void DropboxService::setStorageFull(bool full)
     d->storageFull = full;
 }
 
+void DropboxService::setWriteContention(int calls)
+{
+    std::lock_guard lock(d->mutex);
+    d->contentionLeft = calls;
+}
+
+void DropboxService::expireAccessToken(const std::string& token)
+{
+    std::lock_guard lock(d->mutex);
+    d->expiredTokens.insert(token);
+}
+
+void DropboxService::invalidateListingCursors()
+{
+    std::lock_guard lock(d->mutex);
+    ++d->cursorEpoch;
+}
+
+void DropboxService::setDownloadable(const std::string& path, bool downloadable)
+{
+    std::lock_guard lock(d->mutex);
+    const FileTree::Node* node = d->tree.resolve(path);
+    if (!node || node->isFolder)
+        return;
+    if (downloadable)
+        d->notDownloadable.erase(node->id);
+    else
+        d->notDownloadable.insert(node->id);
+}
+
+std::string DropboxService::updateFileContent(const std::string& path, const std::string& bytes)
+{
+    std::lock_guard lock(d->mutex);
+    const FileTree::Node* node = d->tree.resolve(path);
+    if (!node || node->isFolder)
+        return {};
+    d->tree.replaceContent(node->id, std::make_shared<const std::string>(bytes), nowStamp());
+    return Impl::revOf(*d->tree.node(node->id));
+}
+
 namespace {
 
 Fault answerFault(int status, int count, std::string body)
@@ -1046,6 +1219,9 @@ Fault answerFault(int status, int count, std::string body)
     fault.status = status;
     fault.count = count;
     fault.body = std::move(body);
+    // A 429 names its pause in the header as well as in "retry_after".
+    if (status == 429)
+        fault.headers.emplace_back("Retry-After", "1");
     return fault;
 }
 
@@ -1067,8 +1243,17 @@ Fault DropboxService::rateLimitFault(int count)
 
 Fault DropboxService::storageFullFault(int count)
 {
-    return answerFault(507, count,
-                       R"({"error_summary": "insufficient_space/..", "error": {".tag": "insufficient_space"}})");
+    return answerFault(409, count,
+                       R"({"error_summary": "path/insufficient_space/..", )"
+                       R"("error": {".tag": "path", "path": {".tag": "insufficient_space"}}})");
+}
+
+Fault DropboxService::plainRateLimitFault(int count, int retryAfterSeconds)
+{
+    Fault fault = answerFault(429, count, "Too many requests");
+    fault.contentType = "text/plain; charset=utf-8";
+    fault.headers.emplace_back("Retry-After", std::to_string(retryAfterSeconds));
+    return fault;
 }
 
 } // namespace fakecloud

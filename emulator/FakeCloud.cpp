@@ -264,6 +264,8 @@ void FakeCloud::Impl::dispatch(const httplib::Request& req, httplib::Response& r
         }
         if (!fault->passThrough) {
             res.status = fault->status;
+            for (const auto& [name, value] : fault->headers)
+                res.set_header(name, value);
             if (fault->dropMidBody)
                 answerWithHalfBody(res, fault->body, fault->contentType);
             else

@@ -10,6 +10,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -47,6 +48,7 @@ struct Fault {
     bool dropMidBody = false;            // send headers and half a body, then close
     bool closeWithoutReply = false;      // close the connection before any reply (a transport failure)
     bool passThrough = false;            // only delay, then run the real handler
+    std::vector<std::pair<std::string, std::string>> headers = {};  // sent with the fault's own answer
 };
 
 // Handlers run on the server's worker threads, several at once. `req.matches`

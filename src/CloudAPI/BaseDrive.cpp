@@ -559,31 +559,52 @@ void BaseDrive::getList(const QString& folder, const std::shared_ptr<QVariantMap
     getList(folder, retDic, QStringLiteral("500"), QString(), std::move(success), std::move(fail));
 }
 
+// One walk through a listing's pages.
+struct BaseDrive::ListingWalk {
+    // The page tokens asked for so far: a service that hands back a cursor it gave
+    // before (or whose pages never end) would otherwise be asked again for ever.
+    QSet<QString> cursors;
+    int restarts = 0;
+};
+
 void BaseDrive::getList(const QString& folder, const std::shared_ptr<QVariantMap>& retDic, const QString& limit,
                         const QString& pageIndex, DriveAPICallback success, DriveAPICallback fail)
 {
-    // The page tokens asked for so far: a service that hands back a cursor it gave
-    // before (or whose pages never end) would otherwise be asked again for ever.
-    auto cursors = std::make_shared<QSet<QString>>();
-    listPages(folder, retDic ? retDic : std::make_shared<QVariantMap>(), limit, pageIndex, cursors, std::move(success),
-              std::move(fail));
+    listPages(folder, retDic ? retDic : std::make_shared<QVariantMap>(), limit, pageIndex,
+              std::make_shared<ListingWalk>(), std::move(success), std::move(fail));
 }
 
 void BaseDrive::listPages(const QString& folder, const std::shared_ptr<QVariantMap>& result, const QString& limit,
-                          const QString& pageIndex, const std::shared_ptr<QSet<QString>>& cursors,
+                          const QString& pageIndex, const std::shared_ptr<ListingWalk>& walk,
                           DriveAPICallback success, DriveAPICallback fail)
 {
     constexpr qsizetype kMaxPages = 10000;
-    cursors->insert(pageIndex);
+    constexpr int kMaxRestarts = 3;
+    walk->cursors.insert(pageIndex);
     auto self = shared_from_this();
+    // Copied, not moved: the page handler below keeps its own for the later pages.
+    const DriveAPICallback failure = fail;
     getList(
         folder, limit, pageIndex,
-        [self, folder, result, limit, cursors, success, fail](const std::shared_ptr<DriveAPIResponse>& reply) {
+        [self, folder, result, limit, walk, success, fail](const std::shared_ptr<DriveAPIResponse>& reply) {
             const QVariant content = reply ? reply->content() : QVariant();
             QVariantMap page;
             bool hasPage = false;
             if (isMap(content)) {
                 page = content.toMap();
+                if (page.value(kListingRestartedKey).toBool()) {
+                    // The pages so far belong to a listing the service gave up.
+                    result->clear();
+                    walk->cursors.clear();
+                    if (++walk->restarts > kMaxRestarts) {
+                        spdlog::warn("Listing started over {} times: given up", walk->restarts);
+                        if (fail)
+                            fail(DriveAPIResponse::initWithResponseData(QByteArray("errorUnknown"),
+                                                                        DriveResponseCode::Failed, 0));
+                        return;
+                    }
+                    page.remove(kListingRestartedKey);
+                }
                 parseDict(page, *result);
                 hasPage = true;
             } else if (isList(content)) {
@@ -595,17 +616,17 @@ void BaseDrive::listPages(const QString& folder, const std::shared_ptr<QVariantM
             }
             // A present but empty cursor would ask for the first page again, for ever.
             const QString cursor = hasPage ? page.value(kCursor).toString() : QString();
-            if (!cursor.isEmpty() && !cursors->contains(cursor) && cursors->size() < kMaxPages) {
-                self->listPages(folder, result, limit, cursor, cursors, success, fail);
+            if (!cursor.isEmpty() && !walk->cursors.contains(cursor) && walk->cursors.size() < kMaxPages) {
+                self->listPages(folder, result, limit, cursor, walk, success, fail);
                 return;
             }
             if (!cursor.isEmpty())
                 spdlog::warn("Listing stopped after {} pages: the cursor repeats or the pages never end",
-                             cursors->size());
+                             walk->cursors.size());
             if (success)
                 success(reply);
         },
-        std::move(fail));
+        failure);
 }
 
 void BaseDrive::parseDict(const QVariantMap& page, QVariantMap& retDic)

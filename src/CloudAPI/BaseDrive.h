@@ -163,7 +163,10 @@ public:
     void refreshTokenIfNeeded(std::function<void(RefreshTokenResult)> proceed);
 
     // ---- Operations a subclass supplies; the base calls neither callback
-    // One page of a folder listing; the next-page token travels under "cursor".
+    // One page of a folder listing; the next-page token travels under "cursor". A page
+    // that carries kListingRestartedKey (true) is the first page of the listing again
+    // (the service dropped the cursor): whoever walks the pages drops what it gathered.
+    static inline const QString kListingRestartedKey = QStringLiteral("listing_restarted");
     virtual void getList(const QString& folder, const QString& limit, const QString& pageIndex,
                          DriveAPICallback success, DriveAPICallback fail);
     virtual void getFileThumbnail(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail);
@@ -223,7 +226,8 @@ public:
     // Follows "cursor" page by page; `success` gets the last page's reply.
     void getList(const QString& folder, const std::shared_ptr<QVariantMap>& retDic, const QString& limit,
                  const QString& pageIndex, DriveAPICallback success, DriveAPICallback fail);
-    // (A cursor seen before, or more than 10,000 pages, ends the walk as if it were the last.)
+    // (A cursor seen before, or more than 10,000 pages, ends the walk as if it were the
+    // last; a listing that had to start over more than a few times fails.)
     // Appends the entries of one page to the list `retDic` keeps under the page's member.
     static void parseDict(const QVariantMap& page, QVariantMap& retDic);
 
@@ -393,8 +397,9 @@ protected:
 
 private:
     void releaseBatch(const std::shared_ptr<BatchRequest>& batch);
+    struct ListingWalk;
     void listPages(const QString& folder, const std::shared_ptr<QVariantMap>& result, const QString& limit,
-                   const QString& pageIndex, const std::shared_ptr<QSet<QString>>& cursors, DriveAPICallback success,
+                   const QString& pageIndex, const std::shared_ptr<ListingWalk>& walk, DriveAPICallback success,
                    DriveAPICallback fail);
     void pauseBetweenBatches(std::chrono::milliseconds pause);
 

@@ -4,6 +4,7 @@
 #include "CloudAPI/TransferDirection.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/DownLoader.h"
+#include "CloudAPI/transfer/TransferPaths.h"
 #include "CloudAPI/transfer/DriveToDrive.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "platform/AppPaths.h"
@@ -119,10 +120,17 @@ void BaseDrive::downloadItems(const DriveItemList& items)
             continue;
         item->setState(TransferState::Idle);
         const QString target = downloadTargetOf(*item);
-        // Numbered against the list itself: two items of one name get name and name(1).
-        // The item's own target from an earlier run is no clash: a retry continues there.
+        // Numbered against the list itself (two items of one name get name and name(1))
+        // and against every download queued before, on any drive: the target and its
+        // partial file are this item's from now on. The item's own target from an
+        // earlier run is no clash: a retry continues there.
         item->setLocalPath(QString());
-        item->setLocalPath(target.isEmpty() ? QString() : getFilePathAlias(target, items));
+        item->setLocalPath(target.isEmpty() ? QString()
+                                            : TransferPaths::holdDownloadTarget(target, item.get(),
+                                                                                [&items](const QString& candidate) {
+                                                                                    return filePathIsExist(candidate,
+                                                                                                           items);
+                                                                                }));
         downloadItem(item);
     }
 }

@@ -53,6 +53,9 @@ struct ThumbnailRule {
     bool byPath = false;            // the item reference is the row's path (else its id)
     bool sendsName = false;         // the request also names the file: {"fileID", "name", "size"}
     bool usesThumbnailURL = false;  // a row's own thumbnail address replaces the reference
+    // Picture types beyond the file-type table's images that the service makes
+    // thumbnails of (lower-case extensions).
+    QStringList moreImageTypes = {};
 };
 
 // Where the usage tracker records the service word as the "driveType" dimension.

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimeZone>
 
@@ -198,6 +199,7 @@ struct CLXBaseManager::ListingWalk {
     bool isLoadThumImg = false;
     QSet<QString> cursors;  // every page token asked for so far
     int pages = 0;
+    int restarts = 0;  // times the service made the listing start over
 };
 
 void CLXBaseManager::getListArray(const std::shared_ptr<CLXDriveModelList>& accumulator, const QString& folderID,
@@ -241,6 +243,17 @@ void CLXBaseManager::listNextPage(const std::shared_ptr<ListingWalk>& walk, cons
             return;
         }
         const QVariantMap page = content.toMap();
+        if (page.value(BaseDrive::kListingRestartedKey).toBool()) {
+            // The rows so far belong to a listing the service gave up: never a partial folder.
+            constexpr int kMaxRestarts = 3;
+            walk->rows->clear();
+            walk->cursors.clear();
+            if (++walk->restarts > kMaxRestarts) {
+                spdlog::warn("Listing started over {} times: given up", walk->restarts);
+                end();
+                return;
+            }
+        }
         const auto drive = self->baseDrive();
         const QString driveID = drive ? drive->driveID() : QString();
         for (const QVariant& entry : self->listingEntries(page)) {
@@ -397,13 +410,12 @@ void CLXBaseManager::downloadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
         drive->downloadItem(item);
 }
 
+// Through the drive's queue road: numbered local targets, state 0, then queued.
 void CLXBaseManager::downloadItems(const DriveItemList& items)
 {
     setUsageDimension(false);
-    if (auto drive = baseDrive()) {
-        for (const auto& item : items)
-            drive->downloadItem(item);
-    }
+    if (auto drive = baseDrive())
+        drive->downloadItems(items);
 }
 
 void CLXBaseManager::uploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
@@ -415,10 +427,8 @@ void CLXBaseManager::uploadItem(const std::shared_ptr<DownLoadAndUploadItem>& it
 void CLXBaseManager::uploadItems(const DriveItemList& items)
 {
     setUsageDimension(true);
-    if (auto drive = baseDrive()) {
-        for (const auto& item : items)
-            drive->uploadItem(item);
-    }
+    if (auto drive = baseDrive())
+        drive->uploadItems(items);
 }
 
 // The drive's own pause, resume and cancel are its loaders' (file items).
@@ -553,7 +563,9 @@ void CLXBaseManager::matchingSqlite(const CLXDriveModelPtr& row, qint32 imageSiz
     const FileTypeCode fileType = row->fileTypeEnum();
     const ProviderDescriptor* provider = ProviderRegistry::find(type);
     const ThumbnailRule rule = provider ? provider->thumbnails : ThumbnailRule{};
-    const bool eligible = rule.imagesOnly ? fileType == FileTypeCode::Image : fileType != FileTypeCode::Folder;
+    const bool image = fileType == FileTypeCode::Image ||
+                       (!row->isFolder() && rule.moreImageTypes.contains(QFileInfo(row->fileName()).suffix().toLower()));
+    const bool eligible = rule.imagesOnly ? image : fileType != FileTypeCode::Folder;
     if (!eligible) {
         row->setLoadingImage(2);
         return;

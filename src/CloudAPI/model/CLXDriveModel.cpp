@@ -27,6 +27,7 @@ void CLXDriveModel::reconstructingModel(const DownLoadAndUploadItem& item, const
     setDownloadPath(exportPath);
     setMimeType(item.mimeType());
     setItemDownloadURL(item.fileLoadURL());
+    setIsDownloadable(item.isDownloadable());
 }
 
 QList<std::shared_ptr<CLXDriveModel>>& CLXDriveModel::children()

@@ -1,5 +1,7 @@
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 
+#include "CloudAPI/transfer/TransferPaths.h"
+
 #include <atomic>
 
 namespace {
@@ -15,7 +17,11 @@ struct DownLoadAndUploadItem::Observer {
 
 DownLoadAndUploadItem::DownLoadAndUploadItem() = default;
 
-DownLoadAndUploadItem::~DownLoadAndUploadItem() = default;
+// The local target a queued download held goes with the item.
+DownLoadAndUploadItem::~DownLoadAndUploadItem()
+{
+    TransferPaths::releaseDownloadTarget(this);
+}
 
 QString DownLoadAndUploadItem::identifier() const
 {
@@ -139,6 +145,10 @@ void DownLoadAndUploadItem::setState(TransferState value)
         std::lock_guard guard(m_fieldLock);
         m_state = value;
     }
+    // A download that is done or cancelled no longer needs its local target: the file
+    // is in place (or given up) and another download may use the name.
+    if (value == TransferState::Downloaded || value == TransferState::DownloadCancelled)
+        TransferPaths::releaseDownloadTarget(this);
     didChangeValueForKey(ItemKey::state, QVariant::fromValue(quint64(value)));
 }
 quint64 DownLoadAndUploadItem::speed() const { std::lock_guard guard(m_fieldLock); return m_speed; }
@@ -246,3 +256,14 @@ QString DownLoadAndUploadItem::syncErrorLabel() const { std::lock_guard guard(m_
 void DownLoadAndUploadItem::setSyncErrorLabel(const QString& value) { std::lock_guard guard(m_fieldLock); m_syncErrorLabel = value; }
 QString DownLoadAndUploadItem::fileLoadURL() const { std::lock_guard guard(m_fieldLock); return m_fileLoadURL; }
 void DownLoadAndUploadItem::setFileLoadURL(const QString& value) { std::lock_guard guard(m_fieldLock); m_fileLoadURL = value; }
+
+bool DownLoadAndUploadItem::isDownloadable() const { std::lock_guard guard(m_fieldLock); return m_isDownloadable; }
+void DownLoadAndUploadItem::setIsDownloadable(bool value) { std::lock_guard guard(m_fieldLock); m_isDownloadable = value; }
+QString DownLoadAndUploadItem::versionHeader() const { std::lock_guard guard(m_fieldLock); return m_versionHeader; }
+QString DownLoadAndUploadItem::versionMember() const { std::lock_guard guard(m_fieldLock); return m_versionMember; }
+void DownLoadAndUploadItem::setVersionSource(const QString& header, const QString& member)
+{
+    std::lock_guard guard(m_fieldLock);
+    m_versionHeader = header;
+    m_versionMember = member;
+}

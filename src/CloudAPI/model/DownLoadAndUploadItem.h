@@ -174,6 +174,18 @@ public:
     QList<std::shared_ptr<DownLoadAndUploadItem>>& childArray() override;
     void setChildArray(const QList<std::shared_ptr<DownLoadAndUploadItem>>& childArray) override;
 
+    // False for a file its cloud lists but will not hand out as it is (it must be
+    // exported): its download fails at once, without a request.
+    bool isDownloadable() const;
+    void setIsDownloadable(bool value);
+    // Where a download reply names the file's version besides ETag and Last-Modified:
+    // a header, and the member of its JSON object that holds the version (empty: the
+    // header's whole value). A resumed download whose reply names another version
+    // starts again from the first byte. Empty header: none.
+    QString versionHeader() const;
+    QString versionMember() const;
+    void setVersionSource(const QString& header, const QString& member);
+
 protected:
     // Guards the fields of this item and of its subclasses.
     mutable std::mutex m_fieldLock;
@@ -233,4 +245,7 @@ private:
     QString m_fileLoadURL = QString("");
     std::weak_ptr<DownloadAndUploadDelegate> m_parent;
     QList<std::shared_ptr<DownLoadAndUploadItem>> m_childArray;
+    bool m_isDownloadable = true;
+    QString m_versionHeader;
+    QString m_versionMember;
 };

@@ -47,7 +47,9 @@ std::vector<ProviderDescriptor> build()
     dropbox.inContentLists = dropbox.searched = true;
     dropbox.batchSize = 2;
     dropbox.quotaWord = dropbox.word;
-    dropbox.thumbnails = {.imagesOnly = true, .byPath = true};
+    dropbox.thumbnails = {.imagesOnly = true,
+                          .byPath = true,
+                          .moreImageTypes = {QStringLiteral("tif"), QStringLiteral("ppm"), QStringLiteral("webp")}};
     dropbox.usage = {.downloads = true, .uploads = true, .content = true};
     dropbox.createdFolder = CreatedFolderRule::MetadataPathDisplay;
     dropbox.writesTokenRecord = true;

@@ -9,8 +9,11 @@ namespace ChunkedUpload {
 
 TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_ptr<DownLoadAndUploadItem>& item,
                   qint64 chunkSize, const ChunkRequestFactory& makeRequest, const UploadCompletionBlock& success,
-                  const UploadCompletionBlock& fail)
+                  const UploadCompletionBlock& fail, const ChunkRecovery& recover)
 {
+    // Rounds in a row that did not move the confirmed size forward.
+    constexpr int kMaxStalledRounds = 3;
+    int stalled = 0;
     if (!uploader || !item || !makeRequest || chunkSize <= 0 || Dispatch::isMainThread())
         return TransferState::UploadFailed;
     const qint64 total = item->fileSize();
@@ -49,7 +52,10 @@ TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_p
         });
         if (cancelled)
             return TransferState::UploadCancelled;
-        uploader->uploadItem(item, success, fail);
+        if (recover)
+            uploader->uploadItem(item, success, fail, recover);
+        else
+            uploader->uploadItem(item, success, fail);
         const qint64 nextOffset = offset + length;
         if (nextOffset < total && request) {
             ready = makeRequest(nextOffset, std::min(chunkSize, total - nextOffset), total);
@@ -61,8 +67,11 @@ TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_p
         if (state == TransferState::UploadCancelled || state == TransferState::UploadFailed ||
             state == TransferState::Uploaded)
             return state;
-        if (item->currentTotalSize() <= offset && length > 0) {
-            // The chunk was not taken: never loop on the same bytes.
+        const qint64 confirmed = item->currentTotalSize();
+        stalled = confirmed > offset ? 0 : stalled + 1;
+        const bool outOfRange = confirmed < 0 || confirmed > total;
+        if (outOfRange || (length > 0 && stalled > 0 && (!recover || stalled >= kMaxStalledRounds))) {
+            // The chunk was not taken: never loop on the same bytes for ever.
             Dispatch::dispatchMainSync([&] { item->setState(TransferState::UploadFailed); });
             return TransferState::UploadFailed;
         }

@@ -22,8 +22,11 @@ using ChunkRequestFactory =
 // bytes. Each chunk's callbacks are passed on. Returns the item's state when the
 // upload ended: 13 when every byte was accepted, 14 on a failure, 12 when it was
 // cancelled. Never on the main thread (returns 14 at once there).
+// With `recover`, a failed chunk it can mend makes the loop go on from the offset it
+// names (the same chunk again, or where the service stands); a loop that stops
+// advancing fails all the same.
 TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_ptr<DownLoadAndUploadItem>& item,
                   qint64 chunkSize, const ChunkRequestFactory& makeRequest, const UploadCompletionBlock& success = {},
-                  const UploadCompletionBlock& fail = {});
+                  const UploadCompletionBlock& fail = {}, const ChunkRecovery& recover = {});
 
 } // namespace ChunkedUpload

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -29,6 +31,7 @@
 const QString DownLoader::POSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
 const QString DownLoader::HTTPStatusErrorDomain = QStringLiteral("com.nubelink.download.status");
 const QString DownLoader::TargetPathErrorDomain = QStringLiteral("com.nubelink.download.target");
+const QString DownLoader::NotDownloadableErrorDomain = QStringLiteral("com.nubelink.download.export");
 
 namespace {
 
@@ -187,6 +190,8 @@ struct DownLoader::Task {
     QString recordPath;     // what the partial file was cut from (validator, total size)
     qint64 offset = 0;
     qint64 knownSize = -1;  // the size the item came with (its listing); -1 when none
+    QByteArray versionHeader;  // where a reply names the file's version (see the item)
+    QString versionMember;
     DownloadCompletionHandler completion;
     std::shared_ptr<DownloadAndUploadDelegate> parent;  // as it was at the start
     std::shared_ptr<DownLoader> owner;                  // kept alive until completion
@@ -334,7 +339,21 @@ private:
         const qint64 expectedTotal = m_record.totalSize >= 0 ? m_record.totalSize : m_task->knownSize;
         if (expectedTotal >= 0 && range.complete != expectedTotal)
             return false;
+        if (m_record.versionDiffers(replyVersion(reply)))
+            return false;
         return !m_record.validatorsDiffer(reply->rawHeader("ETag"), reply->rawHeader("Last-Modified"));
+    }
+
+    // The file's version as the reply names it, where the item says it does.
+    QByteArray replyVersion(QNetworkReply* reply) const
+    {
+        if (m_task->versionHeader.isEmpty())
+            return {};
+        const QByteArray value = reply->rawHeader(m_task->versionHeader);
+        if (m_task->versionMember.isEmpty())
+            return value;
+        const QJsonValue member = QJsonDocument::fromJson(value).object().value(m_task->versionMember);
+        return member.isString() ? member.toString().toUtf8() : QByteArray();
     }
 
     // Keeps what identifies the file this reply's body belongs to, beside the partial.
@@ -344,6 +363,7 @@ private:
         record.etag = reply->rawHeader("ETag");
         record.lastModified = reply->rawHeader("Last-Modified");
         record.totalSize = totalSize;
+        record.version = replyVersion(reply);
         m_record = record;
         if (!record.save(m_task->recordPath))
             ResumeRecord::remove(m_task->recordPath);
@@ -729,11 +749,8 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
     task->parent = isSync ? nullptr : parent;
     task->token = m_accessToken;
 
-    // Where the file may go: a name from the cloud never leaves the chosen folder.
-    task->target = TransferPaths::downloadTarget(*item);
-    QString refusal;
-    if (!TransferPaths::prepareTargetFolder(task->target, refusal)) {
-        const TransportError error(TargetPathErrorDomain, 1, refusal);
+    // Ends the item at once, without a request.
+    auto failAtOnce = [&](const TransportError& error) {
         notifyDownloadItemWithDownloadError(item, error);
         notifyDownloadItemWithDownloadState(item, quint64(TransferState::DownloadFailed));
         if (!isSync)
@@ -741,12 +758,36 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
         if (task->completion)
             task->completion(QVariant(), error);
         TransferHistoryWriter::recordFinished(item);
+    };
+    if (!item->isDownloadable()) {
+        failAtOnce(TransportError(NotDownloadableErrorDomain, 1,
+                                  QStringLiteral("The cloud offers this file only as an export; it cannot be "
+                                                 "downloaded as it is.")));
+        return;
+    }
+
+    // Where the file may go: a name from the cloud never leaves the chosen folder.
+    task->target = TransferPaths::downloadTarget(*item);
+    if (task->target.ok()) {
+        // Its partial file is this item's alone: a name another download holds is
+        // numbered on (an item queued without its drive's numbering gets it here).
+        const QString held = TransferPaths::holdDownloadTarget(task->target.path, item.get());
+        if (held != task->target.path) {
+            task->target.path = held;
+            item->setLocalPath(held);
+        }
+    }
+    QString refusal;
+    if (!TransferPaths::prepareTargetFolder(task->target, refusal)) {
+        failAtOnce(TransportError(TargetPathErrorDomain, 1, refusal));
         return;
     }
     task->partialPath = task->target.path + TransferPaths::partialSuffix;
     task->recordPath = task->target.path + ResumeRecordFiles::suffix;
     task->offset = fileSizeForPath(task->partialPath);
     task->knownSize = item->fileSize() > 0 ? item->fileSize() : -1;
+    task->versionHeader = item->versionHeader().toLatin1();
+    task->versionMember = item->versionMember();
     notifyDownloadItemWithDownloadCurrentSize(item, task->offset);
 
     task->url = QUrl(item->urlString());
@@ -926,7 +967,8 @@ bool DownLoader::moveIntoPlace(const std::shared_ptr<Task>& task)
     QString target = task->target.path;
     int failure = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        target = getFilePathAlias(target);
+        // Not onto a name another download holds for its own file.
+        target = TransferPaths::finalPathAlias(target, item.get());
         failure = renameNoReplace(task->partialPath, target);
         if (failure != EEXIST)
             break;

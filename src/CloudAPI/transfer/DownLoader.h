@@ -14,12 +14,18 @@
 // never across a redirect to another origin. A reply outside 200-299 never becomes
 // a file: the item fails and the partial file is left as it was.
 //
-// Resume: the first reply's validator (ETag, else Last-Modified) and the file's total
-// size are kept beside the partial (target + ".kwp-resume"), and a resume sends them
+// Targets: an item holds its target and partial file from its start (or from its
+// queueing, TransferPaths::holdDownloadTarget) until it is done or cancelled; a target
+// another download holds is numbered on. A file the cloud does not hand out as it is
+// (item isDownloadable false) fails at once without a request.
+//
+// Resume: the first reply's validator (ETag, else Last-Modified), the file's version
+// where the item names a reply header for it, and the file's total size are kept
+// beside the partial (target + ".kwp-resume"), and a resume sends them
 // back with If-Range, so that a changed file comes back whole (200, written from
 // zero). A 206 is appended only when its Content-Range is well formed, starts at the
 // partial's size, names the body it carries, and gives the recorded total size (or
-// the item's own size) and validators; any other 206 starts over from zero, as does
+// the item's own size), validators and version; any other 206 starts over from zero, as does
 // 416.
 //
 // Always owned by std::shared_ptr (std::make_shared): a running download keeps its
@@ -54,6 +60,8 @@ public:
     static const QString HTTPStatusErrorDomain;
     // Error domain of targets refused because they would leave the chosen folder.
     static const QString TargetPathErrorDomain;
+    // Error domain of files the cloud lists but hands out only as an export.
+    static const QString NotDownloadableErrorDomain;
 
     explicit DownLoader(const QString& accessToken);
     ~DownLoader();

@@ -68,14 +68,15 @@ std::optional<ResumeRecord> ResumeRecord::load(const QString& path)
     record.lastModified = object.value(QStringLiteral("lastModified")).toString().toLatin1();
     const double size = object.value(QStringLiteral("size")).toDouble(-1);
     record.totalSize = size >= 0 && size < 9.0e15 ? qint64(size) : -1;
-    if (!printable(record.etag) || !printable(record.lastModified))
+    record.version = object.value(QStringLiteral("version")).toString().toUtf8();
+    if (!printable(record.etag) || !printable(record.lastModified) || !printable(record.version))
         return std::nullopt;
     return record;
 }
 
 bool ResumeRecord::save(const QString& path) const
 {
-    if (isEmpty() || !printable(etag) || !printable(lastModified)) {
+    if (isEmpty() || !printable(etag) || !printable(lastModified) || !printable(version)) {
         remove(path);
         return isEmpty();
     }
@@ -86,6 +87,8 @@ bool ResumeRecord::save(const QString& path) const
         object.insert(QStringLiteral("lastModified"), QString::fromLatin1(lastModified));
     if (totalSize >= 0)
         object.insert(QStringLiteral("size"), double(totalSize));
+    if (!version.isEmpty())
+        object.insert(QStringLiteral("version"), QString::fromUtf8(version));
     // Written beside and renamed over: a link planted at the path is replaced, not followed.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

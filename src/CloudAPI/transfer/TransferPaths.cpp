@@ -1,6 +1,7 @@
 #include "CloudAPI/transfer/TransferPaths.h"
 
 #include "CloudAPI/model/DownloadAndUploadDelegate.h"
+#include "CloudAPI/transfer/ResumeRecord.h"
 #include "platform/AppPaths.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <mutex>
+#include <unordered_map>
 
 namespace TransferPaths {
 
@@ -155,9 +159,9 @@ qint64 fileSizeForPath(const QString& path)
     return S_ISREG(info.st_mode) ? qint64(info.st_size) : 0;
 }
 
-QString getFilePathAlias(const QString& path)
+QString numberedFreePath(const QString& path, const std::function<bool(const QString& candidate)>& taken)
 {
-    if (!exists(path))
+    if (!taken || !taken(path))
         return path;
     const QFileInfo info(path);
     // A leading dot starts a name, not an extension (".profile").
@@ -168,9 +172,110 @@ QString getFilePathAlias(const QString& path)
         const QString candidate = extension.isEmpty()
                                       ? QStringLiteral("%1(%2)").arg(base).arg(n)
                                       : QStringLiteral("%1(%2).%3").arg(base).arg(n).arg(extension);
-        if (!exists(candidate))
+        if (!taken(candidate))
             return candidate;
     }
+}
+
+QString getFilePathAlias(const QString& path)
+{
+    return numberedFreePath(path, [](const QString& candidate) { return exists(candidate); });
+}
+
+// ---------------------------------------------------------------- held targets
+
+namespace {
+
+struct Holdings {
+    std::mutex mutex;
+    std::unordered_map<QString, const void*> byName;  // every name held, to its owner
+    std::unordered_map<const void*, QString> byOwner;  // the target each owner holds
+};
+
+Holdings& holdings()
+{
+    static Holdings* instance = new Holdings;
+    return *instance;
+}
+
+// The names a download at `target` occupies.
+std::array<QString, 3> namesOf(const QString& target)
+{
+    return {target, target + partialSuffix, target + ResumeRecordFiles::suffix};
+}
+
+bool heldByOtherLocked(const Holdings& h, const QString& target, const void* owner)
+{
+    // Any of its names against any of theirs: a file called "x.kwp-downloading" meets
+    // the partial file of "x".
+    for (const QString& name : namesOf(target)) {
+        const auto it = h.byName.find(name);
+        if (it != h.byName.end() && it->second != owner)
+            return true;
+    }
+    return false;
+}
+
+void releaseLocked(Holdings& h, const void* owner)
+{
+    const auto it = h.byOwner.find(owner);
+    if (it == h.byOwner.end())
+        return;
+    for (const QString& name : namesOf(it->second)) {
+        const auto held = h.byName.find(name);
+        if (held != h.byName.end() && held->second == owner)
+            h.byName.erase(held);
+    }
+    h.byOwner.erase(it);
+}
+
+} // namespace
+
+QString holdDownloadTarget(const QString& path, const void* owner,
+                           const std::function<bool(const QString& candidate)>& taken)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (clean.isEmpty() || !owner)
+        return clean;
+    Holdings& h = holdings();
+    std::lock_guard lock(h.mutex);
+    const QString chosen = numberedFreePath(clean, [&](const QString& candidate) {
+        return heldByOtherLocked(h, candidate, owner) || (taken && taken(candidate));
+    });
+    releaseLocked(h, owner);
+    for (const QString& name : namesOf(chosen))
+        h.byName[name] = owner;
+    h.byOwner[owner] = chosen;
+    return chosen;
+}
+
+bool isHeldByOther(const QString& path, const void* owner)
+{
+    Holdings& h = holdings();
+    std::lock_guard lock(h.mutex);
+    return heldByOtherLocked(h, QDir::cleanPath(path), owner);
+}
+
+QString heldDownloadTarget(const void* owner)
+{
+    Holdings& h = holdings();
+    std::lock_guard lock(h.mutex);
+    const auto it = h.byOwner.find(owner);
+    return it == h.byOwner.end() ? QString() : it->second;
+}
+
+void releaseDownloadTarget(const void* owner)
+{
+    Holdings& h = holdings();
+    std::lock_guard lock(h.mutex);
+    releaseLocked(h, owner);
+}
+
+QString finalPathAlias(const QString& path, const void* owner)
+{
+    return numberedFreePath(path, [owner](const QString& candidate) {
+        return exists(candidate) || isHeldByOther(candidate, owner);
+    });
 }
 
 QStringList walkLocalFolder(const QString& folder)

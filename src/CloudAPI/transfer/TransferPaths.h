@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 #include <optional>
 
 class DownloadAndUploadDelegate;
@@ -47,6 +49,29 @@ qint64 fileSizeForPath(const QString& path);
 
 // The path itself when nothing is there, else "%@(%d)" / "%@(%d).%@" from 1 up.
 QString getFilePathAlias(const QString& path);
+// The same numbering, over any notion of "taken".
+QString numberedFreePath(const QString& path, const std::function<bool(const QString& candidate)>& taken);
+
+// ---- Targets held by downloads
+// A download owns its target, the partial file beside it and its resume record from
+// the moment it is queued until it is done, cancelled or gone, so that two downloads
+// never grow one partial file: a second download that resolves to the same target is
+// given the next numbered name instead ("report(1).pdf"). Owners are the items
+// themselves; an item holds one target at a time. Safe from any thread.
+//
+// Holds for `owner` the first of path, path(1), path(2), ... that no other owner
+// holds (as target, partial or record name) and that `taken` does not refuse; what
+// the owner held before is let go. The path comes back cleaned.
+QString holdDownloadTarget(const QString& path, const void* owner,
+                           const std::function<bool(const QString& candidate)>& taken = {});
+// Whether another owner holds the path as one of its names.
+bool isHeldByOther(const QString& path, const void* owner);
+// The target the owner holds, or empty.
+QString heldDownloadTarget(const void* owner);
+void releaseDownloadTarget(const void* owner);
+// Where a finished download goes: the first of path, path(1), ... that is neither on
+// disk nor held by another owner.
+QString finalPathAlias(const QString& path, const void* owner);
 
 // The files below a local folder, as paths relative to it ("a/b.txt"), in a stable
 // order. Symbolic links are neither followed nor listed; ".DS_Store" is skipped.

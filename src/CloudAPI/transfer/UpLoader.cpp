@@ -81,6 +81,7 @@ struct UpLoader::Call {
     std::shared_ptr<ThreadWaker> waker;                  // the waiting thread
     UploadCompletionBlock success;
     UploadCompletionBlock fail;
+    ChunkRecovery recover;
     bool multipart = false;
     bool formOnly = false;  // the plain multipart form (uploadmutilPartItem)
     std::shared_ptr<UpLoader> owner;
@@ -197,6 +198,13 @@ void UpLoader::uploadItem(const ItemPtr& item, UploadCompletionBlock success, Up
         start(item, item->isConstructingData(), false, std::move(success), std::move(fail));
 }
 
+void UpLoader::uploadItem(const ItemPtr& item, UploadCompletionBlock success, UploadCompletionBlock fail,
+                          ChunkRecovery recover)
+{
+    if (item)
+        start(item, item->isConstructingData(), false, std::move(success), std::move(fail), std::move(recover));
+}
+
 void UpLoader::uploadmutilPartItem(const ItemPtr& item, UploadCompletionBlock success, UploadCompletionBlock fail)
 {
     if (item)
@@ -204,7 +212,7 @@ void UpLoader::uploadmutilPartItem(const ItemPtr& item, UploadCompletionBlock su
 }
 
 void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadCompletionBlock success,
-                     UploadCompletionBlock fail)
+                     UploadCompletionBlock fail, ChunkRecovery recover)
 {
     auto self = weak_from_this().lock();
     if (!self) {
@@ -216,6 +224,7 @@ void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadC
     call->parent = item->parent();
     call->success = std::move(success);
     call->fail = std::move(fail);
+    call->recover = std::move(recover);
     call->multipart = multipart;
     call->formOnly = formOnly;
     call->owner = self;
@@ -413,6 +422,18 @@ void UpLoader::failed(const std::shared_ptr<Call>& call, const std::shared_ptr<B
     const ItemPtr& item = call->item;
     auto keepAlive = call->owner;
     const bool accepted = !call->multipart && request && request->responseStatusCode() == 308;
+    const bool chunk = !call->multipart && !call->formOnly && item->isBigFile();
+    if (!accepted && chunk && call->recover && item->state() != TransferState::UploadCancelled) {
+        if (const std::optional<qint64> resumeAt = call->recover(request)) {
+            // Not a failure: the loop goes on from where the service stands.
+            item->setCurrentSize(*resumeAt);
+            item->setCurrentTotalSize(*resumeAt);
+            releaseWaiter(call);
+            removeItemTask(item);
+            call->owner.reset();
+            return;
+        }
+    }
     if (accepted) {
         // A resumable session takes the chunk and asks for the next one.
         acceptChunk(call, false);

@@ -22,11 +22,15 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DownLoadAndUploadItem;
 class DownloadAndUploadDelegate;
 
 using UploadCompletionBlock = std::function<void(const std::shared_ptr<BaseRequest>& request)>;
+// For a chunk that failed: the offset the upload goes on from (the bytes the service
+// says it holds, or the chunk's own offset to send it again), or none to fail the item.
+using ChunkRecovery = std::function<std::optional<qint64>(const std::shared_ptr<BaseRequest>& request)>;
 
 class UpLoader : public std::enable_shared_from_this<UpLoader> {
 public:
@@ -44,6 +48,10 @@ public:
     // change to 10 is applied on the main thread while the caller waits). The
     // callbacks get the request and run on the main thread.
     void uploadItem(const ItemPtr& item, UploadCompletionBlock success, UploadCompletionBlock fail);
+    // A chunk whose failure `recover` can mend is not failed: the item's confirmed size
+    // becomes the offset it names, the waiting thread is woken and no callback runs.
+    void uploadItem(const ItemPtr& item, UploadCompletionBlock success, UploadCompletionBlock fail,
+                    ChunkRecovery recover);
     // Uploads the file at localPath as a multipart form with one file part "files";
     // nothing is started unless isConstructingData is on.
     void uploadmutilPartItem(const ItemPtr& item, UploadCompletionBlock success, UploadCompletionBlock fail);
@@ -91,7 +99,7 @@ public:
 
 private:
     void start(const ItemPtr& item, bool multipart, bool filesPart, UploadCompletionBlock success,
-               UploadCompletionBlock fail);
+               UploadCompletionBlock fail, ChunkRecovery recover = {});
     void succeeded(const std::shared_ptr<Call>& call, const std::shared_ptr<BaseRequest>& request);
     void failed(const std::shared_ptr<Call>& call, const std::shared_ptr<BaseRequest>& request);
     void acceptChunk(const std::shared_ptr<Call>& call, bool touchParentTotal);

@@ -289,32 +289,80 @@ void ProviderDrive::prepareRequest(BaseRequest& request) const
         api->setRetryPolicy(retryPolicy());
 }
 
+struct ProviderDrive::SendState {
+    ReplyHandler succeeded;
+    ReplyHandler failed;
+    std::optional<TrackerEventAction> usage;
+    bool renewed = false;  // the token was renewed once for this request
+};
+
 void ProviderDrive::send(const std::shared_ptr<BaseRequest>& request, ReplyHandler succeeded, ReplyHandler failed,
                          std::optional<TrackerEventAction> usage)
 {
     if (!request)
         return;
     prepareRequest(*request);
+    auto state = std::make_shared<SendState>();
+    state->succeeded = std::move(succeeded);
+    state->failed = std::move(failed);
+    state->usage = usage;
+    startSend(request, state);
+}
+
+void ProviderDrive::startSend(const std::shared_ptr<BaseRequest>& request, const std::shared_ptr<SendState>& state)
+{
     std::weak_ptr<BaseDrive> weak = weak_from_this();
-    auto finish = [weak, succeeded, failed, usage](BaseRequest& finished, bool onSuccessPath) {
-        auto self = weak.lock();
-        if (!self)
+    auto finish = [weak, state](const std::shared_ptr<BaseRequest>& finished, bool onSuccessPath) {
+        auto self = std::static_pointer_cast<ProviderDrive>(weak.lock());
+        if (!self || !finished)
             return;
-        const DriveResponseCode code = onSuccessPath ? self->checkResponseTypeWithSuccess(finished)
-                                                     : self->checkResponseTypeWithFailed(finished);
-        const Reply reply{finished, code, finished.responseJSONObject()};
-        // The failure path never succeeds, whatever its code says (a reply the engine
-        // could not read, such as image bytes, is judged by its handler).
-        const bool ok = onSuccessPath && code == DriveResponseCode::Success;
-        if (usage)
-            sendOperateEvent(int(*usage), ok, ok ? QString() : reply.failureLabel());
-        const ReplyHandler& handler = ok ? succeeded : failed;
-        if (handler)
-            handler(reply);
+        if (!onSuccessPath && !state->renewed && self->isExpiredTokenReply(*finished)) {
+            state->renewed = true;
+            self->renewAndSendAgain(finished, state);
+            return;
+        }
+        self->finishSend(*finished, onSuccessPath, *state);
     };
     request->startWithCompletionBlockWithSuccess(
-        [finish](const std::shared_ptr<BaseRequest>& finished) { finish(*finished, true); },
-        [finish](const std::shared_ptr<BaseRequest>& finished) { finish(*finished, false); });
+        [finish](const std::shared_ptr<BaseRequest>& finished) { finish(finished, true); },
+        [finish](const std::shared_ptr<BaseRequest>& finished) { finish(finished, false); });
+}
+
+void ProviderDrive::finishSend(BaseRequest& finished, bool onSuccessPath, const SendState& state)
+{
+    const DriveResponseCode code =
+        onSuccessPath ? checkResponseTypeWithSuccess(finished) : checkResponseTypeWithFailed(finished);
+    const Reply reply{finished, code, finished.responseJSONObject()};
+    // The failure path never succeeds, whatever its code says (a reply the engine
+    // could not read, such as image bytes, is judged by its handler).
+    const bool ok = onSuccessPath && code == DriveResponseCode::Success;
+    if (state.usage)
+        sendOperateEvent(int(*state.usage), ok, ok ? QString() : reply.failureLabel());
+    const ReplyHandler& handler = ok ? state.succeeded : state.failed;
+    if (handler)
+        handler(reply);
+}
+
+void ProviderDrive::renewAndSendAgain(const std::shared_ptr<BaseRequest>& request,
+                                      const std::shared_ptr<SendState>& state)
+{
+    spdlog::info("The access token has expired: renewing it and sending the request again");
+    auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
+    refreshQueue()->async([self, request, state] {
+        const RefreshReport report = self->refreshTokenReport();
+        Dispatch::dispatchMain([self, request, state, report] {
+            if (report.outcome == TokenRefreshOutcome::Refreshed) {
+                if (auto* api = dynamic_cast<BaseDriveAPI*>(request.get()))
+                    api->accestoken = self->accessToken();
+                request->setUserInfo({});
+                self->startSend(request, state);
+                return;
+            }
+            if (report.outcome == TokenRefreshOutcome::TokenRefused)
+                self->responseTokenInvalidWithNotify();
+            self->finishSend(*request, false, *state);
+        });
+    });
 }
 
 void ProviderDrive::sendStandard(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,

@@ -99,6 +99,9 @@ public:
     // failureLabel()), then runs exactly one of the handlers: `succeeded` for a reply on
     // the engine's success path classified 0, `failed` for every other outcome (its code
     // may be 0 for a reply the engine could not read). Nothing runs once the drive is gone.
+    // A reply that says the token expired is not reported: the token is renewed once and
+    // the request goes again; a renewal the account server refuses posts "Refresh Token
+    // Invalid", and any failed renewal reports the expired reply.
     void send(const std::shared_ptr<BaseRequest>& request, ReplyHandler succeeded, ReplyHandler failed,
               std::optional<TrackerEventAction> usage = std::nullopt);
     // send() with the standard report: `success` gets successResponse(), `fail` the
@@ -111,6 +114,10 @@ public:
     static std::shared_ptr<DriveAPIResponse> failureResponse(const Reply& reply);
     // Which replies of this provider may be sent again; none by default.
     virtual std::shared_ptr<const ProviderRetryPolicy> retryPolicy() const { return nullptr; }
+    // A refusal of the access token because it has expired (not because it is wrong):
+    // send() then renews the token once through the account server, as the freshness
+    // check does, and sends the request again with the new one. None by default.
+    virtual bool isExpiredTokenReply(const BaseRequest& request) const { return false; }
     // Gives a request of this drive the provider's retry policy (before it starts).
     void prepareRequest(BaseRequest& request) const;
 
@@ -259,6 +266,10 @@ private:
         std::shared_ptr<DriveAPIResponse> failure;  // the renewal's failure, when it failed
     };
     RefreshReport refreshTokenReport();
+    struct SendState;
+    void startSend(const std::shared_ptr<BaseRequest>& request, const std::shared_ptr<SendState>& state);
+    void renewAndSendAgain(const std::shared_ptr<BaseRequest>& request, const std::shared_ptr<SendState>& state);
+    void finishSend(BaseRequest& finished, bool onSuccessPath, const SendState& state);
     void queueBatches(MultiItemKind kind, const QVariantList& items, const ItemRequestMaker& makeRequest,
                       const DriveAPICallback& success, const DriveAPICallback& fail);
     void finishOperation(MultiItemKind kind, qint32 itemCount, bool succeeded,

@@ -283,6 +283,9 @@ std::shared_ptr<DownLoadAndUploadItem> ProviderDrive::fileItemFromEntry(const QV
     }
     child->setItemIDOrPath(idText(entry.value(QStringLiteral("id"))));
     child->setFileSize(entry.value(QStringLiteral("size")).toLongLong());
+    // A file the cloud hands out only as an export says so in its entry.
+    if (entry.contains(QStringLiteral("downloadable")))
+        child->setIsDownloadable(entry.value(QStringLiteral("downloadable")).toBool());
     return child;
 }
 

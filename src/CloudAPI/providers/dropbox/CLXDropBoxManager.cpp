@@ -76,6 +76,8 @@ void CLXDropBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVa
         row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension));
     }
     row->setFileSize(record.size.value_or(0));
+    // Shown like any file; its download fails at once with the reason.
+    row->setIsDownloadable(record.isDownloadable);
     row->setItemIDOrPath(record.id);
     row->setFilePath(record.pathDisplay);
     if (isFolder)

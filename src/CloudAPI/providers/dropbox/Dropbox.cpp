@@ -9,6 +9,10 @@
 #include "platform/Dispatch.h"
 #include "core/VariantShape.h"
 
+#include <QJsonObject>
+#include <QUuid>
+
+#include <spdlog/spdlog.h>
 
 namespace {
 
@@ -24,6 +28,12 @@ void setErrorMessage(BaseRequest& request, const QVariant& message)
     request.setUserInfo({{kErrorMessage, message}});
 }
 
+// The route error of a finished request ({} when it has none).
+QJsonObject routeErrorOf(const BaseRequest& request)
+{
+    return QJsonObject::fromVariantMap(DropboxReply::object(request).value(QStringLiteral("error")).toMap());
+}
+
 } // namespace
 
 Dropbox::Dropbox() : ProviderDrive(ProviderKind::Dropbox) {}
@@ -35,6 +45,27 @@ Dropbox::~Dropbox() = default;
 std::shared_ptr<const ProviderRetryPolicy> Dropbox::retryPolicy() const
 {
     return DropboxRetryPolicy::shared();
+}
+
+bool Dropbox::isExpiredTokenReply(const BaseRequest& request) const
+{
+    return request.responseStatusCode() == 401 &&
+           routeErrorOf(request).value(QStringLiteral(".tag")).toString() == QLatin1String("expired_access_token");
+}
+
+DriveResponseCode Dropbox::checkResponseTypeWithFailed(BaseRequest& request)
+{
+    const DriveResponseCode code = ProviderDrive::checkResponseTypeWithFailed(request);
+    if (request.responseStatusCode() != 409)
+        return code;
+    const QJsonObject error = routeErrorOf(request);
+    for (const char* tag : {"insufficient_space", "insufficient_quota"}) {
+        if (DropboxRouteError::carries(error, QLatin1String(tag))) {
+            setErrorMessage(request, QString::fromLatin1(tag));
+            return DriveResponseCode::StorageQuotaExceeded;
+        }
+    }
+    return code;
 }
 
 DriveResponseCode Dropbox::checkResponseTypeWithSuccess(BaseRequest& request)
@@ -125,6 +156,28 @@ void Dropbox::getSpaceUsage(const QString& accountID, DriveAPICallback success, 
 
 // ---------------------------------------------------------------- listing and search
 
+namespace {
+
+// A listing page as its caller gets it: the last page's cursor would only ask for the
+// same listing again, so it goes once "has_more" is false.
+void deliverListPage(const ProviderDrive::Reply& reply, const DriveAPICallback& success, bool restarted)
+{
+    QVariantMap page = DropboxReply::object(reply.request);
+    if (page.isEmpty()) {
+        if (success)
+            success(nullptr);
+        return;
+    }
+    if (!DropboxListPage::fromJson(page).hasMore)
+        page.remove(QStringLiteral("cursor"));
+    if (restarted)
+        page.insert(BaseDrive::kListingRestartedKey, true);
+    if (success)
+        success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success, reply.status()));
+}
+
+} // namespace
+
 void Dropbox::getList(const QString& folder, const QString& limit, const QString& pageIndex,
                       DriveAPICallback success, DriveAPICallback fail)
 {
@@ -137,21 +190,33 @@ void Dropbox::getList(const QString& folder, const QString& limit, const QString
     else
         request = std::make_shared<DropboxGetListCursorAPI>();
     request->initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(folder, limit, pageIndex, accessToken());
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
     send(
-        request,
-        [success](const Reply& reply) {
-            QVariantMap page = DropboxReply::object(reply.request);
-            if (page.isEmpty()) {
-                if (success)
-                    success(nullptr);
-                return;
+        request, [success](const Reply& reply) { deliverListPage(reply, success, false); },
+        [weak, folder, limit, firstPage, success, fail](const Reply& reply) {
+            // The service dropped the cursor: the rows so far may no longer be the folder.
+            const bool reset = !firstPage && reply.status() == 409 &&
+                               routeErrorOf(reply.request).value(QStringLiteral(".tag")).toString() ==
+                                   QLatin1String("reset");
+            if (reset) {
+                if (auto self = std::static_pointer_cast<Dropbox>(weak.lock())) {
+                    spdlog::info("listing: the cursor was reset; the listing starts over");
+                    self->restartListing(folder, limit, success, fail);
+                    return;
+                }
             }
-            // The last page's cursor would only ask for the same listing again.
-            if (!DropboxListPage::fromJson(page).hasMore)
-                page.remove(QStringLiteral("cursor"));
-            if (success)
-                success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success, reply.status()));
-        },
+            if (fail)
+                fail(failureResponse(reply));
+        });
+}
+
+void Dropbox::restartListing(const QString& folder, const QString& limit, DriveAPICallback success,
+                             DriveAPICallback fail)
+{
+    auto request = std::make_shared<DropboxGetListAPI>();
+    request->initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(folder, limit, QString(), accessToken());
+    send(
+        request, [success](const Reply& reply) { deliverListPage(reply, success, true); },
         [fail](const Reply& reply) {
             if (fail)
                 fail(failureResponse(reply));
@@ -164,9 +229,13 @@ void Dropbox::searchContent(const QString& name, const QString& limit, const QSt
     if (!isExecute())
         return;
     const QString pageSize = limit.isEmpty() || limit == kRoot ? QStringLiteral("500") : limit;
-    const QString start = pageIndex.isEmpty() || pageIndex == kRoot ? QString() : pageIndex;
-    auto request = std::make_shared<DropboxSearchAPI>();
-    request->initWithSearchName(name, pageSize, start, accessToken());
+    const bool firstPage = pageIndex.isEmpty() || pageIndex == kRoot;
+    std::shared_ptr<BaseDriveAPI> request;
+    if (firstPage)
+        request = std::make_shared<DropboxSearchAPI>();
+    else
+        request = std::make_shared<DropboxSearchContinueAPI>();
+    request->initWithSearchName(name, pageSize, firstPage ? QString() : pageIndex, accessToken());
     send(
         request,
         [success](const Reply& reply) {
@@ -176,21 +245,13 @@ void Dropbox::searchContent(const QString& name, const QString& limit, const QSt
                     success(nullptr);
                 return;
             }
-            if (page.contains(QStringLiteral("matches")) && isList(page.value(QStringLiteral("matches")))) {
-                const QVariantList matches = page.value(QStringLiteral("matches")).toList();
-                if (!matches.isEmpty()) {
-                    QVariantList data;
-                    for (const QVariant& match : matches) {
-                        const QVariantMap entry = match.toMap();
-                        if (entry.contains(QStringLiteral("metadata")))
-                            data.append(entry.value(QStringLiteral("metadata")));
-                    }
-                    page.insert(QStringLiteral("data"), data);
-                }
-                page.remove(QStringLiteral("matches"));
-            }
-            if (page.contains(QStringLiteral("more")) && page.value(QStringLiteral("more")).toInt() != 0)
-                page.insert(QStringLiteral("next_page_token"), page.value(QStringLiteral("start")).toString());
+            const DropboxSearchPage hits = DropboxSearchPage::fromJson(page);
+            page.remove(QStringLiteral("matches"));
+            if (!hits.records.isEmpty())
+                page.insert(QStringLiteral("data"), hits.records);
+            // The caller hands the token back unchanged: it is the next page's cursor.
+            if (hits.hasMore && !hits.cursor.isEmpty())
+                page.insert(QStringLiteral("next_page_token"), hits.cursor);
             if (success)
                 success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success, reply.status()));
         },
@@ -240,14 +301,76 @@ void Dropbox::getFileThumbnail(const QVariantList& items, DriveAPICallback succe
 
 // ---------------------------------------------------------------- item operations
 
+void Dropbox::resolvePath(const QString& reference, std::function<void(const QString& path)> resolved,
+                          DriveAPICallback fail)
+{
+    if (DropboxPaths::isRoot(reference)) {
+        if (resolved)
+            resolved(QStringLiteral("//"));
+        return;
+    }
+    if (!DropboxPaths::isIdReference(reference)) {
+        if (resolved)
+            resolved(reference);
+        return;
+    }
+    const qsizetype slash = reference.indexOf(u'/');
+    const QString id = slash < 0 ? reference : reference.left(slash);
+    const QString below = slash < 0 ? QString() : reference.mid(slash);
+    auto request = std::make_shared<DropboxGetMetadataAPI>();
+    request->initWithItemID(id, accessToken());
+    send(
+        request,
+        [resolved, fail, below](const Reply& reply) {
+            const DropboxMetadata record = DropboxMetadata::fromJson(DropboxReply::object(reply.request));
+            if (record.pathDisplay.isEmpty()) {
+                if (fail) {
+                    fail(DriveAPIResponse::initWithResponseData(QByteArray("errorUnknown"), DriveResponseCode::Failed,
+                                                                reply.status()));
+                }
+                return;
+            }
+            if (resolved)
+                resolved(record.pathDisplay + below);
+        },
+        [fail](const Reply& reply) {
+            if (fail)
+                fail(failureResponse(reply));
+        });
+}
+
 void Dropbox::createFolder(const QString& name, const QString& parent, bool isRenameFolder, DriveAPICallback success,
                            DriveAPICallback fail)
 {
     if (!isExecute())
         return;
-    auto request = std::make_shared<DropboxCreateFolderAPI>();
-    request->initWithFolderName(name, parent == kRoot ? QStringLiteral("//") : parent, isRenameFolder, accessToken());
-    sendStandard(request, std::move(success), std::move(fail), TrackerEventAction::NewFolder);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    // A full account concerns every screen, wherever the folder was asked for.
+    DriveAPICallback failed = [weak, fail](const std::shared_ptr<DriveAPIResponse>& response) {
+        auto self = std::static_pointer_cast<Dropbox>(weak.lock());
+        if (self && response && response->responseCode() == DriveResponseCode::StorageQuotaExceeded)
+            self->responseStorageQuotaExceededWithNotify(*self);
+        if (fail)
+            fail(response);
+    };
+    // The service takes a new folder's path only: a parent named by id goes by its path.
+    resolvePath(
+        parent,
+        [weak, name, isRenameFolder, success, failed](const QString& parentPath) {
+            auto self = std::static_pointer_cast<Dropbox>(weak.lock());
+            if (!self)
+                return;
+            auto request = std::make_shared<DropboxCreateFolderAPI>();
+            request->initWithFolderName(name, parentPath, isRenameFolder, self->accessToken());
+            self->sendStandard(request, success, failed, TrackerEventAction::NewFolder);
+        },
+        [failed](const std::shared_ptr<DriveAPIResponse>& response) {
+            sendOperateEvent(int(TrackerEventAction::NewFolder), false,
+                             QStringLiteral("%1---%2")
+                                 .arg(response ? response->statusCode() : 0)
+                                 .arg(response ? response->content().toString() : QString()));
+            failed(response);
+        });
 }
 
 void Dropbox::reName(const QString& newName, const QVariantList& idOrPathArray, DriveAPICallback success,
@@ -265,6 +388,11 @@ void Dropbox::reName(const QString& newName, const QVariantList& idOrPathArray, 
                                 : newName;
     auto request = std::make_shared<DropboxMoveToNewParentAPI>();
     request->initWithItemIDNewParentIDOrPathParentAccessToken(path, newPath, QString(), accessToken());
+    const QString destination = request->toPath();
+    if (destination != path && destination.compare(path, Qt::CaseInsensitive) == 0) {
+        renameThroughTemporary(path, destination, itemID, isFolder, std::move(success), std::move(fail));
+        return;
+    }
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     send(
         request,
@@ -279,6 +407,54 @@ void Dropbox::reName(const QString& newName, const QVariantList& idOrPathArray, 
                 fail(failureResponse(reply));
         },
         TrackerEventAction::Rename);
+}
+
+void Dropbox::renameThroughTemporary(const QString& path, const QString& newPath, const QString& itemID,
+                                     bool isFolder, DriveAPICallback success, DriveAPICallback fail)
+{
+    // Beside the item, under a name nobody picks; the service numbers it should it be taken.
+    const QString temporary = ProviderNames::appendingPathComponent(
+        ProviderNames::deletingLastPathComponent(path),
+        ProviderNames::lastPathComponent(newPath) + QStringLiteral("-renaming-") +
+            QUuid::createUuid().toString(QUuid::Id128).left(12));
+    auto first = std::make_shared<DropboxMoveToNewParentAPI>();
+    first->initWithItemIDNewParentIDOrPathParentAccessToken(path, temporary, QString(), accessToken());
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    send(
+        first,
+        [weak, path, newPath, itemID, isFolder, success, fail](const Reply& reply) {
+            auto self = std::static_pointer_cast<Dropbox>(weak.lock());
+            if (!self)
+                return;
+            const QString parked = DropboxMetadata::fromReply(DropboxReply::object(reply.request)).pathDisplay;
+            auto second = std::make_shared<DropboxMoveToNewParentAPI>();
+            second->initWithItemIDNewParentIDOrPathParentAccessToken(parked, newPath, QString(), self->accessToken());
+            self->send(
+                second,
+                [weak, success, itemID, isFolder](const Reply& done) {
+                    if (auto drive = std::static_pointer_cast<Dropbox>(weak.lock()))
+                        drive->reportFileChange(itemID, isFolder);
+                    if (success)
+                        success(successResponse(done));
+                },
+                [weak, parked, path, fail](const Reply& refused) {
+                    // The item goes back under its old name rather than stay parked.
+                    if (auto drive = std::static_pointer_cast<Dropbox>(weak.lock())) {
+                        auto back = std::make_shared<DropboxMoveToNewParentAPI>();
+                        back->initWithItemIDNewParentIDOrPathParentAccessToken(parked, path, QString(),
+                                                                               drive->accessToken());
+                        drive->send(back, {}, [](const Reply&) { spdlog::warn("rename: the item stays parked"); });
+                    }
+                    if (fail)
+                        fail(failureResponse(refused));
+                },
+                TrackerEventAction::Rename);
+        },
+        [fail](const Reply& reply) {
+            sendOperateEvent(int(TrackerEventAction::Rename), false, reply.failureLabel());
+            if (fail)
+                fail(failureResponse(reply));
+        });
 }
 
 void Dropbox::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)

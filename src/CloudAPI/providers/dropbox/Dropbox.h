@@ -24,11 +24,13 @@ public:
     using BaseDrive::getList;
     // One page: "0", "" or a null token asks for the first page, any other token is a
     // cursor. The page's "cursor" is dropped once "has_more" is false; an empty reply
-    // reaches `success` with no response.
+    // reaches `success` with no response. A cursor the service reset starts the
+    // listing of `folder` again: its first page comes marked kListingRestartedKey.
     void getList(const QString& folder, const QString& limit, const QString& pageIndex, DriveAPICallback success,
                  DriveAPICallback fail) override;
-    // One page of name hits in the whole account; hits come under "data" and, while more
-    // exist, the next start offset as text under "next_page_token".
+    // One page of name hits in the whole account ("search_v2"; a page token other than
+    // "", "0" or none is the cursor of "search/continue_v2"); hits come under "data" and,
+    // while more exist, the cursor of the next page under "next_page_token".
     void searchContent(const QString& name, const QString& limit, const QString& pageIndex, DriveAPICallback success,
                        DriveAPICallback fail) override;
     // The first of {"fileID": path, "size": "small" | "medium" | other}; the image bytes
@@ -39,7 +41,9 @@ public:
     using BaseDrive::createFolder;
     void createFolder(const QString& name, const QString& parent, bool isRenameFolder, DriveAPICallback success,
                       DriveAPICallback fail) override;
-    // Renames the first item ({"itemIDOrPath": path, "itemID": id, "isFolder"}).
+    // Renames the first item ({"itemIDOrPath": path, "itemID": id, "isFolder"}). A change
+    // of case only goes through a temporary name, as the service refuses a move onto the
+    // item's own path.
     void reName(const QString& newName, const QVariantList& idOrPathArray, DriveAPICallback success,
                 DriveAPICallback fail) override;
     // Items: {"itemIDOrPath"}.
@@ -51,15 +55,33 @@ public:
                                  DriveAPICallback fail) override;
 
     DriveResponseCode checkResponseTypeWithSuccess(BaseRequest& request) override;
-    // Busy-with-writes refusals go again after the pause they name.
+    // The shared classification, and a full account wherever Dropbox nests it: 409
+    // {".tag": "path", "path": {".tag": "insufficient_space"}} (new folder, upload
+    // finish), "to"/"from_write" insufficient_space and insufficient_quota (copy, move)
+    // give 6 with the tag as the message.
+    DriveResponseCode checkResponseTypeWithFailed(BaseRequest& request) override;
+    // Rate limits and busy-with-writes refusals go again after the pause they name.
     std::shared_ptr<const ProviderRetryPolicy> retryPolicy() const override;
+    // 401 {"error": {".tag": "expired_access_token"}}; "invalid_access_token" is not.
+    bool isExpiredTokenReply(const BaseRequest& request) const override;
+
+    // The path of an item or folder named by path or id: a path (or the root, "//")
+    // as it is, at once; "id:<id>[/rest]" through the item's record (get_metadata),
+    // later on the main thread. The service takes a path only where a new folder goes.
+    void resolvePath(const QString& reference, std::function<void(const QString& path)> resolved,
+                     DriveAPICallback fail);
 
     // ---- File transfers
     // One POST to the content host's "2/files/download" through the drive's downloader.
+    // A resumed download continues only the revision it started ("rev" of the
+    // "Dropbox-API-Result" reply header); another revision starts over from zero.
     void startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item) override;
     // An upload session: start, then the file in chunks of 10 MiB (append at each
     // offset, the last piece with finish, which names the destination). An upload that
     // cannot start (missing or unreadable file, no session id) fails and frees its slot.
+    // A destination folder named by id is turned into its path first. A chunk whose reply
+    // was lost is sent once more; a chunk refused with incorrect_offset goes on from the
+    // "correct_offset" the service names.
     void startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item) override;
     // Fills the item's address, method and header fields and hands it to the downloader.
     void startDownload(const std::shared_ptr<DownLoadAndUploadItem>& item, DownloadCompletionHandler completionHandler);
@@ -79,6 +101,11 @@ protected:
 private:
     void uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& sessionID,
                            const QString& token);
+    void startUploadSession(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& token);
+    // Continues a listing whose cursor the service reset from its first page.
+    void restartListing(const QString& folder, const QString& limit, DriveAPICallback success, DriveAPICallback fail);
+    void renameThroughTemporary(const QString& path, const QString& newPath, const QString& itemID, bool isFolder,
+                                DriveAPICallback success, DriveAPICallback fail);
     void chunkSucceeded(const std::shared_ptr<DownLoadAndUploadItem>& item, const std::shared_ptr<BaseRequest>& request);
     void chunkFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const std::shared_ptr<BaseRequest>& request);
     // Fails an upload that never reached its chunks and frees its slot.

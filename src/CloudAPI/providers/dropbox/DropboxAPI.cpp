@@ -6,7 +6,6 @@
 namespace {
 
 const QString kRoot = QStringLiteral("0");
-const QString kListRoot = QStringLiteral("//");
 const QString kSlash = QStringLiteral("/");
 
 bool isIdPath(const QString& value)
@@ -20,7 +19,34 @@ QString sourcePath(const QString& value)
     return value == kRoot ? kSlash : value;
 }
 
+QString withoutTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
 } // namespace
+
+bool DropboxPaths::isRoot(const QString& value)
+{
+    return value.isEmpty() || value == kRoot || value == kSlash || value == QLatin1String("//");
+}
+
+bool DropboxPaths::isIdReference(const QString& value)
+{
+    return value.startsWith(QLatin1String("id:"));
+}
+
+QString DropboxPaths::folderArgument(const QString& folder)
+{
+    return isRoot(folder) ? QString(QLatin1String("")) : withoutTrailingSlashes(folder);
+}
+
+QString DropboxPaths::join(const QString& parent, const QString& name)
+{
+    return isRoot(parent) ? kSlash + name : withoutTrailingSlashes(parent) + kSlash + name;
+}
 
 QString DropboxBaseAPI::apiHost()
 {
@@ -45,7 +71,7 @@ QMap<QString, QString> DropboxContentAPI::requestHeaderFieldValueDictionary() co
 
 QVariant DropboxGetListAPI::requestArgument() const
 {
-    return QVariantMap{{QStringLiteral("path"), folderOrfileID() == kRoot ? kListRoot : folderOrfileID()},
+    return QVariantMap{{QStringLiteral("path"), DropboxPaths::folderArgument(folderOrfileID())},
                        {QStringLiteral("limit"), searchPageLimit.toInt()}};
 }
 
@@ -56,20 +82,24 @@ QVariant DropboxGetListCursorAPI::requestArgument() const
 
 QVariant DropboxSearchAPI::requestArgument() const
 {
-    QVariantMap argument{{QStringLiteral("path"), kListRoot},
-                         {QStringLiteral("query"), searchName},
-                         {QStringLiteral("max_results"), searchPageLimit.toInt()}};
-    if (!searchPageIndex.isEmpty())
-        argument.insert(QStringLiteral("start"), searchPageIndex.toLongLong());
-    return argument;
+    const QVariantMap options{{QStringLiteral("path"), DropboxPaths::folderArgument(kRoot)},
+                              {QStringLiteral("max_results"), searchPageLimit.toInt()}};
+    return QVariantMap{{QStringLiteral("query"), searchName}, {QStringLiteral("options"), options}};
+}
+
+QVariant DropboxSearchContinueAPI::requestArgument() const
+{
+    return QVariantMap{{QStringLiteral("cursor"), searchPageIndex}};
+}
+
+QVariant DropboxGetMetadataAPI::requestArgument() const
+{
+    return QVariantMap{{QStringLiteral("path"), folderOrfileID()}};
 }
 
 QVariant DropboxCreateFolderAPI::requestArgument() const
 {
-    const QString& parentPath = parent();
-    const QString path = parentPath.isEmpty() || parentPath == kListRoot ? kSlash + folderName
-                                                                          : parentPath + kSlash + folderName;
-    QVariantMap argument{{QStringLiteral("path"), path}};
+    QVariantMap argument{{QStringLiteral("path"), DropboxPaths::join(parent(), folderName)}};
     if (isRenameFolder)
         argument.insert(QStringLiteral("autorename"), true);
     return argument;
@@ -111,7 +141,7 @@ QString DropboxMoveToNewParentAPI::toPath() const
 
 HeaderJSONObject DropboxGetFileThumbnailAPI::headerArgument() const
 {
-    const QString format = fileExtension == QLatin1String("jpg") ? QStringLiteral("jpeg") : fileExtension;
+    const QString format = fileExtension == QLatin1String("png") ? QStringLiteral("png") : QStringLiteral("jpeg");
     HeaderJSONObject argument;
     argument.add(QStringLiteral("path"), folderOrfileID())
         .add(QStringLiteral("format"), format)
@@ -138,8 +168,7 @@ HeaderJSONObject DropboxUploadSessionAppendAPI::headerArgument() const
 
 QString DropboxUploadSessionFinishAPI::commitPath() const
 {
-    const QString name = ProviderNames::cleanFileName(fileName);
-    return parent() == kRoot ? kSlash + name : parent() + kSlash + name;
+    return DropboxPaths::join(parent(), ProviderNames::cleanFileName(fileName));
 }
 
 HeaderJSONObject DropboxUploadSessionFinishAPI::headerArgument() const

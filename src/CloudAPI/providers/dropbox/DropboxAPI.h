@@ -4,13 +4,26 @@
 // the content host carry them as JSON text in the header field "Dropbox-API-Arg"
 // (written ASCII-only, see HeaderJSON.h) with the file bytes, if any, as the body.
 //
-// The drive's id of the root folder is "0"; it is never sent as it is: a listing or
-// a search names the root "//", a deletion or the source of a copy or move "/", and
-// a destination under the root gets a leading "/". A value that contains "id:" is an
-// id-based path and is sent unchanged.
+// The drive's id of the root folder is "0"; it is never sent as it is. The service
+// names its root with the empty text where an argument may name the root at all (a
+// listing, a search scope) and refuses "/", "//" and any path ending in "/"; a path
+// below the root starts with one "/". A value that contains "id:" is an id-based path
+// and is sent unchanged; a new folder's path is always a path.
 
 #include "CloudAPI/BaseDriveAPI.h"
 #include "CloudAPI/providers/common/HeaderJSON.h"
+
+namespace DropboxPaths {
+// "0", "", "/" and "//": what callers use for the root.
+bool isRoot(const QString& value);
+// An item named by its id ("id:..."), possibly with a path below it.
+bool isIdReference(const QString& value);
+// A folder as a listing or search argument: "" for the root, else the value without
+// trailing "/".
+QString folderArgument(const QString& folder);
+// A path below a folder: "/name" under the root, else "<parent>/name" with one "/".
+QString join(const QString& parent, const QString& name);
+} // namespace DropboxPaths
 
 class DropboxBaseAPI : public BaseDriveAPI {
 public:
@@ -71,13 +84,31 @@ public:
     QString className() const override { return QStringLiteral("DropboxGetListCursorAPI"); }
 };
 
-// The whole account: {"path": "//", "query", "max_results"[, "start"]}.
+// The whole account: {"query", "options": {"path": "", "max_results"}}.
 class DropboxSearchAPI : public DropboxBaseAPI {
 public:
     QString baseUrl() const override { return apiHost(); }
-    QString requestUrl() const override { return QStringLiteral("2/files/search"); }
+    QString requestUrl() const override { return QStringLiteral("2/files/search_v2"); }
     QVariant requestArgument() const override;
     QString className() const override { return QStringLiteral("DropboxSearchAPI"); }
+};
+
+// A later page of a search: {"cursor"} (the page token).
+class DropboxSearchContinueAPI : public DropboxBaseAPI {
+public:
+    QString baseUrl() const override { return apiHost(); }
+    QString requestUrl() const override { return QStringLiteral("2/files/search/continue_v2"); }
+    QVariant requestArgument() const override;
+    QString className() const override { return QStringLiteral("DropboxSearchContinueAPI"); }
+};
+
+// The record of one item named by path or id: {"path"}.
+class DropboxGetMetadataAPI : public DropboxBaseAPI {
+public:
+    QString baseUrl() const override { return apiHost(); }
+    QString requestUrl() const override { return QStringLiteral("2/files/get_metadata"); }
+    QVariant requestArgument() const override;
+    QString className() const override { return QStringLiteral("DropboxGetMetadataAPI"); }
 };
 
 // {"path"[, "autorename": true]}.
@@ -121,6 +152,8 @@ public:
 // ---- Content host
 
 // {"path", "format", "size": "w<N>h<N>", "mode": "strict"}; the reply body is the image.
+// The format is the thumbnail's own: "png" for PNG pictures (they may be transparent),
+// "jpeg" for every other picture (GIF, BMP, TIFF, PPM, ...).
 class DropboxGetFileThumbnailAPI : public DropboxContentAPI {
 public:
     QString requestUrl() const override { return QStringLiteral("2/files/get_thumbnail"); }

@@ -32,6 +32,9 @@ DropboxMetadata DropboxMetadata::fromJson(const QVariant& value)
         record.size = size.toLongLong();
     record.clientModified = textOf(object, "client_modified");
     record.serverModified = textOf(object, "server_modified");
+    record.rev = textOf(object, "rev");
+    const QVariant downloadable = object.value(QStringLiteral("is_downloadable"));
+    record.isDownloadable = VariantShape::isNull(downloadable) || downloadable.toBool();
     return record;
 }
 
@@ -60,6 +63,21 @@ DropboxListPage DropboxListPage::fromJson(const QVariantMap& reply)
     page.cursor = textOf(reply, "cursor");
     const QVariant more = reply.value(QStringLiteral("has_more"));
     page.hasMore = !VariantShape::isNull(more) && more.toBool();
+    return page;
+}
+
+DropboxSearchPage DropboxSearchPage::fromJson(const QVariantMap& reply)
+{
+    DropboxSearchPage page;
+    for (const QVariant& match : reply.value(QStringLiteral("matches")).toList()) {
+        // A match's "metadata" is a union whose one member, "metadata", is the record.
+        const QVariant record = match.toMap().value(QStringLiteral("metadata")).toMap().value(QStringLiteral("metadata"));
+        if (VariantShape::isMap(record))
+            page.records.append(record);
+    }
+    const QVariant more = reply.value(QStringLiteral("has_more"));
+    page.hasMore = !VariantShape::isNull(more) && more.toBool();
+    page.cursor = textOf(reply, "cursor");
     return page;
 }
 

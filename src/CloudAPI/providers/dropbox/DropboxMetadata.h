@@ -25,6 +25,9 @@ struct DropboxMetadata {
     std::optional<qint64> size;
     QString clientModified;
     QString serverModified;
+    QString rev;
+    // False for a file that must be exported rather than downloaded.
+    bool isDownloadable = true;
 
     bool isFolder() const { return tag == QLatin1String("folder"); }
     // A record that names an item at all (an id or a path).
@@ -46,6 +49,17 @@ struct DropboxListPage {
     bool hasMore = false;
 
     static DropboxListPage fromJson(const QVariantMap& reply);
+};
+
+// One page of "search_v2" or "search/continue_v2": the records of its matches
+// ("matches"[]."metadata"."metadata"), and the cursor of the next page while
+// "has_more" is true.
+struct DropboxSearchPage {
+    QVariantList records;
+    QString cursor;
+    bool hasMore = false;
+
+    static DropboxSearchPage fromJson(const QVariantMap& reply);
 };
 
 namespace DropboxReply {

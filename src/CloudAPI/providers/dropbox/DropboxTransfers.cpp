@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QSet>
 
 #include <spdlog/spdlog.h>
 
@@ -54,6 +56,9 @@ QVariantList Dropbox::parseListDic(const QVariantMap& listing)
             out.insert(QStringLiteral("parent"), entry.pathDisplay);
         if (entry.size)
             out.insert(QStringLiteral("size"), *entry.size);
+        // Only a file that must be exported says so.
+        if (!entry.isDownloadable)
+            out.insert(QStringLiteral("downloadable"), false);
         entries.append(out);
     }
     return entries;
@@ -110,6 +115,8 @@ void Dropbox::startDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
                           {QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")},
                           {QStringLiteral("Content-Length"), QStringLiteral("0")}});
     item->setHttpMethod(QStringLiteral("POST"));
+    // The reply names the revision it carries; a resume must continue that one.
+    item->setVersionSource(QStringLiteral("Dropbox-API-Result"), QStringLiteral("rev"));
     auto loader = downLoader();
     if (!loader) {
         // No token yet, so no downloader: the download ends failed instead of waiting for ever.
@@ -137,6 +144,35 @@ void Dropbox::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item
 
     auto self = std::static_pointer_cast<Dropbox>(shared_from_this());
     const QString token = accessToken();
+    const QString parent = item->uploadParent();
+    if (!DropboxPaths::isIdReference(parent)) {
+        startUploadSession(item, token);
+        return;
+    }
+    // The commit names a path: a destination folder known by id goes by its path.
+    const std::weak_ptr<BaseDrive> weak = self;
+    resolvePath(
+        parent,
+        [weak, item, token](const QString& path) {
+            if (auto drive = std::static_pointer_cast<Dropbox>(weak.lock())) {
+                item->setUploadParent(path);
+                drive->startUploadSession(item, token);
+            }
+        },
+        [weak, item](const std::shared_ptr<DriveAPIResponse>& response) {
+            if (auto drive = std::static_pointer_cast<Dropbox>(weak.lock())) {
+                spdlog::warn("upload: the destination folder cannot be found");
+                drive->uploadCouldNotStart(
+                    item, QStringLiteral("%1---%2")
+                              .arg(response ? response->statusCode() : 0)
+                              .arg(response ? response->content().toString() : QString()));
+            }
+        });
+}
+
+void Dropbox::startUploadSession(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& token)
+{
+    auto self = std::static_pointer_cast<Dropbox>(shared_from_this());
     Dispatch::dispatchGlobal([self, item, token] {
         const QString path = item->localPath();
         QFile file(path);
@@ -233,7 +269,41 @@ void Dropbox::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& it
         if (auto drive = std::static_pointer_cast<Dropbox>(weak.lock()))
             drive->chunkFailed(item, request);
     };
-    const TransferState end = ChunkedUpload::run(uploader, item, kChunkSize, makeRequest, success, fail);
+    // Chunks the service may hold although their reply never came: each is sent once more.
+    auto resent = std::make_shared<QSet<qint64>>();
+    const qint64 total = item->fileSize();
+    const ChunkRecovery recover = [resent, total](const std::shared_ptr<BaseRequest>& request) -> std::optional<qint64> {
+        const auto* chunk = dynamic_cast<const BaseDriveAPI*>(request.get());
+        if (!chunk)
+            return std::nullopt;
+        const qint64 offset = qint64(chunk->uploadFileSize);
+        const auto& error = request->error();
+        const bool lostReply = error && error->domain() == TransportError::URLErrorDomain &&
+                               !error->isURLError(TransportError::Cancelled);
+        if (lostReply) {
+            if (resent->contains(offset))
+                return std::nullopt;
+            resent->insert(offset);
+            spdlog::info("upload: a chunk's reply was lost; it goes once more");
+            return offset;
+        }
+        if (request->responseStatusCode() != 409)
+            return std::nullopt;
+        // {".tag": "incorrect_offset", "correct_offset": n}, under "lookup_failed" for a finish.
+        QJsonObject error409 = QJsonObject::fromVariantMap(
+            DropboxReply::object(*request).value(QStringLiteral("error")).toMap());
+        if (error409.value(QStringLiteral(".tag")).toString() == QLatin1String("lookup_failed"))
+            error409 = error409.value(QStringLiteral("lookup_failed")).toObject();
+        if (error409.value(QStringLiteral(".tag")).toString() != QLatin1String("incorrect_offset"))
+            return std::nullopt;
+        const QJsonValue correct = error409.value(QStringLiteral("correct_offset"));
+        const qint64 next = correct.isDouble() ? qint64(correct.toDouble()) : -1;
+        if (next < 0 || next >= total || next == offset)
+            return std::nullopt;
+        spdlog::info("upload: the service holds another offset; the upload goes on from there");
+        return next;
+    };
+    const TransferState end = ChunkedUpload::run(uploader, item, kChunkSize, makeRequest, success, fail, recover);
     spdlog::debug("upload ended in state {}", quint64(end));
     finishUploadTask(item);
 }

@@ -46,7 +46,7 @@ TEST_F(DropboxTest, ListingRootEmptyRepliesAndMissingFolders)
     drive->getList("0", "500", QString(), root.success(), root.fail());
     ASSERT_TRUE(root.waitFor(1));
     ASSERT_TRUE(root.last().success);
-    EXPECT_EQ(bodiesTo("2/files/list_folder").back().value("path"), "//");
+    EXPECT_EQ(bodiesTo("2/files/list_folder").back().value("path"), "");
     EXPECT_EQ(content(root).value("entries").toList().first().toMap().value(".tag"), "folder");
     EXPECT_FALSE(content(root).contains("cursor"));
 
@@ -79,22 +79,23 @@ TEST_F(DropboxTest, SearchPagesThroughStartOffsets)
     ASSERT_TRUE(first.last().success);
     EXPECT_EQ(content(first).value("data").toList().size(), 100);
     EXPECT_FALSE(content(first).contains("matches"));
-    EXPECT_EQ(content(first).value("next_page_token"), "100");
-    EXPECT_EQ(bodiesTo("2/files/search").back().keys().size(), 3);  // no "start" on the first page
+    const QString token = content(first).value("next_page_token").toString();
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_EQ(bodiesTo("2/files/search_v2").back().keys(), (QStringList{"options", "query"}));
 
     CallbackRecorder second;
-    drive->searchContent("report", "100", "100", second.success(), second.fail());
+    drive->searchContent("report", "100", token, second.success(), second.fail());
     ASSERT_TRUE(second.waitFor(1));
     EXPECT_EQ(content(second).value("data").toList().size(), 50);
     EXPECT_FALSE(content(second).contains("next_page_token"));
-    EXPECT_EQ(bodiesTo("2/files/search").back().value("start").toInt(), 100);
+    EXPECT_EQ(bodiesTo("2/files/search/continue_v2").back().value("cursor").toString(), token);
 
     CallbackRecorder none;
     drive->searchContent("zebra", "", "0", none.success(), none.fail());
     ASSERT_TRUE(none.waitFor(1));
     EXPECT_FALSE(content(none).contains("data"));
     EXPECT_FALSE(content(none).contains("matches"));
-    EXPECT_EQ(bodiesTo("2/files/search").back().value("max_results").toInt(), 500);
+    EXPECT_EQ(bodiesTo("2/files/search_v2").back().value("options").toObject().value("max_results").toInt(), 500);
 }
 
 TEST_F(DropboxTest, ThumbnailArrivesAsImageBytes)

@@ -28,7 +28,7 @@ TEST(DropboxRequests, ListingSearchAndFolderBodies)
 {
     DropboxGetListAPI root;
     root.initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken("0", "500", "0", "tok");
-    EXPECT_EQ(bodyOf(root), (QVariantMap{{"path", "//"}, {"limit", 500}}));
+    EXPECT_EQ(bodyOf(root), (QVariantMap{{"path", ""}, {"limit", 500}}));
     EXPECT_EQ(root.requestUrl(), "2/files/list_folder");
     EXPECT_EQ(root.requestMethod(), RequestMethod::Post);
     EXPECT_EQ(root.requestHeaderFieldValueDictionary(), (QMap<QString, QString>{{"Authorization", "Bearer tok"}}));
@@ -44,11 +44,11 @@ TEST(DropboxRequests, ListingSearchAndFolderBodies)
 
     DropboxSearchAPI first;
     first.initWithSearchName("cat", "100", QString(), "tok");
-    EXPECT_EQ(bodyOf(first), (QVariantMap{{"path", "//"}, {"query", "cat"}, {"max_results", 100}}));
-    DropboxSearchAPI later;
-    later.initWithSearchName("cat", "100", "100", "tok");
-    EXPECT_EQ(bodyOf(later).size(), 4);
-    EXPECT_EQ(bodyOf(later).value("start").toLongLong(), 100);
+    EXPECT_EQ(bodyOf(first),
+              (QVariantMap{{"query", "cat"}, {"options", QVariantMap{{"path", ""}, {"max_results", 100}}}}));
+    DropboxSearchContinueAPI later;
+    later.initWithSearchName("cat", "100", "CURSOR", "tok");
+    EXPECT_EQ(bodyOf(later), (QVariantMap{{"cursor", "CURSOR"}}));
 
     DropboxCreateFolderAPI underRoot;
     underRoot.initWithFolderName("New", "//", false, "tok");

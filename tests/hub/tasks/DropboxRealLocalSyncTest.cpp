@@ -1,0 +1,97 @@
+// Local sync tasks into a Dropbox that takes new folders by path only: the rows come
+// from the file browser, which names Dropbox items by id, so every folder the task
+// makes below the target (and the backup folder itself) goes by the parent's path.
+
+#include "LocalSyncTestSupport.h"
+#include "CloudAPI/providers/dropbox/Dropbox.h"
+#include "emulator/DropboxService.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace tasktest;
+
+namespace {
+
+struct DropboxById : LocalTaskRunner {
+    DropboxById()
+    {
+        EXPECT_TRUE(cloud.start());
+        Endpoints::setOverrideBase(QString::fromStdString(cloud.baseUrl()));
+        dropbox = fakecloud::DropboxService::install(cloud);
+        hub->drives["src"] = linked("src", "token-source");
+        hub->drives["dst"] = linked("dst", "token-target");
+    }
+    ~DropboxById() { Endpoints::setOverrideBase({}); }
+
+    std::shared_ptr<Dropbox> linked(const QString& driveID, const char* token)
+    {
+        dropbox->addAccessToken(token);
+        auto drive = std::make_shared<Dropbox>();
+        drive->setUserLoginToken("account-token");
+        drive->setDriveID(driveID);
+        drive->setAccessToken(token);
+        drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(3600));
+        return drive;
+    }
+
+    // A row as the Dropbox manager maps it: the item's id, its path and name.
+    std::shared_ptr<CLXDriveModel> row(const QString& driveID, const std::string& path, bool isFolder) const
+    {
+        const auto entry = dropbox->entryAt(path);
+        EXPECT_TRUE(entry);
+        auto item = std::make_shared<CLXDriveModel>();
+        item->setItemIDOrPath(QString::fromStdString(entry ? entry->id : std::string()));
+        item->setFilePath(QString::fromStdString(path));
+        item->setFileName(QString::fromStdString(path).section(u'/', -1));
+        item->setIsFolder(isFolder);
+        item->setDriveID(driveID);
+        item->setDriveType("dropbox");
+        if (entry)
+            item->setFileSize(entry->size);
+        return item;
+    }
+
+    // The "path" of every new folder asked for.
+    std::vector<QString> folderPaths() const
+    {
+        std::vector<QString> out;
+        for (const auto& request : cloud.requestsTo(fakecloud::DropboxService::apiPath("2/files/create_folder_v2")))
+            out.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object().value("path").toString());
+        return out;
+    }
+
+    fakecloud::FakeCloud cloud;
+    std::shared_ptr<fakecloud::DropboxService> dropbox;
+};
+
+} // namespace
+
+TEST(DropboxRealLocalSyncTask, MissingSubFoldersAndBackupFoldersAreMadeByPath)
+{
+    struct Case {
+        QString syncType;
+        std::string base;  // where the copies land below the target
+    };
+    for (const Case& c : {Case{"1", "/Dest"}, Case{"2", ""}}) {
+        SCOPED_TRACE(c.syncType.toStdString());
+        DropboxById f;
+        f.dropbox->addFileWithContent("/Source/Photos/a.jpg", "photo a");
+        f.dropbox->addFileWithContent("/Source/Photos/Sub/Deeper/c.txt", "deep text");
+        f.dropbox->addFolder("/Dest/Photos");  // present; Sub and Deeper are not
+
+        f.start(c.syncType, {f.row("src", "/Source/Photos", true)}, f.row("dst", "/Dest", true));
+        ASSERT_TRUE(f.waitForEnd(60000));
+        ASSERT_TRUE(f.task);
+        EXPECT_TRUE(f.list->errors.empty());
+        const std::string base =
+            c.base.empty() ? "/Dest/dropbox_" + f.task->firstID.toStdString() : c.base;
+        EXPECT_EQ(f.dropbox->fileContent(base + "/Photos/a.jpg"), "photo a");
+        EXPECT_EQ(f.dropbox->fileContent(base + "/Photos/Sub/Deeper/c.txt"), "deep text");
+        for (const QString& path : f.folderPaths()) {
+            EXPECT_TRUE(path.startsWith("/Dest/")) << path.toStdString();
+            EXPECT_FALSE(path.contains("id:")) << path.toStdString();
+        }
+        EXPECT_FALSE(f.folderPaths().empty());
+    }
+}
