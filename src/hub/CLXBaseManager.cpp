@@ -149,7 +149,26 @@ void CLXBaseManager::loadData() {}
 void CLXBaseManager::recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg) {}
 void CLXBaseManager::getAccount() {}
 void CLXBaseManager::createDriveEntity(const CLXDriveModelPtr& row, const QVariantMap& resDic) {}
-void CLXBaseManager::deleteDriveItem(const QVariantList& items) {}
+// Every drive deletes through its own batches; the reports are the same for all.
+void CLXBaseManager::deleteDriveItem(const QVariantList& items)
+{
+    const auto drive = baseDrive();
+    if (!drive)
+        return;
+    UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
+                                   {QStringLiteral("driveType"), drive->driveType()}});
+    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
+    drive->deleteFilesOrFolders(
+        items,
+        [weak, items](const std::shared_ptr<DriveAPIResponse>&) {
+            if (auto self = weak.lock())
+                self->notifyLoadDriveComplete(items, DriveEvent::Delete);
+        },
+        [weak](const std::shared_ptr<DriveAPIResponse>&) {
+            if (auto self = weak.lock())
+                self->notifyLoadDriveDataFail({}, DriveEvent::Delete);
+        });
+}
 void CLXBaseManager::reName(const QString& newName, const QVariantList& idOrPathArray, const CLXDriveModelPtr& entity)
 {
 }

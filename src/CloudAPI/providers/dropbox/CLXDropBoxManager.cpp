@@ -151,25 +151,6 @@ void CLXDropBoxManager::getAccount()
 
 // ---------------------------------------------------------------- item operations
 
-void CLXDropBoxManager::deleteDriveItem(const QVariantList& items)
-{
-    setOperateDimensions();
-    const auto drive = dropbox();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->deleteFilesOrFolders(
-        items,
-        [weak, items](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock()))
-                self->notifyLoadDriveComplete(items, DriveEvent::Delete);
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({}, DriveEvent::Delete);
-        });
-}
-
 void CLXDropBoxManager::reName(const QString& newName, const QVariantList& idOrPathArray,
                                const CLXDriveModelPtr& entity)
 {

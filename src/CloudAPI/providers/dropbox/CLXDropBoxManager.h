@@ -20,7 +20,6 @@ public:
     // Names and space of the account; posts "Refresh_Login_Cloud" after each change.
     void getAccount() override;
 
-    void deleteDriveItem(const QVariantList& items) override;
     void reName(const QString& newName, const QVariantList& idOrPathArray, const CLXDriveModelPtr& entity) override;
     void createFolder(const QString& name, const QString& parent, const CLXDriveModelPtr& entity) override;
     void moveToNewParent(const QString& target, const QVariantList& idOrPaths) override;

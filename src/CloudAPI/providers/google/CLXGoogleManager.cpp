@@ -163,25 +163,6 @@ void CLXGoogleManager::getAccount()
         });
 }
 
-void CLXGoogleManager::deleteDriveItem(const QVariantList& items)
-{
-    setOperateDimensions();
-    const auto drive = googleDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->deleteFilesOrFolders(
-        items,
-        [weak, items](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXGoogleManager>(weak.lock()))
-                self->notifyLoadDriveComplete(items, DriveEvent::Delete);
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXGoogleManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({}, DriveEvent::Delete);
-        });
-}
-
 void CLXGoogleManager::reName(const QString& newName, const QVariantList& idOrPathArray,
                               const CLXDriveModelPtr& entity)
 {

@@ -15,7 +15,6 @@ public:
     void createDriveEntity(const CLXDriveModelPtr& row, const QVariantMap& resDic) override;
     void getAccount() override;
 
-    void deleteDriveItem(const QVariantList& items) override;
     void reName(const QString& newName, const QVariantList& idOrPathArray, const CLXDriveModelPtr& entity) override;
     void createFolder(const QString& name, const QString& parent, const CLXDriveModelPtr& entity) override;
     void moveToNewParent(const QString& target, const QVariantList& idOrPaths) override;

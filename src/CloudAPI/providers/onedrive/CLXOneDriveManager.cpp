@@ -135,25 +135,6 @@ void CLXOneDriveManager::getAccount()
 
 // ---------------------------------------------------------------- item operations
 
-void CLXOneDriveManager::deleteDriveItem(const QVariantList& items)
-{
-    setOperateDimensions();
-    const auto drive = oneDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->deleteFilesOrFolders(
-        items,
-        [weak, items](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock()))
-                self->notifyLoadDriveComplete(items, DriveEvent::Delete);
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({}, DriveEvent::Delete);
-        });
-}
-
 void CLXOneDriveManager::reName(const QString& newName, const QVariantList& idOrPathArray,
                                 const CLXDriveModelPtr& entity)
 {

@@ -19,7 +19,6 @@ public:
     // Name and space of the account; posts "Refresh_Login_Cloud" once.
     void getAccount() override;
 
-    void deleteDriveItem(const QVariantList& items) override;
     void reName(const QString& newName, const QVariantList& idOrPathArray, const CLXDriveModelPtr& entity) override;
     void createFolder(const QString& name, const QString& parent, const CLXDriveModelPtr& entity) override;
     void moveToNewParent(const QString& target, const QVariantList& idOrPaths) override;
