@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -65,6 +66,13 @@ struct Quirks {
 
     // A token the provider refuses posts "Refresh Token Invalid" from a multi-item operation.
     bool refusedTokenNotice = true;
+
+    // The thumbnail host draws the picture itself, scaled (not a placeholder of one colour).
+    bool thumbnailShowsThePicture = true;
+
+    // Cases this provider does not run yet (the case's name, e.g. "UploadsSmallAndChunkedFiles"),
+    // each with the reason the test output shows.
+    std::map<std::string, std::string> skippedCases;
 };
 
 class ProviderHarness {
