@@ -471,10 +471,11 @@ TEST_P(ProviderConformance, DownloadContinuesFromThePartialFile)
     EXPECT_EQ(resumed->fileSize(), 300000);
     EXPECT_EQ(QDir(downloadDir).entryList(QDir::Files), (QStringList{"resume.bin", "whole.bin"}));
 
-    // Only the missing part was asked for.
+    // Only the missing part was asked for, of the host that gives the bytes (a call that
+    // is redirected there may carry the same range).
     const auto ranges = [&] {
         std::vector<std::string> out;
-        for (const auto& request : providerRequests()) {
+        for (const auto& request : cloud.requestsTo(quirks.downloadRoutes)) {
             if (!request.header("range").empty())
                 out.push_back(request.header("range"));
         }
