@@ -27,7 +27,6 @@ public:
         // The emulated thumbnail host answers a square of one colour, whatever the picture.
         q.thumbnailShowsThePicture = false;
         q.skippedCases["BatchedCopyLeavesTheSourcesAndCopiesFolders"] = "copy: two usage events for one copy";
-        q.skippedCases["UploadsSmallAndChunkedFiles"] = "upload: the finished item keeps no id";
         return q;
     }
 
