@@ -26,7 +26,6 @@ public:
         q.uploadRoutes = GoogleDriveService::apiPath("upload/drive/v3/files");
         // The emulated thumbnail host answers a square of one colour, whatever the picture.
         q.thumbnailShowsThePicture = false;
-        q.skippedCases["BatchedCopyLeavesTheSourcesAndCopiesFolders"] = "copy: two usage events for one copy";
         return q;
     }
 
