@@ -318,8 +318,9 @@ TEST_P(ProviderConformance, BatchedCopyLeavesTheSourcesAndCopiesFolders)
     EXPECT_EQ(harness->content("/Target/Album/pic.txt"), "in the album");
     EXPECT_TRUE(exists("/C/Album/pic.txt"));
 
+    // A service that copies in the background reports each item when its copy has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->itemSuccesses.empty(); }, 30000));
     EXPECT_TRUE(screen->itemFailures.empty());
-    EXPECT_FALSE(screen->itemSuccesses.empty());
     EXPECT_TRUE(noneComplete(screen->itemFlags));
     for (const auto& report : screen->itemSuccesses)
         EXPECT_EQ(report.value("type"), "copy");

@@ -28,8 +28,6 @@ public:
         // The emulated thumbnail host answers a picture of one colour, whatever the file.
         q.thumbnailShowsThePicture = false;
         // Graph accepts a copy (202) and tells its end only at the monitor, polled later.
-        q.skippedCases["BatchedCopyLeavesTheSourcesAndCopiesFolders"] =
-            "copy: each item is reported once its monitor ends, after the batch has finished";
         q.skippedCases["FullStorageRefusesUploadsAndCopiesWithTheQuotaNotice"] =
             "copy: a full account fails the copy at its monitor, after the caller heard it was accepted";
         return q;
@@ -37,6 +35,8 @@ public:
 
     std::shared_ptr<fakecloud::ProviderEmulator> install(fakecloud::FakeCloud& cloud) override
     {
+        // Copy monitors are asked often, so their reports come within the case's waits.
+        OneDrive::setCopyMonitorTiming(std::chrono::milliseconds(50), std::chrono::seconds(10));
         m_service = fakecloud::OneDriveService::install(cloud);
         return m_service;
     }
@@ -70,6 +70,11 @@ public:
     QString folderReference(const conformance::Item& folder) const override
     {
         return QString::fromStdString(folder.id);
+    }
+
+    ~OneDriveHarness() override
+    {
+        OneDrive::setCopyMonitorTiming(std::chrono::seconds(1), std::chrono::minutes(10));
     }
 
 private:
