@@ -20,10 +20,6 @@ void ProviderConformance::SetUp()
     ProviderTestEnvironment::SetUp();
     harness = GetParam().make();
     quirks = harness->quirks();
-    const std::string caseName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const auto skipped = quirks.skippedCases.find(caseName.substr(0, caseName.find('/')));
-    if (skipped != quirks.skippedCases.end())
-        GTEST_SKIP() << skipped->second;
     row = ProviderRegistry::find(harness->serviceWord());
     ASSERT_TRUE(row && row->makeDrive && row->makeManager) << "no table row for " << harness->serviceWord().toStdString();
 

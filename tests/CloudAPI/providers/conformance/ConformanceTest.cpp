@@ -658,8 +658,10 @@ TEST_P(ProviderConformance, FullStorageRefusesUploadsAndCopiesWithTheQuotaNotice
     drive->copyToNewParentIDOrPath(harness->folderReference(target), {harness->operationItem(file)}, copy.success(),
                                    copy.fail());
     ASSERT_TRUE(copy.waitFor(1, 30000));
-    EXPECT_FALSE(copy.last().success);
-    EXPECT_EQ(copy.last().response->responseCode(), DriveResponseCode::StorageQuotaExceeded);
+    if (!quirks.copyEndsInBackground) {
+        EXPECT_FALSE(copy.last().success);
+        EXPECT_EQ(copy.last().response->responseCode(), DriveResponseCode::StorageQuotaExceeded);
+    }
     EXPECT_FALSE(exists("/S/To/a.txt"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1 && screen->itemFailures.size() == 1; }, 30000));
     EXPECT_EQ(notices[0].value(DriveNotification::StorageQuotaExceededKey), row->quotaWord);

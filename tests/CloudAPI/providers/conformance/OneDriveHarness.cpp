@@ -28,8 +28,7 @@ public:
         // The emulated thumbnail host answers a picture of one colour, whatever the file.
         q.thumbnailShowsThePicture = false;
         // Graph accepts a copy (202) and tells its end only at the monitor, polled later.
-        q.skippedCases["FullStorageRefusesUploadsAndCopiesWithTheQuotaNotice"] =
-            "copy: a full account fails the copy at its monitor, after the caller heard it was accepted";
+        q.copyEndsInBackground = true;
         return q;
     }
 

@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -67,12 +66,12 @@ struct Quirks {
     // A token the provider refuses posts "Refresh Token Invalid" from a multi-item operation.
     bool refusedTokenNotice = true;
 
+    // A copy is accepted at once and ends in the background: its caller hears it was
+    // accepted, and a refusal comes only as the item's failure report.
+    bool copyEndsInBackground = false;
+
     // The thumbnail host draws the picture itself, scaled (not a placeholder of one colour).
     bool thumbnailShowsThePicture = true;
-
-    // Cases this provider does not run yet (the case's name, e.g. "UploadsSmallAndChunkedFiles"),
-    // each with the reason the test output shows.
-    std::map<std::string, std::string> skippedCases;
 };
 
 class ProviderHarness {
