@@ -269,19 +269,27 @@ void GoogleDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback s
 
 // ---------------------------------------------------------------- item operations
 
+namespace {
+// Set while a copy rebuilds a folder on this thread.
+thread_local bool t_rebuildingCopiedFolder = false;
+} // namespace
+
 void GoogleDrive::createFolder(const QString& name, const QString& parent, bool isRenameFolder,
                                DriveAPICallback success, DriveAPICallback fail)
 {
     std::weak_ptr<BaseDrive> weak = weak_from_this();
+    // Folders a copy rebuilds are no new folder of the user's: the copy has its own event.
+    const std::optional<TrackerEventAction> usage =
+        t_rebuildingCopiedFolder ? std::nullopt : std::optional(TrackerEventAction::NewFolder);
     performGuardedOperation(
         GuardedOperation::CreateFolder,
-        [weak, name, parent, isRenameFolder, success, fail] {
+        [weak, name, parent, isRenameFolder, success, fail, usage] {
             auto self = lockAs<GoogleDrive>(weak);
             if (!self)
                 return;
             auto request = std::make_shared<GoogleDriveCreateFolderAPI>();
             request->initWithFolderName(name, parent, isRenameFolder, self->accessToken());
-            self->sendStandard(request, success, fail, TrackerEventAction::NewFolder);
+            self->sendStandard(request, success, fail, usage);
         },
         fail);
 }
@@ -462,7 +470,9 @@ void GoogleDrive::copyToNewParentIDOrPath(const QString& target, const QVariantL
 void GoogleDrive::createNewFolderWithID(const QString& parentID, const QString& name, const QString& sourceFolderID,
                                         QVariantList& allChildArray)
 {
+    t_rebuildingCopiedFolder = true;
     const QVariantMap created = BaseDrive::createFolder(name, parentID);
+    t_rebuildingCopiedFolder = false;
     const QString newID = GoogleDriveMetadata::fromJson(created).id;
     if (newID.isEmpty())
         return;

@@ -311,6 +311,15 @@ void GoogleDrive::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>
     };
 
     const UploadCompletionBlock noop = [](const std::shared_ptr<BaseRequest>&) {};
+    // The uploader marks the item uploaded as its last byte is taken: the new file's id
+    // goes in at that moment, so nobody sees an uploaded item without one.
+    const UploadCompletionBlock taken = [item](const std::shared_ptr<BaseRequest>& request) {
+        if (!request || item->state() != TransferState::Uploaded)
+            return;
+        const GoogleDriveMetadata uploaded = GoogleDriveMetadata::fromJson(GoogleDriveReply::object(*request));
+        if (!uploaded.id.isEmpty())
+            item->setItemIDOrPath(uploaded.id);
+    };
     qint64 offset = 0;
     int stalls = 0;
     int queries = 0;
@@ -335,7 +344,7 @@ void GoogleDrive::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>
         });
         if (cancelled)
             break;
-        uploader->uploadItem(item, noop, noop);
+        uploader->uploadItem(item, taken, noop);
         UpLoader::waitForChunk(item);
         if (item->state() == TransferState::UploadCancelled)
             break;

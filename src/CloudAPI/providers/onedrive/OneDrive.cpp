@@ -592,6 +592,10 @@ void OneDrive::pollMonitor(const QString& location, const QString& sourceID,
             if (state == QLatin1String("completed")) {
                 self->reportCopy(sourceID, true, status.value(QStringLiteral("resourceId")).toString());
             } else if (state == QLatin1String("failed") || state.isEmpty()) {
+                // A copy refused for want of room says so only here, at its monitor.
+                if (status.value(QStringLiteral("error")).toMap().value(QStringLiteral("code")).toString() ==
+                    QLatin1String("quotaLimitReached"))
+                    self->responseStorageQuotaExceededWithNotify(*self);
                 self->reportCopy(sourceID, false, QString());
             } else {
                 again();  // notStarted, inProgress, waiting, ...

@@ -318,8 +318,9 @@ TEST_P(ProviderConformance, BatchedCopyLeavesTheSourcesAndCopiesFolders)
     EXPECT_EQ(harness->content("/Target/Album/pic.txt"), "in the album");
     EXPECT_TRUE(exists("/C/Album/pic.txt"));
 
+    // A service that copies in the background reports each item when its copy has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->itemSuccesses.empty(); }, 30000));
     EXPECT_TRUE(screen->itemFailures.empty());
-    EXPECT_FALSE(screen->itemSuccesses.empty());
     EXPECT_TRUE(noneComplete(screen->itemFlags));
     for (const auto& report : screen->itemSuccesses)
         EXPECT_EQ(report.value("type"), "copy");
@@ -436,6 +437,8 @@ TEST_P(ProviderConformance, ThumbnailIsASmallerCopyOfThePicture)
     EXPECT_LT(thumbnail.width(), 400);
     EXPECT_LE(thumbnail.height(), 300);
     // It shows the picture: the yellow quarter at the top left, blue at the bottom right.
+    if (!quirks.thumbnailShowsThePicture)
+        return;
     const QColor corner = thumbnail.pixelColor(1, 1);
     const QColor opposite = thumbnail.pixelColor(thumbnail.width() - 2, thumbnail.height() - 2);
     EXPECT_GT(corner.red(), 180);
@@ -469,10 +472,11 @@ TEST_P(ProviderConformance, DownloadContinuesFromThePartialFile)
     EXPECT_EQ(resumed->fileSize(), 300000);
     EXPECT_EQ(QDir(downloadDir).entryList(QDir::Files), (QStringList{"resume.bin", "whole.bin"}));
 
-    // Only the missing part was asked for.
+    // Only the missing part was asked for, of the host that gives the bytes (a call that
+    // is redirected there may carry the same range).
     const auto ranges = [&] {
         std::vector<std::string> out;
-        for (const auto& request : providerRequests()) {
+        for (const auto& request : cloud.requestsTo(quirks.downloadRoutes)) {
             if (!request.header("range").empty())
                 out.push_back(request.header("range"));
         }
@@ -654,8 +658,10 @@ TEST_P(ProviderConformance, FullStorageRefusesUploadsAndCopiesWithTheQuotaNotice
     drive->copyToNewParentIDOrPath(harness->folderReference(target), {harness->operationItem(file)}, copy.success(),
                                    copy.fail());
     ASSERT_TRUE(copy.waitFor(1, 30000));
-    EXPECT_FALSE(copy.last().success);
-    EXPECT_EQ(copy.last().response->responseCode(), DriveResponseCode::StorageQuotaExceeded);
+    if (!quirks.copyEndsInBackground) {
+        EXPECT_FALSE(copy.last().success);
+        EXPECT_EQ(copy.last().response->responseCode(), DriveResponseCode::StorageQuotaExceeded);
+    }
     EXPECT_FALSE(exists("/S/To/a.txt"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1 && screen->itemFailures.size() == 1; }, 30000));
     EXPECT_EQ(notices[0].value(DriveNotification::StorageQuotaExceededKey), row->quotaWord);

@@ -65,6 +65,13 @@ struct Quirks {
 
     // A token the provider refuses posts "Refresh Token Invalid" from a multi-item operation.
     bool refusedTokenNotice = true;
+
+    // A copy is accepted at once and ends in the background: its caller hears it was
+    // accepted, and a refusal comes only as the item's failure report.
+    bool copyEndsInBackground = false;
+
+    // The thumbnail host draws the picture itself, scaled (not a placeholder of one colour).
+    bool thumbnailShowsThePicture = true;
 };
 
 class ProviderHarness {

@@ -122,12 +122,16 @@ TEST_F(OneDriveTest, CopiesEndByTheirMonitor)
         bool fails;
         bool redirects;
         bool succeeds;
+        bool full = false;
     };
     const Case cases[] = {
         {"completed after two polls in progress", 2, false, false, true},
         {"completed by a redirect to the new item", 1, false, true, true},
         {"failed at the monitor", 1, true, false, false},
+        {"failed at the monitor for want of room", 1, false, false, false, true},
     };
+    size_t notices = 0;
+    observers.add(DriveNotification::StorageQuotaExceeded, [&](const Notification&) { ++notices; });
     CallbackRecorder accountCall;
     drive->getAccount("0", accountCall.success(), accountCall.fail());
     ASSERT_TRUE(accountCall.waitFor(1));
@@ -142,6 +146,8 @@ TEST_F(OneDriveTest, CopiesEndByTheirMonitor)
         service->setCopyPolls(c.polls);
         service->failNextCopies(c.fails ? 1 : 0);
         service->setMonitorRedirects(c.redirects);
+        service->setQuota(c.full ? 1 : 5368709120, 0);
+        notices = 0;
         cloud.clearRequests();
         reports->successes.clear();
         reports->failures.clear();
@@ -171,6 +177,7 @@ TEST_F(OneDriveTest, CopiesEndByTheirMonitor)
             EXPECT_EQ(reports->failures[0].value("deleteItem").toString(), source);
             EXPECT_EQ(reports->failures[0].value("type").toString(), "copy");
         }
+        EXPECT_EQ(notices, c.full ? 1u : 0u);
     }
     for (const auto& request : preAuthenticatedRequests())
         EXPECT_TRUE(request.header("authorization").empty()) << request.path;
