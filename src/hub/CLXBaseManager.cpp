@@ -149,14 +149,20 @@ void CLXBaseManager::loadData() {}
 void CLXBaseManager::recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg) {}
 void CLXBaseManager::getAccount() {}
 void CLXBaseManager::createDriveEntity(const CLXDriveModelPtr& row, const QVariantMap& resDic) {}
+void CLXBaseManager::setOperateDimensions() const
+{
+    const auto drive = baseDrive();
+    UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
+                                   {QStringLiteral("driveType"), drive ? drive->driveType() : QString()}});
+}
+
 // Every drive deletes through its own batches; the reports are the same for all.
 void CLXBaseManager::deleteDriveItem(const QVariantList& items)
 {
+    setOperateDimensions();
     const auto drive = baseDrive();
     if (!drive)
         return;
-    UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
-                                   {QStringLiteral("driveType"), drive->driveType()}});
     std::weak_ptr<CLXBaseManager> weak = weak_from_this();
     drive->deleteFilesOrFolders(
         items,

@@ -147,6 +147,8 @@ public:
     void driveBatchAPIRequestWithFail(const QVariantMap& report, bool isComplete) override;
 
 protected:
+    // Usage dimensions of an item operation: the chosen language and this drive's service word.
+    void setOperateDimensions() const;
     // For a manager whose drive is chosen after creation (iCloud Drive): keeps the
     // drive and becomes its delegate.
     void setBaseDrive(const std::shared_ptr<BaseDrive>& drive);

@@ -29,12 +29,6 @@ std::shared_ptr<Dropbox> CLXDropBoxManager::dropbox() const
     return std::dynamic_pointer_cast<Dropbox>(baseDrive());
 }
 
-void CLXDropBoxManager::setOperateDimensions()
-{
-    UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
-                                   {QStringLiteral("driveType"), ProviderTable::row(ProviderKind::Dropbox)->word}});
-}
-
 // ---------------------------------------------------------------- listing
 
 void CLXDropBoxManager::loadData()

@@ -27,7 +27,5 @@ public:
 
 private:
     std::shared_ptr<Dropbox> dropbox() const;
-    // The usage dimensions every item operation sets first.
-    static void setOperateDimensions();
     void postRefreshLoginCloud(const std::shared_ptr<BaseDrive>& drive);
 };

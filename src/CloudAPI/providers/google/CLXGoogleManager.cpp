@@ -28,12 +28,6 @@ std::shared_ptr<GoogleDrive> CLXGoogleManager::googleDrive() const
     return std::dynamic_pointer_cast<GoogleDrive>(baseDrive());
 }
 
-void CLXGoogleManager::setOperateDimensions()
-{
-    UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
-                                   {QStringLiteral("driveType"), ProviderTable::row(ProviderKind::GoogleDrive)->word}});
-}
-
 void CLXGoogleManager::loadData()
 {
     readSqlite();

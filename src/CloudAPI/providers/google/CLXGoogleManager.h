@@ -27,7 +27,6 @@ public:
 
 private:
     std::shared_ptr<GoogleDrive> googleDrive() const;
-    static void setOperateDimensions();
     // The "id"s of a move or copy reply; no report when the reply is no object.
     void reportRelocation(const std::shared_ptr<DriveAPIResponse>& response, DriveEvent event);
 };

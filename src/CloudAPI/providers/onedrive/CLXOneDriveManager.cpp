@@ -39,12 +39,6 @@ std::shared_ptr<OneDrive> CLXOneDriveManager::oneDrive() const
     return std::dynamic_pointer_cast<OneDrive>(baseDrive());
 }
 
-void CLXOneDriveManager::setOperateDimensions()
-{
-    UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
-                                   {QStringLiteral("driveType"), ProviderTable::row(ProviderKind::OneDrive)->word}});
-}
-
 // ---------------------------------------------------------------- listing
 
 void CLXOneDriveManager::loadData()

@@ -32,5 +32,4 @@ public:
 
 private:
     std::shared_ptr<OneDrive> oneDrive() const;
-    static void setOperateDimensions();
 };
