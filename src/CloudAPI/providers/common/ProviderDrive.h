@@ -30,6 +30,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -220,6 +222,11 @@ protected:
     // ---- Ends of transfers, for the providers' start operations
     // On the main thread: removeDownloadTaskForItem, then startNextDownloadTaskIfAllow.
     void finishDownloadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // Main thread. Runs `start` once the download starts queued before it have run, at
+    // least kDownloadStartSpacing after the previous one; an item paused, cancelled or
+    // queued again meanwhile gives its slot back instead of starting.
+    static constexpr std::chrono::milliseconds kDownloadStartSpacing{200};
+    void startPacedDownload(const std::shared_ptr<DownLoadAndUploadItem>& item, std::function<void()> start);
     void finishUploadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
     // An upload that cannot go on: state 14 (a cancelled one keeps 12) and the folder check.
     static void failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
@@ -275,10 +282,17 @@ private:
     void finishOperation(MultiItemKind kind, qint32 itemCount, bool succeeded,
                          const std::shared_ptr<DriveAPIResponse>& response);
     qint32& counter(MultiItemKind kind);
+    void runPacedDownloadStarts();
 
     ProviderKind m_kind;
     const ProviderDescriptor* m_descriptor;
     ProviderPolicy m_policy;
     mutable std::mutex m_fileSyncMutex;
     std::shared_ptr<BaseDrive> m_fileSyncClient;
+    struct PacedStart {
+        std::shared_ptr<DownLoadAndUploadItem> item;
+        std::function<void()> start;
+    };
+    std::deque<PacedStart> m_pacedStarts;
+    bool m_pacerWaiting = false;  // a start ran less than kDownloadStartSpacing ago
 };

@@ -484,6 +484,36 @@ void ProviderDrive::finishDownloadTask(const std::shared_ptr<DownLoadAndUploadIt
     finishTask(shared_from_this(), kDownloadDirection, item);
 }
 
+void ProviderDrive::startPacedDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                       std::function<void()> start)
+{
+    m_pacedStarts.push_back({item, std::move(start)});
+    if (!m_pacerWaiting)
+        runPacedDownloadStarts();
+}
+
+void ProviderDrive::runPacedDownloadStarts()
+{
+    m_pacerWaiting = false;
+    while (!m_pacedStarts.empty()) {
+        PacedStart next = std::move(m_pacedStarts.front());
+        m_pacedStarts.pop_front();
+        if (next.item->state() != TransferState::Downloading) {
+            // Nothing runs for it: the slot it took goes to the next waiting item.
+            finishDownloadTask(next.item);
+            continue;
+        }
+        next.start();
+        m_pacerWaiting = true;
+        std::weak_ptr<BaseDrive> weak = weak_from_this();
+        Dispatch::dispatchAfter(kDownloadStartSpacing, [weak] {
+            if (auto self = std::static_pointer_cast<ProviderDrive>(weak.lock()))
+                self->runPacedDownloadStarts();
+        });
+        return;
+    }
+}
+
 void ProviderDrive::finishUploadTask(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     finishTask(shared_from_this(), kUploadDirection, item);

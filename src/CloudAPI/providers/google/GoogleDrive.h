@@ -74,6 +74,8 @@ protected:
 private:
     void pageRequest(const std::shared_ptr<BaseDriveAPI>& request, bool isSearch, DriveAPICallback success,
                      DriveAPICallback fail);
+    // The start itself, once its turn on the paced download queue has come.
+    void beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& item);
     void download(const std::shared_ptr<DownLoadAndUploadItem>& item);
     void downloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text);
     void uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& session);

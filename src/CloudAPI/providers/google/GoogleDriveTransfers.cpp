@@ -109,35 +109,41 @@ void GoogleDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>
     performGuardedOperation(
         GuardedOperation::StartDownload,
         [weak, item] {
-            auto self = std::static_pointer_cast<GoogleDrive>(weak.lock());
-            if (!self)
-                return;
-            item->setCurrentStartTime(Clock::now());
-            if (!item->mimeType().isEmpty()) {
-                self->download(item);
-                return;
-            }
-            // Files queued by a folder walk come without their type: ask for it, so that
-            // a Google document is exported rather than refused.
-            self->getFolderInfo(
-                item->itemIDOrPath(), false,
-                [weak, item](const std::shared_ptr<DriveAPIResponse>& response) {
-                    auto drive = std::static_pointer_cast<GoogleDrive>(weak.lock());
-                    if (!drive)
-                        return;
-                    item->setMimeType(GoogleDriveMetadata::fromJson(response ? response->content() : QVariant())
-                                          .mimeType);
-                    drive->download(item);
-                },
-                [weak, item](const std::shared_ptr<DriveAPIResponse>& response) {
+            if (auto self = std::static_pointer_cast<GoogleDrive>(weak.lock()))
+                self->startPacedDownload(item, [weak, item] {
                     if (auto drive = std::static_pointer_cast<GoogleDrive>(weak.lock()))
-                        drive->downloadFailed(item, QStringLiteral("%1---%2").arg(response ? response->statusCode() : 0)
-                                                        .arg(response ? response->content().toString() : QString()));
+                        drive->beginDownload(item);
                 });
         },
         [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
             if (auto self = std::static_pointer_cast<GoogleDrive>(weak.lock()))
                 self->downloadFailed(item, QStringLiteral("0---Refresh Token Invalid"));
+        });
+}
+
+void GoogleDrive::beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    item->setCurrentStartTime(Clock::now());
+    if (!item->mimeType().isEmpty()) {
+        download(item);
+        return;
+    }
+    // Files queued by a folder walk come without their type: ask for it, so that
+    // a Google document is exported rather than refused.
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    getFolderInfo(
+        item->itemIDOrPath(), false,
+        [weak, item](const std::shared_ptr<DriveAPIResponse>& response) {
+            auto drive = std::static_pointer_cast<GoogleDrive>(weak.lock());
+            if (!drive)
+                return;
+            item->setMimeType(GoogleDriveMetadata::fromJson(response ? response->content() : QVariant()).mimeType);
+            drive->download(item);
+        },
+        [weak, item](const std::shared_ptr<DriveAPIResponse>& response) {
+            if (auto drive = std::static_pointer_cast<GoogleDrive>(weak.lock()))
+                drive->downloadFailed(item, QStringLiteral("%1---%2").arg(response ? response->statusCode() : 0)
+                                                .arg(response ? response->content().toString() : QString()));
         });
 }
 

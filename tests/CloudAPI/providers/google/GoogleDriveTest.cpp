@@ -247,3 +247,35 @@ TEST_F(GoogleDriveTest, FullStoragePostsTheStorageNotice)
     EXPECT_EQ(notices[0].value(DriveNotification::StorageQuotaExceededKey).toString(), "google");
     ASSERT_TRUE(QTest::qWaitFor([&] { return drive->activeUploadCount == 0; }, 10000));
 }
+
+TEST_F(GoogleDriveTest, DownloadStartsRunOneAtATimeAndACancelledWaiterGivesItsSlotBack)
+{
+    std::vector<std::shared_ptr<CLXDriveModel>> rows;
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("file%1.bin").arg(i);
+        auto row = std::make_shared<CLXDriveModel>();
+        row->setItemIDOrPath(
+            QString::fromStdString(service->addFileWithContent("/" + name.toStdString(), "bytes " + std::to_string(i))));
+        row->setFileName(name);
+        row->setMimeType("application/octet-stream");
+        row->setDownloadPath(downloadDir);
+        rows.push_back(row);
+    }
+    drive->downloadItems({rows[0], rows[1], rows[2], rows[3]});
+    // The last one waits behind three paced starts: cancelling it now means it never starts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows[3]->state() == TransferState::Downloading; }, 10000));
+    drive->cancelDownloadItem(rows[3]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive->activedownloadCount == 0 && drive->downloadArray.empty(); }, 60000));
+
+    std::vector<QDateTime> starts;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i]->state(), TransferState::Downloaded) << i;
+        starts.push_back(rows[i]->currentStartTime());
+    }
+    std::sort(starts.begin(), starts.end());
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_GE(starts[i - 1].msecsTo(starts[i]), 195) << i;
+    EXPECT_EQ(rows[3]->state(), TransferState::DownloadCancelled);
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/file3.bin"));
+    EXPECT_EQ(cloud.requestsTo(fakecloud::GoogleDriveService::apiPath("download/drive/v3/files/[^/]+")).size(), 3u);
+}
