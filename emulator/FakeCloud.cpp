@@ -1,6 +1,7 @@
 #include "emulator/FakeCloud.h"
 
 #include "emulator/SelfSignedCert.h"
+#include "emulator/ServicePrefixes.h"
 
 #include <httplib.h>
 
@@ -300,6 +301,9 @@ FakeCloud::FakeCloud(Options options) : d(std::make_unique<Impl>())
     const Handler collect = [](const httplib::Request&, httplib::Response& res) { res.status = 200; };
     route("GET", "/collect", collect);
     route("GET", "/analytics/collect", collect);
+    // The QR-code service the program asks once at launch; its answer is not used.
+    route("GET", std::string(prefixes::kQrCode) + "/api/wifi/qrcode",
+          [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
 }
 
 FakeCloud::~FakeCloud()

@@ -13,6 +13,7 @@ inline constexpr const char* kSignInPage = "/signin";
 inline constexpr const char* kTaskServer = "/task";
 inline constexpr const char* kAnalytics = "/analytics";
 inline constexpr const char* kUpdateInfo = "/update";
+inline constexpr const char* kQrCode = "/qrcode";
 inline constexpr const char* kDropboxApi = "/dropbox-api";
 inline constexpr const char* kDropboxContent = "/dropbox-content";
 inline constexpr const char* kDropboxWeb = "/dropbox-web";
@@ -46,7 +47,8 @@ struct Named {
 inline constexpr std::array kAll{
     Named{"accountApi", kAccountApi},         Named{"signInPage", kSignInPage},
     Named{"taskServer", kTaskServer},         Named{"analytics", kAnalytics},
-    Named{"updateInfo", kUpdateInfo},         Named{"dropboxApi", kDropboxApi},
+    Named{"updateInfo", kUpdateInfo},         Named{"qrCode", kQrCode},
+    Named{"dropboxApi", kDropboxApi},
     Named{"dropboxContent", kDropboxContent}, Named{"dropboxWeb", kDropboxWeb},
     Named{"googleApi", kGoogleApi},           Named{"googleAccounts", kGoogleAccounts},
     Named{"googlePhotos", kGooglePhotos},     Named{"graphApi", kGraphApi},

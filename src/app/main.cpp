@@ -24,6 +24,11 @@ int main(int argc, char** argv)
 
     AppDelegate delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate] {
+        if (delegate.applicationShouldTerminateAfterLastWindowClosed())
+            QCoreApplication::quit();
+    });
     delegate.applicationDidFinishLaunching();
 
     // NUBELINK_SCREENSHOT=<file.png>: writes a picture of the screen once the window

@@ -25,6 +25,7 @@ constexpr std::array kTable{
     Entry{S::TaskServer, "taskServer", "wss://task.nubelink.com", "/task"},
     Entry{S::Analytics, "analytics", "https://www.google-analytics.com", "/analytics"},
     Entry{S::UpdateInfo, "updateInfo", "https://www.nubelink.com/update", "/update"},
+    Entry{S::QrCode, "qrCode", "https://qr.nubelink.com", "/qrcode"},
     Entry{S::DropboxApi, "dropboxApi", "https://api.dropboxapi.com", "/dropbox-api"},
     Entry{S::DropboxContent, "dropboxContent", "https://content.dropboxapi.com", "/dropbox-content"},
     Entry{S::DropboxWeb, "dropboxWeb", "https://www.dropbox.com", "/dropbox-web"},

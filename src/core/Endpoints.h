@@ -16,6 +16,7 @@ public:
         TaskServer,      // the task WebSocket (wss:, ws: against an http emulator)
         Analytics,       // Google Analytics; hits go to "<analytics>/collect"
         UpdateInfo,      // where the update information is published
+        QrCode,          // the QR-code web service asked once at launch
         DropboxApi,
         DropboxContent,
         DropboxWeb,      // OAuth authorisation pages
@@ -69,6 +70,7 @@ public:
     static QString taskServer() { return url(Service::TaskServer); }
     static QString analytics() { return url(Service::Analytics); }
     static QString updateInfo() { return url(Service::UpdateInfo); }
+    static QString qrCode() { return url(Service::QrCode); }
     static QString dropboxApi() { return url(Service::DropboxApi); }
     static QString dropboxContent() { return url(Service::DropboxContent); }
     static QString dropboxWeb() { return url(Service::DropboxWeb); }

@@ -5,9 +5,11 @@
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/CLXSoftWareInfo.h"
+#include "core/Endpoints.h"
 #include "core/LocalizedText.h"
 #include "core/SkinPalette.h"
 #include "core/TempHelper.h"
+#include "core/UsageTracker.h"
 #include "hub/CLXCloudManager.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
@@ -25,6 +27,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -45,6 +48,21 @@ public:
             QStringLiteral("update check: %1%2").arg(int(status)).arg(manual ? " (manual)" : ""));
     }
 };
+
+// Asked once at launch; nothing is done with the answer.
+class QrCodeRequest : public BaseRequest {
+public:
+    QString baseUrl() const override { return Endpoints::qrCode(); }
+    QString requestUrl() const override { return QStringLiteral("api/wifi/qrcode"); }
+    ResponseSerializerType responseSerializerType() const override { return ResponseSerializerType::HTTP; }
+};
+
+void sendOpenOrCloseEvent(TrackerEventAction action)
+{
+    UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()}});
+    UsageTracker::event(TrackerEventCategory::OpenOrClose, action, TrackerLabelKind::Success, QString(), 0,
+                        UsageTracker::getCustomDictionary());
+}
 
 QSize clampedMain(QSize size)
 {
@@ -205,6 +223,7 @@ void AppDelegate::setMenuTitles()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    std::make_shared<QrCodeRequest>()->start();
     m_observers.add(QStringLiteral("change_all_language"), [this](const Notification&) {
         QTimer::singleShot(0, this, [this] { setMenuTitles(); });
     });
@@ -215,6 +234,7 @@ void AppDelegate::applicationDidFinishLaunching()
         UserDefaults::standard().setObject(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
     checkLanguage();
     CLXLogManager::singleton().writeInfoLog(QStringLiteral("Product start"));
+    sendOpenOrCloseEvent(TrackerEventAction::Open);
     setMenuTitles();
 
     m_loginViewController = new CLXLoginViewController(this);
@@ -349,6 +369,14 @@ void AppDelegate::checkForUpdateOnbackground()
     m_checkUpdater = std::make_shared<CLXCheckUpdater>(false);
     m_checkUpdater->setListener(m_updateListener);
     m_checkUpdater->checkUpdate();
+}
+
+bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed()
+{
+    sendOpenOrCloseEvent(TrackerEventAction::Close);
+    // A moment for the hit to leave before the network stops.
+    QThread::msleep(200);
+    return true;
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -37,6 +37,8 @@ public:
     void changeWindowFrame(bool isUnlock);
     // After a sign-out (true) or a lock (false): the sign-in view at 400 x 580.
     void backLoginView(bool isSignOut);
+    // Closing the last window ends the application: the closing usage event goes out first.
+    bool applicationShouldTerminateAfterLastWindowClosed();
     // Saves the size, stops the network and transfers, removes temporary files.
     void applicationWillTerminate();
 

@@ -290,3 +290,18 @@ TEST_F(ShellTest, AnInvalidTokenAlertsThenSignsOutEvenDuringABlockingAlert)
 }
 
 } // namespace
+
+TEST_F(ShellTest, LaunchAsksTheQrServiceAndSendsOpenThenClosingSendsClose)
+{
+    auto hits = [&](const char* action) {
+        int n = 0;
+        for (const auto& hit : cloud.requestsTo("/analytics/collect"))
+            n += hit.param("ec") == "Open Or Close" && hit.param("ea") == action ? 1 : 0;
+        return n;
+    };
+    EXPECT_TRUE(waitFor([&] { return cloud.requestsTo("/qrcode/api/wifi/qrcode").size() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return hits("Open") == 1; }));
+    EXPECT_EQ(hits("Close"), 0);
+    EXPECT_TRUE(delegate->applicationShouldTerminateAfterLastWindowClosed());
+    EXPECT_TRUE(waitFor([&] { return hits("Close") == 1; }));
+}
