@@ -1046,7 +1046,13 @@ void DownLoader::startNextTaskIfAllow(bool isSync)
 void DownLoader::pauseDownloadItem(const ItemPtr& item)
 {
     auto self = weak_from_this().lock();
-    if (item && self)
+    if (!item || !self)
+        return;
+    // At once on the main thread: a pause made while the application quits must not
+    // wait for an event loop that no longer runs.
+    if (Dispatch::isMainThread())
+        pauseOnMain(item);
+    else
         Dispatch::dispatchMain([self, item] { self->pauseOnMain(item); });
 }
 
