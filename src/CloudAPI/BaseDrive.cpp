@@ -635,6 +635,10 @@ void BaseDrive::parseDict(const QVariantMap& page, QVariantMap& retDic)
         appendList(retDic, QStringLiteral("entries"), page.value(QStringLiteral("entries")));
     } else if (page.contains(QStringLiteral("value"))) {
         appendList(retDic, QStringLiteral("value"), page.value(QStringLiteral("value")));
+    } else if (page.contains(QStringLiteral("mediaItems"))) {
+        appendList(retDic, QStringLiteral("mediaItems"), page.value(QStringLiteral("mediaItems")));
+    } else if (page.contains(QStringLiteral("albums"))) {
+        appendList(retDic, QStringLiteral("albums"), page.value(QStringLiteral("albums")));
     } else if (page.contains(QStringLiteral("files"))) {
         appendList(retDic, QStringLiteral("files"), page.value(QStringLiteral("files")));
     } else if (page.contains(QStringLiteral("metadata"))) {

@@ -261,6 +261,8 @@ bool DownLoadAndUploadItem::isDownloadable() const { std::lock_guard guard(m_fie
 void DownLoadAndUploadItem::setIsDownloadable(bool value) { std::lock_guard guard(m_fieldLock); m_isDownloadable = value; }
 QString DownLoadAndUploadItem::versionHeader() const { std::lock_guard guard(m_fieldLock); return m_versionHeader; }
 QString DownLoadAndUploadItem::versionMember() const { std::lock_guard guard(m_fieldLock); return m_versionMember; }
+bool DownLoadAndUploadItem::sendsBearerToken() const { std::lock_guard guard(m_fieldLock); return m_sendsBearerToken; }
+void DownLoadAndUploadItem::setSendsBearerToken(bool value) { std::lock_guard guard(m_fieldLock); m_sendsBearerToken = value; }
 void DownLoadAndUploadItem::setVersionSource(const QString& header, const QString& member)
 {
     std::lock_guard guard(m_fieldLock);

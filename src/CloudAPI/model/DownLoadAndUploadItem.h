@@ -185,6 +185,10 @@ public:
     QString versionHeader() const;
     QString versionMember() const;
     void setVersionSource(const QString& header, const QString& member);
+    // False for a pre-signed address (a content host that needs no token): the download
+    // goes without the drive's bearer token.
+    bool sendsBearerToken() const;
+    void setSendsBearerToken(bool value);
 
 protected:
     // Guards the fields of this item and of its subclasses.
@@ -248,4 +252,5 @@ private:
     bool m_isDownloadable = true;
     QString m_versionHeader;
     QString m_versionMember;
+    bool m_sendsBearerToken = true;
 };

@@ -4,6 +4,8 @@
 #include "CloudAPI/providers/dropbox/Dropbox.h"
 #include "CloudAPI/providers/google/CLXGoogleManager.h"
 #include "CloudAPI/providers/google/GoogleDrive.h"
+#include "CloudAPI/providers/googlephotos/CLXGooglePhotoManager.h"
+#include "CloudAPI/providers/googlephotos/GooglePhotos.h"
 #include "CloudAPI/providers/onedrive/CLXOneDriveManager.h"
 #include "CloudAPI/providers/onedrive/OneDrive.h"
 
@@ -101,6 +103,10 @@ std::vector<ProviderDescriptor> build()
     photos.freshness = {{GO::GetAccount, FR::Perform}, {GO::GetAllAlbums, FR::Drop}, {GO::GetList, FR::Drop},
                         {GO::GetFileThumbnail, FR::Notice}, {GO::StartDownload, FR::Notice}};
     photos.endpoints = {S::GooglePhotos, S::GoogleAccounts};
+    photos.makeDrive = [] { return std::make_shared<GooglePhotos>(); };
+    photos.makeManager = [](const std::shared_ptr<BaseDrive>& drive) {
+        return CLXBaseManager::create<CLXGooglePhotoManager>(drive);
+    };
     rows.push_back(std::move(photos));
 
     ProviderDescriptor onedrive;

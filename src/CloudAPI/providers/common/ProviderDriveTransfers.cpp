@@ -279,6 +279,8 @@ std::shared_ptr<DownLoadAndUploadItem> ProviderDrive::fileItemFromEntry(const QV
         const QString mimeType = entry.value(QStringLiteral("mimeType")).toString();
         const QString suffix = mimeType.contains(QStringLiteral("image")) ? QStringLiteral("=d") : QStringLiteral("=dv");
         child->setItemDownloadURL(entry.value(QStringLiteral("baseUrl")).toString() + suffix);
+        // The address expires: the id lets the download ask for a fresh one.
+        child->setItemIDOrPath(idText(entry.value(QStringLiteral("id"))));
         return child;
     }
     child->setItemIDOrPath(idText(entry.value(QStringLiteral("id"))));
