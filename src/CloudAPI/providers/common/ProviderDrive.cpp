@@ -5,10 +5,15 @@
 #include "CloudAPI/account/FileSync.h"
 #include "CloudAPI/account/LinkedDriveTokenRefresh.h"
 #include "CloudAPI/providers/ProviderTable.h"
+#include "CloudAPI/providers/common/OAuthSignIn.h"
 #include "core/UsageTracker.h"
 #include "core/VariantShape.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/SecretStore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <spdlog/spdlog.h>
 
@@ -128,6 +133,16 @@ double ProviderDrive::tokenSecondsLeft() const
 
 void ProviderDrive::performActionWithFreshTokens(std::function<void(TokenRefreshOutcome)> action)
 {
+    if (refreshesLocally()) {
+        // Its own refresh answers at once while the token is valid.
+        auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
+        Dispatch::dispatchGlobal([self, action = std::move(action)] {
+            const TokenRefreshOutcome outcome = self->refreshAccessToken();
+            if (action)
+                action(outcome);
+        });
+        return;
+    }
     if (tokenSecondsLeft() >= 60.0) {
         if (action)
             action(TokenRefreshOutcome::Refreshed);
@@ -186,6 +201,13 @@ TokenRefreshOutcome ProviderDrive::refreshTokenWithDrive()
 ProviderDrive::RefreshReport ProviderDrive::refreshTokenReport()
 {
     RefreshReport report;
+    if (refreshesLocally()) {
+        // Signed in on this machine: the provider's own token endpoint renews it.
+        report.outcome = refreshAccessToken();
+        if (report.outcome != TokenRefreshOutcome::Refreshed)
+            report.failure = localFailure(DriveResponseCode::Failed, QStringLiteral("errorUnknown"));
+        return report;
+    }
     const QString loginToken = userLoginToken();
     if (loginToken.isEmpty()) {
         spdlog::info("Token refresh skipped: the user has signed out");
@@ -593,4 +615,55 @@ void ProviderDrive::reportFileChange(const QString& itemIDOrPath, bool isFolder)
         QVariantMap{{QStringLiteral("itemIDOrPath"), itemIDOrPath}, {QStringLiteral("isFolder"), isFolder}}};
     client->syncDataWithDrive(shared_from_this(), records, [](const std::shared_ptr<DriveAPIResponse>&) {},
                               [](const std::shared_ptr<DriveAPIResponse>&) {});
+}
+
+// ---------------------------------------------------------------- sign-in in the browser
+
+void ProviderDrive::logIn()
+{
+    if (isAuthValid()) {
+        BaseDrive::logIn();
+        return;
+    }
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    auto report = [weak](const std::optional<OAuthSignIn::TokenSet>& tokens, const QString& error) {
+        auto self = std::static_pointer_cast<ProviderDrive>(weak.lock());
+        if (!self)
+            return;
+        if (!tokens) {
+            if (auto target = self->delegate())
+                target->driveLogInFailWithError(self, error);
+            return;
+        }
+        self->setAccessToken(tokens->accessToken);
+        self->setExpirationDate(tokens->expirationDate);
+        if (!tokens->refreshToken.isEmpty())
+            self->setRefreshToken(tokens->refreshToken);
+        self->keepSignInTokens();
+        if (auto target = self->delegate())
+            target->driveDidLogIn(self);
+    };
+    const auto settings = OAuthSignIn::settingsFor(m_kind);
+    if (!settings) {
+        report(std::nullopt, QStringLiteral("This cloud has no sign-in of its own."));
+        return;
+    }
+    const auto credentials = OAuthSignIn::credentialsFor(settings->clientWord);
+    if (!credentials) {
+        report(std::nullopt, QStringLiteral("Signing in to this cloud directly is not configured (no client id)."));
+        return;
+    }
+    // One sign-in at a time: a newer one replaces the one in progress.
+    if (auto previous = std::dynamic_pointer_cast<OAuthSignIn::Flow>(currentAuthorizationFlow()))
+        previous->cancel();
+    setCurrentAuthorizationFlow(OAuthSignIn::Flow::start(*settings, *credentials, report));
+}
+
+void ProviderDrive::keepSignInTokens() const
+{
+    const QJsonObject record{{QStringLiteral("access_token"), accessToken()},
+                             {QStringLiteral("refresh_token"), BaseDrive::refreshToken()},
+                             {QStringLiteral("expires"), expirationDate().toString(Qt::ISODate)}};
+    SecretStore::setSecret(QStringLiteral("oauth-token/%1/%2").arg(driveType(), driveID()),
+                           QJsonDocument(record).toJson(QJsonDocument::Compact));
 }

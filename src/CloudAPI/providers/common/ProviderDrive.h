@@ -123,6 +123,15 @@ public:
     // Gives a request of this drive the provider's retry policy (before it starts).
     void prepareRequest(BaseRequest& request) const;
 
+    // ---- Sign-in on this machine (the provider's OAuth in the browser)
+    // Reports driveDidLogIn at once with a valid token; otherwise signs in through the
+    // browser and reports driveDidLogIn or driveLogInFailWithError.
+    void logIn() override;
+    // A drive signed in that way renews through the provider's token endpoint instead of
+    // the account server (OneDrive); these answer whether and how.
+    virtual bool refreshesLocally() const { return false; }
+    virtual TokenRefreshOutcome refreshAccessToken() { return TokenRefreshOutcome::NotRefreshed; }
+
     // ---- Token freshness
     // Seconds of the access token left; 0 without an expiry.
     double tokenSecondsLeft() const;
@@ -226,6 +235,8 @@ protected:
     // least kDownloadStartSpacing after the previous one; an item paused, cancelled or
     // queued again meanwhile gives its slot back instead of starting.
     static constexpr std::chrono::milliseconds kDownloadStartSpacing{200};
+    // The tokens of a sign-in on this machine, kept in the secret store.
+    void keepSignInTokens() const;
     void startPacedDownload(const std::shared_ptr<DownLoadAndUploadItem>& item, std::function<void()> start);
     void finishUploadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
     // An upload that cannot go on: state 14 (a cancelled one keeps 12) and the folder check.

@@ -1,6 +1,7 @@
 #include "CloudAPI/providers/onedrive/OneDrive.h"
 
 #include "CloudAPI/DriveResponseClassifier.h"
+#include "CloudAPI/providers/common/OAuthSignIn.h"
 #include "CloudAPI/providers/onedrive/OneDriveAPI.h"
 #include "CloudAPI/providers/onedrive/OneDriveMetadata.h"
 #include "CloudAPI/providers/onedrive/OneDriveRetryPolicy.h"
@@ -54,6 +55,50 @@ qint32 edgeOf(const QString& size)
 } // namespace
 
 OneDrive::OneDrive() : ProviderDrive(ProviderKind::OneDrive) {}
+
+OneDrive::OneDrive(bool isFromLocalOAuth) : OneDrive()
+{
+    setIsFromLocalOAuth(isFromLocalOAuth);
+}
+
+TokenRefreshOutcome OneDrive::refreshAccessToken()
+{
+    if (isAuthValid())
+        return TokenRefreshOutcome::Refreshed;
+    const auto credentials = OAuthSignIn::credentialsFor(QStringLiteral("onedrive"));
+    const QString refresh = BaseDrive::refreshToken();
+    if (!credentials || refresh.isEmpty() || Dispatch::isMainThread())
+        return TokenRefreshOutcome::NotRefreshed;
+    auto request = std::make_shared<OneDriveRefreshTokenAPI>();
+    request->initWithClientIDRedirectUriClientSecretRefreshToken(credentials->clientId, QString(), QString(), refresh);
+    auto wait = std::make_shared<ReplyWait>();
+    auto reply = std::make_shared<QVariantMap>();
+    Dispatch::dispatchMain([request, wait, reply] {
+        request->startWithCompletionBlockWithSuccess(
+            [wait, reply](const std::shared_ptr<BaseRequest>& done) {
+                *reply = done->responseJSONObject().toMap();
+                wait->finish();
+            },
+            [wait](const std::shared_ptr<BaseRequest>&) { wait->finish(); });
+    });
+    if (wait->wait(synchronousTimeout()) != ReplyWait::Result::Finished)
+        return TokenRefreshOutcome::NotRefreshed;
+    const QString access = reply->value(QStringLiteral("access_token")).toString();
+    if (access.isEmpty())
+        return TokenRefreshOutcome::NotRefreshed;
+    setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(3600));
+    setAccessToken(access);
+    if (reply->contains(QStringLiteral("refresh_token")))
+        setRefreshToken(reply->value(QStringLiteral("refresh_token")).toString());
+    keepSignInTokens();
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    Dispatch::dispatchMain([weak] {
+        auto self = weak.lock();
+        if (auto target = self ? self->delegate() : nullptr)
+            target->driveDidLogIn(self);
+    });
+    return TokenRefreshOutcome::Refreshed;
+}
 
 OneDrive::~OneDrive() = default;
 

@@ -20,7 +20,15 @@
 class OneDrive : public ProviderDrive {
 public:
     OneDrive();
+    // A drive signed in on this machine (logIn) rather than by the account server.
+    explicit OneDrive(bool isFromLocalOAuth);
     ~OneDrive() override;
+
+    // ---- Its own token renewal, for a drive signed in on this machine
+    bool refreshesLocally() const override { return isFromLocalOAuth(); }
+    // Worker thread: 1 at once while the token is valid; otherwise asks the token endpoint
+    // with the refresh token and keeps the new pair (the refresh token rotates).
+    TokenRefreshOutcome refreshAccessToken() override;
 
     // ---- Account, listing, search, thumbnails
     // `accountID` is not sent. Keeps the drive's Graph id from the reply.

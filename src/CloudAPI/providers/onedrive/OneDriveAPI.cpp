@@ -174,3 +174,24 @@ QString OneDDownloadAPI::requestUrl() const
 {
     return QStringLiteral("me/drive/items/%1/content").arg(segment(folderOrfileID()));
 }
+
+void OneDriveRefreshTokenAPI::initWithClientIDRedirectUriClientSecretRefreshToken(const QString& clientID,
+                                                                                  const QString&, const QString&,
+                                                                                  const QString& refreshToken)
+{
+    // The redirect address is no refresh parameter of the endpoint, and the secret stays home.
+    m_clientID = clientID;
+    m_refreshToken = refreshToken;
+}
+
+QString OneDriveRefreshTokenAPI::baseUrl() const
+{
+    return Endpoints::microsoftLogin();
+}
+
+QVariant OneDriveRefreshTokenAPI::requestArgument() const
+{
+    return QVariantMap{{QStringLiteral("client_id"), m_clientID},
+                       {QStringLiteral("refresh_token"), m_refreshToken},
+                       {QStringLiteral("grant_type"), QStringLiteral("refresh_token")}};
+}

@@ -197,3 +197,23 @@ public:
     QString requestUrl() const override;
     QString className() const override { return QStringLiteral("OneDDownloadAPI"); }
 };
+
+// The Microsoft identity token endpoint's refresh: a form POST of "client_id",
+// "refresh_token" and "grant_type" = "refresh_token"; no Authorization header, and the
+// client secret, which a public client has not, is never sent.
+class OneDriveRefreshTokenAPI : public BaseDriveAPI {
+public:
+    void initWithClientIDRedirectUriClientSecretRefreshToken(const QString& clientID, const QString& redirectUri,
+                                                             const QString& clientSecret, const QString& refreshToken);
+    QString baseUrl() const override;
+    QString requestUrl() const override { return QStringLiteral("common/oauth2/v2.0/token"); }
+    RequestMethod requestMethod() const override { return RequestMethod::Post; }
+    RequestSerializerType requestSerializerType() const override { return RequestSerializerType::HTTP; }
+    QVariant requestArgument() const override;
+    QMap<QString, QString> requestHeaderFieldValueDictionary() const override { return {}; }
+    QString className() const override { return QStringLiteral("OneDriveRefreshTokenAPI"); }
+
+private:
+    QString m_clientID;
+    QString m_refreshToken;
+};
