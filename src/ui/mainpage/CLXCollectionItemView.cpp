@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QStyleHints>
 
 const QString CLXCollectionItemView::moreHistoryID = QStringLiteral("moreHistoryID");
 
@@ -96,13 +95,7 @@ void CLXCollectionItemView::postRightClick() const
 
 void CLXCollectionItemView::mousePressEvent(QMouseEvent* event)
 {
-    // Counts come from the presses themselves, within the platform's double-click time.
-    const unsigned long long now = event->timestamp();
-    const bool continues = m_clickCount > 0 && now - m_lastPressTime <= unsigned(QGuiApplication::styleHints()->mouseDoubleClickInterval())
-        && (event->globalPosition() - m_lastPressPos).manhattanLength() <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
-    m_clickCount = continues ? m_clickCount + 1 : 1;
-    m_lastPressTime = now;
-    m_lastPressPos = event->globalPosition();
+    m_clickCount = m_clicks.press(event);
     if (event->button() == Qt::RightButton)
         rightMouseDown(event, m_clickCount);
     else if (event->button() == Qt::LeftButton)

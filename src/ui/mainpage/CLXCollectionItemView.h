@@ -7,6 +7,7 @@
 // prototype item says which screen the grid belongs to.
 
 #include "platform/NotificationCenter.h"
+#include "ui/controls/ClickCounter.h"
 
 #include <QList>
 #include <QPointF>
@@ -92,8 +93,7 @@ private:
     bool m_tracking = false;
     bool m_handedToGrid = false;
     QPointF m_downPoint;
+    ClickCounter m_clicks;
     int m_clickCount = 0;
-    unsigned long long m_lastPressTime = 0;
-    QPointF m_lastPressPos;
     NotificationObservers m_doneObserver;
 };

@@ -94,7 +94,8 @@ void afterAnimation(QObject* context, double seconds, std::function<void()> bloc
 // The window's view that holds the dialog hosts, walking up from a page.
 QWidget* alertHostParent(QWidget* from)
 {
-    for (QWidget* w = from; w; w = w->parentWidget()) {
+    // The page's own upload-analysis host is no dialog host: start above the page.
+    for (QWidget* w = from ? from->parentWidget() : nullptr; w; w = w->parentWidget()) {
         for (QObject* child : w->children()) {
             if (child->metaObject() == &CLXAlertSuperView::staticMetaObject)
                 return w;
@@ -589,20 +590,24 @@ bool CLXMainPageViewController::eventFilter(QObject* watched, QEvent* event)
 {
     // Ctrl+C and Ctrl+V with no other modifier copy and paste on a cloud's folder
     // page; the key still reaches its target.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool plainControl = key->modifiers() == Qt::ControlModifier;
-        if (plainControl && !key->isAutoRepeat() && (key->key() == Qt::Key_C || key->key() == Qt::Key_V)) {
-            // One key press travels through several widgets: act once, at its target.
-            if (watched == QApplication::focusWidget() || (!QApplication::focusWidget() && watched->isWindowType())) {
-                CLXDetailPage* page = pageInterface(m_baseViewController);
-                if (page && page->isCloudFolderPage()) {
-                    if (key->key() == Qt::Key_C)
-                        page->copyToPasteboard();
-                    else
-                        page->pasteboardCopyToDetailView();
-                }
-            }
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // A key press travels from the focus widget up through its parents: act once, at
+    // the widget it is meant for.
+    auto* target = static_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    if (target != (focus ? focus : target->window()))
+        return QWidget::eventFilter(watched, event);
+    const bool plainControl = key->modifiers() == Qt::ControlModifier;
+    if (plainControl && !key->isAutoRepeat() && (key->key() == Qt::Key_C || key->key() == Qt::Key_V)
+        && static_cast<QWidget*>(watched)->window() == window()) {
+        CLXDetailPage* page = pageInterface(m_baseViewController);
+        if (page && page->isCloudFolderPage()) {
+            if (key->key() == Qt::Key_C)
+                page->copyToPasteboard();
+            else
+                page->pasteboardCopyToDetailView();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -622,8 +627,11 @@ int CLXMainPageViewController::statusFor(QNetworkInformation::Reachability reach
 
 void CLXMainPageViewController::reachabilityStatusChanged(int status)
 {
+    // The monitor reports changes; a repeated status is no change.
+    const int previous = m_reachability;
+    m_reachability = status;
     // Unknown (no monitor can tell) is not offline: it would alert at every start.
-    if (status != 0) {
+    if (status != 0 || previous == 0) {
         CLXLogManager::singleton().writeInfoLog(QStringLiteral("network status %1").arg(status));
         return;
     }

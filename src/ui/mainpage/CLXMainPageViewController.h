@@ -30,6 +30,7 @@ class CLXBorderRectAndColorView;
 class CLXGridientButton;
 class CLXImageAndColorButton;
 class CLXPromptView;
+class QKeyEvent;
 class QLineEdit;
 struct InputEvent;
 
@@ -196,6 +197,7 @@ private:
     QLineEdit* m_uploadCount = nullptr;
     QPointer<QWidget> m_prompt;
     bool m_keyMonitor = false;
+    int m_reachability = -1;
     NotificationObservers m_observers;
     bool m_released = false;
 };

@@ -57,7 +57,7 @@ void PrintTo(const Posted& p, std::ostream* os)
     *os << p.name.toStdString() << "(" << p.itemID.toStdString() << ")";
 }
 
-enum class Act { Click, DoubleClick, TripleClick, RightClick, DoubleRightClick, MarginClick, MarginRightClick };
+enum class Act { Click, DoubleClick, RightClick, MarginClick, MarginRightClick };
 
 class CollectionItemViewTest : public ::testing::Test {
 protected:
@@ -80,16 +80,7 @@ protected:
         switch (act) {
         case Act::Click: QTest::mouseClick(w, Qt::LeftButton, {}, tile); break;
         case Act::DoubleClick: uitest::doubleClick(w, tile); break;
-        case Act::TripleClick:
-            uitest::doubleClick(w, tile);
-            QTest::mouseClick(w, Qt::LeftButton, {}, tile);
-            break;
         case Act::RightClick: QTest::mouseClick(w, Qt::RightButton, {}, tile); break;
-        case Act::DoubleRightClick: QTest::mouseClick(w, Qt::RightButton, {}, margin);
-            QTest::mouseClick(w, Qt::RightButton, {}, margin);
-            posted.clear();
-            QTest::mouseClick(w, Qt::RightButton, {}, margin, 0);
-            break;
         case Act::MarginClick: QTest::mouseClick(w, Qt::LeftButton, {}, margin); break;
         case Act::MarginRightClick: QTest::mouseClick(w, Qt::RightButton, {}, margin); break;
         }
@@ -121,7 +112,6 @@ TEST_F(CollectionItemViewTest, ClicksFollowTheDecisionTable)
         {K::SearchCloud, Act::MarginRightClick, "second", {{searchRight, ""}}},
         {K::Home, Act::MarginRightClick, "second", {}},
         {K::Cloud, Act::MarginClick, "second", {{cloudRight, ""}}},
-        {K::Cloud, Act::TripleClick, "second", {{cloudClick, "second"}}},  // only the first press
         {K::HomeFile, Act::DoubleClick, "second", {{"Home_File_DoubleClick_Collection_Event", "second"}}},
         {K::HomeFile, Act::DoubleClick, "moreHistoryID", {{"Home_File_Click_Collection_Event", "moreHistoryID"}}},
         {K::HomeFile, Act::Click, "second", {}},

@@ -8,6 +8,7 @@
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "CloudAPI/providers/CloudServices.h"
 #include "core/Endpoints.h"
+#include "core/StringHelper.h"
 #include "emulator/Demo.h"
 #include "emulator/Emulator.h"
 #include "hub/CLXCloudManager.h"
@@ -173,12 +174,13 @@ TEST_F(MainPageTest, ChoosingADriveShowsItsCachedPageAndTheScopeFollows)
     EXPECT_EQ(page->getDriveViewDic().size(), 6);
     EXPECT_EQ(page->searchView()->selectedCloudEntity()->driveID(), "");
 
-    // Ctrl+C and Ctrl+V reach a folder page only.
-    QTest::keyClick(window.widget(), Qt::Key_C, Qt::ControlModifier);
+    // Ctrl+C and Ctrl+V reach a folder page only, and go on to the focused widget.
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window.widget();
+    QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
     page->cloudDriveDetailSwitch(dropbox);
-    QTest::keyClick(window.widget(), Qt::Key_C, Qt::ControlModifier);
-    QTest::keyClick(window.widget(), Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClick(window.widget(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(folder->calls.count("copyToPasteboard"), 1);
     EXPECT_EQ(folder->calls.count("pasteboardCopyToDetailView"), 1);
 }
@@ -191,13 +193,16 @@ TEST_F(MainPageTest, TheNewMenuMatchesThePageKindAndTheGooglePhotosLimit)
         QList<bool> enabled;
         int width;
     };
+    // The to-cloud wording widens the menu to its text.
+    const qreal text = StringHelper::calcuTextBounds("Upload Files to Cloud", DesignFonts::font("Helvetica Neue", 14)).width();
+    const int homeWidth = text > 116 ? int(text) + 102 : 218;
     auto photos = pageEntity(CloudCategory::GooglePhotos);
     photos->setDriveID("photos-1");
     const std::vector<Case> cases{
-        {pageEntity(CloudCategory::Home), {2, 3, 4, 5}, {true, true, true, true}, 218},
+        {pageEntity(CloudCategory::Home), {2, 3, 4, 5}, {true, true, true, true}, homeWidth},
         {driveEntity("dropbox"), {1, 2, 3, 4, 5}, {true, true, true, true, true}, 218},
         {photos, {1, 2, 3, 4, 5}, {false, false, false, true, true}, 218},
-        {pageEntity(CloudCategory::History), {2, 3, 4, 5}, {true, true, true, true}, 218},
+        {pageEntity(CloudCategory::History), {2, 3, 4, 5}, {true, true, true, true}, homeWidth},
     };
     for (const Case& c : cases) {
         page->cloudDriveDetailSwitch(c.entity);
