@@ -197,6 +197,10 @@ CLXMainPageViewController::CLXMainPageViewController(CLXMainPageDelegate* delega
     : QWidget(parent), m_delegate(delegate), m_curCloudEntity(entity)
 {
     setObjectName(QStringLiteral("CLXMainPageViewController"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
+    setPalette(palette);
     resize(860, 640);
     m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) {
         const InputEvent event = n.object.value<InputEvent>();
@@ -903,10 +907,10 @@ void CLXMainPageViewController::placeTransferTip(int rightInset)
     QWidget* tip = m_transferTipView;
     tip->setProperty("rightInset", rightInset);
     tip->setParent(this);
-    tip->move(int(std::ceil(width() - tip->width() - rightInset)), kTopBarHeight - 8);
+    // Its top 50 points below the page's top, its right edge rightInset from the page's.
+    tip->move(int(std::ceil(width() - tip->width() - rightInset)), 50);
     tip->show();
     tip->stackUnder(m_searchView);
-    tip->raise();
     QPointer<CLXMainPageViewController> self(this);
     Dispatch::dispatchAfter(std::chrono::milliseconds(2500), [self] {
         if (self)

@@ -414,6 +414,12 @@ TEST_F(MainPageTest, TheSearchBarGrowsShrinksAndTakesFilters)
     click(page->detailBox(), QPoint(20, 300));
     ASSERT_TRUE(waitFor([&] { return bar->searchType() == 0; }));
     EXPECT_EQ(bar->size(), QSize(288, 38));
+
+    // With no searchable cloud a click on the bar leads to the add-cloud page instead.
+    CLXCloudManager::singleton().driveManager()->driveArray().clear();
+    click(bar, QPoint(150, 19));
+    EXPECT_EQ(delegate.addCloud, 1);
+    EXPECT_FALSE(waitFor([&] { return bar->searchType() != 0; }, 300));
 }
 
 TEST_F(MainPageTest, ASearchStartsHidesShowsAndClears)
