@@ -332,6 +332,12 @@ void CLXMainPageViewController::awakeFromNib()
         if (QNetworkInformation* info = QNetworkInformation::instance()) {
             connect(info, &QNetworkInformation::reachabilityChanged, this,
                     [this](QNetworkInformation::Reachability r) { reachabilityStatusChanged(statusFor(r)); });
+            // The first status, once the page stands in its window.
+            QPointer<CLXMainPageViewController> self(this);
+            Dispatch::dispatchMain([self] {
+                if (self && QNetworkInformation::instance())
+                    self->reachabilityStatusChanged(statusFor(QNetworkInformation::instance()->reachability()));
+            });
         }
     }
 

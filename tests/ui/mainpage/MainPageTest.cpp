@@ -185,6 +185,24 @@ TEST_F(MainPageTest, ChoosingADriveShowsItsCachedPageAndTheScopeFollows)
     EXPECT_EQ(folder->calls.count("pasteboardCopyToDetailView"), 1);
 }
 
+TEST_F(MainPageTest, ALanguageChangeRelabelsTheBarButKeepsADrivesName)
+{
+    CLXSearchView* bar = page->searchView();
+    for (const bool driveScope : {false, true}) {
+        if (driveScope)
+            page->cloudDriveDetailSwitch(driveEntity("dropbox"));
+        UserDefaults::standard().setObject("AppleLanguages", QStringList{"de"});
+        NotificationCenter::defaultCenter().postNotification("change_all_language");
+        ASSERT_TRUE(waitFor([&] { return page->addButton()->buttonTitle() == "Neu"; }));
+        EXPECT_EQ(bar->selectedTypeTextFiled()->text(), "Alle Typen");
+        EXPECT_EQ(bar->selectedTimeTextFiled()->text(), "Beliebig");
+        EXPECT_EQ(bar->selectedNameTextFiled()->text(), driveScope ? drive("dropbox")->displayName() : "Alle Clouds");
+        UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
+        NotificationCenter::defaultCenter().postNotification("change_all_language");
+        ASSERT_TRUE(waitFor([&] { return page->addButton()->buttonTitle() == "New"; }));
+    }
+}
+
 TEST_F(MainPageTest, TheNewMenuMatchesThePageKindAndTheGooglePhotosLimit)
 {
     struct Case {
