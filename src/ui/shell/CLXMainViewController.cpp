@@ -6,6 +6,7 @@
 #include "core/LocalizedText.h"
 #include "hub/CLXCloudManager.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/ShellStandIns.h"
 
@@ -75,7 +76,7 @@ void CLXMainViewController::awakeFromNib()
 
     auto home = std::make_shared<CLXCloudEntity>();
     home->setCategoryCloudEnum(0);
-    auto* mainPage = new CLXShellPage(QStringLiteral("Account_Main_Page"), m_contentBox);
+    auto* mainPage = new CLXMainPageViewController(this, home, m_contentBox);
     m_contentBox->addWidget(mainPage);
     m_contentBox->setCurrentWidget(mainPage);
     mainPage->cloudDriveDetailSwitch(home);
@@ -118,8 +119,10 @@ void CLXMainViewController::releaseData()
     if (m_alertViewController)
         m_alertViewController->deleteLater();
     for (const auto& page : std::as_const(m_cloudViewDic)) {
-        if (page)
-            page->releaseData();
+        if (auto* shellPage = qobject_cast<CLXShellPage*>(page))
+            shellPage->releaseData();
+        else if (auto* main = qobject_cast<CLXMainPageViewController*>(page))
+            main->releaseData();
     }
     m_cloudViewDic.clear();
 }
@@ -135,15 +138,16 @@ void CLXMainViewController::cloudNavigationSwitch(const CLXCloudEntityPtr& entit
 
 void CLXMainViewController::show(const QString& key, const CLXCloudEntityPtr& entity)
 {
-    QPointer<CLXShellPage> page = m_cloudViewDic.value(key);
+    QPointer<QWidget> page = m_cloudViewDic.value(key);
     if (!page) {
-        page = new CLXShellPage(key, m_contentBox);
+        page = key == MainPage ? static_cast<QWidget*>(new CLXMainPageViewController(this, entity, m_contentBox))
+                               : new CLXShellPage(key, m_contentBox);
         m_contentBox->addWidget(page);
         m_cloudViewDic.insert(key, page);
     }
     m_contentBox->setCurrentWidget(page);
-    if (key == MainPage)
-        page->cloudDriveDetailSwitch(entity);
+    if (auto* main = qobject_cast<CLXMainPageViewController*>(page))
+        main->cloudDriveDetailSwitch(entity);
 }
 
 void CLXMainViewController::addCloudBtn(const std::shared_ptr<BaseDrive>& drive, bool animate)
@@ -166,6 +170,18 @@ void CLXMainViewController::addCloudBtn(const std::shared_ptr<BaseDrive>& drive,
 void CLXMainViewController::removeCloudofViewController(const QString& driveID)
 {
     m_navigationView->removeRelationCloudButton(driveID);
+    if (CLXMainPageViewController* main = mainPage())
+        main->removePage(driveID);
+}
+
+CLXMainPageViewController* CLXMainViewController::mainPage() const
+{
+    return qobject_cast<CLXMainPageViewController*>(m_cloudViewDic.value(MainPage));
+}
+
+void CLXMainViewController::gotoAddCloudView(bool)
+{
+    show(AddCloudPage, nullptr);
 }
 
 void CLXMainViewController::backMainWindow()

@@ -5,6 +5,7 @@
 #include "hub/CLXCloudEntity.h"
 #include "platform/NotificationCenter.h"
 #include "ui/dialogs/CLXAlertViewController.h"
+#include "ui/mainpage/CLXMainPageSlots.h"
 
 #include <QMap>
 #include <QPointer>
@@ -14,10 +15,11 @@
 class AppDelegate;
 class BaseDrive;
 class CLXMainNavigationView;
+class CLXMainPageViewController;
 class CLXShellPage;
 class QPushButton;
 
-class CLXMainViewController : public QWidget, public CLXAlertViewDelegate {
+class CLXMainViewController : public QWidget, public CLXAlertViewDelegate, public CLXMainPageDelegate {
     Q_OBJECT
 public:
     explicit CLXMainViewController(AppDelegate* delegate, QWidget* parent = nullptr);
@@ -35,12 +37,17 @@ public:
     void backMainWindowAlertViewBtnDown() override;
     void lockWindow();
 
+    // CLXMainPageDelegate
+    bool respondsToGotoAddCloudView() const override { return true; }
+    void gotoAddCloudView(bool animate) override;
+
     CLXMainNavigationView* navigationView() const { return m_navigationView; }
     QWidget* windowTopBtnView() const { return m_windowTopBtnView; }
     QStackedWidget* contentBox() const { return m_contentBox; }
     QPushButton* lockBtn() const { return m_lockBtn; }
     CLXAlertViewController* alertViewController() const { return m_alertViewController; }
-    const QMap<QString, QPointer<CLXShellPage>>& cloudViewDic() const { return m_cloudViewDic; }
+    const QMap<QString, QPointer<QWidget>>& cloudViewDic() const { return m_cloudViewDic; }
+    CLXMainPageViewController* mainPage() const;
 
 private:
     void awakeFromNib();
@@ -54,7 +61,7 @@ private:
     QStackedWidget* m_contentBox = nullptr;
     QPushButton* m_lockBtn = nullptr;
     QPointer<CLXAlertViewController> m_alertViewController;
-    QMap<QString, QPointer<CLXShellPage>> m_cloudViewDic;
+    QMap<QString, QPointer<QWidget>> m_cloudViewDic;
     NotificationObservers m_observers;
     bool m_released = false;
 };
