@@ -63,6 +63,10 @@ TEST(QuitTest, QuittingDuringADownloadLeavesAResumablePartialFile)
     delegate->changeWindowFrame(false);
     ASSERT_TRUE(delegate->mainViewController());
     auto drive = session->driveArray().front();
+    // The manager's first account call comes after the sign-in renewed the drive's token.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !cloud.requestsTo(fakecloud::DropboxService::apiPath("2/users/get_current_account")).empty(); },
+        15000));
 
     auto item = std::make_shared<CLXDriveModel>();
     item->setItemIDOrPath(QString::fromStdString(fileID));
