@@ -6,10 +6,13 @@
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "ui/controls/CLXAnimation.h"
 #include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXPromptView.h"
 #include "ui/pages/CLXBaseViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -49,7 +52,12 @@ CLXBaseViewController* page(Page* sheet, int view, const std::function<void(CLXB
     sheet->whenShown([p, view, states] {
         p->setCurSelectView(view);
         p->itemTableView()->layoutRowViews();
+        // Banners are pictured where they come to rest.
+        const double scale = CLXAnimation::durationScale();
+        CLXAnimation::setDurationScale(0);
         states(p);
+        QCoreApplication::processEvents();
+        CLXAnimation::setDurationScale(scale);
     });
     return p;
 }
