@@ -31,7 +31,11 @@ void CLXBottomPromptView::resizeEvent(QResizeEvent* event)
 void CLXBottomPromptView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), SkinPalette(QStringLiteral("mainView_bgColor")));
+    QColor ground = SkinPalette(QStringLiteral("mainView_bgColor"));
+    // The count bar lets the rows under it show through a little.
+    if (m_isCountView)
+        ground.setAlphaF(0.9f * ground.alphaF());
+    painter.fillRect(rect(), ground);
     if (m_isCountView) {
         painter.setPen(SkinPalette(QStringLiteral("line_windowColor")));
         painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));

@@ -481,7 +481,6 @@ void CLXBaseViewController::showDetailCountViewWithTotalCount(int total, int fol
     m_detailCountView->setIsCountView(true);
     m_detailCountView->setParent(nullptr);
     m_detailCountView->setParent(this);
-    m_detailCountView->setWindowOpacity(0.9);
     m_detailCountView->setGeometry(0, height() - countBarHeight, width(), countBarHeight);
     m_detailCountView->show();
     m_detailCountView->raise();

@@ -19,6 +19,7 @@
 #include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXPromptView.h"
 #include "ui/controls/CLXTableHeaderView.h"
+#include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/pages/CLXBaseViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXPageListModel.h"
@@ -52,6 +53,12 @@ public:
     void changeCheckButtonState() override { ++checkButtonChanges; }
     void configDetailViewWith(const CLXDriveModelPtr& item) override { detailShown << item; }
     void collectionViewDoubleClick(const CLXDriveModelPtr& item) override { opened << item; }
+    // A listing becomes the page's rows, as the folder view does it.
+    void loadDriveComplete(const QVariantList& list, DriveEvent event) override
+    {
+        if (event == DriveEvent::FolderListing)
+            setDataSourAryM(DriveResultList::rowsOf(list));
+    }
 
 protected:
     void releasePageData() override { ++released; }
@@ -486,6 +493,67 @@ TEST_F(PageTest, DropsThatAreNoUploadAreRefused)
     EXPECT_EQ(banners(*page).first()->textString(), LocalizedText("CloudNotSupport_Operation"));
     EXPECT_EQ(banners(*page).first()->promptEnum(), 1);
     EXPECT_TRUE(page->analysisViewController()->dataAry().isEmpty());
+}
+
+TEST_F(PageTest, DraggingTwoItemsToAFolderDownloadsThemThere)
+{
+    dropbox->addFolder("/Inbox");
+    dropbox->addFileWithContent("/Inbox/one.txt", "first file", "2024-03-01T10:00:00Z");
+    dropbox->addFileWithContent("/Inbox/two.txt", "second", "2024-03-01T10:00:00Z");
+    dropbox->addFileWithContent("/Inbox/three.txt", "third", "2024-03-01T10:00:00Z");
+    page->setCurrentDriveID(QStringLiteral("/Inbox"));
+    ASSERT_TRUE(showPage());
+    page->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->dataSourAryM().size() == 3; }, 15000));
+    int one = -1, two = -1;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = page->dataSourAryM()[i]->fileName();
+        (name == "one.txt" ? one : name == "two.txt" ? two : i) = i;
+    }
+    page->itemTableView()->selectRowIndexes({one, two}, false);
+
+    QTemporaryDir target;
+    size_t filesAtHandOff = 99;
+    CLXTransferStandIn::shared().setOnHandOff([&](const CLXTransferStandIn::HandOff&) {
+        filesAtHandOff = QDir(target.path()).entryList(QDir::Files).size();
+    });
+    page->dragCollectionViewOrTableViewToMac({{"url", target.path()}, {"indexSet", QVariant()}});
+    ASSERT_EQ(CLXTransferStandIn::shared().handOffs().size(), 1);
+    const auto& handOff = CLXTransferStandIn::shared().handOffs().first();
+    EXPECT_FALSE(handOff.isUpload);
+    ASSERT_EQ(handOff.items.size(), 2u);
+    for (const auto& item : handOff.items)
+        EXPECT_EQ(item->downloadPath(), target.path());
+    EXPECT_EQ(filesAtHandOff, 0u);
+    EXPECT_EQ(display.tips, (QList<std::pair<int, bool>>{{2, true}}));
+    auto content = [&](const QString& name) {
+        QFile f(QDir(target.path()).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content("one.txt") == "first file" && content("two.txt") == "second"; },
+                                20000));
+    EXPECT_FALSE(QFile::exists(QDir(target.path()).filePath("three.txt")));
+}
+
+TEST_F(PageTest, AlertsNeedAFreeHost)
+{
+    // The main window: its content holds the page and one alert host, busy or free.
+    QWidget window;
+    auto* content = new QWidget(&window);
+    page->setParent(content);
+    auto* host = new CLXAlertSuperView(content);
+    host->hide();
+    window.resize(1080, 640);
+    content->resize(1080, 640);
+    auto* busy = new QWidget(host);
+    EXPECT_EQ(page->showAlertText("Delete?", "Sure?", "No", "Yes"), 0);
+    page->showAlertText("Title", "Detail", "OK");
+    EXPECT_EQ(host->children().size(), 1);
+    delete busy;
+    page->showAlertText("Title", "Detail", "OK");
+    EXPECT_TRUE(host->isVisibleTo(&window));
+    EXPECT_FALSE(host->findChildren<QWidget*>().isEmpty());
+    page->setParent(nullptr);
 }
 
 // ---------------------------------------------------------------- banners
