@@ -40,6 +40,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -107,6 +108,30 @@ QWidget* mainContentView(const QWidget* page)
 }
 
 enum PanelKind { FilesAndFolders, FilesOnly, FoldersOnly };
+
+// An open panel. Picking files and folders at once: a chosen folder is taken as
+// it is instead of being opened.
+class PathPanel : public QFileDialog {
+public:
+    PathPanel(QWidget* parent, bool foldersToo) : QFileDialog(parent, QString(), QDir::homePath()), m_foldersToo(foldersToo)
+    {
+        setOption(QFileDialog::DontUseNativeDialog, foldersToo);
+    }
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        const bool allThere = !files.isEmpty() && std::all_of(files.cbegin(), files.cend(), [](const QString& f) {
+            return QFileInfo::exists(f);
+        });
+        if (m_foldersToo && allThere)
+            QDialog::accept();
+        else
+            QFileDialog::accept();
+    }
+
+private:
+    bool m_foldersToo;
+};
 
 // The page's list: tells the page when a drag of its rows ended outside the program.
 class PageTableView : public CLXCustomTableView {
@@ -673,21 +698,17 @@ void CLXBaseViewController::becomeManagerDelegate()
 void CLXBaseViewController::askForPaths(int kind, const std::function<void(const QStringList&)>& chosen)
 {
     QPointer<CLXBaseViewController> self(this);
-    auto* panel = new QFileDialog(window(), QString(), QDir::homePath());
+    auto* panel = new PathPanel(window(), kind == FilesAndFolders);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     switch (kind) {
-    case FilesOnly: panel->setFileMode(QFileDialog::ExistingFiles); break;
     case FoldersOnly:
         panel->setFileMode(QFileDialog::Directory);
         panel->setOption(QFileDialog::ShowDirsOnly, true);
         break;
-    default:
-        // Files and folders at once: the non-native panel, which accepts both.
-        panel->setFileMode(QFileDialog::ExistingFiles);
-        panel->setOption(QFileDialog::DontUseNativeDialog, true);
-        break;
+    default: panel->setFileMode(QFileDialog::ExistingFiles); break;
     }
-    connect(panel, &QFileDialog::filesSelected, this, [self, chosen](const QStringList& paths) {
+    connect(panel, &QDialog::accepted, this, [self, panel, chosen] {
+        const QStringList paths = panel->selectedFiles();
         if (self && !paths.isEmpty())
             chosen(paths);
     });
@@ -723,6 +744,30 @@ void CLXBaseViewController::uploadFolder(const CLXActionSender&)
         Dispatch::dispatchAfter(100ms, [self, paths] {
             if (self)
                 self->addItemsDelay(paths);
+        });
+    });
+}
+
+void CLXBaseViewController::uploadFileNeedAlertView(const CLXActionSender&)
+{
+    m_isFolder = false;
+    QPointer<CLXBaseViewController> self(this);
+    askForPaths(FilesOnly, [self](const QStringList& paths) {
+        Dispatch::dispatchAfter(300ms, [self, paths] {
+            if (self)
+                self->addItemsNeedAlertView(paths);
+        });
+    });
+}
+
+void CLXBaseViewController::uploadFolderNeedAlertView(const CLXActionSender&)
+{
+    m_isFolder = true;
+    QPointer<CLXBaseViewController> self(this);
+    askForPaths(FoldersOnly, [self](const QStringList& paths) {
+        Dispatch::dispatchAfter(300ms, [self, paths] {
+            if (self)
+                self->addItemsNeedAlertView(paths);
         });
     });
 }

@@ -135,6 +135,12 @@ public:
     void upload(const CLXActionSender& sender = {});
     void uploadFile(const CLXActionSender& sender = {});
     void uploadFolder(const CLXActionSender& sender = {});
+    // Pages without an open folder: the chosen paths go, 0.3 s after the panel,
+    // to addItemsNeedAlertView (the upload-target dialog picks the folders).
+    void uploadFileNeedAlertView(const CLXActionSender& sender = {});
+    void uploadFolderNeedAlertView(const CLXActionSender& sender = {});
+    // Whether the last of those two asked for folders.
+    bool isFolder() const { return m_isFolder; }
     // Counts the paths in the background, then (1 s after the count) hands one
     // upload row per path to the transfer list first and to the manager second.
     void addItemsDelay(const QStringList& paths);
@@ -187,6 +193,8 @@ public:
     virtual void cancelShareLink(const CLXActionSender& sender) { }
     // Lists the open folder again (with thumbnails) through the manager.
     virtual void reload(const CLXActionSender& sender = {});
+    // Opens the upload-target dialog for the paths (nothing here until it exists).
+    virtual void addItemsNeedAlertView(const QStringList& paths) { }
     virtual void searchChooseResultsComplete(const QVariantList& results) { }
     virtual void preViewFile(const CLXActionSender& sender) { }
     virtual CLXDriveModelPtr getCopyTargetModel() { return nullptr; }

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
@@ -53,6 +54,9 @@ public:
     void changeCheckButtonState() override { ++checkButtonChanges; }
     void configDetailViewWith(const CLXDriveModelPtr& item) override { detailShown << item; }
     void collectionViewDoubleClick(const CLXDriveModelPtr& item) override { opened << item; }
+    QList<std::pair<QStringList, qint64>> needAlert;
+    QElapsedTimer clock;
+    void addItemsNeedAlertView(const QStringList& paths) override { needAlert.append({paths, clock.elapsed()}); }
     // A listing becomes the page's rows, as the folder view does it.
     void loadDriveComplete(const QVariantList& list, DriveEvent event) override
     {
@@ -464,6 +468,57 @@ TEST_F(PageTest, ADropCountsThenQueuesUploadsTransferListFirst)
     EXPECT_EQ(dropbox->fileContent("/Inbox/a.txt").value_or("").size(), 1024u);
     EXPECT_FALSE(dropbox->entryAt("/Inbox/album/link.txt").has_value());
     EXPECT_FALSE(dropbox->entryAt("/Inbox/album/.DS_Store").has_value());
+}
+
+TEST_F(PageTest, OpenPanelsHandOverWhatWasChosen)
+{
+    QTemporaryDir local;
+    QDir().mkpath(local.filePath("album"));
+    QFile file(local.filePath("album/in.txt"));
+    file.open(QIODevice::WriteOnly);
+    file.write("12345");
+    file.close();
+    ASSERT_TRUE(showPage());
+    auto panel = [&] { return page->findChild<QFileDialog*>(); };
+    auto choose = [&](const QString& path) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr; }, 2000));
+        QFileDialog* dialog = panel();
+        dialog->setDirectory(QFileInfo(path).path());
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == nullptr; }, 2000));
+    };
+
+    // Cancelled: nothing starts.
+    page->upload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr; }, 2000));
+    panel()->reject();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !page->analysisViewController()->dataAry().isEmpty(); }, 300));
+
+    // Files and folders at once: a folder is taken as chosen, not opened.
+    page->upload();
+    choose(local.filePath("album"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CLXTransferStandIn::shared().handOffs().size() == 1; }, 5000));
+    const auto& items = CLXTransferStandIn::shared().handOffs().first().items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->localPath(), local.filePath("album"));
+    EXPECT_TRUE(items[0]->isFolder());
+
+    // Pages without an open folder: the upload-target dialog's road, 0.3 s later.
+    struct Case {
+        bool folders;
+        QString path;
+    };
+    for (const Case& c : {Case{false, local.filePath("album/in.txt")}, Case{true, local.filePath("album")}}) {
+        page->needAlert.clear();
+        c.folders ? page->uploadFolderNeedAlertView() : page->uploadFileNeedAlertView();
+        EXPECT_EQ(page->isFolder(), c.folders);
+        page->clock.start();
+        choose(c.path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->needAlert.isEmpty(); }, 3000)) << c.folders;
+        EXPECT_EQ(page->needAlert.first().first, QStringList{c.path});
+        EXPECT_GE(page->needAlert.first().second, 250);
+    }
 }
 
 TEST_F(PageTest, DropsThatAreNoUploadAreRefused)
