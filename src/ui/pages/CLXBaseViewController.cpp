@@ -185,9 +185,10 @@ private:
     QPointer<CLXBaseViewController> m_page;
 };
 
-// One upload being prepared: its row in the analysis list and the rows it makes.
+// One upload being prepared: its row in the analysis list (kept alive by the list,
+// touched on the main thread only) and the rows the background pass makes.
 struct CLXBaseViewController::Analysis {
-    std::shared_ptr<CLXAnalysisEntity> entity;
+    std::weak_ptr<CLXAnalysisEntity> entity;
     DriveItemList uploads;
 };
 
@@ -817,9 +818,10 @@ void CLXBaseViewController::placeAnalysisList(QWidget* container)
 void CLXBaseViewController::addItemsDelay(const QStringList& paths)
 {
     auto analysis = std::make_shared<Analysis>();
-    analysis->entity = std::make_shared<CLXAnalysisEntity>();
-    analysis->entity->setTitleName(LocalizedText(QStringLiteral("PrepareItems_Analysising")));
-    analysis->entity->setPromptName(QStringLiteral("%1 %2, %3 %4")
+    const auto entity = std::make_shared<CLXAnalysisEntity>();
+    analysis->entity = entity;
+    entity->setTitleName(LocalizedText(QStringLiteral("PrepareItems_Analysising")));
+    entity->setPromptName(QStringLiteral("%1 %2, %3 %4")
                                         .arg(LocalizedText(QStringLiteral("PrepareItems_Parsing")), QStringLiteral("-"),
                                              LocalizedText(QStringLiteral("PrepareItems_TotalSize")),
                                              QStringLiteral("-")));
@@ -833,7 +835,7 @@ void CLXBaseViewController::addItemsDelay(const QStringList& paths)
             m_analysisViewController->show();
         }
     }
-    m_analysisViewController->loadDataItem(analysis->entity);
+    m_analysisViewController->loadDataItem(entity);
     placeAnalysisList(container);
 
     // What the background pass needs, read here on the main thread.
@@ -849,7 +851,7 @@ void CLXBaseViewController::addItemsDelay(const QStringList& paths)
         target.driveType = drive->driveType();
     }
     QPointer<CLXBaseViewController> self(this);
-    const std::weak_ptr<CLXAnalysisEntity> weakEntity = analysis->entity;
+    const std::weak_ptr<CLXAnalysisEntity> weakEntity = entity;
     Dispatch::dispatchGlobal([self, analysis, weakEntity, paths, target] {
         FolderCount count;
         auto progress = [weakEntity](const FolderCount& now) {
@@ -904,7 +906,8 @@ void CLXBaseViewController::addItemsDelay(const QStringList& paths)
 
 void CLXBaseViewController::handOffUploads(const std::shared_ptr<Analysis>& analysis)
 {
-    m_analysisViewController->removeDataItem(analysis->entity);
+    if (const auto entity = analysis->entity.lock())
+        m_analysisViewController->removeDataItem(entity);
     QWidget* container = m_analysisViewController->parentWidget();
     placeAnalysisList(container);
     if (m_analysisViewController->dataAry().isEmpty() && container) {
@@ -912,7 +915,6 @@ void CLXBaseViewController::handOffUploads(const std::shared_ptr<Analysis>& anal
         m_analysisViewController->setParent(nullptr);
         container->hide();
     }
-    analysis->entity.reset();
     const DriveItemList uploads = std::move(analysis->uploads);
     if (uploads.empty())
         return;
