@@ -217,7 +217,6 @@ CLXBaseViewController::CLXBaseViewController(QObject* delegate, QWidget* parent)
     m_itemTableView->setListener(this);
     m_itemTableView->setIsForbbien(true);
     m_itemTableView->setRowHeight(rowHeight);
-    m_itemTableView->setFocusPolicy(Qt::NoFocus);
     m_itemTableView->setDragEnabled(true);
     m_itemTableView->setAcceptDrops(true);
     m_itemTableView->setDragDropMode(QAbstractItemView::DragDrop);

@@ -30,11 +30,9 @@
 #include <QRect>
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 
 class CLXAlertViewController;
-class CLXAnalysisEntity;
 class CLXBlankDraggableCollectionView;
 class CLXBottomPromptView;
 class CLXCheckButton;

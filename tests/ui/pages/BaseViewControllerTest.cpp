@@ -212,6 +212,11 @@ TEST_F(PageTest, ListAndGridShowOneSelection)
     ASSERT_FALSE(page->opened.isEmpty());
     EXPECT_EQ(page->opened.last(), rows[2]);
 
+    // Ctrl-A (Command-A) in the list selects every row.
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->selectionIndexes(), CLXIndexSet({0, 1, 2, 3, 4}));
+    EXPECT_EQ(page->selectAllBtn()->state(), 1);
+
     // Selecting in the grid is selecting in the list.
     page->setCurSelectView(1);
     grid->setSelectionIndexes({0, 1, 2, 3, 4});
