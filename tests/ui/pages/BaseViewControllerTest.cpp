@@ -190,7 +190,7 @@ TEST_F(PageTest, ListAndGridShowOneSelection)
         rows << row(QStringLiteral("file %1.txt").arg(i), 100 * (i + 1));
     page->setDataSourAryM(rows);
     ASSERT_TRUE(showPage());
-    QAbstractItemModelTester tester(page->listModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(page->listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     CLXCustomTableView* list = page->itemTableView();
     CLXBlankDraggableCollectionView* grid = page->collectionView();
 
@@ -251,6 +251,7 @@ TEST_F(PageTest, EachColumnSortsBothWaysAndTheSelectionFollowsItsItems)
     const auto c = row("c.pdf", 200, false, "2024-01-02 10:00");
     const auto d = row("a.doc", 1024, false, "2023-12-31 10:00");
     page->setDataSourAryM({a, b, c, d});
+    QAbstractItemModelTester tester(page->listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(showPage());
     page->itemTableView()->selectRowIndexes({2}, false); // c.pdf
 
