@@ -2,8 +2,9 @@
 // handing the rows to the list to its first painted rows, the time until every
 // row is in, and the longest the main thread stays busy in one go while the rows
 // come in and the list is scrolled page by page to the end. Two kinds of rows:
-// painted by the item delegate, and rows with a cell view of a few labels, as
-// the file pages make them.
+// painted by the item delegate, rows with a cell view of a few labels, as the
+// file pages make them, and the file page itself (its list, grid, selection and
+// thumbnail requests over the same rows).
 //
 //   bench_list_first_paint [rows]
 // Targets on the build machine: first paint under 200 ms, no stall over 50 ms.
@@ -14,6 +15,8 @@
 #include "ui/controls/CLXDriveListModel.h"
 #include "ui/controls/CLXScrollView.h"
 #include "ui/controls/InterfaceStartup.h"
+#include "ui/pages/CLXBaseViewController.h"
+#include "ui/pages/CLXPageListModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,6 +89,21 @@ public:
     void loadingCollectionThumbnilImage(CLXRowRange, CLXRowRange) override { ++reports; }
 };
 
+// Notes when a view first painted rows.
+class FirstPaint : public QObject {
+public:
+    QElapsedTimer* clock = nullptr;
+    const QAbstractItemModel* model = nullptr;
+    qint64 firstPaintMs = -1;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && firstPaintMs < 0 && clock && clock->isValid() && model
+            && model->rowCount() > 0)
+            firstPaintMs = clock->elapsed();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 struct Result {
     qint64 firstPaintMs = -1;
     qint64 filledMs = -1;
@@ -95,22 +113,39 @@ struct Result {
     int reports = 0;
 };
 
-Result run(const QList<CLXDriveModelPtr>& rows, bool cellViews)
+enum class Mode { Delegate, CellViews, FilePage };
+
+Result run(const QList<CLXDriveModelPtr>& rows, Mode mode)
 {
     QWidget window;
     window.resize(1000, 700);
-    auto* scroll = new CLXScrollView(&window);
-    scroll->setGeometry(0, 0, 1000, 700);
-    auto* table = new TimedTable;
-    scroll->setDocumentView(table);
-    scroll->setListener(table);
-    auto* model = new CLXDriveListModel(table);
-    table->setModel(model);
+    CLXCustomTableView* table = nullptr;
+    CLXDriveListModel* model = nullptr;
+    TimedTable* timed = nullptr;
+    CLXBaseViewController* filePage = nullptr;
     CellSource source;
-    if (cellViews)
-        table->setViewSource(&source);
     PageStandIn page;
-    table->setListener(&page);
+    FirstPaint firstPaint;
+    if (mode == Mode::FilePage) {
+        filePage = new CLXBaseViewController(nullptr, &window);
+        filePage->setGeometry(0, 0, 1000, 700);
+        table = filePage->itemTableView();
+        model = filePage->listModel();
+        firstPaint.model = model;
+        table->viewport()->installEventFilter(&firstPaint);
+    } else {
+        auto* scroll = new CLXScrollView(&window);
+        scroll->setGeometry(0, 0, 1000, 700);
+        timed = new TimedTable;
+        table = timed;
+        scroll->setDocumentView(table);
+        scroll->setListener(table);
+        model = new CLXDriveListModel(table);
+        table->setModel(model);
+        if (mode == Mode::CellViews)
+            table->setViewSource(&source);
+        table->setListener(&page);
+    }
     window.show();
     QElapsedTimer settle;
     settle.start();
@@ -119,7 +154,9 @@ Result run(const QList<CLXDriveModelPtr>& rows, bool cellViews)
 
     Result result;
     QElapsedTimer clock;
-    table->clock = &clock;
+    if (timed)
+        timed->clock = &clock;
+    firstPaint.clock = &clock;
     bool filled = false;
     QObject::connect(model, &CLXDriveListModel::filled, [&] {
         filled = true;
@@ -156,16 +193,22 @@ Result run(const QList<CLXDriveModelPtr>& rows, bool cellViews)
     heartbeat.start();
     // What a page does with a new listing: hand the rows over, then ask for the
     // thumbnails of what shows.
-    model->setRows(rows);
-    table->setRefresh(true);
-    table->showVisibleRextPhoto();
+    if (filePage) {
+        filePage->setDataSourAryM(rows);
+    } else {
+        model->setRows(rows);
+        table->setRefresh(true);
+        table->showVisibleRextPhoto();
+    }
     scroller.start();
     while (!done && clock.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     heartbeat.stop();
     scroller.stop();
-    result.firstPaintMs = table->firstPaintMs;
+    result.firstPaintMs = timed ? timed->firstPaintMs : firstPaint.firstPaintMs;
     result.reports = page.reports;
+    if (filePage)
+        filePage->releaseData();
     return result;
 }
 
@@ -195,9 +238,12 @@ int main(int argc, char** argv)
     std::printf("%-22s %16s %14s %22s %12s %12s\n", "rows", "first paint ms", "all in ms", "longest stall ms",
                 "at end ms", "page steps");
     bool ok = true;
-    for (bool cells : {false, true}) {
-        const Result r = run(rows, cells);
-        std::printf("%-22s %16lld %14lld %22lld %12lld %12d\n", cells ? "with cell views" : "painted by delegate",
+    for (Mode mode : {Mode::Delegate, Mode::CellViews, Mode::FilePage}) {
+        const Result r = run(rows, mode);
+        const char* name = mode == Mode::Delegate    ? "painted by delegate"
+                           : mode == Mode::CellViews ? "with cell views"
+                                                     : "file page";
+        std::printf("%-22s %16lld %14lld %22lld %12lld %12d\n", name,
                     static_cast<long long>(r.firstPaintMs), static_cast<long long>(r.filledMs),
                     static_cast<long long>(r.longestStallMs), static_cast<long long>(r.scrolledMs), r.steps);
         ok = ok && r.firstPaintMs >= 0 && r.scrolledMs >= 0;

@@ -4,6 +4,7 @@
 #include "core/LocalizedText.h"
 #include "core/StringHelper.h"
 
+#include <QHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -151,6 +152,30 @@ void CLXDriveListModel::finishFilling()
         return;
     m_chunk = std::numeric_limits<int>::max();
     insertChunk();
+}
+
+void CLXDriveListModel::sortRows(const std::function<bool(const CLXDriveModelPtr&, const CLXDriveModelPtr&)>& less)
+{
+    finishFilling();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<const CLXDriveModel*> owners;
+    owners.reserve(before.size());
+    for (const QModelIndex& index : before)
+        owners << m_rows.value(index.row()).get();
+    std::stable_sort(m_rows.begin(), m_rows.end(), less);
+    QHash<const CLXDriveModel*, int> rowOfModel;
+    rowOfModel.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        rowOfModel.insert(m_rows.at(i).get(), static_cast<int>(i));
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int row = rowOfModel.value(owners.at(i), -1);
+        after << (row >= 0 ? index(row, before.at(i).column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void CLXDriveListModel::rowsChanged(int first, int last)

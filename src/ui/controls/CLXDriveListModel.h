@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class CLXDriveModel;
@@ -52,6 +53,9 @@ public:
     const QList<CLXDriveModelPtr>& models() const { return m_rows; }
     CLXDriveModelPtr modelAt(int row) const;
     int rowOf(const CLXDriveModel* model) const;
+    // Puts every row (those still waiting too) in the order of less, keeping
+    // selections and other persistent indexes on their rows.
+    void sortRows(const std::function<bool(const CLXDriveModelPtr&, const CLXDriveModelPtr&)>& less);
     // The page changed what a row shows (a thumbnail arrived, a name changed).
     void rowsChanged(int first, int last);
 

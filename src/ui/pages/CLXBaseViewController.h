@@ -1,0 +1,308 @@
+#pragma once
+// The abstract page behind every file list of the main window (a cloud's folder,
+// search hits, history and favourites, shares, the home page). It holds the
+// page's rows and shows them as a list and as a grid over one model and one
+// selection, with the count bar, column sorting, thumbnails for the rows on
+// screen (at most four loads at once), drag and drop to and from the file
+// manager, uploads of local files and folders, and the banners that report file
+// operations, star and unstar batches included.
+//
+// Subclasses build their own views in their constructors after this one and
+// fill the hooks below; every hook has an empty (or plain) default. Teardown:
+// releaseData() runs releasePageData() (the subclass's part) and then always the
+// base's part; owners call it before they drop a page, and the destructor runs
+// the base's part if nobody did.
+//
+// Main thread only, except the thumbnail loads, which run on the page's queue
+// and hand each picture back to the main thread.
+
+#include "hub/CLXBaseManager.h"
+#include "hub/CLXDriveDelegate.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "ui/controls/CLXAnalysisViewController.h"
+#include "ui/controls/CLXTableViewListener.h"
+#include "ui/pages/CLXPageTypes.h"
+
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <memory>
+
+class CLXAlertViewController;
+class CLXBlankDraggableCollectionView;
+class CLXBottomPromptView;
+class CLXCheckButton;
+class CLXCustomTableView;
+class CLXPageListModel;
+class CLXPromptView;
+class CLXScrollView;
+class CLXSearchManager;
+class CLXTableHeaderView;
+class QLabel;
+class QMimeData;
+
+class CLXBaseViewController : public QWidget,
+                              public CLXTableViewListener,
+                              public CLXImageRefreshCollectionListener {
+    Q_OBJECT
+public:
+    // delegate: the object that created the page (not kept alive by it).
+    explicit CLXBaseViewController(QObject* delegate, QWidget* parent = nullptr);
+    ~CLXBaseViewController() override;
+
+    // Drops what the page holds and every observer: the subclass's part first
+    // (releasePageData), then the base's. Safe to call more than once.
+    void releaseData();
+
+    // ---- Properties
+    QObject* delegate() const { return m_delegate; }
+    void setDelegate(QObject* delegate) { m_delegate = delegate; }
+    // The main page; answers CLXPageDisplayDelegate. Not kept alive by the page.
+    QObject* displayDelegate() const { return m_displayDelegate; }
+    void setDisplayDelegate(QObject* displayDelegate) { m_displayDelegate = displayDelegate; }
+    std::shared_ptr<CLXBaseManager> baseManager() const { return m_baseManager; }
+    void setBaseManager(const std::shared_ptr<CLXBaseManager>& manager) { m_baseManager = manager; }
+    std::shared_ptr<CLXSearchManager> searchManager() const { return m_searchManager; }
+    void setSearchManager(const std::shared_ptr<CLXSearchManager>& manager) { m_searchManager = manager; }
+    // The rows, in display order: row i of the list and tile i of the grid.
+    QList<CLXDriveModelPtr> dataSourAryM() const override { return m_dataSourAryM; }
+    // Replaces every row (a large set arrives in the views chunk by chunk).
+    void setDataSourAryM(const QList<CLXDriveModelPtr>& rows);
+    int doubleclickCount() const { return m_doubleclickCount; }
+    void setDoubleclickCount(int count) { m_doubleclickCount = count; }
+    CLXAnalysisViewController* analysisViewController() const { return m_analysisViewController; }
+
+    QString currentDriveID() const { return m_currentDriveID; }
+    void setCurrentDriveID(const QString& id) { m_currentDriveID = id; }
+    QString currentGetListPath() const { return m_currentGetListPath; }
+    void setCurrentGetListPath(const QString& id) { m_currentGetListPath = id; }
+    CLXDriveModelPtr doubleDriveModel() const { return m_doubleDriveModel; }
+    void setDoubleDriveModel(const CLXDriveModelPtr& model) { m_doubleDriveModel = model; }
+    CLXDriveModelPtr currentModel() const { return m_currentModel; }
+    // 0 the list is shown, 1 the grid.
+    int curSelectView() const { return m_curSelectView; }
+    void setCurSelectView(int view);
+    bool itemTableViewcanDrag() const { return m_itemTableViewcanDrag; }
+    bool itemTableViewcanDrop() const { return m_itemTableViewcanDrop; }
+
+    // ---- Views (subclasses place and dress them)
+    CLXCustomTableView* itemTableView() const { return m_itemTableView; }
+    CLXBlankDraggableCollectionView* collectionView() const { return m_collectionView; }
+    CLXPageListModel* listModel() const { return m_listModel; }
+    CLXTableHeaderView* tableViewHeaderView() const { return m_tableViewHeaderView; }
+    CLXScrollView* tableViewScrollView() const { return m_tableViewScrollView; }
+    QWidget* contentBox() const { return m_contentBox; }
+    QWidget* loadingBox() const { return m_loadingBox; }
+    CLXCheckButton* selectAllBtn() const { return m_selectAllBtn; }
+    CLXBottomPromptView* detailCountView() const { return m_detailCountView; }
+    QLabel* detailCountTitle() const;
+
+    // ---- Selection: the grid's selection is the page's, whichever view shows
+    CLXIndexSet selectedItems() const;
+    QList<CLXDriveModelPtr> selectedModels() const;
+
+    // ---- Count bar
+    void showDetailCountViewWithTotalCount(int total, int folders, int selected, const QString& sizeText);
+    void closeDetailCountView();
+    // The bar's text for these counts (without showing it).
+    static QString detailCountText(int total, int folders, int selected, const QString& sizeText);
+
+    // ---- Thumbnails
+    std::shared_ptr<OperationQueue> queue() const { return m_queue; }
+    void loadImage(const CLXDriveModelPtr& model);
+
+    // ---- Drag and drop
+    // Whether a drag may be dropped on the page, and taking it.
+    virtual bool tableViewValidateDrop(const QMimeData* data) const;
+    bool tableViewAcceptDrop(const QMimeData* data);
+    // The local files and folders dropped on the page go into the open folder.
+    void dropToCollectionViewOrTableViewWithAry(const QStringList& paths);
+    // Downloads the selection into info["url"] (a local folder).
+    virtual void dragCollectionViewOrTableViewToMac(const QVariantMap& info);
+    // A drag of the selection ended outside the program: the file manager cannot
+    // name a folder to Qt, so a folder is asked for and the download goes there.
+    void dragEndedOutside();
+
+    // ---- Uploads from the computer
+    // Open panels (files and folders, files, folders); the chosen paths go to
+    // addItemsDelay 0.1 s after the panel closes.
+    void upload(const CLXActionSender& sender = {});
+    void uploadFile(const CLXActionSender& sender = {});
+    void uploadFolder(const CLXActionSender& sender = {});
+    // Pages without an open folder: the chosen paths go, 0.3 s after the panel,
+    // to addItemsNeedAlertView (the upload-target dialog picks the folders).
+    void uploadFileNeedAlertView(const CLXActionSender& sender = {});
+    void uploadFolderNeedAlertView(const CLXActionSender& sender = {});
+    // Whether the last of those two asked for folders.
+    bool isFolder() const { return m_isFolder; }
+    // Counts the paths in the background, then (1 s after the count) hands one
+    // upload row per path to the transfer list first and to the manager second.
+    void addItemsDelay(const QStringList& paths);
+    // Files and folders counted under a folder (links and devices are not).
+    struct FolderCount {
+        qint64 totalSize = 0;
+        qint32 itemCount = 0;
+    };
+    // Adds the folder's regular files to count, depth first; callable on any
+    // thread. onFile runs after each counted file.
+    static void recursionComputingFolderContent(FolderCount& count, const QString& folder,
+                                                const std::function<void(const FolderCount&)>& onFile = {});
+    // The progress line of an analysis row for these counts.
+    static QString analysisPromptText(const FolderCount& count);
+
+    // ---- Alerts (already localised texts; a free alert host in the main window)
+    void showAlertText(const QString& title, const QString& detail, const QString& button);
+    int showAlertText(const QString& title, const QString& detail, const QString& cancel, const QString& ok);
+
+    // ---- Banners
+    CLXPromptView* loadDeletePromtViewTitle(const QString& title);
+    void showDeleteCompleteStr(const QString& text, bool isComplete, CLXPromptView* view);
+    void showDeleteFailedStr(const QString& text, CLXPromptView* view);
+    void loadPromtViewTitle(const QString& text, int promptEnum);
+    void showNotSupportTip();
+    // The width of a banner for a text: max(floor(w + 60), 460).
+    static int promptWidthForText(const QString& text);
+    // Where a banner rests (on) and where it comes from (off), content-box coordinates.
+    void promptFrames(const QSize& viewSize, QRect* onScreen, QRect* offScreen) const;
+
+    // ---- Batches (star, unstar, delete, move, copy, paste)
+    QMap<QString, CLXBatchEntry>& promptDic() { return m_promptDic; }
+    // The first running batch whose key holds itemKey.
+    QString batchKeyContaining(const QString& itemKey) const;
+    // Sets the star marks of the rows from the hub's favourites.
+    void changeStarSate();
+
+    // The transfer list (the hub's), or the stand-in while there is none.
+    CLXTransferReceiver* transferReceiver() const;
+    // The page's receiver of its manager's reports; make it the manager's delegate
+    // before an operation whose results the page expects.
+    std::shared_ptr<CLXDriveDelegate> driveDelegate() const { return m_driveDelegate; }
+    void becomeManagerDelegate();
+
+    // ---- Hooks (empty, or the plain behaviour, here)
+    virtual void changeContentViewWithDataArr(const QList<CLXDriveModelPtr>& rows, bool isSuccessed) { }
+    // Computes the counts and shows them (showDetailCountViewWithTotalCount).
+    virtual void configDetailCountView() { }
+    virtual void addNotification() { }
+    virtual void cancelShareLink(const CLXActionSender& sender) { }
+    // Lists the open folder again (with thumbnails) through the manager.
+    virtual void reload(const CLXActionSender& sender = {});
+    // Opens the upload-target dialog for the paths (nothing here until it exists).
+    virtual void addItemsNeedAlertView(const QStringList& paths) { }
+    virtual void searchChooseResultsComplete(const QVariantList& results) { }
+    virtual void preViewFile(const CLXActionSender& sender) { }
+    virtual CLXDriveModelPtr getCopyTargetModel() { return nullptr; }
+    virtual void showDetailView(const CLXActionSender& sender) { }
+    virtual void doSwitchView(const CLXActionSender& sender) { }
+    virtual void itemMore(const CLXDriveModelPtr& item, QWidget* button) { }
+    virtual void changeCheckButtonState() { }
+    virtual void collectionViewDoubleClick(const CLXDriveModelPtr& item) { }
+    virtual void collectionViewRightMouseDownClick(const CLXDriveModelPtr& item) { }
+    virtual void configDetailViewWith(const CLXDriveModelPtr& item) { }
+    virtual void cancelSelectState(const CLXActionSender& sender) { }
+    virtual void cellViewMoreBtn(const CLXDriveModelPtr& item, QWidget* button) { }
+    virtual void cellCheckButtonClick(QWidget* checkButton, int row) { }
+    virtual void loadDriveComplete(const QVariantList& list, DriveEvent event) { }
+    virtual void loadDriveDataFail(const QVariantList& list, DriveEvent event) { }
+    virtual void driveBatchRequestWithSuccess(const QVariantMap& report, bool isComplete) { }
+    virtual void driveBatchRequestWithFail(const QVariantMap& report, bool isComplete) { }
+    virtual void promptNoContainSpecialChar() { }
+    virtual void closeSpecialCharPopover() { }
+    virtual void showiCloudLoginWindow() { }
+    virtual void cancelAllStarComplete() { }
+    // The manager of an item's cloud (thumbnails, downloads): the page's own here.
+    virtual std::shared_ptr<CLXBaseManager> managerForItem(const CLXDriveModelPtr& item) const
+    {
+        return m_baseManager;
+    }
+    // Banner placement; the share list and the home page place theirs otherwise.
+    virtual void addTipPromptCustomView(QWidget* view, bool isDeleteView);
+    virtual void addPromptCustomView(QWidget* view, const QRect& endFrame, const QRect& startFrame);
+    virtual void removePromptView(QWidget* view);
+
+    // ---- List and grid reports
+    void tableViewSingleClick(CLXCustomTableView* tableView, qint64 row) override;
+    void tableViewDoubleClick(CLXCustomTableView* tableView, qint64 row) override;
+    void tableViewRightDownrow(CLXCustomTableView* tableView, qint64 row) override;
+    void selectRowIndexes(const CLXIndexSet& indexes) override;
+    void loadingCollectionThumbnilImage(CLXRowRange oldRange, CLXRowRange newRange) override;
+
+    // ---- Favourite results (the four observers)
+    virtual void addStarRecordsSuccessed(const Notification& notification);
+    virtual void addStarRecordsFailed(const Notification& notification);
+    virtual void cancleStarRecordsSuccessed(const Notification& notification);
+    virtual void cancleStarRecordsFailed(const Notification& notification);
+
+    static constexpr int rowHeight = 58;
+    static constexpr int countBarHeight = 34;
+    static constexpr int promptHeight = 36;
+    static constexpr int thumbnailLength = 126;
+    static constexpr int thumbnailJobs = 4;
+
+public slots:
+    // The list header's arrow buttons: sorts by the clicked column.
+    virtual void tableViewSortClick(QObject* sender);
+
+protected:
+    // The subclass's part of releaseData (observers it added, what it holds).
+    virtual void releasePageData() { }
+    // Stops the rows' hover look etc.; the grid and the list repaint.
+    void reloadViews();
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Shared with the subclasses (the design's fields).
+    NotificationCenter& nc;
+    NotificationObservers m_observers;
+    QPointer<QObject> m_delegate;
+    QPointer<QObject> m_displayDelegate;
+    std::shared_ptr<CLXBaseManager> m_baseManager;
+    std::shared_ptr<CLXSearchManager> m_searchManager;
+    QList<CLXDriveModelPtr> m_dataSourAryM;
+    int m_doubleclickCount = 0;
+    QString m_currentDriveID = QStringLiteral("0");
+    QString m_currentGetListPath = QStringLiteral("0");
+    CLXDriveModelPtr m_doubleDriveModel;
+    CLXDriveModelPtr m_currentModel;
+    int m_curSelectView = 0;
+    int m_currentFaileEnum = 0;
+    bool m_isFolder = false;
+    bool m_itemTableViewcanDrag = false;
+    bool m_itemTableViewcanDrop = false;
+    QMap<QString, CLXBatchEntry> m_promptDic;
+    QList<int> m_toolBarArr;
+
+private:
+    class DriveDelegateBridge;
+    struct Analysis;
+
+    void placeViews();
+    void slideOut(QWidget* view);
+    void handOffUploads(const std::shared_ptr<Analysis>& analysis);
+    void placeAnalysisList(QWidget* container);
+    void loadImage(const CLXDriveModelPtr& model, int rowHint);
+    void thumbnailArrived(const CLXDriveModelPtr& model, int rowHint);
+    void askForPaths(int kind, const std::function<void(const QStringList&)>& chosen);
+    void finishStarBatch(const QString& key, bool cancel, bool failure);
+    void releaseBaseData();
+
+    CLXPageListModel* m_listModel = nullptr;
+    CLXCustomTableView* m_itemTableView = nullptr;
+    CLXScrollView* m_tableViewScrollView = nullptr;
+    CLXBlankDraggableCollectionView* m_collectionView = nullptr;
+    CLXTableHeaderView* m_tableViewHeaderView = nullptr;
+    QWidget* m_contentBox = nullptr;
+    QWidget* m_loadingBox = nullptr;
+    CLXCheckButton* m_selectAllBtn = nullptr;
+    CLXBottomPromptView* m_detailCountView = nullptr;
+    QPointer<CLXAnalysisViewController> m_analysisViewController;
+    CLXAlertViewController* m_alertViewController = nullptr;
+    std::shared_ptr<OperationQueue> m_queue;
+    // The load each row has queued or running, so a row is never loaded twice at once.
+    QHash<const CLXDriveModel*, std::weak_ptr<Operation>> m_thumbnailOps;
+    std::shared_ptr<CLXDriveDelegate> m_driveDelegate;
+    bool m_released = false;
+};
