@@ -4,12 +4,14 @@
 
 #include "core/CLXSoftWareInfo.h"
 #include "platform/UserDefaults.h"
+#include "ui/controls/CLXAnimation.h"
 #include "ui/controls/CLXImageAndColorButton.h"
 #include "ui/login/CLXCodeTextField.h"
 #include "ui/login/CLXLoginViewController.h"
 #include "ui/login/CLXSecireTextField.h"
 #include "ui/login/CLXSignInAnimations.h"
 
+#include <QCoreApplication>
 #include <QStackedWidget>
 
 namespace {
@@ -69,7 +71,12 @@ QWidget* panels()
                  {screen("en", true,
                          [](CLXLoginViewController* s) {
                              s->contentBox->setCurrentWidget(s->verifySuccessView);
+                             // Drawn to its end at once, ring and check.
+                             const double scale = CLXAnimation::durationScale();
+                             CLXAnimation::setDurationScale(0);
                              s->verifySuccessAnimationView->startAniamtion();
+                             QCoreApplication::processEvents();
+                             CLXAnimation::setDurationScale(scale);
                          }),
                   screen("en", false,
                          [](CLXLoginViewController* s) {

@@ -279,6 +279,16 @@ CLXLoginViewController::CLXLoginViewController(CLXLoginViewDelegate* delegate, Q
     tiwtterBtn = m_ui->tiwtterBtn;
     botTextView = m_ui->botTextView;
     setFixedSize(400, 580);
+    // The panels take the whole screen from the start: the stylings place things by their width.
+    contentBox->setGeometry(rect());
+    for (int i = 0; i < contentBox->count(); ++i)
+        contentBox->widget(i)->setGeometry(rect());
+    for (QLineEdit* field : {static_cast<QLineEdit*>(accountTextField), static_cast<QLineEdit*>(rigAccountTextField),
+                             static_cast<QLineEdit*>(rigPwdSecireTextField),
+                             static_cast<QLineEdit*>(rigPwdConfirmSecireTextField)}) {
+        field->setFrame(false);
+        field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    }
     setAutoFillBackground(true);
     setTextColor(this, QPalette::Window, skin("mainView_bgColor"));
 
