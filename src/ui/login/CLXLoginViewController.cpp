@@ -328,7 +328,8 @@ void CLXLoginViewController::log(const QString& line) const
 
 void CLXLoginViewController::addNotification()
 {
-    auto field = [](const Notification& n) { return static_cast<QObject*>(const_cast<void*>(n.sender)); };
+    // The fields post themselves (a QObject) as the sender; only compared here.
+    auto field = [](const Notification& n) { return static_cast<const QObject*>(n.sender); };
     m_observers.add(QStringLiteral("change_all_language"), [this](const Notification&) { doChangeLanguage(); });
     m_observers.add(CloudHubNotification::AccountLoginSuccessed, [this](const Notification&) { loginAccountSuccessed(); });
     m_observers.add(CloudHubNotification::AccountLoginErrored,
@@ -797,7 +798,7 @@ QString CLXLoginViewController::removeSpace(const QString& value)
     return value.trimmed();
 }
 
-void CLXLoginViewController::textFieldChange(QObject* field)
+void CLXLoginViewController::textFieldChange(const QObject* field)
 {
     // The two characters-shown twins of each sign-up password hold the same text.
     const std::pair<QLineEdit*, QLineEdit*> twins[] = {{rigSecireTextField, rigPwdSecireTextField},
@@ -810,7 +811,7 @@ void CLXLoginViewController::textFieldChange(QObject* field)
     }
 }
 
-void CLXLoginViewController::insertTab(QObject* field)
+void CLXLoginViewController::insertTab(const QObject* field)
 {
     // Tab goes to the next row of the form.
     const QList<QLineEdit*> rows[] = {
@@ -829,11 +830,11 @@ void CLXLoginViewController::insertTab(QObject* field)
 
 void CLXLoginViewController::moveCodeFocus(int tag, int step)
 {
-    const CLXCodeTextField* digits[] = {doubleVerificaFirstNum, doubleVerificaSecondNum, doubleVerificaThirdNum,
+    CLXCodeTextField* const digits[] = {doubleVerificaFirstNum, doubleVerificaSecondNum, doubleVerificaThirdNum,
                                         doubleVerificaFourthNum, doubleVerificaFifthNum, doubleVerificaSixthNum};
     const int next = tag - 1 + step;
     if (m_isTwoAfc && tag >= 1 && tag <= 6 && next >= 0 && next < 6)
-        const_cast<CLXCodeTextField*>(digits[next])->setFocus();
+        digits[next]->setFocus();
 }
 
 // ---- Submitting

@@ -216,8 +216,8 @@ private:
     static QString emailCheck(const QString& email, const QString& emptyKey, const QString& invalidKey);
     static QString passwordCheck(const QString& password);
     void backToCurrentForm();
-    void textFieldChange(QObject* field);
-    void insertTab(QObject* field);
+    void textFieldChange(const QObject* field);
+    void insertTab(const QObject* field);
     void moveCodeFocus(int tag, int step);
     void openPage(const QString& urlKey);
     void log(const QString& line) const;
