@@ -19,6 +19,7 @@
 #include "ui/controls/CLXImageAndColorButton.h"
 #include "ui/controls/HoverButton.h"
 #include "ui/controls/CLXLoginButton.h"
+#include "ui/controls/CLXBackAnimationButton.h"
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/login/CLXCodeTextField.h"
 #include "ui/login/CLXLoginViewController.h"
@@ -307,6 +308,36 @@ TEST_F(LoginScreenTest, AServerThatWantsACodeOpensTheCodePanelWithoutAShake)
     EXPECT_FALSE(s->isTwoAfc());
     const auto last = cloud.requestsTo(".*/auth/login$").back();
     EXPECT_NE(last.body.find("123456"), std::string::npos);
+}
+
+TEST_F(LoginScreenTest, TheLockPanelOpensOnlyForThePasswordOfThisRun)
+{
+    CLXLoginViewController* s = open(false);
+    s->accountTextField->setText("ann@example.com");
+    s->secireTextField->setText("secret-pw");
+    click(s->signInButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.calls.isEmpty(); }, 15000));
+
+    s->addLoginViewOrUnlockView(false);
+    EXPECT_EQ(s->currentPanel(), s->unlockView);
+    EXPECT_EQ(s->inputBox->currentWidget(), s->unlockInputView);
+    EXPECT_FALSE(s->isTwoAfc());
+    EXPECT_TRUE(s->backBtn->isHidden());
+    QTest::keyClicks(s->unlockPasswordTextFiled, "wrong-pw");
+    click(s->unlockBtn);
+    EXPECT_FALSE(s->unlockErrorTextField->isHidden());
+    EXPECT_EQ(deferredDelays().size(), 6u);
+    runDeferred();
+    s->unlockPasswordTextFiled->setText("secret-pw");
+    click(s->unlockBtn);
+    EXPECT_EQ(delegate.calls, (QList<bool>{false, true}));
+    EXPECT_TRUE(s->unlockPasswordTextFiled->text().isEmpty());
+
+    // After a sign-out the sign-in form comes back with the address kept.
+    s->addLoginViewOrUnlockView(true);
+    EXPECT_EQ(s->currentPanel(), s->loginView);
+    EXPECT_EQ(s->accountTextField->text(), "ann@example.com");
+    EXPECT_TRUE(s->secireTextField->text().isEmpty());
 }
 
 TEST_F(LoginScreenTest, ASignUpCreatesTheAccountAndSignsInTwoSecondsLater)
