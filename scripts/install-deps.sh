@@ -10,7 +10,7 @@ PACKAGES=(
   libssl-dev libsqlite3-dev libminizip-dev zlib1g-dev libicu-dev
   libplist-dev libplist++-dev libspdlog-dev libfmt-dev libsecret-1-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  python3 curl unzip xauth xvfb fonts-dejavu-core
+  python3 curl unzip xauth xvfb xdotool fonts-dejavu-core
   fonts-texgyre fonts-noto-core fonts-noto-cjk
 )
 

@@ -32,10 +32,13 @@ int main(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
 
     // NUBELINK_SCREENSHOT=<file.png>: writes a picture of the screen once the window
-    // is up, then quits (used by scripts/screenshot.sh under Xvfb).
+    // is up (3 s, or NUBELINK_SCREENSHOT_DELAY_MS), then quits (used by
+    // scripts/screenshot.sh and scripts/screenshot-signin.sh under Xvfb).
     const QString screenshot = qEnvironmentVariable("NUBELINK_SCREENSHOT");
     if (!screenshot.isEmpty()) {
-        QTimer::singleShot(3000, &app, [screenshot] {
+        bool given = false;
+        const int delay = qEnvironmentVariableIntValue("NUBELINK_SCREENSHOT_DELAY_MS", &given);
+        QTimer::singleShot(given && delay > 0 ? delay : 3000, &app, [screenshot] {
             QScreen* screen = QGuiApplication::primaryScreen();
             const bool saved = screen && screen->grabWindow(0).save(screenshot, "PNG");
             CLXLogManager::singleton().writeInfoLog(saved ? QStringLiteral("screenshot written")

@@ -6,6 +6,7 @@
 
 #include "SoftUpdate/CLXCheckUpdater.h"
 #include "platform/NotificationCenter.h"
+#include "ui/login/CLXLoginViewController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +14,6 @@
 
 #include <memory>
 
-class CLXLoginViewController;
 class CLXMainViewController;
 class CLXNoTitleBarWindow;
 class QAction;
@@ -21,7 +21,7 @@ class QMenu;
 class QMenuBar;
 class QStackedWidget;
 
-class AppDelegate : public QObject {
+class AppDelegate : public QObject, public CLXLoginViewDelegate {
     Q_OBJECT
 public:
     explicit AppDelegate(QObject* parent = nullptr);
@@ -34,7 +34,7 @@ public:
     void applicationDidFinishLaunching();
     void checkLanguage();
     // After a sign-in (false) or an unlock (true): the main view at the remembered size.
-    void changeWindowFrame(bool isUnlock);
+    void changeWindowFrame(bool isUnlock) override;
     // After a sign-out (true) or a lock (false): the sign-in view at 400 x 580.
     void backLoginView(bool isSignOut);
     // Closing the last window ends the application: the closing usage event goes out first.

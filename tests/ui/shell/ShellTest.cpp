@@ -5,6 +5,7 @@
 
 #include "CloudAPI/account/LinkedDriveRegistry.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "core/CLXSoftWareInfo.h"
 #include "core/Endpoints.h"
 #include "emulator/AccountServer.h"
 #include "emulator/FakeCloud.h"
@@ -18,6 +19,9 @@
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
+#include "ui/controls/CLXLoginButton.h"
+#include "ui/login/CLXLoginViewController.h"
+#include "ui/login/CLXSecireTextField.h"
 #include "ui/shell/ShellStandIns.h"
 #include "ui/windows/CLXNoTitleBarWindow.h"
 
@@ -187,6 +191,8 @@ protected:
         accountRequests = 0;
         UserDefaults::standard().setObject("windowWidth", 800);
         UserDefaults::standard().setObject("windowHeight", 500);
+        // A later run: the sign-in form shows first.
+        CLXSoftWareInfo::singleton().setIsFirstRun(false);
         delegate = std::make_unique<AppDelegate>();
         delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(waitFor([&] { return delegate->window()->isVisible(); }));
@@ -206,9 +212,9 @@ protected:
     void signIn()
     {
         CLXLoginViewController* login = delegate->loginViewController();
-        login->emailField->setText("ann@example.com");
-        login->passwordField->setText("secret-pw");
-        click(login->loginButton);
+        login->accountTextField->setText("ann@example.com");
+        login->secireTextField->setText("secret-pw");
+        click(login->signInButton);
         ASSERT_TRUE(waitFor([&] { return delegate->mainViewController() != nullptr; }));
     }
 
@@ -245,8 +251,8 @@ TEST_F(ShellTest, SignInOpensTheMainViewAtTheClampedSizeWithOneAccountRequestPer
     EXPECT_EQ(delegate->contentSize(), QSize(400, 580));
     EXPECT_EQ(delegate->contentBox()->currentWidget(), delegate->loginViewController());
     CLXLoginViewController* login = delegate->loginViewController();
-    login->unlockField->setText("secret-pw");
-    click(login->unlockButton);
+    login->unlockPasswordTextFiled->setText("secret-pw");
+    click(login->unlockBtn);
     EXPECT_EQ(delegate->mainViewController(), kept.data());
     EXPECT_EQ(delegate->contentBox()->currentWidget(), kept.data());
     EXPECT_EQ(delegate->contentSize(), QSize(1080, 640));
