@@ -9,8 +9,10 @@
 #include "CloudAPI/providers/CloudServices.h"
 #include "core/Endpoints.h"
 #include "core/StringHelper.h"
+#include "core/ProviderDescriptor.h"
 #include "emulator/Demo.h"
 #include "emulator/Emulator.h"
+#include "emulator/Providers.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXSearchManager.h"
 #include "platform/UserDefaults.h"
@@ -85,7 +87,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return signedIn; }));
         for (const auto& drive : hub.driveManager()->driveArray())
             hub.saveCloudManager(drive);
-        ASSERT_EQ(hub.driveManager()->driveArray().size(), 3u);
+        ASSERT_EQ(hub.driveManager()->driveArray().size(), fakecloud::providerKinds().size());
 
         page = new CLXMainPageViewController(&delegate, pageEntity(CloudCategory::Home), window.widget());
         page->setGeometry(window.widget()->rect());
@@ -384,7 +386,10 @@ TEST_F(MainPageTest, PromptsAndCounters)
     page->doSaveDownloadCount();
     page->uploadCount()->setText("2 please");
     page->doSaveUploadCount();
-    EXPECT_EQ(counts(), (QList<qint64>{3, 2, 3, 2, 3, 2}));
+    QList<qint64> expected;
+    for (qsizetype i = 0; i < before.size() / 2; ++i)
+        expected << 3 << 2;
+    EXPECT_EQ(counts(), expected);
 
     // The transfer tip words its count.
     page->showTransferTipViewWithCount(1, false);
@@ -448,8 +453,13 @@ TEST_F(MainPageTest, ASearchStartsHidesShowsAndClears)
     EXPECT_FALSE(page->addButton()->isVisible());
     EXPECT_TRUE(page->searchView()->eyeBtn()->isVisible());
     ASSERT_TRUE(waitFor([&] { return page->searchView()->searchSate() == 2; }));
-    // Every demo drive holds one Plan.txt.
-    EXPECT_EQ(results()->hits().size(), 3);
+    // Every searched demo drive holds one Plan.txt.
+    int searched = 0;
+    for (const auto& kind : fakecloud::providerKinds()) {
+        const ProviderDescriptor* row = ProviderRegistry::find(QString::fromStdString(kind.serviceWord));
+        searched += row && row->searched ? 1 : 0;
+    }
+    EXPECT_EQ(results()->hits().size(), searched);
     EXPECT_FALSE(page->searchView()->eyeBtn()->isVisible());
     EXPECT_TRUE(page->searchView()->searchBtn()->isVisible());
     EXPECT_EQ(page->searchView()->width(), 480);
