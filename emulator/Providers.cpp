@@ -1,5 +1,6 @@
 #include "emulator/Providers.h"
 
+#include "emulator/BoxService.h"
 #include "emulator/DropboxService.h"
 #include "emulator/GoogleDriveService.h"
 #include "emulator/OneDriveService.h"
@@ -12,6 +13,7 @@ const std::vector<ProviderKind>& providerKinds()
         {"dropbox", "Dropbox", [](FakeCloud& cloud) { return DropboxService::install(cloud); }},
         {"google", "Google Drive", [](FakeCloud& cloud) { return GoogleDriveService::install(cloud); }},
         {"onedrive", "OneDrive", [](FakeCloud& cloud) { return OneDriveService::install(cloud); }},
+        {"box", "Box", [](FakeCloud& cloud) { return BoxService::install(cloud); }},
     };
     return kinds;
 }
