@@ -363,6 +363,9 @@ bool FakeCloud::start(int port)
                 mutableReq.body.append(data, length);
                 return true;
             });
+            // As httplib does when it reads the body itself.
+            if (read && req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+                httplib::detail::parse_query_text(req.body, mutableReq.params);
         }
         if (read)
             impl->dispatch(req, res);

@@ -195,3 +195,19 @@ TEST_F(BoxTest, ThumbnailStillBeingMadeShowsOnceItIs)
     ASSERT_TRUE(QTest::qWaitFor([&] { return other->loadingImage() == 2; }, 30000));
     EXPECT_TRUE(other->firstImageData().isEmpty());
 }
+
+TEST_F(BoxTest, RateLimitedCallGoesAgainAfterRetryAfter)
+{
+    service->addFolder("/Only");
+    service->throttle(1, 1);
+    CallbackRecorder recorder;
+    drive->getList("0", "500", "0", recorder.success(), recorder.fail());
+    ASSERT_TRUE(recorder.waitFor(1, 30000));
+    ASSERT_TRUE(recorder.last().success);
+    const QVariantList entries = recorder.last().response->content().toMap().value("entries").toList();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].toMap().value("name"), "Only");
+    const auto asked = cloud.requestsTo(fakecloud::BoxService::apiPath("folders/0/items"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_GE(asked[1].arrival - asked[0].arrival, std::chrono::milliseconds(900));
+}
