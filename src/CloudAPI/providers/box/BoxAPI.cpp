@@ -53,7 +53,10 @@ QString BoxBaseAPI::fieldList()
 
 QString BoxGetListAPI::requestUrl() const
 {
-    return itemPath(folderOrfileID(), true) + QStringLiteral("/items?limit=") + segment(searchPageLimit);
+    // Box pages hold at most 1000 items.
+    const qint64 limit = number(searchPageLimit);
+    return itemPath(folderOrfileID(), true) + QStringLiteral("/items?limit=") +
+           QString::number(limit > 0 ? std::min<qint64>(limit, 1000) : 500);
 }
 
 QVariant BoxGetListAPI::requestArgument() const

@@ -34,7 +34,8 @@ public:
     QString className() const override { return QStringLiteral("BoxUserAccountAPI"); }
 };
 
-// The first page of a folder's items: "limit" (searchPageLimit) and the field list.
+// The first page of a folder's items: "limit" (searchPageLimit, 500 when it is no
+// number, at most 1000) and the field list.
 class BoxGetListAPI : public BoxBaseAPI {
 public:
     QString requestUrl() const override;

@@ -211,3 +211,50 @@ TEST_F(BoxTest, RateLimitedCallGoesAgainAfterRetryAfter)
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_GE(asked[1].arrival - asked[0].arrival, std::chrono::milliseconds(900));
 }
+
+namespace {
+
+class ParentWalk : public CLXBaseManagerSearchDelegate {
+public:
+    std::vector<CLXDriveModelPtr> rows;
+    int failures = 0;
+    void getFolderComplete(const QVariantList& list) override { rows.push_back(DriveResultList::rowAt(list.value(0))); }
+    void getFolderFail() override { ++failures; }
+};
+
+} // namespace
+
+TEST_F(BoxTest, ManagerReadsTheAccountAndWalksASearchHitsParents)
+{
+    service->setOwner("Ada Box", "ada@box.example");
+    service->setQuota(5000000, 1234);
+    service->addFileWithContent("/Trips/2019/plan.txt", "12345");
+    auto manager = CLXBaseManager::create<CLXBoxManager>(drive);
+    manager->getAccount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive->totalCapacity() == 5000000; }, 20000));
+    EXPECT_EQ(drive->relName(), "Ada Box");
+    EXPECT_EQ(drive->driveEmail(), "ada@box.example");
+    EXPECT_EQ(drive->usedCapacity(), 1234 + 5);
+
+    // From the file up: each step names its parent, and the root ends the walk.
+    auto walk = std::make_shared<ParentWalk>();
+    manager->setSearchDelegete(walk);
+    manager->getFolderInfo(QString::fromStdString(service->entryAt("/Trips/2019/plan.txt")->id), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return walk->rows.size() == 1; }, 20000));
+    const auto file = walk->rows[0];
+    EXPECT_EQ(file->fileName(), "plan.txt");
+    EXPECT_EQ(file->parentID().toStdString(), service->entryAt("/Trips/2019")->id);
+    EXPECT_TRUE(file->parentIsFolder());
+    EXPECT_EQ(file->driveID().toStdString(), driveID);
+    manager->getFolderInfo(file->parentID(), file->parentIsFolder());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return walk->rows.size() == 2; }, 20000));
+    EXPECT_EQ(walk->rows[1]->fileName(), "2019");
+    EXPECT_EQ(walk->rows[1]->parentID().toStdString(), service->entryAt("/Trips")->id);
+    manager->getFolderInfo("0", true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return walk->rows.size() == 3; }, 20000));
+    EXPECT_EQ(walk->rows[2]->itemIDOrPath(), "0");
+    EXPECT_TRUE(walk->rows[2]->parentID().isEmpty());
+
+    manager->getFolderInfo("999999", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return walk->failures == 1; }, 20000));
+}
