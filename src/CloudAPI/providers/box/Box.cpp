@@ -3,6 +3,7 @@
 #include "CloudAPI/providers/box/BoxAPI.h"
 #include "CloudAPI/providers/box/BoxMetadata.h"
 #include "CloudAPI/providers/box/BoxRetryPolicy.h"
+#include "CloudAPI/providers/common/ProviderReply.h"
 #include "core/VariantShape.h"
 #include "platform/Dispatch.h"
 
@@ -16,16 +17,11 @@ using VariantShape::isList;
 using VariantShape::isMap;
 
 const QString kRoot = QStringLiteral("0");
-const QString kErrorMessage = QStringLiteral("errorMessage");
-const QString kErrorUnknown = QStringLiteral("errorUnknown");
 const QString kStorageLimit = QStringLiteral("storage_limit_exceeded");
 
 std::atomic<qint64> g_retryAfterCapMs{30000};
 
-void setErrorMessage(BaseRequest& request, const QVariant& message)
-{
-    request.setUserInfo({{kErrorMessage, message}});
-}
+using ProviderReply::setErrorMessage;
 
 bool isFirstPage(const QString& token)
 {
@@ -63,48 +59,16 @@ std::shared_ptr<const ProviderRetryPolicy> Box::retryPolicy() const
 
 DriveResponseCode Box::checkResponseTypeWithSuccess(BaseRequest& request)
 {
-    const int status = request.responseStatusCode();
-    const auto& error = request.error();
-    const bool transportFailed = error && error->domain() == TransportError::URLErrorDomain;
-    if (status >= 200 && status <= 299 && !transportFailed)
-        return DriveResponseCode::Success;
-    if (status == 401 || status == 462)
-        return DriveResponseCode::TokenInvalid;
-
-    const QByteArray data = request.responseData();
-    if (!data.isEmpty()) {
-        const QVariantMap json = BoxReply::object(request);
-        if (json.contains(QStringLiteral("errors")) && isMap(json.value(QStringLiteral("errors")))) {
-            const QVariantMap fields = json.value(QStringLiteral("errors")).toMap();
-            for (auto it = fields.begin(); it != fields.end(); ++it) {
-                if (isList(it.value()) && !it.value().toList().isEmpty())
-                    setErrorMessage(request, it.value().toList().first());
-            }
-            return DriveResponseCode::FieldErrors;
-        }
-        // Box's own shape: {"type": "error", "status", "code", "message"}.
-        const QString code = BoxReply::errorCode(request);
-        if (!code.isEmpty()) {
-            const QString message = json.value(QStringLiteral("message")).toString();
-            setErrorMessage(request, message.isEmpty() ? code : message);
-            if (code == kStorageLimit)
-                return DriveResponseCode::StorageQuotaExceeded;
-            return DriveResponseCode::Failed;
-        }
-        setErrorMessage(request, kErrorUnknown);
-        return DriveResponseCode::Failed;
-    }
-
-    if (error && !error->localizedDescription().isEmpty()) {
-        setErrorMessage(request, error->localizedDescription());
-        if (error->isURLError(TransportError::NotConnectedToInternet))
-            return DriveResponseCode::NotConnected;
-        if (error->isURLError(TransportError::TimedOut) || error->isURLError(TransportError::NetworkConnectionLost))
-            return DriveResponseCode::TimedOut;
-        return DriveResponseCode::Failed;
-    }
-    setErrorMessage(request, kErrorUnknown);
-    return DriveResponseCode::Failed;
+    // Box's own shape: {"type": "error", "status", "code", "message"}.
+    return ProviderReply::classifySuccessPath(request, [](BaseRequest& failed, const QVariantMap& json)
+                                                           -> std::optional<DriveResponseCode> {
+        const QString code = BoxReply::errorCode(failed);
+        if (code.isEmpty())
+            return std::nullopt;
+        const QString message = json.value(QStringLiteral("message")).toString();
+        setErrorMessage(failed, message.isEmpty() ? code : message);
+        return code == kStorageLimit ? DriveResponseCode::StorageQuotaExceeded : DriveResponseCode::Failed;
+    });
 }
 
 DriveResponseCode Box::checkResponseTypeWithFailed(BaseRequest& request)

@@ -1,10 +1,9 @@
 #include "CloudAPI/providers/box/BoxMetadata.h"
 
 #include "CloudAPI/BaseRequest.h"
+#include "CloudAPI/providers/common/ProviderReply.h"
 #include "core/VariantShape.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
@@ -81,14 +80,7 @@ namespace BoxReply {
 
 QVariantMap object(const BaseRequest& request)
 {
-    const QVariant parsed = request.responseJSONObject();
-    if (parsed.isValid())
-        return VariantShape::isMap(parsed) ? parsed.toMap() : QVariantMap();
-    const QByteArray bytes = request.responseData();
-    if (bytes.isEmpty())
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
+    return ProviderReply::object(request);
 }
 
 QString errorCode(const BaseRequest& request)

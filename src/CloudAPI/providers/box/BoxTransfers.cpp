@@ -32,6 +32,14 @@ QString failureText(const BaseRequest& request)
     return QStringLiteral("%1---%2").arg(request.responseStatusCode()).arg(DriveResponseClassifier::errorMessage(request));
 }
 
+// "files/{id}/content" on the API host.
+QString contentAddress(const QString& id)
+{
+    BoxDownloadAPI address;
+    address.initWithItemID(id, QString());
+    return BoxBaseAPI::apiHost() + QLatin1Char('/') + address.requestUrl();
+}
+
 } // namespace
 
 struct Box::Upload {
@@ -68,56 +76,13 @@ QVariantList Box::parseListDic(const QVariantMap& listing)
 
 void Box::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (!item)
-        return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::StartDownload,
-        [weak, item] {
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self)
-                return;
-            item->setCurrentStartTime(Clock::now());
-            self->startDownload(item, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
-                auto drive = std::static_pointer_cast<Box>(weak.lock());
-                if (!drive)
-                    return;
-                drive->reportDownloadEnd(item, error);
-                drive->finishDownloadTask(item);
-            });
-        },
-        [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
-            // The token could not be renewed: the download ends instead of holding its slot.
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self)
-                return;
-            item->setState(TransferState::DownloadFailed);
-            self->finishDownloadTask(item);
-        });
+    startContentDownload(item, [](const DownLoadAndUploadItem& file) { return contentAddress(file.itemIDOrPath()); });
 }
 
 void Box::startDownload(const std::shared_ptr<DownLoadAndUploadItem>& item, DownloadCompletionHandler completionHandler)
 {
-    if (!item)
-        return;
-    BoxDownloadAPI address;
-    address.initWithItemID(item->itemIDOrPath(), QString());
-    item->setUrlString(BoxBaseAPI::apiHost() + QLatin1Char('/') + address.requestUrl());
-    item->setHttpMethod(QStringLiteral("GET"));
-    auto loader = downLoader();
-    if (!loader) {
-        const TransportError error(TransportError::URLErrorDomain, -1013, QStringLiteral("No access token"));
-        item->setError(error);
-        item->setState(TransferState::DownloadFailed);
-        if (completionHandler)
-            completionHandler(QVariant(), error);
-        return;
-    }
-    loader->downloadItem(item, std::move(completionHandler));
+    if (item)
+        downloadFrom(item, contentAddress(item->itemIDOrPath()), std::move(completionHandler));
 }
 
 // ---------------------------------------------------------------- upload

@@ -24,6 +24,7 @@
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/RetryPolicy.h"
 #include "CloudAPI/TransportError.h"
+#include "CloudAPI/transfer/DownLoader.h"
 #include "core/ProviderDescriptor.h"
 #include "core/UsageTracker.h"
 
@@ -216,6 +217,17 @@ protected:
     // What the children of a newly created remote folder get as uploadParent; empty when
     // the reply names no new folder. Fills the folder item's id (and path) when empty.
     virtual QString createdFolderReference(const QVariantMap& reply, DownLoadAndUploadItem& folderItem) const;
+
+    // ---- Downloads of one file by a GET of the service's content address
+    // The whole start: the slot and the running states (3), the freshness check (a
+    // renewal that fails ends the item failed, 7), then downloadFrom with the address
+    // `urlOf` gives, the analytics and the end of the task.
+    void startContentDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                              std::function<QString(const DownLoadAndUploadItem&)> urlOf);
+    // Hands the item to the drive's downloader with a GET of `url`; without a downloader
+    // (no token yet) the item fails at once.
+    void downloadFrom(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& url,
+                      DownloadCompletionHandler completionHandler);
 
     // ---- Ends of transfers, for the providers' start operations
     // On the main thread: removeDownloadTaskForItem, then startNextDownloadTaskIfAllow.
