@@ -258,3 +258,17 @@ TEST_F(BoxTest, ManagerReadsTheAccountAndWalksASearchHitsParents)
     manager->getFolderInfo("999999", false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return walk->failures == 1; }, 20000));
 }
+
+TEST_F(BoxTest, CancelledSessionIsGivenUp)
+{
+    auto item = localItem(randomBytes(40 * 1024 * 1024, 5), "stop.bin");
+    drive->uploadItems({item});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->sessionLog().parts.empty(); }, 60000));
+    drive->cancelUploadItem(item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionLog().aborted == 1; }, 30000));
+    EXPECT_EQ(item->state(), TransferState::UploadCancelled);
+    EXPECT_FALSE(service->entryAt("/stop.bin"));
+    EXPECT_LT(service->sessionLog().parts.size(), 5u);
+    EXPECT_TRUE(cloud.requestsTo(fakecloud::BoxService::uploadPath("files/upload_sessions/[^/]+/commit")).empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive->activeUploadCount == 0; }, 30000));
+}
