@@ -8,8 +8,6 @@
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/providers/box/BoxAPI.h"
 #include "CloudAPI/providers/box/BoxMetadata.h"
-#include "CloudAPI/providers/common/ProviderNames.h"
-#include "CloudAPI/transfer/TransferText.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "core/VariantShape.h"
 #include "platform/Clock.h"
@@ -339,25 +337,14 @@ void Box::commitSession(const std::shared_ptr<Upload>& upload, int tries)
 
 void Box::uploadFinished(const std::shared_ptr<Upload>& upload, const QVariantMap& reply)
 {
-    const ItemPtr& item = upload->item;
-    item->setRequestAPI(nullptr);
-    UpLoader::notifyUploadItemWithUploadcurrentSize(item, upload->size);
-    UpLoader::notifyUploadItemWithUploadProgress(item, 100.0);
-    UpLoader::notifyUploadItemWithUploadState(item, quint64(TransferState::Uploaded));
-    checkUploadParent(item);
-    reportUploadSuccess(item);
     const BoxMetadata uploaded = BoxReply::firstEntry(reply);
     if (uploaded.isValid())
-        item->setItemIDOrPath(uploaded.id);
-    TransferHistoryWriter::recordFinished(item);
-    finishUploadTask(item);
+        upload->item->setItemIDOrPath(uploaded.id);
+    endUploadSucceeded(upload->item, upload->size);
 }
 
 void Box::uploadFailed(const std::shared_ptr<Upload>& upload, const QString& text, bool quota)
 {
-    const ItemPtr& item = upload->item;
-    item->setRequestAPI(nullptr);
-    const bool cancelled = item->state() == TransferState::UploadCancelled;
     if (!upload->sessionID.isEmpty()) {
         // The service keeps the parts of an open session: give them up.
         auto abort = std::make_shared<BoxAbortSessionAPI>();
@@ -366,11 +353,5 @@ void Box::uploadFailed(const std::shared_ptr<Upload>& upload, const QString& tex
         send(abort, nullptr, nullptr);
         upload->sessionID.clear();
     }
-    failUploadItem(item);
-    if (quota)
-        responseStorageQuotaExceededWithNotify(*this);
-    if (!cancelled)
-        reportUploadFailure(item, text, true);
-    TransferHistoryWriter::recordFinished(item);
-    finishUploadTask(item);
+    endUploadFailed(upload->item, text, quota);
 }

@@ -233,6 +233,14 @@ protected:
     // On the main thread: removeDownloadTaskForItem, then startNextDownloadTaskIfAllow.
     void finishDownloadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
     void finishUploadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // The end of an upload the provider ran itself (not ended by the uploader): all
+    // `size` bytes and done (13), the folder check, the analytics, the history and the
+    // end of the task.
+    void endUploadSucceeded(const std::shared_ptr<DownLoadAndUploadItem>& item, qint64 size);
+    // The same for an upload that failed: failUploadItem, the storage notice when
+    // `quota`, the failure analytics unless the user cancelled it, the history and the
+    // end of the task.
+    void endUploadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text, bool quota);
     // An upload that cannot go on: state 14 (a cancelled one keeps 12) and the folder check.
     static void failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
     // A folder whose files have all ended: 13 when any went up, 14 when none did.

@@ -4,6 +4,7 @@
 #include "CloudAPI/TransferDirection.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/TransferText.h"
+#include "CloudAPI/transfer/UpLoader.h"
 #include "core/UsageTracker.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -532,6 +533,31 @@ void ProviderDrive::downloadFrom(const std::shared_ptr<DownLoadAndUploadItem>& i
         return;
     }
     loader->downloadItem(item, std::move(completionHandler));
+}
+
+void ProviderDrive::endUploadSucceeded(const std::shared_ptr<DownLoadAndUploadItem>& item, qint64 size)
+{
+    item->setRequestAPI(nullptr);
+    UpLoader::notifyUploadItemWithUploadcurrentSize(item, size);
+    UpLoader::notifyUploadItemWithUploadProgress(item, 100.0);
+    UpLoader::notifyUploadItemWithUploadState(item, quint64(TransferState::Uploaded));
+    checkUploadParent(item);
+    reportUploadSuccess(item);
+    TransferHistoryWriter::recordFinished(item);
+    finishUploadTask(item);
+}
+
+void ProviderDrive::endUploadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text, bool quota)
+{
+    item->setRequestAPI(nullptr);
+    const bool cancelled = item->state() == TransferState::UploadCancelled;
+    failUploadItem(item);
+    if (quota)
+        responseStorageQuotaExceededWithNotify(*this);
+    if (!cancelled)
+        reportUploadFailure(item, text, true);
+    TransferHistoryWriter::recordFinished(item);
+    finishUploadTask(item);
 }
 
 void ProviderDrive::finishDownloadTask(const std::shared_ptr<DownLoadAndUploadItem>& item)

@@ -301,27 +301,17 @@ void OneDrive::resumeUpload(const std::shared_ptr<Upload>& upload)
 void OneDrive::uploadFinished(const std::shared_ptr<Upload>& upload, const QVariantMap& record)
 {
     const ItemPtr& item = upload->item;
-    item->setRequestAPI(nullptr);
-    UpLoader::notifyUploadItemWithUploadcurrentSize(item, upload->size);
-    UpLoader::notifyUploadItemWithUploadProgress(item, 100.0);
-    UpLoader::notifyUploadItemWithUploadState(item, quint64(TransferState::Uploaded));
-    checkUploadParent(item);
-    reportUploadSuccess(item);
     const OneDriveMetadata uploaded = OneDriveMetadata::fromJson(record);
     if (uploaded.isValid()) {
         item->setItemIDOrPath(uploaded.id);
         item->setFileName(uploaded.name);
         item->setDisplayName(ProviderNames::deletingPathExtension(uploaded.name));
     }
-    TransferHistoryWriter::recordFinished(item);
-    finishUploadTask(item);
+    endUploadSucceeded(item, upload->size);
 }
 
 void OneDrive::uploadFailed(const std::shared_ptr<Upload>& upload, const QString& text, bool quota)
 {
-    const ItemPtr& item = upload->item;
-    item->setRequestAPI(nullptr);
-    const bool cancelled = item->state() == TransferState::UploadCancelled;
     if (!upload->uploadUrl.isEmpty()) {
         // The service keeps the bytes of an open session: give them up.
         auto cancel = std::make_shared<OneDUploadSessionCancelAPI>();
@@ -329,11 +319,5 @@ void OneDrive::uploadFailed(const std::shared_ptr<Upload>& upload, const QString
         send(cancel, nullptr, nullptr);
         upload->uploadUrl.clear();
     }
-    failUploadItem(item);
-    if (quota)
-        responseStorageQuotaExceededWithNotify(*this);
-    if (!cancelled)
-        reportUploadFailure(item, text, true);
-    TransferHistoryWriter::recordFinished(item);
-    finishUploadTask(item);
+    endUploadFailed(upload->item, text, quota);
 }
