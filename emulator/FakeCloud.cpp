@@ -341,7 +341,39 @@ bool FakeCloud::start(int port)
     d->server->set_tcp_nodelay(true);
     auto handler = [impl = d.get()](const httplib::Request& req, httplib::Response& res) { impl->dispatch(req, res); };
     d->server->Get(".*", handler);
-    d->server->Post(".*", handler);
+    // POST bodies are read here so that a multipart form's parts keep their order
+    // (kMultipartOrderHeader); httplib alone keeps them only by name.
+    d->server->Post(".*", [impl = d.get()](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& reader) {
+        auto& mutableReq = const_cast<httplib::Request&>(req);
+        bool read = false;
+        if (req.is_multipart_form_data()) {
+            std::string order;
+            auto current = mutableReq.files.end();
+            read = reader(
+                [&](const httplib::MultipartFormData& part) {
+                    current = mutableReq.files.emplace(part.name, part);
+                    order += (order.empty() ? "" : ",") + part.name;
+                    return true;
+                },
+                [&](const char* data, size_t length) {
+                    if (current != mutableReq.files.end())
+                        current->second.content.append(data, length);
+                    return true;
+                });
+            mutableReq.set_header(kMultipartOrderHeader, order);
+        } else {
+            read = reader([&](const char* data, size_t length) {
+                mutableReq.body.append(data, length);
+                return true;
+            });
+            // As httplib does when it reads the body itself.
+            if (read && req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+                httplib::detail::parse_query_text(req.body, mutableReq.params);
+        }
+        if (read)
+            impl->dispatch(req, res);
+    });
     d->server->Put(".*", handler);
     d->server->Patch(".*", handler);
     d->server->Delete(".*", handler);

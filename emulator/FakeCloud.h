@@ -51,6 +51,9 @@ struct Fault {
     std::vector<std::pair<std::string, std::string>> headers = {};  // sent with the fault's own answer
 };
 
+// Set on a multipart POST: the names of its parts in the order they came, joined by ",".
+inline constexpr const char* kMultipartOrderHeader = "X-Fakecloud-Part-Order";
+
 // Handlers run on the server's worker threads, several at once. `req.matches`
 // holds the groups of the route's own pattern.
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;

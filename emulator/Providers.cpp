@@ -1,5 +1,6 @@
 #include "emulator/Providers.h"
 
+#include "emulator/BoxService.h"
 #include "emulator/DropboxService.h"
 #include "emulator/GoogleDriveService.h"
 #include "emulator/GooglePhotosService.h"
@@ -14,6 +15,7 @@ const std::vector<ProviderKind>& providerKinds()
         {"google", "Google Drive", [](FakeCloud& cloud) { return GoogleDriveService::install(cloud); }},
         {"onedrive", "OneDrive", [](FakeCloud& cloud) { return OneDriveService::install(cloud); }},
         {"googlephoto", "Google Photos", [](FakeCloud& cloud) { return GooglePhotosService::install(cloud); }},
+        {"box", "Box", [](FakeCloud& cloud) { return BoxService::install(cloud); }},
     };
     return kinds;
 }

@@ -1,5 +1,7 @@
 #include "CloudAPI/providers/ProviderTable.h"
 
+#include "CloudAPI/providers/box/Box.h"
+#include "CloudAPI/providers/box/CLXBoxManager.h"
 #include "CloudAPI/providers/dropbox/CLXDropBoxManager.h"
 #include "CloudAPI/providers/dropbox/Dropbox.h"
 #include "CloudAPI/providers/google/CLXGoogleManager.h"
@@ -151,6 +153,10 @@ std::vector<ProviderDescriptor> build()
     box.writesTokenRecord = true;
     box.freshness = noticeOnRefusal(true);
     box.endpoints = {S::BoxApi, S::BoxUpload, S::BoxAuth, S::BoxAccount};
+    box.makeDrive = [] { return std::make_shared<Box>(); };
+    box.makeManager = [](const std::shared_ptr<BaseDrive>& drive) {
+        return CLXBaseManager::create<CLXBoxManager>(drive);
+    };
     rows.push_back(std::move(box));
 
     ProviderDescriptor pcloud;

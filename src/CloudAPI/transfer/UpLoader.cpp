@@ -339,9 +339,10 @@ void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadC
             QJsonObject attributes{{QStringLiteral("name"), item->fileName()},
                                    {QStringLiteral("parent"), QJsonObject{{QStringLiteral("id"), item->uploadParent()}}}};
             const QByteArray json = QJsonDocument(attributes).toJson(QJsonDocument::Indented);
+            // Box reads the attributes before the file and refuses the other order.
             body = [path, json](MultipartFormData& form) {
-                form.appendPartWithFileURL(path, QStringLiteral("file"));
                 form.appendPartWithFormData(json, QStringLiteral("attributes"));
+                form.appendPartWithFileURL(path, QStringLiteral("file"));
             };
         } else {
             body = [](MultipartFormData&) {};

@@ -167,7 +167,7 @@ TEST_F(UploaderTest, WholeFileStreamsFromDiskAndTheCallerEndsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return uploader->activeuploadCount() == 0; }, 5000));
 }
 
-TEST_F(UploaderTest, BoxMultipartSendsFileBeforeAttributes)
+TEST_F(UploaderTest, BoxMultipartSendsAttributesBeforeFile)
 {
     const QByteArray bytes = toBytes(randomBytes(100 * 1024, 2));
     auto item = localItem("box.bin", bytes);
@@ -194,7 +194,7 @@ TEST_F(UploaderTest, BoxMultipartSendsFileBeforeAttributes)
     const qsizetype attributes = body.indexOf("name=\"attributes\"");
     ASSERT_GE(filePart, 0);
     ASSERT_GE(attributes, 0);
-    EXPECT_LT(filePart, attributes);
+    EXPECT_LT(attributes, filePart);
     EXPECT_GE(body.indexOf("\"id\": \"folder-7\""), 0);
     EXPECT_GE(body.indexOf("\"name\": \"box2.bin\""), 0);
 }

@@ -24,6 +24,7 @@
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/RetryPolicy.h"
 #include "CloudAPI/TransportError.h"
+#include "CloudAPI/transfer/DownLoader.h"
 #include "core/ProviderDescriptor.h"
 #include "core/UsageTracker.h"
 
@@ -228,6 +229,17 @@ protected:
     // the reply names no new folder. Fills the folder item's id (and path) when empty.
     virtual QString createdFolderReference(const QVariantMap& reply, DownLoadAndUploadItem& folderItem) const;
 
+    // ---- Downloads of one file by a GET of the service's content address
+    // The whole start: the slot and the running states (3), the freshness check (a
+    // renewal that fails ends the item failed, 7), then downloadFrom with the address
+    // `urlOf` gives, the analytics and the end of the task.
+    void startContentDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                              std::function<QString(const DownLoadAndUploadItem&)> urlOf);
+    // Hands the item to the drive's downloader with a GET of `url`; without a downloader
+    // (no token yet) the item fails at once.
+    void downloadFrom(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& url,
+                      DownloadCompletionHandler completionHandler);
+
     // ---- Ends of transfers, for the providers' start operations
     // On the main thread: removeDownloadTaskForItem, then startNextDownloadTaskIfAllow.
     void finishDownloadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
@@ -239,6 +251,14 @@ protected:
     void keepSignInTokens() const;
     void startPacedDownload(const std::shared_ptr<DownLoadAndUploadItem>& item, std::function<void()> start);
     void finishUploadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // The end of an upload the provider ran itself (not ended by the uploader): all
+    // `size` bytes and done (13), the folder check, the analytics, the history and the
+    // end of the task.
+    void endUploadSucceeded(const std::shared_ptr<DownLoadAndUploadItem>& item, qint64 size);
+    // The same for an upload that failed: failUploadItem, the storage notice when
+    // `quota`, the failure analytics unless the user cancelled it, the history and the
+    // end of the task.
+    void endUploadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text, bool quota);
     // An upload that cannot go on: state 14 (a cancelled one keeps 12) and the folder check.
     static void failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
     // A folder whose files have all ended: 13 when any went up, 14 when none did.

@@ -4,6 +4,7 @@
 #include "CloudAPI/TransferDirection.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/TransferText.h"
+#include "CloudAPI/transfer/UpLoader.h"
 #include "core/UsageTracker.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -480,6 +481,86 @@ QString ProviderDrive::createdFolderReference(const QVariantMap& reply, DownLoad
 }
 
 // ---------------------------------------------------------------- ends of transfers
+
+void ProviderDrive::startContentDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                         std::function<QString(const DownLoadAndUploadItem&)> urlOf)
+{
+    if (!item)
+        return;
+    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
+    item->setState(TransferState::Downloading);
+    if (auto parent = item->parent())
+        parent->setState(TransferState::Downloading);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::StartDownload,
+        [weak, item, urlOf] {
+            auto self = std::static_pointer_cast<ProviderDrive>(weak.lock());
+            if (!self)
+                return;
+            item->setCurrentStartTime(Clock::now());
+            self->downloadFrom(item, urlOf(*item),
+                               [weak, item](const QVariant&, const std::optional<TransportError>& error) {
+                                   auto drive = std::static_pointer_cast<ProviderDrive>(weak.lock());
+                                   if (!drive)
+                                       return;
+                                   drive->reportDownloadEnd(item, error);
+                                   drive->finishDownloadTask(item);
+                               });
+        },
+        [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
+            // The token could not be renewed: the download ends instead of holding its slot.
+            auto self = std::static_pointer_cast<ProviderDrive>(weak.lock());
+            if (!self)
+                return;
+            item->setState(TransferState::DownloadFailed);
+            self->finishDownloadTask(item);
+        });
+}
+
+void ProviderDrive::downloadFrom(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& url,
+                                 DownloadCompletionHandler completionHandler)
+{
+    if (!item)
+        return;
+    item->setUrlString(url);
+    item->setHttpMethod(QStringLiteral("GET"));
+    auto loader = downLoader();
+    if (!loader) {
+        const TransportError error(TransportError::URLErrorDomain, -1013, QStringLiteral("No access token"));
+        item->setError(error);
+        item->setState(TransferState::DownloadFailed);
+        if (completionHandler)
+            completionHandler(QVariant(), error);
+        return;
+    }
+    loader->downloadItem(item, std::move(completionHandler));
+}
+
+void ProviderDrive::endUploadSucceeded(const std::shared_ptr<DownLoadAndUploadItem>& item, qint64 size)
+{
+    item->setRequestAPI(nullptr);
+    UpLoader::notifyUploadItemWithUploadcurrentSize(item, size);
+    UpLoader::notifyUploadItemWithUploadProgress(item, 100.0);
+    UpLoader::notifyUploadItemWithUploadState(item, quint64(TransferState::Uploaded));
+    checkUploadParent(item);
+    reportUploadSuccess(item);
+    TransferHistoryWriter::recordFinished(item);
+    finishUploadTask(item);
+}
+
+void ProviderDrive::endUploadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text, bool quota)
+{
+    item->setRequestAPI(nullptr);
+    const bool cancelled = item->state() == TransferState::UploadCancelled;
+    failUploadItem(item);
+    if (quota)
+        responseStorageQuotaExceededWithNotify(*this);
+    if (!cancelled)
+        reportUploadFailure(item, text, true);
+    TransferHistoryWriter::recordFinished(item);
+    finishUploadTask(item);
+}
 
 void ProviderDrive::finishDownloadTask(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {

@@ -2,6 +2,7 @@
 
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/providers/common/OAuthSignIn.h"
+#include "CloudAPI/providers/common/ProviderReply.h"
 #include "CloudAPI/providers/onedrive/OneDriveAPI.h"
 #include "CloudAPI/providers/onedrive/OneDriveMetadata.h"
 #include "CloudAPI/providers/onedrive/OneDriveRetryPolicy.h"
@@ -20,16 +21,12 @@ using VariantShape::isList;
 using VariantShape::isMap;
 
 const QString kRoot = QStringLiteral("0");
-const QString kErrorMessage = QStringLiteral("errorMessage");
 const QString kErrorUnknown = QStringLiteral("errorUnknown");
 
 std::atomic<qint64> g_monitorIntervalMs{1000};
 std::atomic<qint64> g_monitorTimeoutMs{10 * 60 * 1000};
 
-void setErrorMessage(BaseRequest& request, const QVariant& message)
-{
-    request.setUserInfo({{kErrorMessage, message}});
-}
+using ProviderReply::setErrorMessage;
 
 bool isFirstPage(const QString& token)
 {
@@ -123,49 +120,20 @@ std::shared_ptr<const ProviderRetryPolicy> OneDrive::retryPolicy() const
 
 DriveResponseCode OneDrive::checkResponseTypeWithSuccess(BaseRequest& request)
 {
-    const int status = request.responseStatusCode();
-    const auto& error = request.error();
-    const bool transportFailed = error && error->domain() == TransportError::URLErrorDomain;
-    if (status >= 200 && status <= 299 && !transportFailed)
-        return DriveResponseCode::Success;
-    if (status == 401 || status == 462)
-        return DriveResponseCode::TokenInvalid;
-
-    const QByteArray data = request.responseData();
-    if (!data.isEmpty()) {
-        const QVariantMap json = OneDriveReply::object(request);
-        if (json.contains(QStringLiteral("errors")) && isMap(json.value(QStringLiteral("errors")))) {
-            const QVariantMap fields = json.value(QStringLiteral("errors")).toMap();
-            for (auto it = fields.begin(); it != fields.end(); ++it) {
-                if (isList(it.value()) && !it.value().toList().isEmpty())
-                    setErrorMessage(request, it.value().toList().first());
-            }
-            return DriveResponseCode::FieldErrors;
-        }
-        // Graph's own shape: {"error": {"code", "message"}}.
+    // Graph's own shape: {"error": {"code", "message"}}.
+    return ProviderReply::classifySuccessPath(request, [](BaseRequest& failed, const QVariantMap& json)
+                                                           -> std::optional<DriveResponseCode> {
         const QVariant graphError = json.value(QStringLiteral("error"));
-        if (isMap(graphError)) {
-            const QVariantMap object = graphError.toMap();
-            const QString message = object.value(QStringLiteral("message")).toString();
-            setErrorMessage(request, message.isEmpty() ? kErrorUnknown : message);
-            if (status == 507 || object.value(QStringLiteral("code")).toString() == QLatin1String("quotaLimitReached"))
-                return DriveResponseCode::StorageQuotaExceeded;
-            return DriveResponseCode::Failed;
-        }
-        setErrorMessage(request, kErrorUnknown);
+        if (!isMap(graphError))
+            return std::nullopt;
+        const QVariantMap object = graphError.toMap();
+        const QString message = object.value(QStringLiteral("message")).toString();
+        setErrorMessage(failed, message.isEmpty() ? kErrorUnknown : message);
+        if (failed.responseStatusCode() == 507 ||
+            object.value(QStringLiteral("code")).toString() == QLatin1String("quotaLimitReached"))
+            return DriveResponseCode::StorageQuotaExceeded;
         return DriveResponseCode::Failed;
-    }
-
-    if (error && !error->localizedDescription().isEmpty()) {
-        setErrorMessage(request, error->localizedDescription());
-        if (error->isURLError(TransportError::NotConnectedToInternet))
-            return DriveResponseCode::NotConnected;
-        if (error->isURLError(TransportError::TimedOut) || error->isURLError(TransportError::NetworkConnectionLost))
-            return DriveResponseCode::TimedOut;
-        return DriveResponseCode::Failed;
-    }
-    setErrorMessage(request, kErrorUnknown);
-    return DriveResponseCode::Failed;
+    });
 }
 
 DriveResponseCode OneDrive::checkResponseTypeWithFailed(BaseRequest& request)

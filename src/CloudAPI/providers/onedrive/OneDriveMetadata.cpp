@@ -1,10 +1,9 @@
 #include "CloudAPI/providers/onedrive/OneDriveMetadata.h"
 
 #include "CloudAPI/BaseRequest.h"
+#include "CloudAPI/providers/common/ProviderReply.h"
 #include "core/VariantShape.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUrl>
 
 namespace {
@@ -95,14 +94,7 @@ namespace OneDriveReply {
 
 QVariantMap object(const BaseRequest& request)
 {
-    const QVariant parsed = request.responseJSONObject();
-    if (parsed.isValid())
-        return VariantShape::isMap(parsed) ? parsed.toMap() : QVariantMap();
-    const QByteArray bytes = request.responseData();
-    if (bytes.isEmpty())
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
+    return ProviderReply::object(request);
 }
 
 QString errorCode(const BaseRequest& request)

@@ -34,6 +34,14 @@ bool lostReply(const BaseRequest& request)
     return request.responseStatusCode() == 0 || (error && error->domain() == TransportError::URLErrorDomain);
 }
 
+// "me/drive/items/{id}/content" on the Graph host.
+QString contentAddress(const QString& id)
+{
+    OneDDownloadAPI address;
+    address.initWithItemID(id, QString());
+    return OneDriveBaseAPI::graphHost() + QLatin1Char('/') + address.requestUrl();
+}
+
 } // namespace
 
 struct OneDrive::Upload {
@@ -71,57 +79,14 @@ QVariantList OneDrive::parseListDic(const QVariantMap& listing)
 
 void OneDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (!item)
-        return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::StartDownload,
-        [weak, item] {
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self)
-                return;
-            item->setCurrentStartTime(Clock::now());
-            self->startDownload(item, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
-                auto drive = std::static_pointer_cast<OneDrive>(weak.lock());
-                if (!drive)
-                    return;
-                drive->reportDownloadEnd(item, error);
-                drive->finishDownloadTask(item);
-            });
-        },
-        [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
-            // The token could not be renewed: the download ends instead of holding its slot.
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self)
-                return;
-            item->setState(TransferState::DownloadFailed);
-            self->finishDownloadTask(item);
-        });
+    startContentDownload(item, [](const DownLoadAndUploadItem& file) { return contentAddress(file.itemIDOrPath()); });
 }
 
 void OneDrive::startDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
                              DownloadCompletionHandler completionHandler)
 {
-    if (!item)
-        return;
-    OneDDownloadAPI address;
-    address.initWithItemID(item->itemIDOrPath(), QString());
-    item->setUrlString(OneDriveBaseAPI::graphHost() + QLatin1Char('/') + address.requestUrl());
-    item->setHttpMethod(QStringLiteral("GET"));
-    auto loader = downLoader();
-    if (!loader) {
-        const TransportError error(TransportError::URLErrorDomain, -1013, QStringLiteral("No access token"));
-        item->setError(error);
-        item->setState(TransferState::DownloadFailed);
-        if (completionHandler)
-            completionHandler(QVariant(), error);
-        return;
-    }
-    loader->downloadItem(item, std::move(completionHandler));
+    if (item)
+        downloadFrom(item, contentAddress(item->itemIDOrPath()), std::move(completionHandler));
 }
 
 // ---------------------------------------------------------------- upload
@@ -336,27 +301,17 @@ void OneDrive::resumeUpload(const std::shared_ptr<Upload>& upload)
 void OneDrive::uploadFinished(const std::shared_ptr<Upload>& upload, const QVariantMap& record)
 {
     const ItemPtr& item = upload->item;
-    item->setRequestAPI(nullptr);
-    UpLoader::notifyUploadItemWithUploadcurrentSize(item, upload->size);
-    UpLoader::notifyUploadItemWithUploadProgress(item, 100.0);
-    UpLoader::notifyUploadItemWithUploadState(item, quint64(TransferState::Uploaded));
-    checkUploadParent(item);
-    reportUploadSuccess(item);
     const OneDriveMetadata uploaded = OneDriveMetadata::fromJson(record);
     if (uploaded.isValid()) {
         item->setItemIDOrPath(uploaded.id);
         item->setFileName(uploaded.name);
         item->setDisplayName(ProviderNames::deletingPathExtension(uploaded.name));
     }
-    TransferHistoryWriter::recordFinished(item);
-    finishUploadTask(item);
+    endUploadSucceeded(item, upload->size);
 }
 
 void OneDrive::uploadFailed(const std::shared_ptr<Upload>& upload, const QString& text, bool quota)
 {
-    const ItemPtr& item = upload->item;
-    item->setRequestAPI(nullptr);
-    const bool cancelled = item->state() == TransferState::UploadCancelled;
     if (!upload->uploadUrl.isEmpty()) {
         // The service keeps the bytes of an open session: give them up.
         auto cancel = std::make_shared<OneDUploadSessionCancelAPI>();
@@ -364,11 +319,5 @@ void OneDrive::uploadFailed(const std::shared_ptr<Upload>& upload, const QString
         send(cancel, nullptr, nullptr);
         upload->uploadUrl.clear();
     }
-    failUploadItem(item);
-    if (quota)
-        responseStorageQuotaExceededWithNotify(*this);
-    if (!cancelled)
-        reportUploadFailure(item, text, true);
-    TransferHistoryWriter::recordFinished(item);
-    finishUploadTask(item);
+    endUploadFailed(upload->item, text, quota);
 }
