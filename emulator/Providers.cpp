@@ -3,6 +3,7 @@
 #include "emulator/DropboxService.h"
 #include "emulator/GoogleDriveService.h"
 #include "emulator/OneDriveService.h"
+#include "emulator/PCloudService.h"
 
 namespace fakecloud {
 
@@ -12,6 +13,7 @@ const std::vector<ProviderKind>& providerKinds()
         {"dropbox", "Dropbox", [](FakeCloud& cloud) { return DropboxService::install(cloud); }},
         {"google", "Google Drive", [](FakeCloud& cloud) { return GoogleDriveService::install(cloud); }},
         {"onedrive", "OneDrive", [](FakeCloud& cloud) { return OneDriveService::install(cloud); }},
+        {"pcloud", "pCloud", [](FakeCloud& cloud) { return PCloudService::install(cloud); }},
     };
     return kinds;
 }

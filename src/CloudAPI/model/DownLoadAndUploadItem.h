@@ -178,6 +178,9 @@ public:
     // exported): its download fails at once, without a request.
     bool isDownloadable() const;
     void setIsDownloadable(bool value);
+    // The address carries its own permission: the download sends no access token.
+    bool isPreSignedAddress() const;
+    void setIsPreSignedAddress(bool value);
     // Where a download reply names the file's version besides ETag and Last-Modified:
     // a header, and the member of its JSON object that holds the version (empty: the
     // header's whole value). A resumed download whose reply names another version
@@ -246,6 +249,7 @@ private:
     std::weak_ptr<DownloadAndUploadDelegate> m_parent;
     QList<std::shared_ptr<DownLoadAndUploadItem>> m_childArray;
     bool m_isDownloadable = true;
+    bool m_isPreSignedAddress = false;
     QString m_versionHeader;
     QString m_versionMember;
 };

@@ -228,7 +228,7 @@ public:
         m_offset = m_task->offset;
         if (m_offset > 0)
             m_record = ResumeRecord::load(m_task->recordPath).value_or(ResumeRecord{});
-        m_tokenAllowed = tokenAllowedFor(m_task->url);
+        m_tokenAllowed = !m_task->token.isEmpty() && tokenAllowedFor(m_task->url);
         send(m_task->url, m_task->method);
     }
 
@@ -747,7 +747,7 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
     task->identifier = identifier;
     task->completion = std::move(completionHandler);
     task->parent = isSync ? nullptr : parent;
-    task->token = m_accessToken;
+    task->token = item->isPreSignedAddress() ? QString() : m_accessToken;
 
     // Ends the item at once, without a request.
     auto failAtOnce = [&](const TransportError& error) {
