@@ -101,6 +101,15 @@ bool pCloud::setApiHostName(const QString& hostName)
     return setApiHost(QStringLiteral("https://") + name);
 }
 
+void pCloud::takeLinkedDriveRecord(const QVariantMap& record)
+{
+    const QString host = record.value(QStringLiteral("hostname")).toString();
+    if (!host.isEmpty())
+        setApiHostName(host);
+    else if (record.contains(QStringLiteral("locationid")))
+        setApiHostName(PCloudMetadata::idText(record.value(QStringLiteral("locationid"))));
+}
+
 void pCloud::prepare(PCloudBaseAPI& request) const
 {
     request.apiHost = apiHost();

@@ -36,6 +36,8 @@ public:
     // The host an account's sign-in named ("api.pcloud.com", "eapi.pcloud.com"), or
     // its location id (1 US, 2 EU): the host every later call goes to.
     bool setApiHostName(const QString& hostName);
+    // The record's "hostname" (or "locationid") from the account's sign-in.
+    void takeLinkedDriveRecord(const QVariantMap& record) override;
 
     // ---- Account, listing, search, thumbnails
     void getAccount(const QString& accountID, DriveAPICallback success, DriveAPICallback fail);

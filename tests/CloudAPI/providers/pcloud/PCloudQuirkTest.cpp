@@ -316,7 +316,7 @@ TEST_F(PCloudQuirk, TheApiHostFollowsTheAccountsRegion)
     Endpoints::setOverrideBase({});
     auto eu = std::make_shared<pCloud>();
     EXPECT_EQ(eu->apiHost(), "https://api.pcloud.com");
-    EXPECT_TRUE(eu->setApiHostName("eapi.pcloud.com"));
+    eu->takeLinkedDriveRecord({{"hostname", "eapi.pcloud.com"}});
     EXPECT_EQ(eu->apiHost(), "https://eapi.pcloud.com");
     EXPECT_TRUE(eu->setApiHostName("1"));
     EXPECT_EQ(eu->apiHost(), "https://api.pcloud.com");
