@@ -617,11 +617,15 @@ QString pCloud::createNewFolderWithID(const QString& parentID, const QString& na
     }
     if (newID.isEmpty())
         return {};
+    // A copy made inside its own source is never walked again (it would never end).
+    m_rebuiltFolders.insert(newID);
     const QVariantMap listing = getList(sourceID);
     if (!listing.contains(QStringLiteral("contents")))
         return newID;
     for (const QVariant& value : listing.value(QStringLiteral("contents")).toList()) {
         const PCloudMetadata entry = PCloudMetadata::fromJson(value);
+        if (entry.isFolder && m_rebuiltFolders.contains(entry.folderid))
+            continue;
         if (entry.isFolder)
             createNewFolderWithID(newID, entry.name, entry.folderid, allChildArray);
         else if (!entry.fileid.isEmpty())
@@ -662,6 +666,7 @@ void pCloud::copyToNewParentIDOrPath(const QString& target, const QVariantList& 
                         continue;
                     }
                     QVariantList children;
+                    self->m_rebuiltFolders.clear();
                     const QString newID = self->createNewFolderWithID(
                         target.isEmpty() ? kRoot : target, item.value(QStringLiteral("fromFolderName")).toString(), id,
                         children);

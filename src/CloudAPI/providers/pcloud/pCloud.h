@@ -17,6 +17,7 @@
 #include "CloudAPI/providers/common/ProviderDrive.h"
 #include "CloudAPI/transfer/DownLoader.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <mutex>
@@ -125,4 +126,5 @@ private:
     QString m_folderName;
     QStringList m_folderNameArray;
     std::mutex m_copyMutex;  // one copy builds its requests at a time
+    QSet<QString> m_rebuiltFolders;  // the folders the current rebuild made (under m_copyMutex)
 };

@@ -174,6 +174,17 @@ TEST_F(PCloudQuirk, FolderCopyTakesANumberedNameWhenTheNameIsTaken)
     ASSERT_EQ(reports->successes.size(), 1u);
     EXPECT_EQ(reports->successes[0].value("deleteItem").toString().toStdString(), folder);
     EXPECT_EQ(reports->successes[0].value("targetID").toString().toStdString(), service->entryAt("/Dst/Album (1)")->id);
+
+    // Into itself: the new copy is not walked again, so the copy ends.
+    CallbackRecorder inside;
+    drive->copyToNewParentIDOrPath(
+        QString::fromStdString(folder),
+        {QVariantMap{{"fromItemIDOrPath", QString::fromStdString(folder)}, {"isFolder", true}, {"fromFolderName", "Album"}}},
+        inside.success(), inside.fail());
+    ASSERT_TRUE(inside.waitFor(1));
+    EXPECT_EQ(service->fileContent("/Src/Album/Album/pic.txt"), "pic");
+    EXPECT_TRUE(service->entryAt("/Src/Album/Album/Empty"));
+    EXPECT_FALSE(service->entryAt("/Src/Album/Album/Album"));
 }
 
 TEST_F(PCloudQuirk, ContentHostsAreReachedOverHttpsWithoutTheToken)
