@@ -8,8 +8,6 @@
 #include "core/VariantShape.h"
 #include "platform/Dispatch.h"
 
-#include <QHash>
-#include <QJsonDocument>
 #include <QUrl>
 
 #include <spdlog/spdlog.h>
@@ -680,7 +678,6 @@ void pCloud::copyToNewParentIDOrPath(const QString& target, const QVariantList& 
                     }
                     {
                         std::lock_guard lock(self->m_stateMutex);
-                        self->m_folderName = id;
                         self->m_folderNameArray.append(id + QLatin1Char('=') + newID);
                     }
                     for (const QVariant& child : children) {

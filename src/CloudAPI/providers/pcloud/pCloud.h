@@ -68,8 +68,9 @@ public:
     void copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray, DriveAPICallback success,
                                  DriveAPICallback fail) override;
     // The rebuild of one folder for a copy, on a worker thread: creates `name` in
-    // `parentID`, lists `sourceID` and recurses into its folders; appends
-    // {file id: new parent id} for every file below. Returns the new folder's id.
+    // `parentID` (under the next numbered name while it is taken), lists `sourceID` and
+    // recurses into its folders; appends {file id: new parent id} for every file below.
+    // Returns the new folder's id, empty when it could not be created.
     QString createNewFolderWithID(const QString& parentID, const QString& name, const QString& sourceID,
                                   QVariantList& allChildArray);
 
@@ -112,7 +113,7 @@ private:
     std::pair<DriveResponseCode, QVariantMap> waitForReply(const std::shared_ptr<PCloudBaseAPI>& request);
     // Names of the entries of a folder (waits; worker thread); none when it cannot be listed.
     std::optional<QStringList> waitForNames(const QString& folderID);
-    // The file items of a rename or move that would land on a taken name.
+    // Whether the folder already holds an item of that name (waits; worker thread).
     bool nameTaken(const QString& folderID, const QString& name);
     void reportItem(bool succeeded, const QVariantMap& report);
     void uploadFinished(const std::shared_ptr<DownLoadAndUploadItem>& item, const std::shared_ptr<BaseRequest>& request);
@@ -122,8 +123,8 @@ private:
     qint32 m_total = 0;
     qint32 m_currentOffset = 0;
     qint32 m_currentFileTotalCount = 0;
-    // The copy being built: the source folder and the id of its new copy.
-    QString m_folderName;
+    // "<source folder id>=<id of its new copy>" of each rebuilt folder whose first copied
+    // file has not been reported yet.
     QStringList m_folderNameArray;
     std::mutex m_copyMutex;  // one copy builds its requests at a time
     QSet<QString> m_rebuiltFolders;  // the folders the current rebuild made (under m_copyMutex)

@@ -5,6 +5,7 @@
 
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "CloudAPI/model/TransferState.h"
+#include "CloudAPI/providers/pcloud/CLXPCloudManager.h"
 #include "CloudAPI/providers/pcloud/PCloudAPI.h"
 #include "CloudAPI/providers/pcloud/pCloud.h"
 #include "emulator/PCloudService.h"
@@ -335,6 +336,41 @@ TEST_F(PCloudQuirk, TheApiHostFollowsTheAccountsRegion)
     EXPECT_FALSE(eu->setApiHostName("evil.example.com"));
     EXPECT_FALSE(eu->setApiHost("https://api.pcloud.com.evil.example"));
     EXPECT_EQ(eu->apiHost(), "https://api.pcloud.com");
+}
+
+// What a screen hears from the manager.
+class ListingScreen : public CLXDriveDelegate {
+public:
+    std::vector<QVariantList> lists;
+    void loadDriveComplete(const QVariantList& list, DriveEvent event) override
+    {
+        if (event == DriveEvent::FolderListing)
+            lists.push_back(list);
+    }
+};
+
+TEST_F(PCloudQuirk, ListingRowsLeaveOutDSStoreAndShowLocalDates)
+{
+    const std::string folder = service->addFolder("/L/Sub");
+    service->addFileWithContent("/L/.DS_Store", "x", "2017-06-01T15:30:00Z");
+    service->addFileWithContent("/L/Notes.TXT", "abc", "2017-06-01T15:30:00Z");
+    auto manager = CLXBaseManager::create<CLXPCloudManager>(drive);
+    auto screen = std::make_shared<ListingScreen>();
+    manager->setDelegate(screen);
+    manager->recursiveDirectoryContentsDics(QString::fromStdString(service->entryAt("/L")->id), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->lists.empty(); }, 30000));
+    const CLXDriveModelList rows = DriveResultList::rowsOf(screen->lists[0]);
+    ASSERT_EQ(rows.size(), 2);
+    const auto sub = rows[0]->isFolder() ? rows[0] : rows[1];
+    const auto notes = rows[0]->isFolder() ? rows[1] : rows[0];
+    EXPECT_EQ(sub->itemIDOrPath().toStdString(), folder);
+    EXPECT_EQ(sub->extension(), "Folder");
+    EXPECT_EQ(sub->fileTypeEnum(), FileTypeCode::Folder);
+    EXPECT_EQ(notes->displayName(), "Notes");
+    EXPECT_EQ(notes->extension(), "txt");
+    const QString local = QDateTime(QDate(2017, 6, 1), QTime(15, 30), Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm:ss");
+    EXPECT_EQ(notes->lastModifiedDateString(), local);
+    EXPECT_EQ(manager->dateForm2001DateSting("not a date"), "");
 }
 
 } // namespace
