@@ -21,22 +21,28 @@ namespace {
 
 using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
 
-// A download whose link could not be had: failed, and its folder done once every
-// file of it has ended.
+// A download whose link could not be had: failed, and its folder ended once every
+// file of it has (failed when none arrived), as the downloader ends its own.
 void failLinkStep(const ItemPtr& item)
 {
     item->setState(TransferState::DownloadFailed);
+    TransferHistoryWriter::recordFinished(item);
     const auto parent = item->parent();
-    if (!parent)
+    if (!parent || isFinalTransferState(parent->state()))
         return;
     const auto children = parent->childArray();
-    qsizetype ended = 0;
+    qsizetype done = 0;
+    qsizetype failed = 0;
     for (const auto& child : children) {
-        if (child->state() == TransferState::Downloaded || child->state() == TransferState::DownloadFailed)
-            ++ended;
+        if (child->state() == TransferState::Downloaded)
+            ++done;
+        else if (child->state() == TransferState::DownloadFailed)
+            ++failed;
     }
-    if (!children.isEmpty() && ended == children.size() && !isFinalTransferState(parent->state()))
-        parent->setState(TransferState::Downloaded);
+    if (children.isEmpty() || done + failed != children.size())
+        return;
+    parent->setState(done == 0 ? TransferState::DownloadFailed : TransferState::Downloaded);
+    TransferHistoryWriter::recordFinished(parent);
 }
 
 } // namespace

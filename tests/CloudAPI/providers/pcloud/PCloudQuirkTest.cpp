@@ -18,6 +18,8 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 
+#include <set>
+
 namespace {
 
 class PCloudQuirk : public ProviderTestEnvironment {
@@ -221,11 +223,32 @@ TEST_F(PCloudQuirk, ContentHostsAreReachedOverHttpsWithoutTheToken)
     EXPECT_FALSE(QImage::fromData(thumbnail.last().response->content().toByteArray()).isNull());
     EXPECT_EQ(lastCall("getthumblink").param("size"), "64x64");
 
+    // A link refused in band fails its item and frees its place for the next one.
+    fakecloud::Fault refused;
+    refused.status = 200;
+    refused.body = R"({"result":2009,"error":"File not found."})";
+    cloud.injectFault("GET", fakecloud::PCloudService::apiPath("getfilelink"), refused);
+    auto lost = std::make_shared<CLXDriveModel>();
+    lost->setItemIDOrPath(QString::fromStdString(id));
+    lost->setFileName("lost.txt");
+    lost->setDownloadPath(dir.path());
+    auto next = std::make_shared<CLXDriveModel>();
+    next->setItemIDOrPath(QString::fromStdString(id));
+    next->setFileName("next.txt");
+    next->setDownloadPath(dir.path());
+    drive->downloadItems({lost, next});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isFinalTransferState(lost->state()) && isFinalTransferState(next->state()); },
+                                30000));
+    // Whichever asked first got the refusal.
+    EXPECT_EQ(std::set<TransferState>({lost->state(), next->state()}),
+              std::set<TransferState>({TransferState::DownloadFailed, TransferState::Downloaded}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drive->activedownloadCount == 0; }, 10000));
+
     const auto content = cloud.requestsTo(std::string(fakecloud::PCloudService::kContentPrefix) + "/.*");
     const auto thumbs = cloud.requestsTo(std::string(fakecloud::PCloudService::kThumbnailPrefix) + "/.*");
-    ASSERT_EQ(content.size(), 1u);
+    ASSERT_EQ(content.size(), 2u);
     ASSERT_EQ(thumbs.size(), 1u);
-    for (const auto& request : {content[0], thumbs[0]}) {
+    for (const auto& request : {content[0], content[1], thumbs[0]}) {
         EXPECT_TRUE(request.secure) << request.path;
         EXPECT_EQ(request.header("authorization"), "") << request.path;
     }
