@@ -154,6 +154,10 @@ struct FakeCloud::Impl {
     std::atomic<int> port{-1};
     std::string certPem;
     std::string advertisedBase;  // under `mutex`
+    std::unique_ptr<httplib::Server> secureServer;
+    std::thread secureListener;
+    std::atomic<int> securePort{-1};
+    std::string secureCertPem;
 
     mutable std::mutex mutex;  // routes, faults, requests
     mutable std::condition_variable recorded;
@@ -188,6 +192,7 @@ void FakeCloud::Impl::record(const httplib::Request& req)
         rec.headers.emplace(lower(name), value);
     rec.body = req.body;
     rec.arrival = std::chrono::steady_clock::now();
+    rec.secure = securePort.load() > 0 && req.local_port == securePort.load();
     {
         std::lock_guard lock(mutex);
         requests.push_back(std::move(rec));
@@ -406,8 +411,65 @@ bool FakeCloud::start(int port)
     return true;
 }
 
+bool FakeCloud::startSecureDoor()
+{
+    if (d->secureServer)
+        return false;
+    // One certificate for every secure door of the process, so that a client told to
+    // trust it once trusts each door.
+    static const PemPair pair = makeSelfSignedCertificate();
+    PemObjects objects;
+    if (!parsePem(pair.certPem, pair.keyPem, objects))
+        return false;
+    auto server = std::make_unique<httplib::SSLServer>(objects.cert, objects.key);
+    if (!server->is_valid())
+        return false;
+    server->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server->set_tcp_nodelay(true);
+    auto handler = [impl = d.get()](const httplib::Request& req, httplib::Response& res) { impl->dispatch(req, res); };
+    server->Get(".*", handler);
+    server->Post(".*", handler);
+    server->Put(".*", handler);
+    server->Patch(".*", handler);
+    server->Delete(".*", handler);
+    const int bound = server->bind_to_any_port("127.0.0.1");
+    if (bound <= 0)
+        return false;
+    d->secureCertPem = pair.certPem;
+    d->securePort = bound;
+    d->secureServer = std::move(server);
+    d->secureListener = std::thread([server = d->secureServer.get()] { server->listen_after_bind(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!d->secureServer->is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return d->secureServer->is_running();
+}
+
+int FakeCloud::securePort() const
+{
+    return d->securePort;
+}
+
+std::string FakeCloud::secureBaseUrl() const
+{
+    return "https://localhost:" + std::to_string(d->securePort.load());
+}
+
+std::string FakeCloud::secureCertificatePem() const
+{
+    return d->secureCertPem;
+}
+
 void FakeCloud::stop()
 {
+    if (d->secureServer) {
+        d->secureServer->stop();
+        shutdownConnections(d->securePort, 0);
+        if (d->secureListener.joinable())
+            d->secureListener.join();
+        d->secureServer.reset();
+        d->securePort = -1;
+    }
     if (!d->server)
         return;
     {

@@ -28,6 +28,7 @@ struct RecordedRequest {
     std::multimap<std::string, std::string> headers;    // names in lower case
     std::string body;
     std::chrono::steady_clock::time_point arrival;
+    bool secure = false;  // arrived through the secure door (TLS)
 
     std::string header(const std::string& lowerName) const;
     std::string param(const std::string& name) const;
@@ -85,6 +86,17 @@ public:
     std::string advertisedBaseUrl() const;
     // The PEM certificate served in HTTPS mode (empty before start or in HTTP mode).
     std::string certificatePem() const;
+
+    // A second listener over TLS on another port of 127.0.0.1 that serves the same
+    // routes, faults and records, for hosts a service names as https ones while the
+    // rest stays plain. Its self-signed certificate (one per process) names 127.0.0.1
+    // and localhost and is trusted by no client that has not been given it. Started
+    // once; stopped by stop().
+    bool startSecureDoor();
+    int securePort() const;  // -1 when not started
+    // "https://localhost:<port>": another origin than baseUrl(), as a content host is.
+    std::string secureBaseUrl() const;
+    std::string secureCertificatePem() const;
 
     // method "GET", "POST", ... or "*"; pattern is a regular expression over the path.
     // The latest registration that matches wins, so a test can replace a built-in route.

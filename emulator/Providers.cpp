@@ -5,6 +5,7 @@
 #include "emulator/GoogleDriveService.h"
 #include "emulator/GooglePhotosService.h"
 #include "emulator/OneDriveService.h"
+#include "emulator/PCloudService.h"
 
 namespace fakecloud {
 
@@ -16,6 +17,7 @@ const std::vector<ProviderKind>& providerKinds()
         {"onedrive", "OneDrive", [](FakeCloud& cloud) { return OneDriveService::install(cloud); }},
         {"googlephoto", "Google Photos", [](FakeCloud& cloud) { return GooglePhotosService::install(cloud); }},
         {"box", "Box", [](FakeCloud& cloud) { return BoxService::install(cloud); }},
+        {"pcloud", "pCloud", [](FakeCloud& cloud) { return PCloudService::install(cloud); }},
     };
     return kinds;
 }

@@ -133,6 +133,9 @@ public:
     virtual void logIn();
     // Clears the access token, the drive id and the expiry.
     virtual void logOut();
+    // The linked-drive record the session made this drive from: a provider takes the
+    // fields of its own it needs (nothing by default).
+    virtual void takeLinkedDriveRecord(const QVariantMap& record) {}
 
     // The token record under `key` (the drive id). Kept in this process's memory only:
     // nothing reads it back to sign a drive in, so a provider token never goes to disk.

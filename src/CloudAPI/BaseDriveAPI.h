@@ -194,6 +194,8 @@ public:
 
     // ---- Request contract
     QMap<QString, QString> requestHeaderFieldValueDictionary() const override;
+    // The file name the file part of a multipart upload carries; empty: the local file's own.
+    virtual QString multipartFileName() const { return {}; }
     // Sets `acceptLanguage` from the interface language, then starts.
     void start() override;
 

@@ -535,6 +535,7 @@ bool LoginAuthorizationDrive::createDrive(const QVariantMap& record)
     drive->setDriveTotalCapacity(textOf(record.value(QStringLiteral("total"))));
     drive->setDriveUsedCapacity(textOf(record.value(QStringLiteral("used"))));
     drive->setAccessToken(textOf(record.value(QStringLiteral("token"))));
+    drive->takeLinkedDriveRecord(record);
     const ProviderDescriptor* row = ProviderRegistry::find(service);
     if (row && row->tokenDueWithoutExpiry) {
         // Such a token without an expiry is refreshed before its first use.

@@ -259,10 +259,10 @@ void DownLoadAndUploadItem::setFileLoadURL(const QString& value) { std::lock_gua
 
 bool DownLoadAndUploadItem::isDownloadable() const { std::lock_guard guard(m_fieldLock); return m_isDownloadable; }
 void DownLoadAndUploadItem::setIsDownloadable(bool value) { std::lock_guard guard(m_fieldLock); m_isDownloadable = value; }
+bool DownLoadAndUploadItem::isPreSignedAddress() const { std::lock_guard guard(m_fieldLock); return m_isPreSignedAddress; }
+void DownLoadAndUploadItem::setIsPreSignedAddress(bool value) { std::lock_guard guard(m_fieldLock); m_isPreSignedAddress = value; }
 QString DownLoadAndUploadItem::versionHeader() const { std::lock_guard guard(m_fieldLock); return m_versionHeader; }
 QString DownLoadAndUploadItem::versionMember() const { std::lock_guard guard(m_fieldLock); return m_versionMember; }
-bool DownLoadAndUploadItem::sendsBearerToken() const { std::lock_guard guard(m_fieldLock); return m_sendsBearerToken; }
-void DownLoadAndUploadItem::setSendsBearerToken(bool value) { std::lock_guard guard(m_fieldLock); m_sendsBearerToken = value; }
 void DownLoadAndUploadItem::setVersionSource(const QString& header, const QString& member)
 {
     std::lock_guard guard(m_fieldLock);

@@ -178,6 +178,9 @@ public:
     // exported): its download fails at once, without a request.
     bool isDownloadable() const;
     void setIsDownloadable(bool value);
+    // The address carries its own permission: the download sends no access token.
+    bool isPreSignedAddress() const;
+    void setIsPreSignedAddress(bool value);
     // Where a download reply names the file's version besides ETag and Last-Modified:
     // a header, and the member of its JSON object that holds the version (empty: the
     // header's whole value). A resumed download whose reply names another version
@@ -185,10 +188,6 @@ public:
     QString versionHeader() const;
     QString versionMember() const;
     void setVersionSource(const QString& header, const QString& member);
-    // False for a pre-signed address (a content host that needs no token): the download
-    // goes without the drive's bearer token.
-    bool sendsBearerToken() const;
-    void setSendsBearerToken(bool value);
 
 protected:
     // Guards the fields of this item and of its subclasses.
@@ -250,7 +249,7 @@ private:
     std::weak_ptr<DownloadAndUploadDelegate> m_parent;
     QList<std::shared_ptr<DownLoadAndUploadItem>> m_childArray;
     bool m_isDownloadable = true;
+    bool m_isPreSignedAddress = false;
     QString m_versionHeader;
     QString m_versionMember;
-    bool m_sendsBearerToken = true;
 };

@@ -10,6 +10,8 @@
 #include "CloudAPI/providers/googlephotos/GooglePhotos.h"
 #include "CloudAPI/providers/onedrive/CLXOneDriveManager.h"
 #include "CloudAPI/providers/onedrive/OneDrive.h"
+#include "CloudAPI/providers/pcloud/CLXPCloudManager.h"
+#include "CloudAPI/providers/pcloud/pCloud.h"
 
 namespace ProviderTable {
 
@@ -180,6 +182,10 @@ std::vector<ProviderDescriptor> build()
         pcloud.freshness.emplace_back(op, FR::Perform);
     pcloud.freshness.emplace_back(GO::StartUpload, FR::Drop);
     pcloud.endpoints = {S::PCloudApi, S::PCloudWeb};
+    pcloud.makeDrive = [] { return std::make_shared<pCloud>(); };
+    pcloud.makeManager = [](const std::shared_ptr<BaseDrive>& drive) {
+        return CLXBaseManager::create<CLXPCloudManager>(drive);
+    };
     rows.push_back(std::move(pcloud));
 
     ProviderDescriptor icloud;

@@ -747,8 +747,7 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
     task->identifier = identifier;
     task->completion = std::move(completionHandler);
     task->parent = isSync ? nullptr : parent;
-    if (item->sendsBearerToken())
-        task->token = m_accessToken;
+    task->token = item->isPreSignedAddress() ? QString() : m_accessToken;
 
     // Ends the item at once, without a request.
     auto failAtOnce = [&](const TransportError& error) {

@@ -1,5 +1,6 @@
 #include "CloudAPI/transfer/UpLoader.h"
 
+#include "CloudAPI/BaseDriveAPI.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/TransferText.h"
 #include "core/ProviderDescriptor.h"
@@ -332,7 +333,14 @@ void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadC
     if (multipart) {
         const QString path = item->localPath();
         ConstructingBodyBlock body;
-        if (formOnly) {
+        const auto* api = dynamic_cast<const BaseDriveAPI*>(request.get());
+        const QString partName = api ? api->multipartFileName() : QString();
+        if (formOnly && !partName.isEmpty()) {
+            body = [path, partName](MultipartFormData& form) {
+                form.appendPartWithFileURL(path, QStringLiteral("files"), partName,
+                                           QStringLiteral("application/octet-stream"));
+            };
+        } else if (formOnly) {
             body = [path](MultipartFormData& form) { form.appendPartWithFileURL(path, QStringLiteral("files")); };
         } else if (const ProviderDescriptor* row = ProviderRegistry::find(item->constructingDataDriveName());
                    row && row->uploadForm == UploadForm::FileAttributes) {

@@ -316,7 +316,7 @@ void GooglePhotos::download(const std::shared_ptr<DownLoadAndUploadItem>& item, 
     item->setUrlString(url);
     item->setHttpMethod(QStringLiteral("GET"));
     // The content host takes pre-signed addresses: the token stays with the API host.
-    item->setSendsBearerToken(false);
+    item->setIsPreSignedAddress(true);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     loader->downloadItem(item, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
         auto self = lockAs<GooglePhotos>(weak);

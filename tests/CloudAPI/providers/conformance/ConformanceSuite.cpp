@@ -30,6 +30,9 @@ void ProviderConformance::SetUp()
     const std::string id = driveID;
     emulator->setTokenValidator([server, id](const std::string& token) { return server->isProviderTokenValid(id, token); });
 
+    // A token record an earlier provider's case left under the same drive id is not this one's.
+    row->makeDrive()->driveRemoveAccessTokenKey(QString::fromStdString(driveID));
+
     // As the account session makes a drive of a linked-drive record, and the hub its manager.
     drive = row->makeDrive();
     ASSERT_TRUE(drive);

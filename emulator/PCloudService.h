@@ -1,0 +1,89 @@
+#pragma once
+// The pCloud HTTP JSON API as the emulator speaks it, on a fakecloud::FakeCloud under
+// the pCloud prefix. One account with one FileTree (numeric ids, root folder 0, names
+// compared exactly); this adapter only maps the API onto it.
+//
+// Every method is a GET with query parameters (uploadfile: a multipart POST) and
+// needs "Authorization: Bearer <token>" (or "access_token") with an accepted token.
+// Every answer is HTTP 200; success is {"result": 0, ...}, a refusal is
+// {"result": N, "error": "..."}:
+//   1000 "Log in required."                2000 "Log in failed."
+//   2094 "Invalid 'access_token' provided." (a token that is no longer accepted)
+//   1002/1004 a missing folderid/fileid    2001 invalid name     2004 name taken
+//   2005 folder missing    2009 file missing    2008 "User is over quota."
+//   1014/1015 thumbnail type/size          2042/2043 root / into itself
+//
+//   userinfo                     "email", "quota", "usedquota"
+//   listfolder      folderid     "metadata" with the whole "contents" (no paging)
+//   createfolder    folderid, name
+//   renamefolder    folderid, toname and/or tofolderid (a taken name: 2004)
+//   renamefile      fileid, toname and/or tofolderid (a taken name: the old file is
+//                   replaced, "deletedfileid" in the metadata, as the service does)
+//   copyfile        fileid, tofolderid[, toname][, noover]: a taken name is replaced
+//                   unless noover=1, which answers 2004
+//   copyfolder      folderid, tofolderid[, noover][, copycontentonly]
+//   deletefile      fileid;  deletefolderrecursive  folderid
+//   stat            fileid or folderid: the item's metadata
+//   search          query[, offset][, limit]: {"items", "total"} (undocumented method;
+//                   setSearchAvailable(false) answers it as an unknown method)
+//   getthumblink    fileid, size=WxH[, type=png]: {"path", "hosts"} of a thumbnail host
+//   getthumb        fileid, size=WxH: the picture itself
+//   getfilelink     fileid: {"path", "hosts"} of a content host
+//   uploadfile      POST multipart: folderid[, renameifexists][, nopartial], then the
+//                   file parts, each named by its part's filename
+//
+// Content and thumbnail hosts: the FakeCloud's secure door (TLS, "localhost:<port>"),
+// another origin than the API; the link's path is its permission, and Range is
+// answered 206. Plain requests to them are refused unless setContentOverHttp(true).
+
+#include "emulator/FakeCloud.h"
+#include "emulator/ProviderEmulator.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fakecloud {
+
+struct PCloudEntry {
+    std::string id;    // fileid or folderid, decimal
+    std::string name;
+    std::string path;  // "/A/b.txt" from the root
+    bool isFolder = false;
+    int64_t size = 0;
+};
+
+class PCloudService : public ProviderEmulator {
+public:
+    static std::shared_ptr<PCloudService> install(FakeCloud& cloud);
+    ~PCloudService() override;
+
+    // Path patterns, for FakeCloud::requestsTo and injectFault.
+    static std::string apiPath(const std::string& method);  // "/pcloud/<method>"
+    static constexpr const char* kContentPrefix = "/pcloud-content";
+    static constexpr const char* kThumbnailPrefix = "/pcloud-thumbs";
+
+    void addAccessToken(const std::string& token);
+    void setTokenValidator(std::function<bool(const std::string& token)> validator) override;
+    void setOwner(const std::string& displayName, const std::string& email) override;
+    // Space: total and used bytes besides the files (uploads and copies past it: 2008).
+    void setQuota(int64_t total, int64_t used);
+    void setSearchAvailable(bool available);
+    void setContentOverHttp(bool allowed);
+
+    std::string addFolder(const std::string& path) override;
+    std::string addFileWithContent(const std::string& path, const std::string& bytes,
+                                   const std::string& modified = "2019-05-06T07:08:09Z") override;
+    std::optional<PCloudEntry> entryAt(const std::string& path) const;
+    std::vector<PCloudEntry> children(const std::string& folderPath) const;
+    std::optional<std::string> fileContent(const std::string& path) const;
+
+private:
+    PCloudService();
+    struct Impl;
+    std::shared_ptr<Impl> d;
+};
+
+} // namespace fakecloud
