@@ -35,6 +35,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The demo links one drive of every emulated provider; the search asks those the table marks searched.
+int searchedDemoDrives()
+{
+    int searched = 0;
+    for (const auto& kind : fakecloud::providerKinds()) {
+        const ProviderDescriptor* row = ProviderRegistry::find(QString::fromStdString(kind.serviceWord));
+        searched += row && row->searched ? 1 : 0;
+    }
+    return searched;
+}
+
 bool waitFor(const std::function<bool()>& condition, int ms = 15000)
 {
     return QTest::qWaitFor(condition, ms);
@@ -415,7 +426,7 @@ TEST_F(MainPageTest, TheSearchBarGrowsShrinksAndTakesFilters)
     struct Case {
         CLXDrawImageBtn* button;
         int rows;
-    } cases[] = {{bar->namePullDownBtn(), 4}, {bar->typePullDownBtn(), 6}, {bar->timePullDownBtn(), 5}};
+    } cases[] = {{bar->namePullDownBtn(), searchedDemoDrives() + 1}, {bar->typePullDownBtn(), 6}, {bar->timePullDownBtn(), 5}};
     for (const Case& c : cases) {
         click(c.button);
         ASSERT_TRUE(waitFor([&] { return page->chooseSearchParaterView()->height() == c.rows * 30 + 5; }));
@@ -454,12 +465,7 @@ TEST_F(MainPageTest, ASearchStartsHidesShowsAndClears)
     EXPECT_TRUE(page->searchView()->eyeBtn()->isVisible());
     ASSERT_TRUE(waitFor([&] { return page->searchView()->searchSate() == 2; }));
     // Every searched demo drive holds one Plan.txt.
-    int searched = 0;
-    for (const auto& kind : fakecloud::providerKinds()) {
-        const ProviderDescriptor* row = ProviderRegistry::find(QString::fromStdString(kind.serviceWord));
-        searched += row && row->searched ? 1 : 0;
-    }
-    EXPECT_EQ(results()->hits().size(), searched);
+    EXPECT_EQ(results()->hits().size(), searchedDemoDrives());
     EXPECT_FALSE(page->searchView()->eyeBtn()->isVisible());
     EXPECT_TRUE(page->searchView()->searchBtn()->isVisible());
     EXPECT_EQ(page->searchView()->width(), 480);
@@ -507,7 +513,7 @@ TEST_F(MainPageTest, LatePagesOfAnEarlierSearchNeverReachTheResults)
             list << hit->fileName();
         return list;
     };
-    EXPECT_EQ(names(), QStringList(3, "Budget 2024.csv"));
+    EXPECT_EQ(names(), QStringList(searchedDemoDrives(), "Budget 2024.csv"));
     // The delayed Dropbox page of "Plan" arrives meanwhile and is dropped.
     EXPECT_FALSE(waitFor([&] { return names().contains("Plan.txt"); }, 2500));
 }
