@@ -5,6 +5,7 @@
 #include "hub/CLXCloudEntity.h"
 #include "platform/NotificationCenter.h"
 #include "ui/dialogs/CLXAlertViewController.h"
+#include "ui/transfers/CLXTransferViewController.h"
 
 #include <QMap>
 #include <QPointer>
@@ -15,6 +16,7 @@ class AppDelegate;
 class BaseDrive;
 class CLXMainNavigationView;
 class CLXShellPage;
+
 class QPushButton;
 
 class CLXMainViewController : public QWidget, public CLXAlertViewDelegate {
@@ -34,11 +36,15 @@ public:
     void backMainWindow();
     void backMainWindowAlertViewBtnDown() override;
     void lockWindow();
+    // The transfer list pane in the content box.
+    void showTransferView();
 
     CLXMainNavigationView* navigationView() const { return m_navigationView; }
     QWidget* windowTopBtnView() const { return m_windowTopBtnView; }
     QStackedWidget* contentBox() const { return m_contentBox; }
     QPushButton* lockBtn() const { return m_lockBtn; }
+    QPushButton* transferBtn() const { return m_transferBtn; }
+    CLXTransferViewController* transferViewController() const { return m_transferViewController; }
     CLXAlertViewController* alertViewController() const { return m_alertViewController; }
     const QMap<QString, QPointer<CLXShellPage>>& cloudViewDic() const { return m_cloudViewDic; }
 
@@ -53,6 +59,8 @@ private:
     CLXMainNavigationView* m_navigationView = nullptr;
     QStackedWidget* m_contentBox = nullptr;
     QPushButton* m_lockBtn = nullptr;
+    QPushButton* m_transferBtn = nullptr;
+    QPointer<CLXTransferViewController> m_transferViewController;
     QPointer<CLXAlertViewController> m_alertViewController;
     QMap<QString, QPointer<CLXShellPage>> m_cloudViewDic;
     NotificationObservers m_observers;
