@@ -69,8 +69,13 @@ int main(int argc, char** argv)
     QElapsedTimer sinceBeat;
     QTimer heartbeat;
     heartbeat.setInterval(0);
+    std::vector<std::pair<qint64, qint64>> stalls; // (when, how long) of gaps over 50 ms
+    QElapsedTimer* runClock = nullptr;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        gaps.push_back(sinceBeat.elapsed());
+        const qint64 gap = sinceBeat.elapsed();
+        gaps.push_back(gap);
+        if (gap > 50 && runClock)
+            stalls.emplace_back(runClock->elapsed(), gap);
         sinceBeat.restart();
     });
 
@@ -101,6 +106,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer clock;
     clock.start();
+    runClock = &clock;
     sinceBeat.start();
     heartbeat.start();
     engine.start();
@@ -124,6 +130,8 @@ int main(int argc, char** argv)
     std::printf("%-12d %10lld %12lld %12lld %10d %14lld %12d\n", count, static_cast<long long>(total),
                 static_cast<long long>(longest), static_cast<long long>(p99), reports,
                 static_cast<long long>(count) * 100 * 2, int(list->completeAryM().size()));
+    for (const auto& [when, gap] : stalls)
+        std::printf("stall of %lld ms ending at %lld ms\n", static_cast<long long>(gap), static_cast<long long>(when));
     std::printf("target: no stall over 50 ms\n");
     return list->completeAryM().size() == count ? 0 : 1;
 }

@@ -141,7 +141,7 @@ QWidget* pane()
     auto* empty = new CLXTransferViewController;
     empty->resize(760, 420);
     page->addRow("Pane", {Page::holder(list, {760, 420}), Page::holder(empty, {760, 420})});
-    page->whenShown([list] { list->switchView(list->downLoadBtn); });
+    list->switchView(list->downLoadBtn);
     return page;
 }
 

@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QTimer>
 
 #include <cmath>
 
@@ -94,6 +95,12 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
     moveLineView = new CLXWhiteView(this);
     contentBox = new QWidget(this);
     contentBox->setObjectName(QStringLiteral("contentBox"));
+    // Opaque in the page colour, so changing rows never repaint the shadowed panel
+    // beneath (its shadow is costly to draw).
+    contentBox->setAutoFillBackground(true);
+    QPalette contentPalette = contentBox->palette();
+    contentPalette.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
+    contentBox->setPalette(contentPalette);
     bottomLineView = new CLXWhiteView(this);
     bottomTitle = new QLabel(this);
     bottomTitle->setTextFormat(Qt::PlainText);
@@ -104,6 +111,7 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
     for (int kind = 0; kind < 3; ++kind) {
         m_models[kind] = new TransferListModel(m_center, TransferListKind(kind), this);
         m_scrollViews[kind] = new CLXScrollView(contentBox);
+        m_scrollViews[kind]->setAttribute(Qt::WA_OpaquePaintEvent);
         m_tables[kind] = new CLXCustomTableView;
         m_scrollViews[kind]->setDocumentView(m_tables[kind]);
         m_scrollViews[kind]->setListener(m_tables[kind]);
@@ -135,18 +143,10 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
     m_alertViewController = new CLXAlertViewController(this);
     configBtnAndTextFiled();
 
-    connect(m_center, &TransferCenter::itemsInserted, this, [this] {
-        configBottomTitle();
-        refreshTab();
-    });
-    connect(m_center, &TransferCenter::itemsRemoved, this, [this] {
-        configBottomTitle();
-        refreshTab();
-    });
-    connect(m_center, &TransferCenter::itemFinished, this, [this] {
-        configBottomTitle();
-        refreshTab();
-    });
+    // The count and the shown list follow every change of the lists, once a turn.
+    connect(m_center, &TransferCenter::itemsInserted, this, &CLXTransferViewController::scheduleListRefresh);
+    connect(m_center, &TransferCenter::itemsRemoved, this, &CLXTransferViewController::scheduleListRefresh);
+    connect(m_center, &TransferCenter::itemFinished, this, &CLXTransferViewController::scheduleListRefresh);
 
     // The user's failed and finished transfers of earlier runs.
     m_center->readHistory();
@@ -204,12 +204,12 @@ void CLXTransferViewController::configBtnAndTextFiled()
     const QString create = LocalizedText(QStringLiteral("NoData_SyncCreate"));
     QString sub = LocalizedText(QStringLiteral("NoData_SyncTips"));
     sub = sub.contains(QStringLiteral("%@")) ? QString(sub).replace(QStringLiteral("%@"), create) : sub;
+    noDataSubTextView->setAlignment(Qt::AlignCenter);
     noDataSubTextView->setNormalString(sub, create, QString(), QString(),
                                        SkinPalette(QStringLiteral("text_explainColor")),
                                        SkinPalette(QStringLiteral("text_click_normalColor")),
                                        SkinPalette(QStringLiteral("text_click_enterColor")),
                                        SkinPalette(QStringLiteral("text_click_downColor")), bodyFont());
-    noDataSubTextView->setAlignment(Qt::AlignCenter);
     upLoadBtn->setIsSelect(true);
     upLoadBtn->update();
 }
@@ -242,7 +242,7 @@ void CLXTransferViewController::layoutViews()
     const int middle = content.height() / 2;
     noDataImgView->setGeometry(0, middle - 110, w, 100);
     noDataTitle->setGeometry(0, middle, w, 24);
-    noDataSubTextView->setGeometry(w / 2 - 200, middle + 30, 400, 44);
+    noDataSubTextView->setGeometry(w / 2 - 260, middle + 30, 520, 44);
     bottomLineView->setGeometry(0, h - kBottomBarHeight, w, 1);
     bottomTitle->setGeometry(20, h - kBottomBarHeight + 10, std::max(60, w / 2), 20);
     deleteBtn->setGeometry(deleteBtn->x(), h - kBottomBarHeight + 8, deleteBtn->width(), 24);
@@ -251,15 +251,32 @@ void CLXTransferViewController::layoutViews()
 
 // ---- Bottom bar and tabs
 
+void CLXTransferViewController::scheduleListRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        configBottomTitle();
+        refreshTab();
+    });
+}
+
 void CLXTransferViewController::configBottomTitle()
 {
     const auto n = quint64(m_center->list(TransferListKind(m_transferType)).size());
     const QString key = n < 2 ? QStringLiteral("TransferControl_CompleteCountTxt")
                               : QStringLiteral("TransferControl_CompleteCountTxt1");
-    bottomTitle->setText(LocalizedText(key).replace(QStringLiteral("%lu"), QString::number(n))
-                             .replace(QStringLiteral("%@"), QString::number(n)));
-    deleteBtn->setButtonTitle(LocalizedText(m_transferType == 2 ? QStringLiteral("TransferControl_CleanAllCompleteTxt")
-                                                                : QStringLiteral("TransferControl_CleanAllTransferingTxt")));
+    const QString count = LocalizedText(key).replace(QStringLiteral("%lu"), QString::number(n))
+                              .replace(QStringLiteral("%@"), QString::number(n));
+    // Only real changes: each repaint also repaints the shadowed panel beneath.
+    if (bottomTitle->text() != count)
+        bottomTitle->setText(count);
+    const QString title = LocalizedText(m_transferType == 2 ? QStringLiteral("TransferControl_CleanAllCompleteTxt")
+                                                            : QStringLiteral("TransferControl_CleanAllTransferingTxt"));
+    if (deleteBtn->buttonTitle() != title)
+        deleteBtn->setButtonTitle(title);
     const int w = width();
     const int deleteWidth = titleWidth(deleteBtn);
     deleteBtn->setGeometry(int(std::ceil(w - deleteWidth - 8.0)), deleteBtn->y(), deleteWidth, deleteBtn->height());
@@ -495,7 +512,7 @@ void CLXTransferViewController::switchView(QObject* sender)
         }
         // The underline slides to the chosen tab and rests exactly there.
         const QPoint to(chosen->x(), moveLineView->y());
-        const int ms = int(250 * CLXAnimation::durationScale());
+        const int ms = isVisible() ? int(250 * CLXAnimation::durationScale()) : 0;
         if (ms <= 0) {
             moveLineView->move(to);
         } else {

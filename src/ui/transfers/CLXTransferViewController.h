@@ -108,6 +108,7 @@ protected:
 private:
     void configBtnAndTextFiled();
     void configBottomTitle();
+    void scheduleListRefresh();
     void placePauseButton();
     void refreshTab();
     void doChangeLanguage();
@@ -124,5 +125,6 @@ private:
     CLXAlertViewController* m_alertViewController = nullptr;
     int m_transferType = 0;
     bool m_hasPauseAll = false;
+    bool m_refreshQueued = false;
     NotificationObservers m_observers;
 };

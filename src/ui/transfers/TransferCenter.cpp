@@ -59,6 +59,11 @@ TransferCenter::~TransferCenter()
 {
     // Items may outlive the center in the drives' queues: none may call it again.
     unobserveAll();
+    // Ended items whose history turn has not come yet still get their rows.
+    TransferItems unsaved;
+    for (const auto& [item, state] : std::as_const(m_toSave))
+        unsaved << item;
+    CLXTransferHistoryTable::singleton().saveItemsToSqlite(unsaved);
 }
 
 const TransferItems& TransferCenter::list(TransferListKind kind) const
@@ -207,8 +212,16 @@ void TransferCenter::flushChanges()
 
 void TransferCenter::itemDidEnd(const TransferItem& item, TransferState state)
 {
-    // The history row is written on the next turn, and the finishing step after it.
-    Dispatch::dispatchMain([item] { CLXTransferHistoryTable::singleton().saveItemToSqlite(*item); });
+    // The history row is written on the next turn (with every other item that ended
+    // meanwhile, in one transaction), and the finishing step after it.
+    if (m_toSave.isEmpty()) {
+        QPointer<TransferCenter> self(this);
+        Dispatch::dispatchMain([self] {
+            if (self)
+                self->saveFinishedItems();
+        });
+    }
+    m_toSave.append({item, state});
     if (state == TransferState::Downloaded) {
         if (removeFrom(TransferListKind::Download, item.get()))
             insertAt(TransferListKind::Complete, 0, {item});
@@ -219,9 +232,20 @@ void TransferCenter::itemDidEnd(const TransferItem& item, TransferState state)
             insertAt(TransferListKind::Complete, 0, {item});
     }
     unobserve(item.get());
+}
+
+void TransferCenter::saveFinishedItems()
+{
+    const auto ended = std::exchange(m_toSave, {});
+    TransferItems items;
+    for (const auto& [item, state] : ended)
+        items << item;
+    CLXTransferHistoryTable::singleton().saveItemsToSqlite(items);
     QPointer<TransferCenter> self(this);
-    Dispatch::dispatchMain([self, item, state] {
-        if (self)
+    Dispatch::dispatchMain([self, ended] {
+        if (!self)
+            return;
+        for (const auto& [item, state] : ended)
             self->finishItem(item, state);
     });
 }

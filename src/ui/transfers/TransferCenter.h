@@ -107,6 +107,7 @@ private:
     void unobserveAll();
     void itemDidChange(CLXDriveModel* item, const QString& keyPath, const QVariant& value);
     void itemDidEnd(const TransferItem& item, TransferState state);
+    void saveFinishedItems();
     void finishItem(const TransferItem& item, TransferState state);
     void markChanged(const TransferItem& item);
     void flushChanges();
@@ -120,6 +121,8 @@ private:
     QHash<const CLXDriveModel*, std::shared_ptr<Watch>> m_watches;
     QHash<const CLXDriveModel*, TransferItem> m_changed;
     QTimer m_changeTimer;
+    // Items that ended this turn: written to the history together on the next.
+    QList<std::pair<TransferItem, TransferState>> m_toSave;
     FolderViewLookup m_folderViews;
 };
 

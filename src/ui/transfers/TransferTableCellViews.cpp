@@ -39,6 +39,8 @@ QLabel* TransferTableCellView::makeText(const QString& colourKey, qreal size)
     auto* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);
     label->setFont(DesignFonts::font(QStringLiteral("Helvetica Neue"), size));
+    // Inside a list a label would take the view's text role: it keeps its own.
+    label->setForegroundRole(QPalette::WindowText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, SkinPalette(colourKey));
     label->setPalette(palette);
