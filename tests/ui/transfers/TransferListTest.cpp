@@ -397,8 +397,8 @@ TEST_F(TransferListTest, ClearAllAsksFirstAndClearsOnlyTheListShown)
 
 TEST(TransferCenterTest, ChangesAreGatheredIntoOneReportAndTheModelFollowsTheLists)
 {
-    // Usage hits of the actions go nowhere.
-    Endpoints::setOverrideBase("http://127.0.0.1:9");
+    // Usage hits of the actions get an address without a host, so none is sent.
+    Endpoints::setOverrideBase("http:");
     TransferCenter center;
     TransferListModel model(&center, TransferListKind::Download);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
