@@ -60,6 +60,12 @@ int main(int argc, char** argv)
     for (const auto& item : items)
         item->setState(TransferState::Downloading);
 
+    // The list open and painted before the transfers move.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents();
+
     int reports = 0;
     QObject::connect(list->transferCenter(), &TransferCenter::itemsChanged, [&reports] { ++reports; });
 

@@ -4,6 +4,7 @@
 #include "CloudAPI/providers/CloudServices.h"
 #include "ui/controls/InterfaceStartup.h"
 #include "ui/shell/AppDelegate.h"
+#include "ui/shell/DemoScene.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -29,7 +30,11 @@ int main(int argc, char** argv)
     // NUBELINK_SCREENSHOT=<file.png>: writes a picture of the screen once the window
     // is up, then quits (used by scripts/screenshot.sh under Xvfb).
     const QString screenshot = qEnvironmentVariable("NUBELINK_SCREENSHOT");
-    if (!screenshot.isEmpty()) {
+    // NUBELINK_DEMO_SCENE: a scripted moment (ui/shell/DemoScene.h), pictured when it shows.
+    if (!DemoScene::requested().isEmpty()) {
+        if (!DemoScene::start(delegate, screenshot))
+            CLXLogManager::singleton().writeInfoLog(QStringLiteral("unknown demo scene"));
+    } else if (!screenshot.isEmpty()) {
         QTimer::singleShot(3000, &app, [screenshot] {
             QScreen* screen = QGuiApplication::primaryScreen();
             const bool saved = screen && screen->grabWindow(0).save(screenshot, "PNG");

@@ -60,7 +60,7 @@ void CLXMainViewController::awakeFromNib()
     m_lockBtn->setObjectName(QStringLiteral("lockBtn"));
     m_lockBtn->setHidden(CLXCloudManager::singleton().isThirdLogin());
     connect(m_lockBtn, &QPushButton::clicked, this, &CLXMainViewController::lockWindow);
-    m_transferBtn = new QPushButton(LocalizedText(QStringLiteral("TransferControl_Transfer2")), left);
+    m_transferBtn = new QPushButton(LocalizedText(QStringLiteral("Main_Transfers")), left);
     m_transferBtn->setObjectName(QStringLiteral("transferBtn"));
     connect(m_transferBtn, &QPushButton::clicked, this, &CLXMainViewController::showTransferView);
     column->addWidget(m_transferBtn);

@@ -5,6 +5,7 @@
 #include "core/SkinPalette.h"
 #include "core/StringHelper.h"
 #include "core/TempHelper.h"
+#include "hub/CLXCloudManager.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/Workspace.h"
@@ -164,6 +165,11 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
         });
     });
     layoutViews();
+}
+
+CLXTransferViewController* CLXTransferViewController::fromHub()
+{
+    return qobject_cast<CLXTransferViewController*>(CLXCloudManager::singleton().transferViewController());
 }
 
 CLXTransferViewController::~CLXTransferViewController()

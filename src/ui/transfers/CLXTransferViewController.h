@@ -45,6 +45,10 @@ public:
     explicit CLXTransferViewController(QWidget* parent = nullptr);
     ~CLXTransferViewController() override;
 
+    // The signed-in user's pane, as the main view stored it in the hub; null before
+    // a sign-in. Screens that start transfers hand their items to its center.
+    static CLXTransferViewController* fromHub();
+
     TransferCenter* transferCenter() const { return m_center; }
     // Intake, as the center's.
     void addNewUploadAry(const TransferItems& items) { m_center->addNewUploadAry(items); }

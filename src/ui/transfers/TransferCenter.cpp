@@ -2,6 +2,7 @@
 
 #include "CloudAPI/model/CLXTransferHistoryTable.h"
 #include "CloudAPI/model/CLXUserHistoryTable.h"
+#include "CloudAPI/transfer/TransferText.h"
 #include "core/LocalizedText.h"
 #include "core/ProviderDescriptor.h"
 #include "core/StringExtension.h"
@@ -24,6 +25,14 @@ namespace {
 int index(TransferListKind kind)
 {
     return static_cast<int>(kind);
+}
+
+// The centers alive now (one per sign-in; more in tests). The engine leaves the
+// history of their items to them.
+QList<const TransferCenter*>& centers()
+{
+    static QList<const TransferCenter*> list;
+    return list;
 }
 
 // The usage event of a list action, with the drive type as a dimension when the
@@ -53,10 +62,38 @@ TransferCenter::TransferCenter(QObject* parent) : QObject(parent)
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(kChangeIntervalMs);
     connect(&m_changeTimer, &QTimer::timeout, this, &TransferCenter::flushChanges);
+    if (centers().isEmpty()) {
+        TransferHistoryWriter::setKeptElsewhere([](const CLXDriveModel& row) {
+            for (const TransferCenter* center : std::as_const(centers())) {
+                if (center->keepsHistoryOf(row))
+                    return true;
+            }
+            return false;
+        });
+    }
+    centers().append(this);
+}
+
+bool TransferCenter::keepsHistoryOf(const CLXDriveModel& row) const
+{
+    for (const auto& [item, state] : m_toSave) {
+        if (item.get() == &row)
+            return true;
+    }
+    for (const TransferItems& list : m_lists) {
+        for (const TransferItem& item : list) {
+            if (item.get() == &row)
+                return true;
+        }
+    }
+    return false;
 }
 
 TransferCenter::~TransferCenter()
 {
+    centers().removeAll(this);
+    if (centers().isEmpty())
+        TransferHistoryWriter::setKeptElsewhere({});
     // Items may outlive the center in the drives' queues: none may call it again.
     unobserveAll();
     // Ended items whose history turn has not come yet still get their rows.
@@ -349,6 +386,9 @@ void TransferCenter::retryDownload(const TransferItem& item)
     if (!item)
         return;
     reportUsage(TrackerEventCategory::Download, TrackerEventAction::Retry, item.get());
+    // A row restored from the history knows only where its file was to go.
+    if (item->downloadPath().isEmpty() && !item->localPath().isEmpty())
+        item->setDownloadPath(QFileInfo(item->localPath()).absolutePath());
     requeue(item);
     if (const auto manager = managerFor(*item))
         manager->downloadItem(item);

@@ -64,6 +64,9 @@ public:
     const TransferItems& completeAryM() const { return m_lists[2]; }
     // Whether the center follows the item's changes (running or waiting items).
     bool isObserving(const CLXDriveModel* item) const { return m_watches.contains(item); }
+    // Whether the history row of the item is this center's to write (it is listed,
+    // or ended this turn).
+    bool keepsHistoryOf(const CLXDriveModel& row) const;
 
     // ---- Actions, each reaching the item's drive through its manager
     // Removes a row: an upload or download is cancelled first; every kind loses its

@@ -18,6 +18,7 @@
 #include "ui/controls/HoverButton.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
+#include "ui/shell/CLXMainViewController.h"
 #include "ui/transfers/CLXTransferProgressView.h"
 #include "ui/transfers/CLXTransferViewController.h"
 #include "ui/transfers/TransferListModel.h"
@@ -26,6 +27,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -272,11 +274,28 @@ TEST_F(TransferListTest, ItemsReachTheirRowsAndFollowTheDriveToTheirEndsAndBackF
     EXPECT_EQ(finished, (QList<TransferState>{TransferState::Downloaded, TransferState::Uploaded}));
     EXPECT_FALSE(controller->transferCenter()->isObserving(controller->downLoadAryM()[0].get()));
 
+    // The restored failure retried once its file exists lands in the folder it was
+    // to go to (the drive numbers a name an earlier run held).
+    const TransferItem restoredFailure = controller->downLoadAryM()[0];
+    const QString target = missing->localPath();
+    dropbox->addFileWithContent("/Docs/gone.pdf", "found again");
+    showTab(CLXTransferViewController::kDownloadTab);
+    auto* retryRow = qobject_cast<TransferDownTableCellView*>(hoveredRow(restoredFailure));
+    ASSERT_NE(retryRow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return retryRow->reDownLoad->isVisible(); }, 2000));
+    click(retryRow->reDownLoad);
+    ASSERT_TRUE(waitFor([&] { return restoredFailure->state() == TransferState::Downloaded; }));
+    ASSERT_TRUE(waitFor([&] { return controller->completeAryM().size() == 3; }));
+    EXPECT_EQ(QFileInfo(restoredFailure->localPath()).path(), QFileInfo(target).path());
+    QFile landed(restoredFailure->localPath());
+    ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(landed.readAll(), "found again");
+
     // The finished download is revealed; a finished upload has no find button.
     showTab(CLXTransferViewController::kCompleteTab);
     TransferItem restoredDone;
     for (const auto& item : controller->completeAryM())
-        if (item->state() == TransferState::Downloaded)
+        if (item->fileName() == "report.pdf")
             restoredDone = item;
     auto* doneRow = qobject_cast<TransferCompleteTableCellView*>(hoveredRow(restoredDone));
     ASSERT_NE(doneRow, nullptr);
@@ -391,6 +410,18 @@ TEST_F(TransferListTest, ClearAllAsksFirstAndClearsOnlyTheListShown)
     EXPECT_FALSE(historyHas(failed->fileHistoryID()));
     EXPECT_TRUE(historyHas(kept->fileHistoryID()));
     EXPECT_TRUE(QFileInfo::exists(kept->localPath()));
+}
+
+TEST_F(TransferListTest, TheMainViewKeepsOnePaneInTheHubAndShowsIt)
+{
+    auto main = std::make_unique<CLXMainViewController>(nullptr);
+    CLXTransferViewController* pane = main->transferViewController();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(CLXTransferViewController::fromHub(), pane);
+    click(main->transferBtn());
+    EXPECT_EQ(main->contentBox()->currentWidget(), pane);
+    main->releaseData();
+    EXPECT_EQ(CLXTransferViewController::fromHub(), nullptr);
 }
 
 // ---- Without a drive
