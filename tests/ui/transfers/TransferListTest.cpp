@@ -335,6 +335,15 @@ TEST_F(TransferListTest, PauseResumeCancelAndRetryReachTheDrive)
     click(second->closeButton);
     EXPECT_FALSE(controller->downLoadAryM().contains(two));
     ASSERT_TRUE(waitFor([&] { return two->state() == TransferState::DownloadCancelled; }));
+    // Each action told the usage service, with the drive's type.
+    ASSERT_TRUE(waitFor([&] {
+        QStringList actions;
+        for (const auto& hit : cloud.requestsTo("/analytics/collect")) {
+            if (hit.param("ec") == "Download" && hit.param("cd2") == "dropbox")
+                actions << QString::fromStdString(hit.param("ea"));
+        }
+        return actions.count("Pause") == 2 && actions.count("Cancel") == 1;
+    }, 10000));
     dropbox->setDownloadPace(std::chrono::milliseconds(0));
     ASSERT_TRUE(waitFor([&] { return one->state() == TransferState::Downloaded; }));
     EXPECT_EQ(QFileInfo(one->localPath()).size(), kSize);
