@@ -70,6 +70,47 @@ def svg(width, height, glyph, colour, plate, glyph_size=16, plate_radius=5):
     return "".join(parts)
 
 
+# The transfer list: row buttons (24 x 24), direction marks (normal and failed,
+# "2"), the small images in the middle of the progress ring, and the empty list.
+TRANSFER_BUTTONS = {
+    "delete": CLOSE,
+    "pause": '<path d="M6 4v8M10 4v8"/>',
+    "start": '<path d="M5.5 3.5v9l7-4.5z"/>',
+    "refresh": GLYPHS["refresh"],
+    "complete": '<circle cx="8" cy="8" r="6.2"/><path d="m5.2 8.2 2 2 3.8-4"/>',
+    "find": '<circle cx="7" cy="7" r="4.4"/><path d="m10.3 10.3 3.4 3.4"/>',
+}
+TRANSFER_MARKS = {
+    "up": '<path d="M8 13V3.4M4.4 7 8 3.4 11.6 7"/>',
+    "down": '<path d="M8 3v9.6M4.4 9 8 12.6 11.6 9"/>',
+}
+
+
+def transfer_images():
+    written = 0
+    for name, glyph in TRANSFER_BUTTONS.items():
+        colour = "#E5484D" if name == "delete" else "#2C7BE5"
+        with open(os.path.join(OUT, f"transfer_{name}.svg"), "w") as f:
+            f.write(svg(24, 24, glyph, colour, None, glyph_size=14))
+        written += 1
+    for name, glyph in TRANSFER_MARKS.items():
+        for suffix, colour in (("", "#8A9099"), ("2", "#E5484D")):
+            with open(os.path.join(OUT, f"transfer_{name}{suffix}.svg"), "w") as f:
+                f.write(svg(24, 24, glyph, colour, None, glyph_size=14))
+            written += 1
+    for name, glyph in (("download", TRANSFER_MARKS["down"]), ("upload", TRANSFER_MARKS["up"])):
+        with open(os.path.join(OUT, f"transfer_{name}.svg"), "w") as f:
+            f.write(svg(12, 12, glyph, "#2C7BE5", None, glyph_size=10))
+        written += 1
+    with open(os.path.join(OUT, "transfer_nodata.svg"), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="96" height="80" viewBox="0 0 96 80">'
+                '<rect x="8" y="14" width="80" height="56" rx="8" fill="#F2F5FA" stroke="#D5DCE6" stroke-width="2"/>'
+                '<path d="M34 42 48 28l14 14M48 29v26" fill="none" stroke="#9AA8BC" stroke-width="3" '
+                'stroke-linecap="round" stroke-linejoin="round"/></svg>\n')
+    written += 1
+    return written
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     written = 0
@@ -95,6 +136,7 @@ def main():
                     f'<path d="M4 4l4 4M8 4l-4 4" fill="none" stroke="{colour}" stroke-width="1.4" '
                     'stroke-linecap="round"/></svg>\n')
         written += 1
+    written += transfer_images()
     print(f"{written} images written to {os.path.relpath(OUT, ROOT)}", file=sys.stderr)
 
 

@@ -9,6 +9,7 @@
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/ShellStandIns.h"
+#include "ui/transfers/CLXTransferViewController.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -60,6 +61,10 @@ void CLXMainViewController::awakeFromNib()
     m_lockBtn->setObjectName(QStringLiteral("lockBtn"));
     m_lockBtn->setHidden(CLXCloudManager::singleton().isThirdLogin());
     connect(m_lockBtn, &QPushButton::clicked, this, &CLXMainViewController::lockWindow);
+    m_transferBtn = new QPushButton(LocalizedText(QStringLiteral("Main_Transfers")), left);
+    m_transferBtn->setObjectName(QStringLiteral("transferBtn"));
+    connect(m_transferBtn, &QPushButton::clicked, this, &CLXMainViewController::showTransferView);
+    column->addWidget(m_transferBtn);
     column->addWidget(m_lockBtn);
     row->addWidget(left);
     m_contentBox = new QStackedWidget(this);
@@ -81,6 +86,11 @@ void CLXMainViewController::awakeFromNib()
     m_contentBox->setCurrentWidget(mainPage);
     mainPage->cloudDriveDetailSwitch(home);
     m_cloudViewDic.insert(MainPage, mainPage);
+
+    // One transfer list per sign-in, reachable through the hub before it is shown.
+    m_transferViewController = new CLXTransferViewController(m_contentBox);
+    m_contentBox->addWidget(m_transferViewController);
+    CLXCloudManager::singleton().setTransferViewController(m_transferViewController);
 
     // One manager per linked drive, each asked once for its account details.
     CLXCloudManager& hub = CLXCloudManager::singleton();
@@ -115,6 +125,8 @@ void CLXMainViewController::releaseData()
         return;
     m_released = true;
     m_observers.removeAll();
+    if (CLXCloudManager::singleton().transferViewController() == m_transferViewController)
+        CLXCloudManager::singleton().setTransferViewController(nullptr);
     // Later: this may run from inside one of the alert's own buttons.
     if (m_alertViewController)
         m_alertViewController->deleteLater();
@@ -200,6 +212,12 @@ void CLXMainViewController::backMainWindowAlertViewBtnDown()
     CLXCloudManager::singleton().logoutAccount();
     if (m_delegate)
         m_delegate->backLoginView(true);
+}
+
+void CLXMainViewController::showTransferView()
+{
+    if (m_transferViewController)
+        m_contentBox->setCurrentWidget(m_transferViewController);
 }
 
 void CLXMainViewController::lockWindow()

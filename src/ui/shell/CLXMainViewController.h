@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/mainpage/CLXMainPageSlots.h"
+#include "ui/transfers/CLXTransferViewController.h"
 
 #include <QMap>
 #include <QPointer>
@@ -17,6 +18,7 @@ class BaseDrive;
 class CLXMainNavigationView;
 class CLXMainPageViewController;
 class CLXShellPage;
+
 class QPushButton;
 
 class CLXMainViewController : public QWidget, public CLXAlertViewDelegate, public CLXMainPageDelegate {
@@ -36,6 +38,8 @@ public:
     void backMainWindow();
     void backMainWindowAlertViewBtnDown() override;
     void lockWindow();
+    // The transfer list pane in the content box.
+    void showTransferView();
 
     // CLXMainPageDelegate
     bool respondsToGotoAddCloudView() const override { return true; }
@@ -45,6 +49,8 @@ public:
     QWidget* windowTopBtnView() const { return m_windowTopBtnView; }
     QStackedWidget* contentBox() const { return m_contentBox; }
     QPushButton* lockBtn() const { return m_lockBtn; }
+    QPushButton* transferBtn() const { return m_transferBtn; }
+    CLXTransferViewController* transferViewController() const { return m_transferViewController; }
     CLXAlertViewController* alertViewController() const { return m_alertViewController; }
     const QMap<QString, QPointer<QWidget>>& cloudViewDic() const { return m_cloudViewDic; }
     CLXMainPageViewController* mainPage() const;
@@ -60,6 +66,8 @@ private:
     CLXMainNavigationView* m_navigationView = nullptr;
     QStackedWidget* m_contentBox = nullptr;
     QPushButton* m_lockBtn = nullptr;
+    QPushButton* m_transferBtn = nullptr;
+    QPointer<CLXTransferViewController> m_transferViewController;
     QPointer<CLXAlertViewController> m_alertViewController;
     QMap<QString, QPointer<QWidget>> m_cloudViewDic;
     NotificationObservers m_observers;
