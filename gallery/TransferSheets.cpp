@@ -127,7 +127,7 @@ QWidget* pane()
     auto* page = new Page("Transfer list", {"downloads", "empty uploads"});
     auto* list = new CLXTransferViewController;
     list->resize(760, 420);
-    list->addNewDownloadAry({item("Holiday photos", TransferState::Idle, 0, true, true),
+    list->addNewDownloadAry(TransferItems{item("Holiday photos", TransferState::Idle, 0, true, true),
                              item("report.pdf", TransferState::Idle, 0, true),
                              item("video.mp4", TransferState::Idle, 0, true)});
     const auto& downloads = list->downLoadAryM();

@@ -71,7 +71,7 @@ public:
         folder->setDriveID(m_manager->baseDrive()->driveID());
         folder->setDriveType(m_manager->baseDrive()->driveType());
         // What a page does: the transfer list first, then the manager.
-        transfers->addNewDownloadAry({folder});
+        transfers->addNewDownloadAry(TransferItems{folder});
         m_manager->downloadItems({folder});
         main->showTransferView();
         transfers->switchView(transfers->downLoadBtn);

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/controls/CLXCanClickText.h"
 #include "ui/controls/CLXTableViewListener.h"
+#include "ui/pages/CLXPageTypes.h"
 #include "ui/transfers/CLXTransferPopoverController.h"
 #include "ui/transfers/TransferCenter.h"
 
@@ -28,6 +29,7 @@ class TransferListModel;
 class TransferTableCellView;
 
 class CLXTransferViewController : public QWidget,
+                                  public CLXTransferReceiver,
                                   public CLXTableViewSource,
                                   public CLXTransferPopoverDelegate,
                                   public CLXCanClickTextDelegate {
@@ -53,6 +55,9 @@ public:
     // Intake, as the center's.
     void addNewUploadAry(const TransferItems& items) { m_center->addNewUploadAry(items); }
     void addNewDownloadAry(const TransferItems& items) { m_center->addNewDownloadAry(items); }
+    // What a file page hands over before the manager starts the transfers.
+    void addNewUploadAry(const DriveItemList& items) override { m_center->addNewUploadAry(rowsOf(items)); }
+    void addNewDownloadAry(const DriveItemList& items) override { m_center->addNewDownloadAry(rowsOf(items)); }
     const TransferItems& upLoadAryM() const { return m_center->upLoadAryM(); }
     const TransferItems& downLoadAryM() const { return m_center->downLoadAryM(); }
     const TransferItems& completeAryM() const { return m_center->completeAryM(); }
@@ -110,6 +115,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The list shows rows: transfer items that are no rows (none today) are left out.
+    static TransferItems rowsOf(const DriveItemList& items)
+    {
+        TransferItems rows;
+        for (const auto& item : items) {
+            if (auto row = std::dynamic_pointer_cast<CLXDriveModel>(item))
+                rows.append(row);
+        }
+        return rows;
+    }
+
     void configBtnAndTextFiled();
     void configBottomTitle();
     void scheduleListRefresh();

@@ -213,8 +213,8 @@ TEST_F(TransferListTest, ItemsReachTheirRowsAndFollowTheDriveToTheirEndsAndBackF
 
     // What a screen does: the list first, then the manager.
     dropbox->holdTransfers(true);
-    controller->addNewDownloadAry({done, missing});
-    controller->addNewUploadAry({upload});
+    controller->addNewDownloadAry(TransferItems{done, missing});
+    controller->addNewUploadAry(TransferItems{upload});
     EXPECT_EQ(done->currentProgressStr(), LocalizedText("transfer_waiting"));
     EXPECT_TRUE(done->isDownLoad());
     EXPECT_FALSE(upload->isDownLoad());
@@ -313,7 +313,7 @@ TEST_F(TransferListTest, PauseResumeCancelAndRetryReachTheDrive)
     auto two = cloudItem("/Big/two.bin");
     auto later = cloudItem("/Big/three.bin");
     dropbox->setDownloadPace(std::chrono::milliseconds(20));
-    controller->addNewDownloadAry({one, two, later});
+    controller->addNewDownloadAry(TransferItems{one, two, later});
     manager()->downloadItems({one, two, later});
     showTab(CLXTransferViewController::kDownloadTab);
     ASSERT_TRUE(waitFor([&] { return one->state() == TransferState::Downloading; }));
@@ -365,7 +365,7 @@ TEST_F(TransferListTest, PauseResumeCancelAndRetryReachTheDrive)
     // An upload whose source went away: the alert, and the row stays failed.
     auto up = localItem("draft.txt", "draft");
     dropbox->setStorageFull(true);
-    controller->addNewUploadAry({up});
+    controller->addNewUploadAry(TransferItems{up});
     manager()->uploadItems({up});
     ASSERT_TRUE(waitFor([&] { return up->state() == TransferState::UploadFailed; }));
     dropbox->setStorageFull(false);
@@ -389,7 +389,7 @@ TEST_F(TransferListTest, ClearAllAsksFirstAndClearsOnlyTheListShown)
     dropbox->addFileWithContent("/C/kept.txt", "kept");
     auto kept = cloudItem("/C/kept.txt");
     auto failed = cloudItem("/C/none.txt");
-    controller->addNewDownloadAry({kept, failed});
+    controller->addNewDownloadAry(TransferItems{kept, failed});
     manager()->downloadItems({kept, failed});
     ASSERT_TRUE(waitFor([&] { return kept->fileHistoryID() != 0 && failed->fileHistoryID() != 0; }));
     QCoreApplication::processEvents();
