@@ -5,6 +5,7 @@
 #include "hub/CLXCloudEntity.h"
 #include "platform/NotificationCenter.h"
 #include "ui/dialogs/CLXAlertViewController.h"
+#include "ui/sidebar/SidebarDelegates.h"
 
 #include <QMap>
 #include <QPointer>
@@ -13,11 +14,14 @@
 
 class AppDelegate;
 class BaseDrive;
+class CLXHeadImageButton;
 class CLXMainNavigationView;
+class CLXMainViewChrome;
+class CLXMenuButton;
 class CLXShellPage;
 class QPushButton;
 
-class CLXMainViewController : public QWidget, public CLXAlertViewDelegate {
+class CLXMainViewController : public QWidget, public CLXAlertViewDelegate, public CloudNavigationDelegate {
     Q_OBJECT
 public:
     explicit CLXMainViewController(AppDelegate* delegate, QWidget* parent = nullptr);
@@ -28,7 +32,10 @@ public:
     static const QString MainPage;     // "Account_Main_Page"
 
     void releaseData();
-    void cloudNavigationSwitch(const CLXCloudEntityPtr& entity, QWidget* button = nullptr);
+    void cloudNavigationSwitch(const CLXCloudEntityPtr& entity, QWidget* button = nullptr) override;
+    // Tips of the sidebar's and the lock button, drawn by the chrome.
+    void showToolTip(QWidget* sender, const QString& toolTip) override;
+    void toolTipViewClose() override;
     void addCloudBtn(const std::shared_ptr<BaseDrive>& drive, bool animate);
     void removeCloudofViewController(const QString& driveID);
     void backMainWindow();
@@ -38,7 +45,10 @@ public:
     CLXMainNavigationView* navigationView() const { return m_navigationView; }
     QWidget* windowTopBtnView() const { return m_windowTopBtnView; }
     QStackedWidget* contentBox() const { return m_contentBox; }
-    QPushButton* lockBtn() const { return m_lockBtn; }
+    QPushButton* lockBtn() const;
+    CLXHeadImageButton* headButton() const { return m_headButton; }
+    // Tips, more-clouds popover, account menu and the bottom prompt bar.
+    CLXMainViewChrome* chrome() const { return m_chrome; }
     CLXAlertViewController* alertViewController() const { return m_alertViewController; }
     const QMap<QString, QPointer<CLXShellPage>>& cloudViewDic() const { return m_cloudViewDic; }
 
@@ -52,7 +62,9 @@ private:
     QWidget* m_windowTopBtnView = nullptr;
     CLXMainNavigationView* m_navigationView = nullptr;
     QStackedWidget* m_contentBox = nullptr;
-    QPushButton* m_lockBtn = nullptr;
+    CLXMenuButton* m_lockBtn = nullptr;
+    CLXHeadImageButton* m_headButton = nullptr;
+    CLXMainViewChrome* m_chrome = nullptr;
     QPointer<CLXAlertViewController> m_alertViewController;
     QMap<QString, QPointer<CLXShellPage>> m_cloudViewDic;
     NotificationObservers m_observers;

@@ -7,7 +7,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -121,40 +120,6 @@ void CLXLoginViewController::unlock()
     unlockField->clear();
     if (m_delegate)
         m_delegate->changeWindowFrame(true);
-}
-
-// ---- Sidebar
-
-CLXMainNavigationView::CLXMainNavigationView(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("CLXMainNavigationView"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 0, 8, 8);
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("cloudList"));
-    column->addWidget(m_list);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (m_delegate && row >= 0 && row < m_entities.size())
-            m_delegate->cloudNavigationSwitch(m_entities[row]);
-    });
-}
-
-void CLXMainNavigationView::addRelationCloudButton(const CLXCloudEntityPtr& entity, bool)
-{
-    m_entities.append(entity);
-    const QString email = entity->email();
-    m_list->addItem(email.isEmpty() ? entity->name() : QStringLiteral("%1\n%2").arg(entity->name(), email));
-}
-
-void CLXMainNavigationView::removeRelationCloudButton(const QString& driveID)
-{
-    for (int i = 0; i < m_entities.size(); ++i) {
-        if (m_entities[i]->driveID() == driveID) {
-            m_entities.removeAt(i);
-            delete m_list->takeItem(i);
-            return;
-        }
-    }
 }
 
 // ---- Pages

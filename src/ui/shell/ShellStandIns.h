@@ -1,5 +1,5 @@
 #pragma once
-// The least of the sign-in view, the sidebar, the main page and the add-cloud page
+// The least of the sign-in view, the main page and the add-cloud page
 // that lets the window run until their own screens arrive.
 
 #include "hub/CLXCloudEntity.h"
@@ -11,7 +11,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QListWidget;
 class AppDelegate;
 class CLXMainViewController;
 
@@ -39,23 +38,6 @@ private:
     QWidget* m_unlockForm = nullptr;
     bool m_waiting = false;
     NotificationObservers m_observers;
-};
-
-// The sidebar: one row per linked cloud.
-class CLXMainNavigationView : public QWidget {
-    Q_OBJECT
-public:
-    explicit CLXMainNavigationView(QWidget* parent = nullptr);
-    void setDelegate(CLXMainViewController* delegate) { m_delegate = delegate; }
-    void addRelationCloudButton(const CLXCloudEntityPtr& entity, bool animate);
-    void removeRelationCloudButton(const QString& driveID);
-    QList<CLXCloudEntityPtr> entities() const { return m_entities; }
-    QListWidget* list() const { return m_list; }
-
-private:
-    QPointer<CLXMainViewController> m_delegate;
-    QListWidget* m_list = nullptr;
-    QList<CLXCloudEntityPtr> m_entities;
 };
 
 // A page in the main view's content box.
