@@ -4,6 +4,7 @@
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/LocalizedText.h"
+#include "core/SkinPalette.h"
 #include "hub/CLXCloudManager.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/shell/AppDelegate.h"
@@ -51,6 +52,10 @@ void CLXMainViewController::awakeFromNib()
     auto* left = new QWidget(this);
     left->setObjectName(QStringLiteral("sidebarColumn"));
     left->setFixedWidth(70);
+    left->setAutoFillBackground(true);
+    QPalette page = left->palette();
+    page.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
+    left->setPalette(page);
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -141,8 +141,13 @@ void CLXMenuButton::drawContent(QPainter& painter)
     // redraws leave them alone.
     m_displayPending = false;
     if (m_isClick) {
-        if (m_backgroundLayer->isHidden())
+        if (m_backgroundLayer->isHidden()) {
+            // Selected in code rather than pressed: no press animation will bring the
+            // disc to full size, so it shows at full size at once.
+            if (!m_isDown)
+                m_backgroundLayer->removeAnimationForKey(QStringLiteral("enter"));
             m_backgroundLayer->setHidden(false);
+        }
         m_myLayer2->setContents(Bundle::imageNamed(m_clickImageName));
     } else {
         m_myLayer2->setContents(Bundle::imageNamed(m_normalImageName));
