@@ -14,12 +14,14 @@
 #include "hub/CLXCloudManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "ui/controls/CLXBorderRectAndColorView.h"
 #include "ui/controls/CLXBottomPromptView.h"
 #include "ui/controls/CLXDrawImageBtn.h"
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/DesignGeometry.h"
+#include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
@@ -202,6 +204,8 @@ protected:
 
     void SetUp() override
     {
+        // What the program installs at start: pointer events told to the whole program.
+        InputBroadcast::install();
         ASSERT_TRUE(cloud.start());
         server = std::make_unique<fakecloud::AccountServer>(cloud);
         Endpoints::setOverrideBase(QString::fromStdString(cloud.baseUrl()));
@@ -232,6 +236,7 @@ protected:
         server.reset();
         cloud.stop();
         Endpoints::setOverrideBase({});
+        InputBroadcast::uninstall();
     }
 
     // A user with drives "Drive 1" ... "Drive n" (Dropbox and Google Drive in turn).
@@ -431,6 +436,42 @@ TEST_F(SidebarShellTest, HoveringAButtonShowsItsBubbleBesideIt)
     uitest::moveTo(drive);
     QCoreApplication::processEvents();
     EXPECT_EQ(chrome->toolTopShadowsView(), nullptr);
+}
+
+TEST_F(SidebarShellTest, TheAccountMenuHangsBelowTheAvatarAndClosesOnAClickElsewhere)
+{
+    QStringList opened;
+    Workspace::setRecorder([&](Workspace::Action, const QString& address) { opened << address; });
+    CLXMainViewController* main = signIn(addUser("ann@example.com", 1));
+    ASSERT_NE(main, nullptr);
+    CLXMainViewChrome* chrome = main->chrome();
+    click(main->headButton());
+    ASSERT_TRUE(chrome->isOpenMenu());
+    CLXMainPageMenuView* panel = chrome->mainPageMenuView();
+    const QRect head = inMain(main->headButton(), main);
+    EXPECT_EQ(panel->geometry(), QRect(head.x(), head.bottom() + 1 + 2, 238, 326));
+    EXPECT_EQ(chrome->menuItems()[0]->geometry(), QRect(5, 326 - 208 - 108, 228, 108));
+    EXPECT_EQ(chrome->menuItems()[5]->geometry(), QRect(5, 326 - 8 - 40, 228, 40));
+    EXPECT_EQ(chrome->menuItems()[0]->nameTextView()->normalString(), "Ann");
+
+    // A press in the shadow margin keeps it; one in the content closes it.
+    QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(2, 100));
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(2, 100));
+    EXPECT_TRUE(chrome->isOpenMenu());
+    click(main->contentBox());
+    EXPECT_FALSE(chrome->isOpenMenu());
+    EXPECT_FALSE(panel->isVisible());
+
+    // The avatar toggles it; a row acts on a click, and the second click of a double
+    // click does nothing more.
+    click(main->headButton());
+    click(main->headButton());
+    EXPECT_FALSE(chrome->isOpenMenu());
+    click(main->headButton());
+    uitest::doubleClick(chrome->menuItems()[3]);
+    EXPECT_FALSE(chrome->isOpenMenu());
+    EXPECT_EQ(opened, QStringList{LocalizedText("guide_url")});
+    Workspace::setRecorder({});
 }
 
 TEST_F(SidebarShellTest, SignOutAsksMoreWhileADownloadWaitsAndOkCancelsItFirst)
