@@ -449,7 +449,8 @@ void CLXMainNavigationView::switchView(QObject* sender)
         } else {
             menu->setIsClick(true);
             entity = menu->cloudEntity();
-            if (menu->isDown() && menu->toolTipStr() == LocalizedText(QStringLiteral("TopControl_NewCloud"))) {
+            if (menu->isDown() && !menu->toolTipStr().isEmpty()
+                && menu->toolTipStr() == LocalizedText(QStringLiteral("TopControl_NewCloud"))) {
                 UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()}});
                 UsageTracker::event(TrackerEventCategory::CloudManage, TrackerEventAction::Add, TrackerLabelKind::Text,
                                     QStringLiteral("addcloud"), 0, UsageTracker::getCustomDictionary());
