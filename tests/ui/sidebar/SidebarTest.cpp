@@ -8,6 +8,7 @@
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "CloudAPI/transfer/DownLoader.h"
 #include "core/Endpoints.h"
+#include "core/CLXSoftWareInfo.h"
 #include "core/LocalizedText.h"
 #include "emulator/AccountServer.h"
 #include "emulator/FakeCloud.h"
@@ -17,14 +18,18 @@
 #include "platform/Workspace.h"
 #include "ui/controls/CLXBorderRectAndColorView.h"
 #include "ui/controls/CLXBottomPromptView.h"
+#include "ui/controls/CLXCustomTextFiled.h"
 #include "ui/controls/CLXDrawImageBtn.h"
 #include "ui/controls/CLXGridientButton.h"
+#include "ui/controls/CLXLoginButton.h"
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/DesignGeometry.h"
 #include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
+#include "ui/login/CLXLoginViewController.h"
+#include "ui/login/CLXSecireTextField.h"
 #include "ui/shell/ShellStandIns.h"
 #include "ui/sidebar/CLXAccountMenuViews.h"
 #include "ui/sidebar/CLXDrawOneImageBtn.h"
@@ -221,6 +226,8 @@ protected:
         });
         UserDefaults::standard().setObject("windowWidth", 1080);
         UserDefaults::standard().setObject("windowHeight", 640);
+        // A later run: the sign-in form shows first.
+        CLXSoftWareInfo::singleton().setIsFirstRun(false);
         delegate = std::make_unique<AppDelegate>();
         delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(waitFor([&] { return delegate->window()->isVisible(); }));
@@ -265,9 +272,9 @@ protected:
     {
         CLXLoginViewController* login = delegate->loginViewController();
         login->addLoginViewOrUnlockView(true);
-        login->emailField->setText(QString::fromStdString(email));
-        login->passwordField->setText("secret-pw");
-        click(login->loginButton);
+        login->accountTextField->setText(QString::fromStdString(email));
+        login->secireTextField->setText("secret-pw");
+        click(login->signInButton);
         if (!waitFor([&] { return delegate->mainViewController() != nullptr; }))
             return nullptr;
         waitFor([&] { return delegate->contentSize().width() >= 1080; });
