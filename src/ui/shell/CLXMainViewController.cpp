@@ -114,6 +114,9 @@ void CLXMainViewController::awakeFromNib()
 
     auto home = std::make_shared<CLXCloudEntity>();
     home->setCategoryCloudEnum(0);
+    // The main page's transfer panel is the transfer list; the page keeps it in the hub.
+    CLXMainPageSlots::setTransferListFactory(
+        [](CLXMainPageViewController*) -> QWidget* { return new CLXTransferViewController(); });
     auto* mainPage = new CLXMainPageViewController(this, home, m_contentBox);
     m_contentBox->addWidget(mainPage);
     m_contentBox->setCurrentWidget(mainPage);
@@ -121,9 +124,8 @@ void CLXMainViewController::awakeFromNib()
     m_cloudViewDic.insert(MainPage, mainPage);
 
     // One transfer list per sign-in, reachable through the hub before it is shown.
-    m_transferViewController = new CLXTransferViewController(m_contentBox);
-    m_contentBox->addWidget(m_transferViewController);
-    CLXCloudManager::singleton().setTransferViewController(m_transferViewController);
+    m_transferViewController = qobject_cast<CLXTransferViewController*>(
+        CLXCloudManager::singleton().transferViewController());
 
     // One manager per linked drive, each asked once for its account details.
     CLXCloudManager& hub = CLXCloudManager::singleton();
@@ -270,8 +272,13 @@ void CLXMainViewController::backMainWindowAlertViewBtnDown()
 
 void CLXMainViewController::showTransferView()
 {
-    if (m_transferViewController)
-        m_contentBox->setCurrentWidget(m_transferViewController);
+    CLXMainPageViewController* page = mainPage();
+    if (!page || !m_transferViewController)
+        return;
+    m_contentBox->setCurrentWidget(page);
+    // The panel slides in over the page; a second press leaves it there.
+    if (!m_transferViewController->isVisible())
+        page->showOrCloseTransferView();
 }
 
 void CLXMainViewController::lockWindow()

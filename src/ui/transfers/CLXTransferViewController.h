@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/controls/CLXCanClickText.h"
 #include "ui/controls/CLXTableViewListener.h"
+#include "ui/mainpage/CLXMainPageSlots.h"
 #include "ui/pages/CLXPageTypes.h"
 #include "ui/transfers/CLXTransferPopoverController.h"
 #include "ui/transfers/TransferCenter.h"
@@ -30,6 +31,7 @@ class TransferTableCellView;
 
 class CLXTransferViewController : public QWidget,
                                   public CLXTransferReceiver,
+                                  public CLXListPanel,
                                   public CLXTableViewSource,
                                   public CLXTransferPopoverDelegate,
                                   public CLXCanClickTextDelegate {

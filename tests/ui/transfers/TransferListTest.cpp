@@ -18,6 +18,7 @@
 #include "ui/controls/HoverButton.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/shell/CLXMainViewController.h"
 #include "ui/transfers/CLXTransferProgressView.h"
 #include "ui/transfers/CLXTransferViewController.h"
@@ -427,8 +428,14 @@ TEST_F(TransferListTest, TheMainViewKeepsOnePaneInTheHubAndShowsIt)
     CLXTransferViewController* pane = main->transferViewController();
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(CLXTransferViewController::fromHub(), pane);
+    // It is the main page's transfer panel: the button slides it in over the page.
+    QWidget* view = main.get();
+    view->resize(1080, 640);
+    view->show();
     click(main->transferBtn());
-    EXPECT_EQ(main->contentBox()->currentWidget(), pane);
+    EXPECT_EQ(main->contentBox()->currentWidget(), static_cast<QWidget*>(main->mainPage()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, 5000));
+    EXPECT_TRUE(main->mainPage()->isAncestorOf(pane));
     main->releaseData();
     EXPECT_EQ(CLXTransferViewController::fromHub(), nullptr);
 }
