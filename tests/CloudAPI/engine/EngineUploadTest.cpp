@@ -7,6 +7,7 @@
 #include "CloudAPI/RequestAgent.h"
 #include "CloudAPI/transfer/FileUploadRequest.h"
 
+#include <QNetworkProxy>
 #include <QTemporaryDir>
 
 #include <mutex>
@@ -254,4 +255,44 @@ TEST(EngineUpload, RedirectIsFollowedWithTheBodyOnTheSameOriginOnly)
     auto elsewhere = uploadRequest(Kind::Bytes, cloud, "up/away", RequestMethod::Put, QString(), progress);
     EXPECT_EQ(runToEnd(elsewhere)->failures, 1);
     EXPECT_TRUE(other.requests().empty()) << "the other origin was contacted";
+}
+
+TEST(EngineUpload, GoesThroughTheProxyQtWouldTakeAndNoOther)
+{
+    FakeCloud proxy;
+    ASSERT_TRUE(proxy.start());
+    // A proxy receives the whole address as the request's target.
+    answer(proxy, "PUT", "http://.*/up/proxied", 200, "{}");
+    FakeCloud cloud;
+    ASSERT_TRUE(cloud.start());
+    answer(cloud, "PUT", "/up/direct", 200, "{}");
+
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    const QByteArray environment = qgetenv("http_proxy");
+    auto progress = std::make_shared<Progress>();
+
+    // Qt never takes a proxy to a loopback address: the upload goes to a name only
+    // the proxy reaches.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(proxy.port())));
+    auto proxied = uploadRequest(Kind::Bytes, cloud, "up/proxied", RequestMethod::Put, QString(), progress);
+    std::static_pointer_cast<ProbeRequest>(proxied)->base = "http://uploads.invalid";
+    EXPECT_EQ(runToEnd(proxied)->successes, 1);
+    const auto atProxy = proxy.requests();
+    ASSERT_EQ(atProxy.size(), 1u);
+    EXPECT_EQ(atProxy.front().path, "http://uploads.invalid/up/proxied");
+    EXPECT_TRUE(atProxy.front().body == payload().toStdString());
+
+    // Qt says no proxy: a proxy named in the environment is not taken either.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    qputenv("http_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(proxy.port()));
+    auto direct = uploadRequest(Kind::Bytes, cloud, "up/direct", RequestMethod::Put, QString(), progress);
+    EXPECT_EQ(runToEnd(direct)->successes, 1);
+    EXPECT_EQ(cloud.requestsTo("/up/direct").size(), 1u);
+    EXPECT_EQ(proxy.requests().size(), 1u);
+
+    if (environment.isNull())
+        qunsetenv("http_proxy");
+    else
+        qputenv("http_proxy", environment);
+    QNetworkProxy::setApplicationProxy(before);
 }
