@@ -57,6 +57,7 @@ std::optional<TransportError> errorForCode(CURLcode code, long connectCode)
     case CURLE_URL_MALFORMAT:
         return TransportError::urlError(TransportError::UnsupportedURL);
     case CURLE_READ_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:  // only the body's reader stops a transfer
         return TransportError(TransportError::RequestSerializationErrorDomain, TransportError::UnreadableBodyFile,
                               QStringLiteral("The file to upload cannot be read."));
     case CURLE_SEND_ERROR:

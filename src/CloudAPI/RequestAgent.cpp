@@ -147,6 +147,7 @@ private:
         bool cancelled = false;
         bool sendDelayOff = false;
         bool sending = false;  // with the body sender
+        std::shared_ptr<RequestProgress> sent;  // its progress, touched on the sender's thread only
         int retryCount = 0;
         RequestProgress upload;
         RequestProgress download;
@@ -343,9 +344,10 @@ private:
                 exchange.proxyPassword = proxy.password().toUtf8();
             }
         }
-        // One progress record for the whole flight: its userInfo is the caller's.
-        exchange.progress = [task = flight.task, progress = std::make_shared<RequestProgress>()](qint64 sent,
-                                                                                                  qint64 total) {
+        // One progress record for the whole flight, retries too: its userInfo is the caller's.
+        if (!flight.sent)
+            flight.sent = std::make_shared<RequestProgress>();
+        exchange.progress = [task = flight.task, progress = flight.sent](qint64 sent, qint64 total) {
             if (!task->uploadProgress)
                 return;
             progress->completedUnitCount = sent;
