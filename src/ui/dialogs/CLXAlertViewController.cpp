@@ -14,7 +14,9 @@
 #include "ui/controls/DesignGeometry.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
@@ -485,10 +487,54 @@ void CLXAlertViewController::showAlertSuperView(CLXAlertSuperView* host)
 
 // ---- Answers
 
+namespace {
+
+// While a blocking alert waits, only its own window takes the user's input: clicks,
+// keys and the wheel meant for any other window are dropped.
+class WindowInputLock : public QObject {
+public:
+    explicit WindowInputLock(QWidget* window) : m_window(window)
+    {
+        if (m_window)
+            qApp->installEventFilter(this);
+    }
+    ~WindowInputLock() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return m_window && widget && widget->window() != m_window;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
 int CLXAlertViewController::waitForAnswer()
 {
     QPointer<CLXAlertViewController> self(this);
     if (!m_endRunloop) {
+        const WindowInputLock lock(m_mainView ? m_mainView->window() : nullptr);
         QEventLoop loop;
         connect(this, &CLXAlertViewController::answered, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::DialogExec);

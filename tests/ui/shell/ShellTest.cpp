@@ -89,6 +89,32 @@ TEST_F(AlertTest, AConfirmationAnswersItsButtonAndFreesItsHost)
     }
 }
 
+TEST_F(AlertTest, WhileABlockingAlertWaitsOnlyItsWindowTakesInput)
+{
+    CLXAlertViewController alert;
+    CLXAlertSuperView* host = CLXAlertSuperView::takeFreeHost(window.widget());
+    ASSERT_NE(host, nullptr);
+    QWidget other;
+    other.resize(200, 100);
+    auto* button = new QPushButton("elsewhere", &other);
+    button->resize(120, 30);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    int elsewhereClicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++elsewhereClicks; });
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(waitFor([&] { return alert.promptAlertView2->isVisible(); }));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        click(alert.promptAlertOKBtn);
+    });
+    EXPECT_EQ(alert.showAlertTextWithCancelButtonWithOKButtonWithSuperView("Sign out?", "No", "Yes", host), 1);
+    EXPECT_EQ(elsewhereClicks, 0);
+    // Answered: the other window takes clicks again.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(elsewhereClicks, 1);
+}
+
 TEST_F(AlertTest, TwoAlertsSitInTwoHostsAndAThirdFindsNone)
 {
     CLXAlertViewController first, second;
