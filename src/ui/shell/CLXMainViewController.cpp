@@ -82,10 +82,6 @@ void CLXMainViewController::awakeFromNib()
     m_lockBtn->setDelegate(this);
     m_lockBtn->setHidden(CLXCloudManager::singleton().isThirdLogin());
     connect(m_lockBtn, &QPushButton::clicked, this, &CLXMainViewController::lockWindow);
-    m_transferBtn = new QPushButton(LocalizedText(QStringLiteral("Main_Transfers")), left);
-    m_transferBtn->setObjectName(QStringLiteral("transferBtn"));
-    connect(m_transferBtn, &QPushButton::clicked, this, &CLXMainViewController::showTransferView);
-    column->addWidget(m_transferBtn);
     column->addWidget(m_lockBtn);
     row->addWidget(left);
     m_contentBox = new QStackedWidget(this);

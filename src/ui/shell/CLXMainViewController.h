@@ -59,7 +59,6 @@ public:
     QWidget* windowTopBtnView() const { return m_windowTopBtnView; }
     QStackedWidget* contentBox() const { return m_contentBox; }
     QPushButton* lockBtn() const;
-    QPushButton* transferBtn() const { return m_transferBtn; }
     CLXTransferViewController* transferViewController() const { return m_transferViewController; }
     CLXHeadImageButton* headButton() const { return m_headButton; }
     // Tips, more-clouds popover, account menu and the bottom prompt bar.
@@ -79,7 +78,6 @@ private:
     CLXMainNavigationView* m_navigationView = nullptr;
     QStackedWidget* m_contentBox = nullptr;
     CLXMenuButton* m_lockBtn = nullptr;
-    QPushButton* m_transferBtn = nullptr;
     QPointer<CLXTransferViewController> m_transferViewController;
     CLXHeadImageButton* m_headButton = nullptr;
     CLXMainViewChrome* m_chrome = nullptr;

@@ -133,12 +133,18 @@ private:
             finish(m_screenshotPath, false);
             return;
         }
-        // The demonstration's photo folder.
-        auto folder = std::make_shared<CLXDriveModel>();
-        folder->setItemIDOrPath(QStringLiteral("/Photos"));
-        folder->setFileName(QStringLiteral("Photos"));
-        folder->setIsFolder(true);
-        loadDriveComplete(DriveResultList::fromRows({folder}), DriveEvent::FolderListing);
+        // Once the drive's account call is through, its token is the one the sign-in settled on.
+        const void* expected = drive.get();
+        m_observers.add(CloudHubNotification::RefreshLoginCloud, [this, expected](const Notification& note) {
+            if (note.sender != expected || m_folder)
+                return;
+            // The demonstration's photo folder.
+            auto folder = std::make_shared<CLXDriveModel>();
+            folder->setItemIDOrPath(QStringLiteral("/Photos"));
+            folder->setFileName(QStringLiteral("Photos"));
+            folder->setIsFolder(true);
+            loadDriveComplete(DriveResultList::fromRows({folder}), DriveEvent::FolderListing);
+        });
     }
 
     QPointer<AppDelegate> m_delegate;

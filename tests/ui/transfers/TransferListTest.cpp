@@ -428,11 +428,11 @@ TEST_F(TransferListTest, TheMainViewKeepsOnePaneInTheHubAndShowsIt)
     CLXTransferViewController* pane = main->transferViewController();
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(CLXTransferViewController::fromHub(), pane);
-    // It is the main page's transfer panel: the button slides it in over the page.
+    // It is the main page's transfer panel: it slides in over the page.
     QWidget* view = main.get();
     view->resize(1080, 640);
     view->show();
-    click(main->transferBtn());
+    main->showTransferView();
     EXPECT_EQ(main->contentBox()->currentWidget(), static_cast<QWidget*>(main->mainPage()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, 5000));
     EXPECT_TRUE(main->mainPage()->isAncestorOf(pane));

@@ -149,11 +149,20 @@ void ProviderDrive::performActionWithFreshTokens(std::function<void(TokenRefresh
         return;
     }
     auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
-    refreshQueue()->async([self, action = std::move(action)] {
-        const TokenRefreshOutcome outcome = self->refreshTokenWithDrive();
+    refreshQueue()->async([self, asked = accessToken(), action = std::move(action)] {
+        const TokenRefreshOutcome outcome =
+            self->renewedSince(asked) ? TokenRefreshOutcome::Refreshed : self->refreshTokenWithDrive();
         if (action)
             action(outcome);
     });
+}
+
+bool ProviderDrive::renewedSince(const QString& askedWith) const
+{
+    // A renewal queued before this one already brought a new token: asking again would
+    // only make the account server replace the token the requests in flight carry.
+    const QString now = accessToken();
+    return !now.isEmpty() && now != askedWith;
 }
 
 void ProviderDrive::performGuardedOperation(GuardedOperation operation, std::function<void()> perform,
@@ -170,8 +179,10 @@ void ProviderDrive::performGuardedOperation(GuardedOperation operation, std::fun
         return;
     }
     auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
-    refreshQueue()->async([self, operation, perform = std::move(perform), fail = std::move(fail)] {
-        const RefreshReport report = self->refreshTokenReport();
+    refreshQueue()->async([self, asked = accessToken(), operation, perform = std::move(perform),
+                           fail = std::move(fail)] {
+        const RefreshReport report =
+            self->renewedSince(asked) ? RefreshReport{TokenRefreshOutcome::Refreshed, nullptr} : self->refreshTokenReport();
         Dispatch::dispatchMain([self, operation, report, perform, fail] {
             switch (ProviderFreshness::reaction(self->m_kind, operation, report.outcome)) {
             case FreshnessReaction::Perform:

@@ -307,6 +307,8 @@ private:
         std::shared_ptr<DriveAPIResponse> failure;  // the renewal's failure, when it failed
     };
     RefreshReport refreshTokenReport();
+    // Whether the token changed after a call that found it due was queued.
+    bool renewedSince(const QString& askedWith) const;
     struct SendState;
     void startSend(const std::shared_ptr<BaseRequest>& request, const std::shared_ptr<SendState>& state);
     void renewAndSendAgain(const std::shared_ptr<BaseRequest>& request, const std::shared_ptr<SendState>& state);

@@ -107,7 +107,7 @@ TEST_F(FreshnessTest, SixtySecondsLeftRunsAtOnceAndLessRenewsFirst)
     EXPECT_EQ(drive->expirationDate().toSecsSinceEpoch(), *linked->expiresTimestamp);
 }
 
-TEST_F(FreshnessTest, ThreeChecksOnAnExpiringTokenRenewThreeTimesInTurn)
+TEST_F(FreshnessTest, ThreeChecksOnAnExpiringTokenShareOneRenewalInTurn)
 {
     auto drive = makeDrive(ProviderKind::OneDrive, QDateTime::currentDateTimeUtc().addSecs(10));
     std::mutex mutex;
@@ -125,8 +125,10 @@ TEST_F(FreshnessTest, ThreeChecksOnAnExpiringTokenRenewThreeTimesInTurn)
         },
         20000));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(refreshRequests().size(), 3u);
-    EXPECT_EQ(account->refreshCount(driveID), 3);
+    // The first renewal brought a new token: the two checks queued behind it use it rather
+    // than replace it under the requests that already carry it.
+    EXPECT_EQ(refreshRequests().size(), 1u);
+    EXPECT_EQ(account->refreshCount(driveID), 1);
 }
 
 TEST_F(FreshnessTest, ReplyNamingAnotherDriveChangesNothingAndTheOperationRuns)
