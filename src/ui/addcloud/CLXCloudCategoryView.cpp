@@ -12,6 +12,8 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 
 const QStringList kTitleKeys = {
@@ -26,9 +28,15 @@ QFont tabFont()
     return DesignFonts::font(QStringLiteral("Helvetica Neue"), 14);
 }
 
+qreal exactWidth(const QString& title)
+{
+    return StringHelper::calcuTextBounds(title, tabFont()).width();
+}
+
+// Spacing counts whole points; the tab itself keeps the fraction so its title is never cut.
 int titleWidth(const QString& title)
 {
-    return int(StringHelper::calcuTextBounds(title, tabFont()).width());
+    return int(exactWidth(title));
 }
 
 } // namespace
@@ -102,7 +110,7 @@ void CLXCloudCategoryView::placeTabs(int margin, const int widths[6])
     for (int position = 0; position < 6; ++position) {
         CLXSelectedButton* button = m_titleBtnDic.value(knownCategories()[position]);
         if (button) {
-            DesignGeometry::setDesignFrame(button, QRectF(x, 16, widths[position], 20));
+            DesignGeometry::setDesignFrame(button, QRectF(x, 16, std::ceil(exactWidth(button->buttonTitle())), 20));
             m_lineX[position] = int(x + (widths[position] - kLineWidth) / 2.0);
             button->show();
         } else {

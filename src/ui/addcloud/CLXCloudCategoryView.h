@@ -4,13 +4,13 @@
 // It lays itself out when made and again after a language change.
 
 #include "platform/NotificationCenter.h"
+#include "ui/controls/CLXSelectedButton.h"
 
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
-class CLXSelectedButton;
 class CLXWhiteView;
 
 class CLXCloudCategoryDelegate {

@@ -8,6 +8,7 @@
 #include "core/SkinPalette.h"
 #include "core/StringHelper.h"
 #include "core/TempHelper.h"
+#include "core/UsageTracker.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/iCloudLinkStore.h"
 #include "platform/Bundle.h"
@@ -222,6 +223,9 @@ bool CLXLowAddCloudViewController::textView(CLXCanClickText*, const QString& lin
 {
     if (link == LocalizedText(QStringLiteral("AddCloud_Others_Button_Content")))
         m_innerScrollArea->verticalScrollBar()->setValue(0);
+    UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()}});
+    UsageTracker::event(TrackerEventCategory::CloudManage, TrackerEventAction::Add, TrackerLabelKind::Text,
+                        QStringLiteral("addcloud"), 0, UsageTracker::getCustomDictionary());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "ui/addcloud/CLXCloudAuthorizeWindowController.h"
 #include "ui/addcloud/CLXCloudTableCellView.h"
 #include "ui/controls/CLXCanClickText.h"
+#include "ui/dialogs/CLXAlertViewController.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +21,6 @@
 class BaseDrive;
 class CLXAddCloudCatalogueView;
 class CLXAlertSuperView;
-class CLXAlertViewController;
 class CLXBorderRectAndColorView;
 class CLXFilpedView;
 class CLXScrollView;

@@ -256,6 +256,12 @@ TEST_F(AddCloudPageTest, BindingADropboxDriveThroughTheBrowserAddsItsRowSidebarB
     EXPECT_EQ(sidebarIDs().back(), newID);
     EXPECT_TRUE(waitFor([&] { return listHeights(page) == std::make_pair(180, 160); }));
 
+    // The same drive reported bound again (its token renewed): no second row.
+    QVariantMap again{{"id", newID}, {"service", "dropbox"}, {"token", "renewed"}};
+    NotificationCenter::defaultCenter().postNotification("Bind_Drive_Successed", nullptr, {}, again);
+    EXPECT_EQ(page->numberOfRowsInTableView(), 2);
+    EXPECT_EQ(CLXCloudManager::singleton().getBindDrive(newID)->accessToken(), "renewed");
+
     // A click on the row opens that drive's page.
     click(row);
     EXPECT_EQ(main->contentBox()->currentWidget(), static_cast<QWidget*>(main->mainPage()));
