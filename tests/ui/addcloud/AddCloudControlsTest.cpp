@@ -4,6 +4,7 @@
 
 #include "ui/UiTestSupport.h"
 
+#include "core/StringHelper.h"
 #include "core/TempHelper.h"
 #include "platform/UserDefaults.h"
 #include "ui/addcloud/CLXAddCloudAnimationView.h"
@@ -29,6 +30,11 @@ protected:
     void TearDown() override { UserDefaults::standard().removeObjectForKey("AppleLanguages"); }
 };
 
+int wholeWidth(const CLXSelectedButton* tab)
+{
+    return int(StringHelper::calcuTextBounds(tab->buttonTitle(), DesignFonts::font("Helvetica Neue", 14)).width());
+}
+
 struct CategoryRecorder : CLXCloudCategoryDelegate {
     QList<int> tags;
     void cloudCategory(CLXSelectedButton* tab) override { tags.append(tab->tag()); }
@@ -46,14 +52,17 @@ TEST_F(CloudCategoryViewTest, TabsAreCentredFiftyApartAndTheFirstKnownOneStartsS
         CLXCloudCategoryView bar(c.categories, 600);
         // Present tabs in the fixed order, 50 apart, the row centred.
         std::vector<QRectF> frames;
+        std::vector<int> widths; // whole points, as the spacing counts them
         for (const QString& name : CLXCloudCategoryView::knownCategories()) {
-            if (CLXSelectedButton* tab = bar.tab(name))
+            if (CLXSelectedButton* tab = bar.tab(name)) {
                 frames.push_back(DesignGeometry::designFrame(tab));
+                widths.push_back(wholeWidth(tab));
+            }
         }
         ASSERT_EQ(frames.size(), size_t(c.categories.size()));
         EXPECT_GT(frames.front().width(), 20);
         for (size_t i = 1; i < frames.size(); ++i)
-            EXPECT_EQ(frames[i].x(), frames[i - 1].right() + 50) << c.categories.join(",").toStdString();
+            EXPECT_EQ(frames[i].x(), frames[i - 1].x() + widths[i - 1] + 50) << c.categories.join(",").toStdString();
         EXPECT_NEAR(frames.front().x(), 600 - frames.back().right(), 2);
         EXPECT_EQ(frames.front().y(), 16);
         const QRectF line = DesignGeometry::designFrame(bar.selectLineView());
@@ -65,7 +74,7 @@ TEST_F(CloudCategoryViewTest, TabsAreCentredFiftyApartAndTheFirstKnownOneStartsS
         } else {
             const QRectF tab = DesignGeometry::designFrame(bar.tab(c.selected));
             EXPECT_TRUE(bar.tab(c.selected)->isSelect());
-            EXPECT_EQ(line.x(), int(tab.x() + (tab.width() - 62) / 2));
+            EXPECT_EQ(line.x(), int(tab.x() + (wholeWidth(bar.tab(c.selected)) - 62) / 2.0));
         }
     }
 }
