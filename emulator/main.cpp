@@ -2,6 +2,8 @@
 // emulated service on 127.0.0.1 until it is interrupted or terminated, and prints its
 // base address first (the value for NUBELINK_ENDPOINTS). With --demo it serves a demo
 // user with linked drives, and prints that user's e-mail and fresh password next.
+// The browser pages of a sign-in or a binding hand their message to the desktop
+// program's call-back port on 127.0.0.1 (58335, or --callback-port N).
 #include "emulator/Demo.h"
 #include "emulator/DropboxService.h"
 #include "emulator/Emulator.h"
@@ -19,8 +21,10 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: fakecloud [--demo] [--port N] [--https]\n"
-                 "  FAKECLOUD_DOWNLOAD_PACE_MS=N: Dropbox downloads pause N ms every 16 KiB\n";
+    std::cerr << "usage: fakecloud [--demo] [--port N] [--callback-port N] [--https]
+"
+                 "  FAKECLOUD_DOWNLOAD_PACE_MS=N: Dropbox downloads pause N ms every 16 KiB
+";
     return 2;
 }
 
@@ -37,19 +41,20 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     int port = 0;
+    int callbackPort = 58335;
     bool demo = false;
     fakecloud::Emulator::Options options;
     options.recordRequests = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--port" && i + 1 < argc) {
+        if ((arg == "--port" || arg == "--callback-port") && i + 1 < argc) {
             char* end = nullptr;
             const long value = std::strtol(argv[++i], &end, 10);
             if (!end || *end != '\0' || value < 0 || value > 65535) {
                 std::cerr << "fakecloud: bad port " << argv[i] << "\n";
                 return 2;
             }
-            port = int(value);
+            (arg == "--port" ? port : callbackPort) = int(value);
         } else if (arg == "--demo") {
             demo = true;
         } else if (arg == "--https") {
@@ -61,6 +66,7 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     fakecloud::Emulator emulator(options);
+    emulator.account().setCallbackPort(callbackPort);
     fakecloud::DemoUser user;
     if (demo)
         user = fakecloud::seedDemo(emulator);

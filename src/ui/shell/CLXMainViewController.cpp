@@ -6,6 +6,7 @@
 #include "core/LocalizedText.h"
 #include "core/SkinPalette.h"
 #include "hub/CLXCloudManager.h"
+#include "ui/addcloud/CLXLowAddCloudViewController.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/shell/AppDelegate.h"
@@ -20,6 +21,39 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// What the add-cloud page asks of the main view.
+class AddCloudPageBridge : public QObject, public CLXAddCloudPageDelegate {
+public:
+    AddCloudPageBridge(CLXMainViewController* main, AppDelegate* app) : QObject(main), m_main(main), m_app(app) {}
+    void addCloudBtn(const std::shared_ptr<BaseDrive>& drive, bool animate) override { m_main->addCloudBtn(drive, animate); }
+    void removeRelationCloudButton(const QString& driveID) override
+    {
+        m_main->navigationView()->removeRelationCloudButton(driveID);
+    }
+    void removeCloudofViewController(const QString& driveID) override { m_main->removeCloudofViewController(driveID); }
+    void gotoBindCloudView(const QString& driveID) override
+    {
+        for (const CLXCloudEntityPtr& entity : m_main->navigationView()->entities()) {
+            if (entity->driveID() == driveID)
+                return m_main->cloudNavigationSwitch(entity);
+        }
+    }
+    QWidget* alertContentView() const override { return m_app ? m_app->contentView() : nullptr; }
+
+private:
+    CLXMainViewController* m_main;
+    QPointer<AppDelegate> m_app;
+};
+
+QWidget* makeAddCloudPage(CLXMainViewController* main, AppDelegate* app, QWidget* parent)
+{
+    return new CLXLowAddCloudViewController(new AddCloudPageBridge(main, app), parent);
+}
+
+} // namespace
 
 const QString CLXMainViewController::AddCloudPage = QStringLiteral("Account_AddCloud_Page");
 const QString CLXMainViewController::MainPage = QStringLiteral("Account_Main_Page");
@@ -103,7 +137,7 @@ void CLXMainViewController::awakeFromNib()
     m_alertViewController = new CLXAlertViewController(this);
     m_alertViewController->setDelegate(this);
 
-    auto* addCloud = new CLXShellPage(QStringLiteral("Account_AddCloud_Page"), m_contentBox);
+    QWidget* addCloud = makeAddCloudPage(this, m_delegate, m_contentBox);
     m_contentBox->addWidget(addCloud);
     m_cloudViewDic.insert(AddCloudPage, addCloud);
     log.writeInfoLog(QStringLiteral("MainViewController awakeFromNib"));
@@ -168,6 +202,8 @@ void CLXMainViewController::releaseData()
             shellPage->releaseData();
         else if (auto* main = qobject_cast<CLXMainPageViewController*>(page))
             main->releaseData();
+        else if (auto* addCloud = qobject_cast<CLXLowAddCloudViewController*>(page))
+            addCloud->releaseData();
     }
     m_cloudViewDic.clear();
 }
@@ -205,7 +241,8 @@ void CLXMainViewController::show(const QString& key, const CLXCloudEntityPtr& en
     QPointer<QWidget> page = m_cloudViewDic.value(key);
     if (!page) {
         page = key == MainPage ? static_cast<QWidget*>(new CLXMainPageViewController(this, entity, m_contentBox))
-                               : new CLXShellPage(key, m_contentBox);
+               : key == AddCloudPage ? makeAddCloudPage(this, m_delegate, m_contentBox)
+                                     : new CLXShellPage(key, m_contentBox);
         m_contentBox->addWidget(page);
         m_cloudViewDic.insert(key, page);
     }
