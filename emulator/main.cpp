@@ -21,10 +21,8 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: fakecloud [--demo] [--port N] [--callback-port N] [--https]
-"
-                 "  FAKECLOUD_DOWNLOAD_PACE_MS=N: Dropbox downloads pause N ms every 16 KiB
-";
+    std::cerr << "usage: fakecloud [--demo] [--port N] [--callback-port N] [--https]\n"
+                 "  FAKECLOUD_DOWNLOAD_PACE_MS=N: Dropbox downloads pause N ms every 16 KiB\n";
     return 2;
 }
 

@@ -13,6 +13,7 @@
 #include "ui/shell/ShellStandIns.h"
 #include "ui/transfers/CLXTransferViewController.h"
 #include "ui/sidebar/CLXAccountMenuViews.h"
+#include "ui/sidebar/CLXDrawOneImageBtn.h"
 #include "ui/sidebar/CLXMainNavigationView.h"
 #include "ui/sidebar/CLXMainViewChrome.h"
 #include "ui/sidebar/CLXMenuButton.h"
@@ -36,9 +37,10 @@ public:
     void removeCloudofViewController(const QString& driveID) override { m_main->removeCloudofViewController(driveID); }
     void gotoBindCloudView(const QString& driveID) override
     {
-        for (const CLXCloudEntityPtr& entity : m_main->navigationView()->entities()) {
-            if (entity->driveID() == driveID)
-                return m_main->cloudNavigationSwitch(entity);
+        for (CLXDrawOneImageBtn* button : m_main->navigationView()->allBtnArray()) {
+            const CLXCloudEntityPtr entity = button->cloudEntity();
+            if (entity && entity->driveID() == driveID)
+                return m_main->cloudNavigationSwitch(entity, button);
         }
     }
     QWidget* alertContentView() const override { return m_app ? m_app->contentView() : nullptr; }

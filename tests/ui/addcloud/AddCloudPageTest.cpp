@@ -33,6 +33,8 @@
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
 #include "ui/shell/ShellStandIns.h"
+#include "ui/sidebar/CLXDrawOneImageBtn.h"
+#include "ui/sidebar/CLXMainNavigationView.h"
 #include "ui/windows/CLXNoTitleBarWindow.h"
 
 #include <QDir>
@@ -176,8 +178,10 @@ protected:
     std::vector<QString> sidebarIDs() const
     {
         std::vector<QString> ids;
-        for (const auto& entity : main->navigationView()->entities())
-            ids.push_back(entity->driveID());
+        for (CLXDrawOneImageBtn* button : main->navigationView()->allBtnArray()) {
+            if (const auto entity = button->cloudEntity())
+                ids.push_back(entity->driveID());
+        }
         return ids;
     }
 

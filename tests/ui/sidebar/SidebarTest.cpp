@@ -340,15 +340,16 @@ TEST_F(SidebarShellTest, AFourthDriveGrowsInAtTheTopAndIsAnnounced)
     CLXMainViewController* main = signIn(email);
     ASSERT_NE(main, nullptr);
     const std::string newID = addDrive(email, 4);
-    auto session = CLXCloudManager::singleton().driveManager();
-    CLXCloudManager::singleton().refresh();
-    ASSERT_TRUE(waitFor([&] { return session->driveArray().size() == 4; }));
-
     QList<QObject*> announced;
     NotificationObservers observers;
     observers.add("Choose_Cloud_Btn", [&](const Notification& n) { announced << n.object.value<QObject*>(); });
-    main->addCloudBtn(CLXCloudManager::singleton().getBindDrive(QString::fromStdString(newID)), true);
+    auto session = CLXCloudManager::singleton().driveManager();
+    CLXCloudManager::singleton().refresh();
+    ASSERT_TRUE(waitFor([&] { return session->driveArray().size() == 4; }));
+    // The add-cloud page brings the drive the refresh found into the sidebar (through the
+    // main view's addCloudBtn, animated).
     ASSERT_TRUE(waitFor([&] { return announced.size() == 1; }));
+    ASSERT_NE(CLXCloudManager::singleton().getBindDrive(QString::fromStdString(newID)), nullptr);
 
     CLXMainNavigationView* nav = main->navigationView();
     EXPECT_EQ(announced[0], nav->showBtnArray()[0]);
