@@ -34,6 +34,7 @@ const QString ClickCollectionEvent = QStringLiteral("Low_Cloud_Click_Collection_
 const QString RightClickCollectionEvent = QStringLiteral("Low_Cloud_Right_Click_Collection_Event");
 const QString AuthorityTrust = QStringLiteral("Authority_trust");
 const QString ChangeAllLanguage = QStringLiteral("change_all_language");
+const QString DisableEnterState = QStringLiteral("Disable_Enter_State");
 
 // The grid is filled this long after the old items went, and the overlay stays a
 // little longer, so the grid is never seen half filled.
@@ -177,6 +178,13 @@ void CLXLowAllCloudViewController::addObservers()
             changeCheckButtonState();
     });
     m_observers.add(RightClickCollectionEvent, [this](const Notification&) { changeCheckButtonState(); });
+    // While a pop-up of the page is open, tiles and rows take no hover look.
+    m_observers.add(DisableEnterState, [this](const Notification& n) {
+        const bool disable = n.object.toBool();
+        m_tileToolView->setIsDisable(disable);
+        for (auto* row : itemTableView()->viewport()->findChildren<CLXFileTableCellView*>())
+            row->setIsDisable(disable);
+    });
     m_observers.add(ChangeAllLanguage, [this](const Notification&) {
         QPointer<CLXLowAllCloudViewController> self(this);
         QTimer::singleShot(0, this, [self] {

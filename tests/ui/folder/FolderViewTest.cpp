@@ -206,6 +206,15 @@ TEST_F(FolderViewTest, EmptyFailedAndSignedOutDrivesShowTheirNoDataPages)
     EXPECT_TRUE(empty->noDataString().endsWith(LocalizedText("NoData_FileAddButton")));
     info.setChooseLanguageType(before);
 
+    // A change of language fills the page again in the same form.
+    UserDefaults::standard().setObject("AppleLanguages", QStringList({"de"}));
+    NotificationCenter::defaultCenter().postNotification("change_all_language");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->noDataLink() == "Dateien hochladen"; }, 2000));
+    EXPECT_EQ(empty->currentFaileEnum(), 0);
+    UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"}));
+    NotificationCenter::defaultCenter().postNotification("change_all_language");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->noDataLink() == LocalizedText("NoData_FileAddButton"); }, 2000));
+
     // A failed listing: the failed page with its retry link, which lists again.
     dropbox.service->addFileWithContent("/a.txt", "a", "2024-03-01T10:00:00Z");
     cloud.injectFault("POST", fakecloud::DropboxService::apiPath("2/files/list_folder"), fakecloud::Fault{409, R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"});
@@ -431,6 +440,12 @@ TEST_F(GridTest, TilesAndRowsOfferTheirItemsButtons)
     first->setIsStar(true);
     page->tileToolView()->showForItem(first, grid->itemViewRect(1), false);
     EXPECT_EQ(page->tileToolView()->looks().first().image, "list_starComplete");
+    // While a pop-up is open another tile takes no tool bar; leaving still hides it.
+    NotificationCenter::defaultCenter().postNotification("Disable_Enter_State", nullptr, {}, QVariant(true));
+    QTest::mouseMove(grid->viewport(), centre(2));
+    EXPECT_NE(page->tileToolView()->model(), page->dataSourAryM().at(2));
+    EXPECT_FALSE(page->tileToolView()->isVisible());
+    NotificationCenter::defaultCenter().postNotification("Disable_Enter_State", nullptr, {}, QVariant(false));
 
     // A row 1200 wide puts size and date at 475 and 640 of 972.
     CLXFileTableCellView row;
