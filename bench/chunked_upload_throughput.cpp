@@ -6,10 +6,10 @@
 //     WebDAV takes no Content-Range). bench/upload_vs_curl.sh installs and starts
 //     nginx for this and passes --nginx URL ROOT; without it only the emulator runs.
 // Each row gives curl's and our throughput and their ratio, our peak memory, and
-// beside them a bare QNetworkAccessManager sending the same requests, as ours does
-// (asynchronous) and synchronous: the rates QtNetwork itself reaches, whatever
-// runs on top of it. The stored bytes are checked (size and SHA-256) after every
-// upload.
+// beside them a bare QNetworkAccessManager sending the same requests, asynchronous
+// and synchronous: the rates QtNetwork itself reaches, which is why the engine sends
+// upload bodies through libcurl. The stored bytes are checked (size and SHA-256)
+// after every upload.
 //
 //   bench_chunked_upload_throughput [--nginx URL ROOT]        the whole comparison
 //   bench_chunked_upload_throughput --client KIND MODE URL FILE   one upload
@@ -161,7 +161,7 @@ int runOurs(const QString& mode, const QString& url, const QString& path)
 
 // The same requests from a bare QNetworkAccessManager on the main thread: no
 // engine, no uploader, chunk bytes read just before each request; its connections
-// send without delay as the engine's do. `synchronous`
+// send without delay. `synchronous`
 // sends each request as a synchronous one: Qt then reads the body on its own
 // HTTP thread (a new thread and connection for every request) instead of handing
 // it over from the manager's thread 16 KiB at a time.
@@ -500,8 +500,8 @@ int main(int argc, char** argv)
     }
 
     std::printf("Uploads on loopback, best of %d (curl, ours, bare Qt alternating); chunks of %lld MiB, one\n"
-                "request each. \"Qt async\": a bare QNetworkAccessManager sending the same requests as ours (with\n"
-                "the same TCP_NODELAY tuning);\n"
+                "request each. \"Qt async\": a bare QNetworkAccessManager sending the same requests (with\n"
+                "TCP_NODELAY set on its connections);\n"
                 "\"Qt sync\": the same, each request synchronous (Qt's HTTP code alone, no hand-over between threads)\n",
                 rounds, kChunk >> 20);
     const std::string base = server.base();

@@ -3,6 +3,7 @@
 // base address first (the value for NUBELINK_ENDPOINTS). With --demo it serves a demo
 // user with linked drives, and prints that user's e-mail and fresh password next.
 #include "emulator/Demo.h"
+#include "emulator/DropboxService.h"
 #include "emulator/Emulator.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,8 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: fakecloud [--demo] [--port N] [--https]\n";
+    std::cerr << "usage: fakecloud [--demo] [--port N] [--https]\n"
+                 "  FAKECLOUD_DOWNLOAD_PACE_MS=N: Dropbox downloads pause N ms every 16 KiB\n";
     return 2;
 }
 
@@ -62,6 +64,12 @@ int main(int argc, char** argv)
     fakecloud::DemoUser user;
     if (demo)
         user = fakecloud::seedDemo(emulator);
+    // Slow downloads, so that a transfer can be seen under way.
+    const int pace = qEnvironmentVariableIntValue("FAKECLOUD_DOWNLOAD_PACE_MS");
+    if (pace > 0) {
+        if (auto* dropbox = dynamic_cast<fakecloud::DropboxService*>(emulator.provider("dropbox")))
+            dropbox->setDownloadPace(std::chrono::milliseconds(pace));
+    }
     if (!emulator.start(port)) {
         std::cerr << "fakecloud: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-websockets-dev
   libqt6svg6 libqt6websockets6 qt6-qpa-plugins libgl-dev
-  libssl-dev libsqlite3-dev libminizip-dev zlib1g-dev libicu-dev
+  libssl-dev libcurl4-openssl-dev libsqlite3-dev libminizip-dev zlib1g-dev libicu-dev
   libplist-dev libplist++-dev libspdlog-dev libfmt-dev libsecret-1-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 curl unzip xauth xvfb xdotool fonts-dejavu-core

@@ -61,6 +61,21 @@ NO_DATA = {
 }
 CLOSE = '<path d="M4 4l8 8M12 4l-8 8"/>'
 
+# The sidebar's fixed buttons and the lock button (36 x 36): normal and selected ("2").
+SIDEBAR = {
+    "add": '<path d="M8 3v10M3 8h10"/>',
+    "more": '<circle cx="3" cy="8" r=".9" fill="currentColor"/><circle cx="8" cy="8" r=".9" fill="currentColor"/>'
+            '<circle cx="13" cy="8" r=".9" fill="currentColor"/>',
+    "history": '<circle cx="8" cy="8" r="6.2"/><path d="M8 4.4V8l2.6 1.6"/>',
+    "share": GLYPHS["share"],
+    "star": GLYPHS["star"],
+    "lock": '<rect x="3" y="7" width="10" height="7.5" rx="1.5"/><path d="M5.2 7V5a2.8 2.8 0 0 1 5.6 0v2"/>',
+}
+SIDEBAR_LOOKS = {"": "#5F6673", "2": "#2C7BE5"}
+# The popover's move-to-top arrow (30 x 20): normal, hover ("2"), pressed ("3").
+TOP = '<path d="M3 2.5h10M8 14V5.5M4.8 8.6 8 5.4l3.2 3.2"/>'
+TOP_LOOKS = {"": ("#8A9099", None), "2": ("#2C7BE5", "#E3EEFD"), "3": ("#FFFFFF", "#2C7BE5")}
+
 
 def svg(width, height, glyph, colour, plate, glyph_size=16, plate_radius=5):
     gx = (width - glyph_size) / 2
@@ -75,6 +90,47 @@ def svg(width, height, glyph, colour, plate, glyph_size=16, plate_radius=5):
     parts.append(glyph.replace('fill="currentColor"', f'fill="{colour}" stroke="none"'))
     parts.append("</g></svg>\n")
     return "".join(parts)
+
+
+# The transfer list: row buttons (24 x 24), direction marks (normal and failed,
+# "2"), the small images in the middle of the progress ring, and the empty list.
+TRANSFER_BUTTONS = {
+    "delete": CLOSE,
+    "pause": '<path d="M6 4v8M10 4v8"/>',
+    "start": '<path d="M5.5 3.5v9l7-4.5z"/>',
+    "refresh": GLYPHS["refresh"],
+    "complete": '<circle cx="8" cy="8" r="6.2"/><path d="m5.2 8.2 2 2 3.8-4"/>',
+    "find": '<circle cx="7" cy="7" r="4.4"/><path d="m10.3 10.3 3.4 3.4"/>',
+}
+TRANSFER_MARKS = {
+    "up": '<path d="M8 13V3.4M4.4 7 8 3.4 11.6 7"/>',
+    "down": '<path d="M8 3v9.6M4.4 9 8 12.6 11.6 9"/>',
+}
+
+
+def transfer_images():
+    written = 0
+    for name, glyph in TRANSFER_BUTTONS.items():
+        colour = "#E5484D" if name == "delete" else "#2C7BE5"
+        with open(os.path.join(OUT, f"transfer_{name}.svg"), "w") as f:
+            f.write(svg(24, 24, glyph, colour, None, glyph_size=14))
+        written += 1
+    for name, glyph in TRANSFER_MARKS.items():
+        for suffix, colour in (("", "#8A9099"), ("2", "#E5484D")):
+            with open(os.path.join(OUT, f"transfer_{name}{suffix}.svg"), "w") as f:
+                f.write(svg(24, 24, glyph, colour, None, glyph_size=14))
+            written += 1
+    for name, glyph in (("download", TRANSFER_MARKS["down"]), ("upload", TRANSFER_MARKS["up"])):
+        with open(os.path.join(OUT, f"transfer_{name}.svg"), "w") as f:
+            f.write(svg(12, 12, glyph, "#2C7BE5", None, glyph_size=10))
+        written += 1
+    with open(os.path.join(OUT, "transfer_nodata.svg"), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="96" height="80" viewBox="0 0 96 80">'
+                '<rect x="8" y="14" width="80" height="56" rx="8" fill="#F2F5FA" stroke="#D5DCE6" stroke-width="2"/>'
+                '<path d="M34 42 48 28l14 14M48 29v26" fill="none" stroke="#9AA8BC" stroke-width="3" '
+                'stroke-linecap="round" stroke-linejoin="round"/></svg>\n')
+    written += 1
+    return written
 
 
 def main():
@@ -128,6 +184,30 @@ def main():
                     f'<circle cx="112" cy="86" r="18" fill="{accent}"/>'
                     f'<g fill="none" stroke="#FFFFFF" stroke-width="3" stroke-linecap="round">{mark}</g></svg>\n')
         written += 1
+    written += transfer_images()
+    for name, glyph in SIDEBAR.items():
+        for suffix, colour in SIDEBAR_LOOKS.items():
+            with open(os.path.join(OUT, f"menu_{name}{suffix}.svg"), "w") as f:
+                f.write(svg(36, 36, glyph, colour, None, glyph_size=20))
+            written += 1
+    for suffix, (colour, plate) in TOP_LOOKS.items():
+        with open(os.path.join(OUT, "menu_top" + suffix + ".svg"), "w") as f:
+            f.write(svg(30, 20, TOP, colour, plate, glyph_size=14, plate_radius=4))
+        written += 1
+    # The add-cloud entry's icon, the avatar stand-in and the avatar's corner mark.
+    with open(os.path.join(OUT, "icloud_add2.svg"), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="30" height="30" viewBox="0 0 30 30">'
+                '<circle cx="15" cy="15" r="13.5" fill="none" stroke="#2C7BE5" stroke-width="1.6" '
+                'stroke-dasharray="3 2.2"/><path d="M15 9.5v11M9.5 15h11" stroke="#2C7BE5" stroke-width="1.8" '
+                'stroke-linecap="round"/></svg>\n')
+    with open(os.path.join(OUT, "def_person.svg"), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40" viewBox="0 0 40 40">'
+                '<circle cx="20" cy="20" r="20" fill="#C9D3E0"/><circle cx="20" cy="15.5" r="6.5" fill="#FFFFFF"/>'
+                '<path d="M7.5 33a12.5 10 0 0 1 25 0A19.5 19.5 0 0 1 7.5 33z" fill="#FFFFFF"/></svg>\n')
+    with open(os.path.join(OUT, "menu_personarrow.svg"), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="6" height="6" viewBox="0 0 6 6">'
+                '<path d="M0.5 1.5h5L3 5z" fill="#5F6673"/></svg>\n')
+    written += 3
     print(f"{written} images written to {os.path.relpath(OUT, ROOT)}", file=sys.stderr)
 
 

@@ -61,6 +61,10 @@ Sign in with
     password: $demo_password
 EOF
 
+# A scripted scene (NUBELINK_DEMO_SCENE) signs in by itself.
+if [[ -n ${NUBELINK_DEMO_SCENE:-} ]]; then
+  export NUBELINK_DEMO_EMAIL=$demo_email NUBELINK_DEMO_PASSWORD=$demo_password
+fi
 status=0
 "$BUILD_DIR/nubelink" "$@" || status=$?
 exit "$status"

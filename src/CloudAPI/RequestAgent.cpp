@@ -1,5 +1,6 @@
 #include "CloudAPI/RequestAgent.h"
 
+#include "CloudAPI/BodySender.h"
 #include "CloudAPI/HTTPSerialization.h"
 #include "CloudAPI/NetworkConfig.h"
 #include "CloudAPI/SocketTuning.h"
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
@@ -29,6 +31,8 @@ struct PreparedTask {
     enum class Body { None, Bytes, File, Multipart } body = Body::None;
     QByteArray bytes;
     QString filePath;
+    // An upload's body (a file, or a chunk's bytes): sent by the body sender.
+    bool upload = false;
     std::vector<MultipartFormData::Part> parts;
     QByteArray boundary;
     ResponseSerializerType responseType = ResponseSerializerType::JSON;
@@ -106,6 +110,10 @@ public:
         it->second.cancelled = true;
         if (it->second.retryTimer)
             delete it->second.retryTimer.data();
+        if (it->second.sending) {
+            m_sender->cancel(id);  // finishes the flight through senderFinished()
+            return;
+        }
         if (QPointer<QNetworkReply> reply = it->second.reply) {
             reply->abort();  // finishes the flight through finished()
             return;
@@ -115,6 +123,7 @@ public:
 
     void shutdown()
     {
+        m_sender.reset();
         for (auto& [id, flight] : m_flights) {
             if (flight.reply) {
                 flight.reply->disconnect(this);
@@ -137,6 +146,8 @@ private:
         bool timedOut = false;
         bool cancelled = false;
         bool sendDelayOff = false;
+        bool sending = false;  // with the body sender
+        std::shared_ptr<RequestProgress> sent;  // its progress, touched on the sender's thread only
         int retryCount = 0;
         RequestProgress upload;
         RequestProgress download;
@@ -161,6 +172,10 @@ private:
         const std::shared_ptr<PreparedTask> task = it->second.task;
         const PreparedTask& t = *task;
         it->second.sendDelayOff = false;  // a retry may open another connection
+        if (t.upload && (t.body == PreparedTask::Body::Bytes || t.body == PreparedTask::Body::File)) {
+            startSending(id, it->second);
+            return;
+        }
 
         QNetworkRequest request(t.request.URL);
         for (const auto& header : t.request.allHTTPHeaderFields) {
@@ -289,6 +304,89 @@ private:
         });
     }
 
+    BodySender& sender()
+    {
+        if (!m_sender) {
+            // The sender stops (in shutdown) before this worker goes.
+            m_sender = std::make_unique<BodySender>([this](quint64 id, BodySender::Result result) {
+                QMetaObject::invokeMethod(
+                    this, [this, id, result = std::move(result)]() mutable { senderFinished(id, std::move(result)); },
+                    Qt::QueuedConnection);
+            });
+        }
+        return *m_sender;
+    }
+
+    void startSending(quint64 id, Flight& flight)
+    {
+        const PreparedTask& t = *flight.task;
+        BodySender::Exchange exchange;
+        exchange.id = id;
+        exchange.method = t.request.HTTPMethod.toLatin1();
+        exchange.url = t.request.URL;
+        exchange.headers = t.request.allHTTPHeaderFields;
+        if (t.body == PreparedTask::Body::File)
+            exchange.filePath = t.filePath;
+        else
+            exchange.bytes = t.bytes;
+        exchange.timeoutSeconds = t.request.timeoutInterval;
+        // The proxy QNetworkAccessManager would take for the address.
+        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(t.request.URL));
+        if (!proxies.isEmpty()) {
+            const QNetworkProxy& proxy = proxies.first();
+            const QByteArray hostPort = proxy.hostName().toUtf8() + ':' + QByteArray::number(proxy.port());
+            if (proxy.type() == QNetworkProxy::HttpProxy)
+                exchange.proxy = "http://" + hostPort;
+            else if (proxy.type() == QNetworkProxy::Socks5Proxy)
+                exchange.proxy = "socks5h://" + hostPort;
+            if (!exchange.proxy.isEmpty() && !proxy.user().isEmpty()) {
+                exchange.proxyUser = proxy.user().toUtf8();
+                exchange.proxyPassword = proxy.password().toUtf8();
+            }
+        }
+        // One progress record for the whole flight, retries too: its userInfo is the caller's.
+        if (!flight.sent)
+            flight.sent = std::make_shared<RequestProgress>();
+        exchange.progress = [task = flight.task, progress = flight.sent](qint64 sent, qint64 total) {
+            if (!task->uploadProgress)
+                return;
+            progress->completedUnitCount = sent;
+            progress->totalUnitCount = total;
+            task->uploadProgress(*progress);
+        };
+        if (!sender().send(std::move(exchange))) {
+            failWithoutReply(id, TransportError(TransportError::RequestSerializationErrorDomain,
+                                                TransportError::UnreadableBodyFile,
+                                                QStringLiteral("The file to upload cannot be read.")));
+            return;
+        }
+        flight.sending = true;
+    }
+
+    void senderFinished(quint64 id, BodySender::Result result)
+    {
+        auto it = m_flights.find(id);
+        if (it == m_flights.end() || !it->second.sending)
+            return;
+        it->second.sending = false;
+        ReplyOutcome outcome;
+        if (result.statusCode > 0) {
+            HTTPURLResponse response;
+            response.URL = result.url;
+            response.statusCode = result.statusCode;
+            response.allHeaderFields = std::move(result.headers);
+            parseContentType(response.valueForHTTPHeaderField("Content-Type"), response);
+            outcome.response = std::move(response);
+        }
+        outcome.finalUrl = result.url;
+        outcome.data = result.body.isNull() ? QByteArray("", 0) : std::move(result.body);
+        if (it->second.cancelled)
+            outcome.transportError = TransportError::urlError(TransportError::Cancelled);
+        else
+            outcome.transportError = std::move(result.error);
+        conclude(id, outcome);
+    }
+
     void failWithoutReply(quint64 id, const TransportError& error)
     {
         auto it = m_flights.find(id);
@@ -341,9 +439,18 @@ private:
         reply->disconnect(this);
         reply->deleteLater();
         flight.reply = nullptr;
-        const bool cancelled = flight.cancelled;
-        const auto task = flight.task;
-        const int retries = flight.retryCount;
+        conclude(id, outcome);
+    }
+
+    // Hands a finished exchange to the agent, and sends it again when the agent asks.
+    void conclude(quint64 id, ReplyOutcome& outcome)
+    {
+        auto it = m_flights.find(id);
+        if (it == m_flights.end())
+            return;
+        const bool cancelled = it->second.cancelled;
+        const auto task = it->second.task;
+        const int retries = it->second.retryCount;
 
         const auto delay = cancelled ? std::nullopt : m_handler(task, outcome, retries);
         it = m_flights.find(id);
@@ -368,6 +475,7 @@ private:
 
     std::unordered_map<quint64, Flight> m_flights;
     QNetworkAccessManager* m_manager = nullptr;
+    std::unique_ptr<BodySender> m_sender;
     ResultHandler m_handler;
 };
 
@@ -460,8 +568,10 @@ bool RequestAgent::Impl::prepare(BaseRequest& request, PreparedTask& prepared,
         }
         prepared.request = *custom;
         if (!custom->HTTPBody.isEmpty()) {
+            // A whole request made by its class carries a chunk of an upload.
             prepared.body = PreparedTask::Body::Bytes;
             prepared.bytes = custom->HTTPBody;
+            prepared.upload = true;
         }
         return true;
     }
@@ -510,10 +620,12 @@ bool RequestAgent::Impl::prepare(BaseRequest& request, PreparedTask& prepared,
                 return false;
             }
             prepared.filePath = info.absoluteFilePath();
+            prepared.upload = true;
             return withRawBody(PreparedTask::Body::File);
         }
         if (method != RequestMethod::Patch && !request.resumableUploadBodyData().isNull()) {
             prepared.bytes = request.resumableUploadBodyData();
+            prepared.upload = true;
             return withRawBody(PreparedTask::Body::Bytes);
         }
         if (auto block = request.constructingBodyBlock()) {

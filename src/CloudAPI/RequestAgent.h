@@ -1,7 +1,8 @@
 #pragma once
 // The one object that sends every request. It owns the engine's network thread,
-// on which a single QNetworkAccessManager makes and runs every HTTP exchange; the
-// argument is encoded on the thread that starts the request. Finished exchanges
+// on which a single QNetworkAccessManager makes and runs every HTTP exchange but
+// those that upload a body (a file or a chunk's bytes), which its BodySender sends;
+// the argument is encoded on the thread that starts the request. Finished exchanges
 // are read on the network thread and reported on the main queue.
 
 #include "CloudAPI/BaseRequest.h"

@@ -5,6 +5,7 @@
 #include "ui/controls/InterfaceStartup.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/shell/AppDelegate.h"
+#include "ui/shell/DemoScene.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -37,7 +38,11 @@ int main(int argc, char** argv)
     // is up (3 s, or NUBELINK_SCREENSHOT_DELAY_MS), then quits (used by
     // scripts/screenshot.sh and scripts/screenshot-signin.sh under Xvfb).
     const QString screenshot = qEnvironmentVariable("NUBELINK_SCREENSHOT");
-    if (!screenshot.isEmpty()) {
+    // NUBELINK_DEMO_SCENE: a scripted moment (ui/shell/DemoScene.h), pictured when it shows.
+    if (!DemoScene::requested().isEmpty()) {
+        if (!DemoScene::start(delegate, screenshot))
+            CLXLogManager::singleton().writeInfoLog(QStringLiteral("unknown demo scene"));
+    } else if (!screenshot.isEmpty()) {
         bool given = false;
         const int delay = qEnvironmentVariableIntValue("NUBELINK_SCREENSHOT_DELAY_MS", &given);
         QTimer::singleShot(given && delay > 0 ? delay : 3000, &app, [screenshot] {

@@ -200,12 +200,9 @@ void CLXTransferHistoryTable::readSqliteData()
     closeDB();
 }
 
-void CLXTransferHistoryTable::saveItemToSqlite(CLXDriveModel& item)
+void CLXTransferHistoryTable::runSave(CLXDriveModel& item)
 {
-    if (!openDB())
-        return;
     item.setCompleteInterval(qint64(std::floor(Clock::secondsSince1970())));
-    runCreate();
     bool found = false;
     {
         auto rs = m_db->executeQuery(kLookup, {item.fileHistoryID()});
@@ -216,6 +213,29 @@ void CLXTransferHistoryTable::saveItemToSqlite(CLXDriveModel& item)
         runUpdate(item);
     else
         runInsert(item);
+}
+
+void CLXTransferHistoryTable::saveItemToSqlite(CLXDriveModel& item)
+{
+    if (!openDB())
+        return;
+    runCreate();
+    runSave(item);
+    closeDB();
+}
+
+void CLXTransferHistoryTable::saveItemsToSqlite(const QList<std::shared_ptr<CLXDriveModel>>& items)
+{
+    if (items.isEmpty() || !openDB())
+        return;
+    runCreate();
+    const bool inTransaction = m_db->executeUpdate(QStringLiteral("BEGIN"));
+    for (const auto& item : items) {
+        if (item)
+            runSave(*item);
+    }
+    if (inTransaction)
+        m_db->executeUpdate(QStringLiteral("COMMIT"));
     closeDB();
 }
 

@@ -28,6 +28,8 @@ public:
     // Stamps the completion time and stores the item, inserting or updating its row;
     // the first save gives the item its fileHistoryID.
     void saveItemToSqlite(CLXDriveModel& item);
+    // The same for several items in one transaction: one write to the disk for all.
+    void saveItemsToSqlite(const QList<std::shared_ptr<CLXDriveModel>>& items);
     // True when the delete statement ran.
     bool deleteSqlite(qint32 historyID);
 
@@ -55,6 +57,7 @@ private:
     bool runCreate();
     bool runInsert(CLXDriveModel& item);
     bool runUpdate(const CLXDriveModel& item);
+    void runSave(CLXDriveModel& item);
 
     QString m_path;
     std::unique_ptr<SqliteDatabase> m_db;

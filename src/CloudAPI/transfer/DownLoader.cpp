@@ -872,30 +872,7 @@ void DownLoader::progressStep(const std::shared_ptr<Task>& task, qint64 bytes)
     const auto& parent = task->parent;
     if (task->isSync || !parent)
         return;
-    quint64 speedSum = 0;
-    qint64 sizeSum = 0;
-    qsizetype done = 0;
-    const auto children = parent->childArray();
-    for (const auto& child : children) {
-        if (child->state() == TransferState::Downloading)
-            speedSum += child->speed();
-        if (child->state() == TransferState::Downloaded)
-            ++done;
-        sizeSum += child->currentSize();
-    }
-    if (parent->speed() < speedSum)
-        parent->setCurrentMaxSpeed(qint64(speedSum));
-    const qint64 parentTotal = parent->fileSize();
-    if (parentTotal != 0)
-        parent->setProgress(double(sizeSum) / double(parentTotal) * 100.0);
-    else if (!children.isEmpty())
-        parent->setProgress(double(done) / double(children.size()) * 100.0);
-    applyCurrentSize(*parent, sizeSum);
-    applySpeed(*parent, speedSum);
-    if (parent->speed() != 0) {
-        const qint64 left = parent->fileSize() - parent->currentSize();
-        parent->setRemainingTime(left > 0 ? quint64(left) / parent->speed() : 0);
-    }
+    TransferText::applyFolderProgress(*parent, true);
 }
 
 void DownLoader::completeTask(const std::shared_ptr<Task>& task, std::optional<TransportError> error)

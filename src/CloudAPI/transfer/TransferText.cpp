@@ -5,6 +5,7 @@
 #include "core/LocalizedText.h"
 #include "platform/Dispatch.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace TransferText {
@@ -60,14 +61,64 @@ int wholePercent(qint64 done, qint64 total)
     return int(double(done) * 100.0 / double(total));
 }
 
+void applyFolderProgress(DownloadAndUploadDelegate& folder, bool isDownload)
+{
+    const TransferState running = isDownload ? TransferState::Downloading : TransferState::Uploading;
+    const TransferState done = isDownload ? TransferState::Downloaded : TransferState::Uploaded;
+    quint64 speedSum = 0;
+    qint64 sizeSum = 0;
+    qsizetype doneCount = 0;
+    const auto children = folder.childArray();
+    for (const auto& child : children) {
+        if (child->state() == running)
+            speedSum += child->speed();
+        if (child->state() == done)
+            ++doneCount;
+        sizeSum += child->currentSize();
+    }
+    if (qint64(speedSum) > folder.currentMaxSpeed())
+        folder.setCurrentMaxSpeed(qint64(speedSum));
+    const qint64 total = folder.fileSize();
+    double progress = 0;
+    if (total > 0)
+        progress = std::min(100.0, double(sizeSum) / double(total) * 100.0);
+    else if (!children.isEmpty())
+        progress = double(doneCount) / double(children.size()) * 100.0;
+    folder.setProgress(progress);
+    folder.setCurrentSize(sizeSum);
+    folder.setCurrentSizeStr(sizePairText(sizeSum, total));
+    folder.setCurrentProgressStr(progressTip(int(progress)));
+    folder.setSpeed(speedSum);
+    folder.setSpeedStr(speedText(speedSum));
+    if (speedSum != 0) {
+        const qint64 left = total - sizeSum;
+        folder.setRemainingTime(left > 0 ? quint64(left) / speedSum : 0);
+    }
+}
+
 } // namespace TransferText
 
 namespace TransferHistoryWriter {
+
+namespace {
+std::function<bool(const CLXDriveModel&)>& keptElsewhere()
+{
+    static std::function<bool(const CLXDriveModel&)> test;
+    return test;
+}
+} // namespace
+
+void setKeptElsewhere(std::function<bool(const CLXDriveModel& row)> test)
+{
+    keptElsewhere() = std::move(test);
+}
 
 void recordFinished(const std::shared_ptr<DownloadAndUploadDelegate>& item)
 {
     auto row = std::dynamic_pointer_cast<CLXDriveModel>(item);
     if (!row || row->isSync() || row->parent() || !isFinalTransferState(row->state()))
+        return;
+    if (keptElsewhere() && keptElsewhere()(*row))
         return;
     Dispatch::dispatchMain([row] {
         if (isFinalTransferState(row->state()))

@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class CLXDriveModel;
 class DownloadAndUploadDelegate;
 
 namespace TransferText {
@@ -24,6 +26,12 @@ QString progressTip(int percent);
 // Whole part of done × 100 ÷ total; 0 while the total is unknown.
 int wholePercent(qint64 done, qint64 total);
 
+// The one rule of a folder transfer's figures, for downloads and uploads alike: its
+// bytes are the sum over its files, its progress those bytes over its size (by the
+// count of files done while its size is unknown), its texts follow from them, its
+// speed is the sum over the files running now. Main thread.
+void applyFolderProgress(DownloadAndUploadDelegate& folder, bool isDownload);
+
 } // namespace TransferText
 
 namespace TransferHistoryWriter {
@@ -32,5 +40,9 @@ namespace TransferHistoryWriter {
 // the next turn of the main queue: top-level rows only (a file of a folder transfer
 // is stored through its folder), never sync items. Main thread.
 void recordFinished(const std::shared_ptr<DownloadAndUploadDelegate>& item);
+// Rows whose history someone else writes (the transfer list writes the rows it
+// shows): while the test answers true for a row, recordFinished leaves it alone.
+// Main thread.
+void setKeptElsewhere(std::function<bool(const CLXDriveModel& row)> test);
 
 } // namespace TransferHistoryWriter

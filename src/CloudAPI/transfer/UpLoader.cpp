@@ -137,13 +137,13 @@ void UpLoader::notifyUploadItemWithUploadcurrentSize(const std::shared_ptr<Downl
         return;
     applyOnMain([&] {
         item->setCurrentSize(uploadcurrentSize);
-        // The texts are those of the folder when the item belongs to one.
-        const std::shared_ptr<DownloadAndUploadDelegate> parent = item->parent();
-        DownloadAndUploadDelegate& shown = parent ? *parent : *item;
-        const qint64 done = parent ? parent->currentSize() : uploadcurrentSize;
-        const qint64 total = shown.fileSize();
-        shown.setCurrentSizeStr(TransferText::sizePairText(done, total));
-        shown.setCurrentProgressStr(TransferText::progressTip(std::min(100, TransferText::wholePercent(done, total))));
+        // A file of a folder shows nothing of its own: the folder's rule makes the texts.
+        if (item->parent())
+            return;
+        const qint64 total = item->fileSize();
+        item->setCurrentSizeStr(TransferText::sizePairText(uploadcurrentSize, total));
+        item->setCurrentProgressStr(
+            TransferText::progressTip(std::min(100, TransferText::wholePercent(uploadcurrentSize, total))));
     });
 }
 
@@ -303,23 +303,8 @@ void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadC
             if (item->currentMaxSpeed() < qint64(*latest.speed))
                 item->setCurrentMaxSpeed(qint64(*latest.speed));
             notifyUploadItemWithUploadSpeed(item, *latest.speed);
-            const auto& parent = call->parent;
-            if (!parent)
-                return;
-            quint64 speedSum = 0;
-            qint64 sizeSum = 0;
-            for (const auto& child : parent->childArray()) {
-                if (child->state() == TransferState::Uploading)
-                    speedSum += child->speed();
-                sizeSum += child->currentSize();
-            }
-            if (parent->speed() < speedSum)
-                parent->setCurrentMaxSpeed(qint64(speedSum));
-            notifyUploadItemWithUploadSpeed(parent, speedSum);
-            const qint64 parentTotal = parent->fileSize();
-            notifyUploadItemWithUploadProgress(parent,
-                                               parentTotal > 0 ? double(sizeSum) / double(parentTotal) * 100.0 : 0.0);
-            notifyUploadItemWithUploadcurrentSize(parent, sizeSum);
+            if (const auto& parent = call->parent)
+                TransferText::applyFolderProgress(*parent, false);
         });
     };
 

@@ -1,7 +1,8 @@
 #pragma once
-// The bar at the bottom of a file page. As the count bar it shows one line of
-// text (how many items, folders and files, what is selected, the total size) on
-// the page's background with a line along its top.
+// A bar along the bottom edge of a view: the main view's prompt to verify the
+// account's e-mail (link colour, its bottom-right corner rounded), or, with
+// isCountView, a file page's count bar (one line of text on the page's background
+// with a line along its top).
 
 #include <QWidget>
 
@@ -14,7 +15,7 @@ public:
 
     bool isCountView() const { return m_isCountView; }
     void setIsCountView(bool isCountView);
-    // The bar's text field.
+    // The count bar's text field.
     QLabel* titleField() const { return m_title; }
 
     static constexpr int barHeight = 34;

@@ -4,11 +4,17 @@
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/LocalizedText.h"
+#include "core/SkinPalette.h"
 #include "hub/CLXCloudManager.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/ShellStandIns.h"
+#include "ui/transfers/CLXTransferViewController.h"
+#include "ui/sidebar/CLXAccountMenuViews.h"
+#include "ui/sidebar/CLXMainNavigationView.h"
+#include "ui/sidebar/CLXMainViewChrome.h"
+#include "ui/sidebar/CLXMenuButton.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -44,27 +50,59 @@ void CLXMainViewController::awakeFromNib()
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // The 70-point column: window buttons, avatar, sidebar, lock button.
     auto* left = new QWidget(this);
     left->setObjectName(QStringLiteral("sidebarColumn"));
-    left->setFixedWidth(70 + 150);
+    left->setFixedWidth(70);
+    left->setAutoFillBackground(true);
+    QPalette page = left->palette();
+    page.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
+    left->setPalette(page);
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     m_windowTopBtnView = new QWidget(left);
     m_windowTopBtnView->setObjectName(QStringLiteral("windowTopBtnView"));
     m_windowTopBtnView->setFixedHeight(40);
     column->addWidget(m_windowTopBtnView);
+    m_headButton = new CLXHeadImageButton(left);
+    m_headButton->setFixedSize(CLXHeadImageButton::kSize, CLXHeadImageButton::kSize);
+    column->addWidget(m_headButton, 0, Qt::AlignHCenter);
     m_navigationView = new CLXMainNavigationView(left);
+    m_navigationView->setFixedHeight(CLXMainNavigationView::kMinimumHeight + 4);
     m_navigationView->setDelegate(this);
-    column->addWidget(m_navigationView, 1);
-    m_lockBtn = new QPushButton(LocalizedText(QStringLiteral("Menu_LockCloud_Tips")), left);
+    column->addWidget(m_navigationView);
+    column->addStretch(1);
+    m_lockBtn = new CLXMenuButton(left);
     m_lockBtn->setObjectName(QStringLiteral("lockBtn"));
+    m_lockBtn->setFixedSize(70, 46);
+    m_lockBtn->setNormalImageName(QStringLiteral("menu_lock"), QStringLiteral("menu_lock2"));
+    m_lockBtn->setToolTipStr(LocalizedText(QStringLiteral("Menu_LockCloud_Tips")));
+    m_lockBtn->setIsUnlockBtn(true);
+    m_lockBtn->setDelegate(this);
     m_lockBtn->setHidden(CLXCloudManager::singleton().isThirdLogin());
     connect(m_lockBtn, &QPushButton::clicked, this, &CLXMainViewController::lockWindow);
+    m_transferBtn = new QPushButton(LocalizedText(QStringLiteral("Main_Transfers")), left);
+    m_transferBtn->setObjectName(QStringLiteral("transferBtn"));
+    connect(m_transferBtn, &QPushButton::clicked, this, &CLXMainViewController::showTransferView);
+    column->addWidget(m_transferBtn);
     column->addWidget(m_lockBtn);
     row->addWidget(left);
     m_contentBox = new QStackedWidget(this);
     m_contentBox->setObjectName(QStringLiteral("contentBox"));
     row->addWidget(m_contentBox, 1);
+
+    m_chrome = new CLXMainViewChrome(this, m_delegate);
+    m_chrome->configHeadButton(m_headButton);
+    connect(m_headButton, &QPushButton::clicked, m_chrome, &CLXMainViewChrome::enterPersonalMainView);
+    if (auto profile = CLXCloudManager::singleton().driveManager()
+            ? CLXCloudManager::singleton().driveManager()->loginEntity()
+            : nullptr;
+        profile && !profile->active()) {
+        log.writeInfoLog(QStringLiteral("the account need active"));
+        m_chrome->configBottomPromptView();
+        m_chrome->showBottomPromptView();
+    }
 
     m_alertViewController = new CLXAlertViewController(this);
     m_alertViewController->setDelegate(this);
@@ -76,11 +114,18 @@ void CLXMainViewController::awakeFromNib()
 
     auto home = std::make_shared<CLXCloudEntity>();
     home->setCategoryCloudEnum(0);
+    // The main page's transfer panel is the transfer list; the page keeps it in the hub.
+    CLXMainPageSlots::setTransferListFactory(
+        [](CLXMainPageViewController*) -> QWidget* { return new CLXTransferViewController(); });
     auto* mainPage = new CLXMainPageViewController(this, home, m_contentBox);
     m_contentBox->addWidget(mainPage);
     m_contentBox->setCurrentWidget(mainPage);
     mainPage->cloudDriveDetailSwitch(home);
     m_cloudViewDic.insert(MainPage, mainPage);
+
+    // One transfer list per sign-in, reachable through the hub before it is shown.
+    m_transferViewController = qobject_cast<CLXTransferViewController*>(
+        CLXCloudManager::singleton().transferViewController());
 
     // One manager per linked drive, each asked once for its account details.
     CLXCloudManager& hub = CLXCloudManager::singleton();
@@ -115,6 +160,10 @@ void CLXMainViewController::releaseData()
         return;
     m_released = true;
     m_observers.removeAll();
+    if (CLXCloudManager::singleton().transferViewController() == m_transferViewController)
+        CLXCloudManager::singleton().setTransferViewController(nullptr);
+    if (m_chrome)
+        m_chrome->releaseData();
     // Later: this may run from inside one of the alert's own buttons.
     if (m_alertViewController)
         m_alertViewController->deleteLater();
@@ -127,13 +176,32 @@ void CLXMainViewController::releaseData()
     m_cloudViewDic.clear();
 }
 
-void CLXMainViewController::cloudNavigationSwitch(const CLXCloudEntityPtr& entity, QWidget*)
+void CLXMainViewController::cloudNavigationSwitch(const CLXCloudEntityPtr& entity, QWidget* button)
 {
     const int category = entity ? entity->categoryCloudEnum() : 0;
     CLXLogManager::singleton().writeInfoLog(QStringLiteral("switch cloud :%1").arg(category));
-    if (category == 2)
-        return; // the more-clouds popover arrives with the sidebar
+    if (category == 2) {
+        m_chrome->moreCloudBtnDown(entity, button);
+        return;
+    }
     show(category == 1 ? AddCloudPage : MainPage, entity);
+    // The prompt bar stays above whatever page is shown.
+    m_chrome->showBottomPromptView();
+}
+
+void CLXMainViewController::showToolTip(QWidget* sender, const QString& toolTip)
+{
+    m_chrome->showToolTip(sender, toolTip);
+}
+
+void CLXMainViewController::toolTipViewClose()
+{
+    m_chrome->toolTipViewClose();
+}
+
+QPushButton* CLXMainViewController::lockBtn() const
+{
+    return m_lockBtn;
 }
 
 void CLXMainViewController::show(const QString& key, const CLXCloudEntityPtr& entity)
@@ -200,6 +268,17 @@ void CLXMainViewController::backMainWindowAlertViewBtnDown()
     CLXCloudManager::singleton().logoutAccount();
     if (m_delegate)
         m_delegate->backLoginView(true);
+}
+
+void CLXMainViewController::showTransferView()
+{
+    CLXMainPageViewController* page = mainPage();
+    if (!page || !m_transferViewController)
+        return;
+    m_contentBox->setCurrentWidget(page);
+    // The panel slides in over the page; a second press leaves it there.
+    if (!m_transferViewController->isVisible())
+        page->showOrCloseTransferView();
 }
 
 void CLXMainViewController::lockWindow()

@@ -6,6 +6,8 @@
 #include "platform/NotificationCenter.h"
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/mainpage/CLXMainPageSlots.h"
+#include "ui/transfers/CLXTransferViewController.h"
+#include "ui/sidebar/SidebarDelegates.h"
 
 #include <QMap>
 #include <QPointer>
@@ -14,12 +16,19 @@
 
 class AppDelegate;
 class BaseDrive;
+class CLXHeadImageButton;
 class CLXMainNavigationView;
 class CLXMainPageViewController;
+class CLXMainViewChrome;
+class CLXMenuButton;
 class CLXShellPage;
+
 class QPushButton;
 
-class CLXMainViewController : public QWidget, public CLXAlertViewDelegate, public CLXMainPageDelegate {
+class CLXMainViewController : public QWidget,
+                              public CLXAlertViewDelegate,
+                              public CLXMainPageDelegate,
+                              public CloudNavigationDelegate {
     Q_OBJECT
 public:
     explicit CLXMainViewController(AppDelegate* delegate, QWidget* parent = nullptr);
@@ -30,12 +39,17 @@ public:
     static const QString MainPage;     // "Account_Main_Page"
 
     void releaseData();
-    void cloudNavigationSwitch(const CLXCloudEntityPtr& entity, QWidget* button = nullptr);
+    void cloudNavigationSwitch(const CLXCloudEntityPtr& entity, QWidget* button = nullptr) override;
+    // Tips of the sidebar's and the lock button, drawn by the chrome.
+    void showToolTip(QWidget* sender, const QString& toolTip) override;
+    void toolTipViewClose() override;
     void addCloudBtn(const std::shared_ptr<BaseDrive>& drive, bool animate);
     void removeCloudofViewController(const QString& driveID);
     void backMainWindow();
     void backMainWindowAlertViewBtnDown() override;
     void lockWindow();
+    // The transfer list pane in the content box.
+    void showTransferView();
 
     // CLXMainPageDelegate
     bool respondsToGotoAddCloudView() const override { return true; }
@@ -44,7 +58,12 @@ public:
     CLXMainNavigationView* navigationView() const { return m_navigationView; }
     QWidget* windowTopBtnView() const { return m_windowTopBtnView; }
     QStackedWidget* contentBox() const { return m_contentBox; }
-    QPushButton* lockBtn() const { return m_lockBtn; }
+    QPushButton* lockBtn() const;
+    QPushButton* transferBtn() const { return m_transferBtn; }
+    CLXTransferViewController* transferViewController() const { return m_transferViewController; }
+    CLXHeadImageButton* headButton() const { return m_headButton; }
+    // Tips, more-clouds popover, account menu and the bottom prompt bar.
+    CLXMainViewChrome* chrome() const { return m_chrome; }
     CLXAlertViewController* alertViewController() const { return m_alertViewController; }
     const QMap<QString, QPointer<QWidget>>& cloudViewDic() const { return m_cloudViewDic; }
     CLXMainPageViewController* mainPage() const;
@@ -59,7 +78,11 @@ private:
     QWidget* m_windowTopBtnView = nullptr;
     CLXMainNavigationView* m_navigationView = nullptr;
     QStackedWidget* m_contentBox = nullptr;
-    QPushButton* m_lockBtn = nullptr;
+    CLXMenuButton* m_lockBtn = nullptr;
+    QPushButton* m_transferBtn = nullptr;
+    QPointer<CLXTransferViewController> m_transferViewController;
+    CLXHeadImageButton* m_headButton = nullptr;
+    CLXMainViewChrome* m_chrome = nullptr;
     QPointer<CLXAlertViewController> m_alertViewController;
     QMap<QString, QPointer<QWidget>> m_cloudViewDic;
     NotificationObservers m_observers;

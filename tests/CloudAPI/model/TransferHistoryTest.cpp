@@ -263,3 +263,29 @@ TEST(CLXTransferHistoryTable, TransferListSavesItemsItSeesFinish)
     ASSERT_EQ(history.completeAryM().size(), 1);
     EXPECT_EQ(history.completeAryM()[0]->fileTypeEnum(), FileTypeCode::Video);
 }
+
+TEST(CLXTransferHistoryTable, SeveralItemsAreSavedTogetherAsTheyWouldBeOneByOne)
+{
+    auto& history = historyFor("batch@example.com");
+    history.readSqliteData();
+    auto first = finished("a.txt", TransferState::Downloaded);
+    auto second = finished("b.txt", TransferState::UploadFailed);
+    setNow(1'700'000'000);
+    history.saveItemsToSqlite({first, second});
+    EXPECT_EQ(first->fileHistoryID(), 1);
+    EXPECT_EQ(second->fileHistoryID(), 2);
+    EXPECT_EQ(second->completeInterval(), 1'700'000'000);
+    EXPECT_EQ(openDescriptorsOn(history.databasePath()), 0);
+
+    // A retried item keeps its row; a new one gets the next.
+    second->setState(TransferState::Uploaded);
+    auto third = finished("c.txt", TransferState::DownloadFailed);
+    history.saveItemsToSqlite({second, third});
+    EXPECT_EQ(second->fileHistoryID(), 2);
+    EXPECT_EQ(third->fileHistoryID(), 3);
+    history.readSqliteData();
+    EXPECT_EQ(history.completeAryM().size(), 2);
+    EXPECT_EQ(history.downLoadFailAryM().size(), 1);
+    EXPECT_TRUE(history.upLoadFailAryM().isEmpty());
+    Clock::setOverride({});
+}

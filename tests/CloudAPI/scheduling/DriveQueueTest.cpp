@@ -150,8 +150,11 @@ TEST_F(TransferQueueTest, DiskFullFailsTheItemAndPausesTheOtherUserDownloads)
     }
     service->setDownloadPace(std::chrono::milliseconds(20));
     const QString failing = downloadDir + "/f1.bin";
-    DownLoader::setWriteFaultForTesting(
-        [failing](const QString& partialPath) { return partialPath.startsWith(failing) ? ENOSPC : 0; });
+    const QString firstPartial = downloadDir + "/f0.bin.kwp-downloading";
+    // The disk fills once the first file has some bytes, so that it has something to continue from.
+    DownLoader::setWriteFaultForTesting([failing, firstPartial](const QString& partialPath) {
+        return partialPath.startsWith(failing) && QFileInfo(firstPartial).size() > 0 ? ENOSPC : 0;
+    });
     drive->downloadItems(items);
 
     ASSERT_TRUE(waitForState(items[1], TransferState::DownloadFailed));
@@ -161,7 +164,8 @@ TEST_F(TransferQueueTest, DiskFullFailsTheItemAndPausesTheOtherUserDownloads)
     ASSERT_TRUE(waitForState(items[2], TransferState::DownloadPaused));
     // Every slot comes back: the paused and the failed requests have ended.
     ASSERT_TRUE(waitFor([&] { return drive->activedownloadCount == 0; }));
-    EXPECT_TRUE(QFileInfo::exists(downloadDir + "/f0.bin.kwp-downloading"));
+    const qint64 kept = QFileInfo(firstPartial).size();
+    EXPECT_GT(kept, 0);
 
     // With space again, a resume continues from the partial file.
     DownLoader::setWriteFaultForTesting({});
@@ -171,7 +175,7 @@ TEST_F(TransferQueueTest, DiskFullFailsTheItemAndPausesTheOtherUserDownloads)
     EXPECT_EQ(readFile(downloadDir + "/f0.bin"), bytesOf(*service->fileContent("/Full/f0.bin")));
     const auto requests = cloud.requestsTo(fakecloud::DropboxService::contentPath("2/files/download"));
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().header("range").rfind("bytes=", 0), 0u);
+    EXPECT_EQ(requests.back().header("range"), "bytes=" + std::to_string(kept) + "-");
 }
 
 TEST_F(TransferQueueTest, UploadQueueCancelAllPauseAndSyncSlots)

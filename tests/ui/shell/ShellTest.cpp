@@ -23,6 +23,7 @@
 #include "ui/login/CLXLoginViewController.h"
 #include "ui/login/CLXSecireTextField.h"
 #include "ui/shell/ShellStandIns.h"
+#include "ui/sidebar/CLXMainNavigationView.h"
 #include "ui/windows/CLXNoTitleBarWindow.h"
 
 #include <QAction>
@@ -240,7 +241,7 @@ TEST_F(ShellTest, SignInOpensTheMainViewAtTheClampedSizeWithOneAccountRequestPer
     ASSERT_TRUE(waitFor([&] { return delegate->contentSize() == QSize(1080, 640); }));
     EXPECT_EQ(accountRequests.load(), 2);
     EXPECT_EQ(CLXCloudManager::singleton().cloudManagerDic().size(), 2);
-    EXPECT_EQ(main->navigationView()->entities().size(), 2);
+    EXPECT_EQ(main->navigationView()->allBtnArray().size(), 2);
     EXPECT_TRUE(main->cloudViewDic().contains(CLXMainViewController::MainPage));
     EXPECT_TRUE(main->cloudViewDic().contains(CLXMainViewController::AddCloudPage));
     EXPECT_TRUE(delegate->sendLogMenuItem()->isVisible());

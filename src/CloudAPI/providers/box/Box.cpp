@@ -331,25 +331,7 @@ void Box::createFolder(const QString& name, const QString& parent, bool isRename
                 return;
             auto request = std::make_shared<BoxCreateFolderAPI>();
             request->initWithFolderName(name, parent, isRenameFolder, self->accessToken());
-            std::weak_ptr<BaseDrive> inner = self;
-            self->send(
-                request,
-                [success](const Reply& reply) {
-                    if (success)
-                        success(successResponse(reply));
-                },
-                [inner, fail](const Reply& reply) {
-                    auto drive = inner.lock();
-                    if (!drive)
-                        return;
-                    if (reply.code == DriveResponseCode::TokenInvalid) {
-                        drive->responseTokenInvalidWithNotify();
-                        return;
-                    }
-                    if (fail)
-                        fail(failureResponse(reply));
-                },
-                TrackerEventAction::NewFolder);
+            self->sendNoticingRefusal(request, success, fail, TrackerEventAction::NewFolder);
         },
         fail);
 }

@@ -13,11 +13,6 @@ namespace {
 
 using VariantShape::isMap;
 
-QVariantMap contentMap(const std::shared_ptr<DriveAPIResponse>& response)
-{
-    return response && isMap(response->content()) ? response->content().toMap() : QVariantMap();
-}
-
 } // namespace
 
 std::shared_ptr<Box> CLXBoxManager::box() const
@@ -35,23 +30,6 @@ QString CLXBoxManager::dateForm2001DateSting(const QString& text) const
 }
 
 // ---------------------------------------------------------------- listing
-
-void CLXBoxManager::loadData()
-{
-    readSqlite();
-    recursiveDirectoryContentsDics(QStringLiteral("0"), true);
-}
-
-void CLXBoxManager::recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg)
-{
-    getListArray(std::make_shared<CLXDriveModelList>(), folder, QStringLiteral("0"), isLoadThumImg);
-}
-
-void CLXBoxManager::getListArray(const std::shared_ptr<CLXDriveModelList>& accumulator, const QString& folderID,
-                                 const QString& pageIndex, bool isLoadThumImg)
-{
-    CLXBaseManager::getListArray(accumulator, folderID, pageIndex, isLoadThumImg);
-}
 
 void CLXBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVariantMap& resDic)
 {
@@ -74,12 +52,7 @@ void CLXBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVarian
         row->setExtension(extension);
         row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension));
     }
-    row->setIConimage(TempHelper::loadFileImage(row->fileTypeEnum()));
-    row->setTransferImage(TempHelper::loadFileTransferImage(row->fileTypeEnum()));
-    const auto drive = baseDrive();
-    const QString type = drive ? drive->driveType() : QString();
-    row->setDriveType(type);
-    row->setCloudImage(TempHelper::getCloudRowImage(type));
+    finishRowLook(row);
     row->setFolderFileCountStr(QString());
 }
 
@@ -101,8 +74,7 @@ void CLXBoxManager::getAccount()
             const QVariantMap account = contentMap(response);
             if (account.contains(QStringLiteral("name"))) {
                 const QString name = account.value(QStringLiteral("name")).toString();
-                drive->setDisplayName(TempHelper::getCloudName(drive->driveType(), name));
-                drive->setRelName(name);
+                self->setAccountName(name);
             }
             if (account.contains(QStringLiteral("login")))
                 drive->setDriveEmail(account.value(QStringLiteral("login")).toString());
@@ -110,123 +82,38 @@ void CLXBoxManager::getAccount()
                 drive->setTotalCapacity(account.value(QStringLiteral("space_amount")).toLongLong());
             if (account.contains(QStringLiteral("space_used")))
                 drive->setUsedCapacity(account.value(QStringLiteral("space_used")).toLongLong());
-            self->nc().postNotification(CloudHubNotification::RefreshLoginCloud, drive.get(), {},
-                                        QVariant::fromValue(std::static_pointer_cast<BaseDrive>(drive)));
+            self->postRefreshLoginCloud();
         },
-        [](const std::shared_ptr<DriveAPIResponse>& response) {
-            spdlog::warn("Box account request failed: {}",
-                         response ? response->content().toString().toStdString() : std::string());
-        });
+        [](const std::shared_ptr<DriveAPIResponse>& response) { logAccountFailure("Box", response); });
 }
 
 // ---------------------------------------------------------------- item operations
 
-void CLXBoxManager::reName(const QString& newName, const QVariantList& idOrPathArray, const CLXDriveModelPtr& entity)
+std::optional<ProviderManager::ItemReply> CLXBoxManager::renamedItem(const QVariantMap& reply) const
 {
-    setOperateDimensions();
-    const auto drive = box();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->reName(
-        newName, idOrPathArray,
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXBoxManager>(weak.lock());
-            if (!self)
-                return;
-            const QVariantMap reply = contentMap(response);
-            const BoxMetadata renamed = BoxMetadata::fromJson(reply);
-            if (entity) {
-                entity->setFileName(renamed.name);
-                entity->setFilePath(reply.value(QStringLiteral("path_display")).toString());
-                entity->setDisplayName(renamed.isFolder() ? renamed.name
-                                                          : ProviderNames::deletingPathExtension(renamed.name));
-            }
-            self->notifyLoadDriveComplete({DriveResultList::fromRow(entity)}, DriveEvent::Rename);
-        },
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXBoxManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({DriveResultList::fromRow(entity)}, DriveEvent::Rename);
-        });
+    const BoxMetadata renamed = BoxMetadata::fromJson(reply);
+    return ItemReply{renamed.id, renamed.name, reply.value(QStringLiteral("path_display")).toString(),
+                     renamed.isFolder()};
 }
 
-void CLXBoxManager::createFolder(const QString& name, const QString& parent, const CLXDriveModelPtr& entity)
+ProviderManager::ItemReply CLXBoxManager::createdFolder(const QVariantMap& reply) const
 {
-    setOperateDimensions();
-    const auto drive = box();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->createFolder(
-        name, parent, true,
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXBoxManager>(weak.lock());
-            if (!self)
-                return;
-            const QVariantMap reply = contentMap(response);
-            const BoxMetadata folder = BoxMetadata::fromJson(reply);
-            if (entity) {
-                entity->setFileName(folder.name);
-                entity->setDisplayName(folder.name);
-                entity->setDocwsID(folder.id);
-                entity->setFilePath(reply.value(QStringLiteral("path_display")).toString());
-                entity->setItemIDOrPath(folder.id);
-                if (const auto drive = self->baseDrive())
-                    entity->setDriveID(drive->driveID());
-                entity->setIsFolder(true);
-                entity->setExtension(QStringLiteral("Folder"));
-            }
-            self->notifyLoadDriveComplete({DriveResultList::fromRow(entity)}, DriveEvent::NewFolder);
-        },
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXBoxManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({DriveResultList::fromRow(entity)}, DriveEvent::NewFolder);
-        });
+    const BoxMetadata folder = BoxMetadata::fromJson(reply);
+    return {folder.id, folder.name, reply.value(QStringLiteral("path_display")).toString(), true};
 }
 
-void CLXBoxManager::moveToNewParent(const QString& target, const QVariantList& idOrPaths)
+void CLXBoxManager::reportRelocation(DriveEvent event, const std::shared_ptr<DriveAPIResponse>& response)
 {
-    setOperateDimensions();
-    const auto drive = box();
-    if (!drive)
+    if (!response || !isMap(response->content()))
         return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->moveToNewParentIDOrPath(
-        target, idOrPaths,
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXBoxManager>(weak.lock());
-            if (!self || !response || !isMap(response->content()))
-                return;
-            const BoxMetadata moved = BoxMetadata::fromJson(response->content());
-            self->notifyLoadDriveComplete(moved.isValid() ? QVariantList{moved.id} : QVariantList(), DriveEvent::Move);
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXBoxManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({}, DriveEvent::Move);
-        });
-}
-
-void CLXBoxManager::copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray)
-{
-    setOperateDimensions();
-    const auto drive = box();
-    if (!drive)
+    if (event == DriveEvent::Move) {
+        const BoxMetadata moved = BoxMetadata::fromJson(response->content());
+        notifyLoadDriveComplete(moved.isValid() ? QVariantList{moved.id} : QVariantList(), event);
         return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->copyToNewParentIDOrPath(
-        target, idOrPathArray,
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXBoxManager>(weak.lock());
-            if (!self || !response || !isMap(response->content()))
-                return;
-            auto row = std::make_shared<CLXDriveModel>();
-            self->createDriveEntity(row, response->content().toMap());
-            self->notifyLoadDriveComplete({DriveResultList::fromRow(row)}, DriveEvent::Copy);
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXBoxManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({}, DriveEvent::Copy);
-        });
+    }
+    auto row = std::make_shared<CLXDriveModel>();
+    createDriveEntity(row, response->content().toMap());
+    notifyLoadDriveComplete({DriveResultList::fromRow(row)}, event);
 }
 
 // ---------------------------------------------------------------- search parent walk
@@ -246,28 +133,3 @@ void CLXBoxManager::loadSearchClickOneData(const QVariantMap& record, const CLXD
     row->setParentIsFolder(item.parentType == QLatin1String("folder"));
 }
 
-void CLXBoxManager::getFolderInfo(const QString& itemID, bool isFolder)
-{
-    const auto drive = box();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->getFolderInfo(
-        itemID, isFolder,
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXBoxManager>(weak.lock());
-            if (!self)
-                return;
-            const auto receiver = self->searchDelegete();
-            if (!receiver)
-                return;
-            auto row = std::make_shared<CLXDriveModel>();
-            self->loadSearchClickOneData(contentMap(response), row);
-            receiver->getFolderComplete({DriveResultList::fromRow(row)});
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            auto self = std::static_pointer_cast<CLXBoxManager>(weak.lock());
-            if (const auto receiver = self ? self->searchDelegete() : nullptr)
-                receiver->getFolderFail();
-        });
-}

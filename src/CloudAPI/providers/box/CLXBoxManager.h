@@ -7,33 +7,28 @@
 // Box writes its times with their offset ("2017-06-01T08:30:00-07:00"); rows show the
 // clock time as written.
 
-#include "hub/CLXBaseManager.h"
+#include "CloudAPI/providers/common/ProviderManager.h"
 
 class Box;
 
-class CLXBoxManager : public CLXBaseManager {
+class CLXBoxManager : public ProviderManager {
 public:
-    void loadData() override;
-    void recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg) override;
-    void getListArray(const std::shared_ptr<CLXDriveModelList>& accumulator, const QString& folderID,
-                      const QString& pageIndex, bool isLoadThumImg);
     // Fills the row from one Box item record.
     void createDriveEntity(const CLXDriveModelPtr& row, const QVariantMap& resDic) override;
     // Name, login and space of the account; posts "Refresh_Login_Cloud" once.
     void getAccount() override;
 
-    void reName(const QString& newName, const QVariantList& idOrPathArray, const CLXDriveModelPtr& entity) override;
-    void createFolder(const QString& name, const QString& parent, const CLXDriveModelPtr& entity) override;
-    void moveToNewParent(const QString& target, const QVariantList& idOrPaths) override;
-    void copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray) override;
-
-    // One step of the search's parent walk: the item's row (with its parent's id and
-    // whether that parent is a folder) to the search delegate, or getFolderFail.
-    void getFolderInfo(const QString& itemID, bool isFolder) override;
-    void loadSearchClickOneData(const QVariantMap& record, const CLXDriveModelPtr& row);
+    // A row for the search's parent walk: its parent's id and whether that parent is a folder.
+    void loadSearchClickOneData(const QVariantMap& record, const CLXDriveModelPtr& row) override;
 
     // The first 19 characters with "T" as a blank; "--" for a shorter text.
     QString dateForm2001DateSting(const QString& text) const override;
+
+protected:
+    std::optional<ItemReply> renamedItem(const QVariantMap& reply) const override;
+    ItemReply createdFolder(const QVariantMap& reply) const override;
+    // A move reports the moved id, a copy the copy's row.
+    void reportRelocation(DriveEvent event, const std::shared_ptr<DriveAPIResponse>& response) override;
 
 private:
     std::shared_ptr<Box> box() const;

@@ -387,6 +387,26 @@ void ProviderDrive::renewAndSendAgain(const std::shared_ptr<BaseRequest>& reques
     });
 }
 
+void ProviderDrive::sendNoticingRefusal(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
+                                        DriveAPICallback fail, std::optional<TrackerEventAction> usage)
+{
+    send(
+        request,
+        [success](const Reply& reply) {
+            if (success)
+                success(successResponse(reply));
+        },
+        [this, fail](const Reply& reply) {
+            if (reply.code == DriveResponseCode::TokenInvalid) {
+                responseTokenInvalidWithNotify();
+                return;
+            }
+            if (fail)
+                fail(failureResponse(reply));
+        },
+        usage);
+}
+
 void ProviderDrive::sendStandard(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
                                  DriveAPICallback fail, std::optional<TrackerEventAction> usage)
 {

@@ -111,6 +111,9 @@ public:
     // classified failure.
     void sendStandard(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success, DriveAPICallback fail,
                       std::optional<TrackerEventAction> usage = std::nullopt);
+    // sendStandard(), but a refused token posts "Refresh Token Invalid" and calls neither callback.
+    void sendNoticingRefusal(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
+                             DriveAPICallback fail, std::optional<TrackerEventAction> usage = std::nullopt);
     // Code 0 and the status, with the parsed reply as content (the raw bytes when the
     // engine read no JSON), so nobody parses the reply again.
     static std::shared_ptr<DriveAPIResponse> successResponse(const Reply& reply);

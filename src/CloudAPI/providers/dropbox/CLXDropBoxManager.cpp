@@ -17,11 +17,6 @@ namespace {
 
 using VariantShape::isMap;
 
-QVariantMap contentMap(const std::shared_ptr<DriveAPIResponse>& response)
-{
-    return response && isMap(response->content()) ? response->content().toMap() : QVariantMap();
-}
-
 } // namespace
 
 std::shared_ptr<Dropbox> CLXDropBoxManager::dropbox() const
@@ -30,23 +25,6 @@ std::shared_ptr<Dropbox> CLXDropBoxManager::dropbox() const
 }
 
 // ---------------------------------------------------------------- listing
-
-void CLXDropBoxManager::loadData()
-{
-    readSqlite();
-    recursiveDirectoryContentsDics(QStringLiteral("0"), true);
-}
-
-void CLXDropBoxManager::recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg)
-{
-    getListArray(std::make_shared<CLXDriveModelList>(), folder, QStringLiteral("0"), isLoadThumImg);
-}
-
-void CLXDropBoxManager::getListArray(const std::shared_ptr<CLXDriveModelList>& accumulator, const QString& folderID,
-                                     const QString& pageIndex, bool isLoadThumImg)
-{
-    CLXBaseManager::getListArray(accumulator, folderID, pageIndex, isLoadThumImg);
-}
 
 void CLXDropBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVariantMap& resDic)
 {
@@ -78,22 +56,11 @@ void CLXDropBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVa
         row->setIsFolder(true);
     row->setFileSystemCreatedDate(QStringLiteral("--"));
     row->setFileSystemLastDate(QStringLiteral("--"));
-    row->setIConimage(TempHelper::loadFileImage(row->fileTypeEnum()));
-    row->setTransferImage(TempHelper::loadFileTransferImage(row->fileTypeEnum()));
-    const auto drive = baseDrive();
-    const QString type = drive ? drive->driveType() : QString();
-    row->setDriveType(type);
-    row->setCloudImage(TempHelper::getCloudRowImage(type));
+    finishRowLook(row);
     row->setFolderFileCountStr(QString());
 }
 
 // ---------------------------------------------------------------- account
-
-void CLXDropBoxManager::postRefreshLoginCloud(const std::shared_ptr<BaseDrive>& drive)
-{
-    nc().postNotification(CloudHubNotification::RefreshLoginCloud, drive.get(), {},
-                          QVariant::fromValue(drive));
-}
 
 void CLXDropBoxManager::getAccount()
 {
@@ -113,10 +80,9 @@ void CLXDropBoxManager::getAccount()
                 if (account.contains(QStringLiteral("name"))) {
                     const QString name =
                         account.value(QStringLiteral("name")).toMap().value(QStringLiteral("display_name")).toString();
-                    drive->setDisplayName(TempHelper::getCloudName(drive->driveType(), name));
-                    drive->setRelName(name);
+                    self->setAccountName(name);
                 }
-                self->postRefreshLoginCloud(drive);
+                self->postRefreshLoginCloud();
             }
             drive->getSpaceUsage(
                 QStringLiteral("0"),
@@ -133,137 +99,50 @@ void CLXDropBoxManager::getAccount()
                                                     .toLongLong());
                     }
                     drive->setUsedCapacity(usage.value(QStringLiteral("used")).toLongLong());
-                    self->postRefreshLoginCloud(drive);
+                    self->postRefreshLoginCloud();
                 },
                 [](const std::shared_ptr<DriveAPIResponse>&) {});
         },
-        [](const std::shared_ptr<DriveAPIResponse>& response) {
-            spdlog::warn("Dropbox account request failed: {}",
-                         response ? response->content().toString().toStdString() : std::string());
-        });
+        [](const std::shared_ptr<DriveAPIResponse>& response) { logAccountFailure("Dropbox", response); });
 }
 
 // ---------------------------------------------------------------- item operations
 
-void CLXDropBoxManager::reName(const QString& newName, const QVariantList& idOrPathArray,
-                               const CLXDriveModelPtr& entity)
+std::optional<ProviderManager::ItemReply> CLXDropBoxManager::renamedItem(const QVariantMap& reply) const
 {
-    setOperateDimensions();
-    const auto drive = dropbox();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->reName(
-        newName, idOrPathArray,
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock());
-            if (!self)
-                return;
-            const QVariantMap reply = contentMap(response);
-            QVariantList list;
-            if (reply.contains(QStringLiteral("metadata")) && entity) {
-                const DropboxMetadata renamed = DropboxMetadata::fromReply(reply);
-                entity->setFileName(renamed.name);
-                entity->setFilePath(renamed.pathDisplay);
-                entity->setDisplayName(renamed.isFolder() ? renamed.name
-                                                          : ProviderNames::deletingPathExtension(renamed.name));
-                list.append(DriveResultList::fromRow(entity));
-            }
-            self->notifyLoadDriveComplete(list, DriveEvent::Rename);
-        },
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({DriveResultList::fromRow(entity)}, DriveEvent::Rename);
-        });
+    if (!reply.contains(QStringLiteral("metadata")))
+        return std::nullopt;
+    const DropboxMetadata renamed = DropboxMetadata::fromReply(reply);
+    return ItemReply{renamed.id, renamed.name, renamed.pathDisplay, renamed.isFolder()};
 }
 
-void CLXDropBoxManager::createFolder(const QString& name, const QString& parent, const CLXDriveModelPtr& entity)
+ProviderManager::ItemReply CLXDropBoxManager::createdFolder(const QVariantMap& reply) const
 {
-    setOperateDimensions();
-    const auto drive = dropbox();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->createFolder(
-        name, parent, true,
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock());
-            if (!self)
-                return;
-            const DropboxMetadata folder = DropboxMetadata::fromReply(contentMap(response));
-            if (entity) {
-                entity->setFileName(folder.name);
-                entity->setDisplayName(folder.name);
-                entity->setDocwsID(folder.id);
-                entity->setItemIDOrPath(folder.id);
-                entity->setFilePath(folder.pathDisplay);
-                if (const auto drive = self->baseDrive())
-                    entity->setDriveID(drive->driveID());
-                entity->setIsFolder(true);
-                entity->setExtension(QStringLiteral("Folder"));
-            }
-            self->notifyLoadDriveComplete({DriveResultList::fromRow(entity)}, DriveEvent::NewFolder);
-        },
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({DriveResultList::fromRow(entity)}, DriveEvent::NewFolder);
-        });
+    const DropboxMetadata folder = DropboxMetadata::fromReply(reply);
+    return {folder.id, folder.name, folder.pathDisplay, true};
 }
 
-void CLXDropBoxManager::moveToNewParent(const QString& target, const QVariantList& idOrPaths)
+void CLXDropBoxManager::reportRelocation(DriveEvent event, const std::shared_ptr<DriveAPIResponse>& response)
 {
-    setOperateDimensions();
-    const auto drive = dropbox();
-    if (!drive)
+    const QVariantMap reply = contentMap(response);
+    if (event == DriveEvent::Move) {
+        QVariantList ids;
+        for (const DropboxMetadata& moved : DropboxMetadata::recordsOfRelocation(reply)) {
+            if (!moved.id.isEmpty())
+                ids.append(moved.id);
+        }
+        notifyLoadDriveComplete(ids, event);
         return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->moveToNewParentIDOrPath(
-        target, idOrPaths,
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock());
-            if (!self)
-                return;
-            QVariantList ids;
-            for (const DropboxMetadata& moved : DropboxMetadata::recordsOfRelocation(contentMap(response))) {
-                if (!moved.id.isEmpty())
-                    ids.append(moved.id);
-            }
-            self->notifyLoadDriveComplete(ids, DriveEvent::Move);
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({}, DriveEvent::Move);
-        });
+    }
+    CLXDriveModelList rows;
+    const QVariantList entries = reply.value(QStringLiteral("entries")).toList();
+    const QVariantList records = entries.isEmpty() ? QVariantList{reply.value(QStringLiteral("metadata"))} : entries;
+    for (const QVariant& record : records) {
+        auto row = std::make_shared<CLXDriveModel>();
+        const QVariant metadata = entries.isEmpty() ? record : record.toMap().value(QStringLiteral("metadata"));
+        createDriveEntity(row, metadata.toMap());
+        rows.append(row);
+    }
+    notifyLoadDriveComplete(DriveResultList::fromRows(rows), event);
 }
 
-void CLXDropBoxManager::copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray)
-{
-    setOperateDimensions();
-    const auto drive = dropbox();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->copyToNewParentIDOrPath(
-        target, idOrPathArray,
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock());
-            if (!self)
-                return;
-            const QVariantMap reply = contentMap(response);
-            CLXDriveModelList rows;
-            const QVariantList entries = reply.value(QStringLiteral("entries")).toList();
-            const QVariantList records = entries.isEmpty() ? QVariantList{reply.value(QStringLiteral("metadata"))}
-                                                           : entries;
-            for (const QVariant& record : records) {
-                auto row = std::make_shared<CLXDriveModel>();
-                const QVariant metadata = entries.isEmpty() ? record : record.toMap().value(QStringLiteral("metadata"));
-                self->createDriveEntity(row, metadata.toMap());
-                rows.append(row);
-            }
-            self->notifyLoadDriveComplete(DriveResultList::fromRows(rows), DriveEvent::Copy);
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXDropBoxManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({}, DriveEvent::Copy);
-        });
-}

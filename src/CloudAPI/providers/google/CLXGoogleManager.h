@@ -3,30 +3,25 @@
 // page by page into rows, the account's names and quota, the five item operations
 // under their DriveEvent, and the search manager's parent walk (getFolderInfo).
 
-#include "hub/CLXBaseManager.h"
+#include "CloudAPI/providers/common/ProviderManager.h"
 
 class GoogleDrive;
 
-class CLXGoogleManager : public CLXBaseManager {
+class CLXGoogleManager : public ProviderManager {
 public:
-    void loadData() override;
-    void recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg) override;
     // Fills the row from one Drive file record.
     void createDriveEntity(const CLXDriveModelPtr& row, const QVariantMap& resDic) override;
     void getAccount() override;
 
-    void reName(const QString& newName, const QVariantList& idOrPathArray, const CLXDriveModelPtr& entity) override;
-    void createFolder(const QString& name, const QString& parent, const CLXDriveModelPtr& entity) override;
-    void moveToNewParent(const QString& target, const QVariantList& idOrPaths) override;
-    void copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray) override;
+    // Fills a row for the search's parent walk: created date, id, name, first parent.
+    void loadSearchClickOneData(const QVariantMap& record, const CLXDriveModelPtr& row) override;
 
-    // One step of the search manager's walk up the parents.
-    void getFolderInfo(const QString& itemID, bool isFolder) override;
-    // Fills a row from a record for that walk: created date, id, name, first parent.
-    void loadSearchClickOneData(const QVariantMap& record, const CLXDriveModelPtr& row);
+protected:
+    std::optional<ItemReply> renamedItem(const QVariantMap& reply) const override;
+    ItemReply createdFolder(const QVariantMap& reply) const override;
+    // The "id" of a move or copy reply; no report when the reply is no object.
+    void reportRelocation(DriveEvent event, const std::shared_ptr<DriveAPIResponse>& response) override;
 
 private:
     std::shared_ptr<GoogleDrive> googleDrive() const;
-    // The "id"s of a move or copy reply; no report when the reply is no object.
-    void reportRelocation(const std::shared_ptr<DriveAPIResponse>& response, DriveEvent event);
 };

@@ -16,11 +16,6 @@ namespace {
 
 using VariantShape::isMap;
 
-QVariantMap contentMap(const std::shared_ptr<DriveAPIResponse>& response)
-{
-    return response && isMap(response->content()) ? response->content().toMap() : QVariantMap();
-}
-
 // The folder that holds the item, from its "parentReference".
 QString folderPathOf(const OneDriveMetadata& record)
 {
@@ -40,23 +35,6 @@ std::shared_ptr<OneDrive> CLXOneDriveManager::oneDrive() const
 }
 
 // ---------------------------------------------------------------- listing
-
-void CLXOneDriveManager::loadData()
-{
-    readSqlite();
-    recursiveDirectoryContentsDics(QStringLiteral("0"), true);
-}
-
-void CLXOneDriveManager::recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg)
-{
-    getListArray(std::make_shared<CLXDriveModelList>(), folder, QStringLiteral("0"), isLoadThumImg);
-}
-
-void CLXOneDriveManager::getListArray(const std::shared_ptr<CLXDriveModelList>& accumulator, const QString& folderID,
-                                      const QString& pageIndex, bool isLoadThumImg)
-{
-    CLXBaseManager::getListArray(accumulator, folderID, pageIndex, isLoadThumImg);
-}
 
 void CLXOneDriveManager::createDriveEntity(const CLXDriveModelPtr& row, const QVariantMap& resDic)
 {
@@ -82,12 +60,7 @@ void CLXOneDriveManager::createDriveEntity(const CLXDriveModelPtr& row, const QV
         row->setExtension(extension);
         row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension.toLower()));
     }
-    row->setIConimage(TempHelper::loadFileImage(row->fileTypeEnum()));
-    row->setTransferImage(TempHelper::loadFileTransferImage(row->fileTypeEnum()));
-    const auto drive = baseDrive();
-    const QString type = drive ? drive->driveType() : QString();
-    row->setDriveType(type);
-    row->setCloudImage(TempHelper::getCloudRowImage(type));
+    finishRowLook(row);
 }
 
 // ---------------------------------------------------------------- account
@@ -110,140 +83,54 @@ void CLXOneDriveManager::getAccount()
             if (isMap(owner) && owner.toMap().contains(QStringLiteral("user"))) {
                 const QString name =
                     owner.toMap().value(QStringLiteral("user")).toMap().value(QStringLiteral("displayName")).toString();
-                drive->setDisplayName(TempHelper::getCloudName(drive->driveType(), name));
-                drive->setRelName(name);
+                self->setAccountName(name);
             }
             const QVariant quota = account.value(QStringLiteral("quota"));
             if (isMap(quota)) {
                 drive->setUsedCapacity(quota.toMap().value(QStringLiteral("used")).toLongLong());
                 drive->setTotalCapacity(quota.toMap().value(QStringLiteral("total")).toLongLong());
             }
-            self->nc().postNotification(CloudHubNotification::RefreshLoginCloud, drive.get(), {},
-                                        QVariant::fromValue(std::static_pointer_cast<BaseDrive>(drive)));
+            self->postRefreshLoginCloud();
         },
-        [](const std::shared_ptr<DriveAPIResponse>& response) {
-            spdlog::warn("OneDrive account request failed: {}",
-                         response ? response->content().toString().toStdString() : std::string());
-        });
+        [](const std::shared_ptr<DriveAPIResponse>& response) { logAccountFailure("OneDrive", response); });
 }
 
 // ---------------------------------------------------------------- item operations
 
-void CLXOneDriveManager::reName(const QString& newName, const QVariantList& idOrPathArray,
-                                const CLXDriveModelPtr& entity)
+namespace {
+
+// The reply's own path, else its parent's.
+QString replyPath(const QVariantMap& reply, const OneDriveMetadata& record)
 {
-    setOperateDimensions();
-    const auto drive = oneDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->reName(
-        newName, idOrPathArray,
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock());
-            if (!self)
-                return;
-            const QVariantMap reply = contentMap(response);
-            const OneDriveMetadata renamed = OneDriveMetadata::fromJson(reply);
-            if (entity) {
-                entity->setFileName(renamed.name);
-                QString path = reply.value(QStringLiteral("path_display")).toString();
-                if (path.isEmpty() && renamed.hasParentReference)
-                    path = renamed.parentPath;
-                entity->setFilePath(path);
-                entity->setDisplayName(renamed.isFolder ? renamed.name
-                                                        : ProviderNames::deletingPathExtension(renamed.name));
-            }
-            self->notifyLoadDriveComplete({DriveResultList::fromRow(entity)}, DriveEvent::Rename);
-        },
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({DriveResultList::fromRow(entity)}, DriveEvent::Rename);
-        });
+    QString path = reply.value(QStringLiteral("path_display")).toString();
+    if (path.isEmpty() && record.hasParentReference)
+        path = record.parentPath;
+    return path;
 }
 
-void CLXOneDriveManager::createFolder(const QString& name, const QString& parent, const CLXDriveModelPtr& entity)
+} // namespace
+
+std::optional<ProviderManager::ItemReply> CLXOneDriveManager::renamedItem(const QVariantMap& reply) const
 {
-    setOperateDimensions();
-    const auto drive = oneDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->createFolder(
-        name, parent, true,
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock());
-            if (!self)
-                return;
-            const QVariantMap reply = contentMap(response);
-            const OneDriveMetadata folder = OneDriveMetadata::fromJson(reply);
-            if (entity) {
-                entity->setFileName(folder.name);
-                entity->setDisplayName(folder.name);
-                entity->setDocwsID(folder.id);
-                QString path = reply.value(QStringLiteral("path_display")).toString();
-                if (path.isEmpty() && folder.hasParentReference)
-                    path = folder.parentPath;
-                entity->setFilePath(path);
-                entity->setItemIDOrPath(folder.id);
-                if (const auto drive = self->baseDrive())
-                    entity->setDriveID(drive->driveID());
-                entity->setIsFolder(true);
-                entity->setExtension(QStringLiteral("Folder"));
-            }
-            self->notifyLoadDriveComplete({DriveResultList::fromRow(entity)}, DriveEvent::NewFolder);
-        },
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({DriveResultList::fromRow(entity)}, DriveEvent::NewFolder);
-        });
+    const OneDriveMetadata renamed = OneDriveMetadata::fromJson(reply);
+    return ItemReply{renamed.id, renamed.name, replyPath(reply, renamed), renamed.isFolder};
 }
 
-void CLXOneDriveManager::moveToNewParent(const QString& target, const QVariantList& idOrPaths)
+ProviderManager::ItemReply CLXOneDriveManager::createdFolder(const QVariantMap& reply) const
 {
-    setOperateDimensions();
-    const auto drive = oneDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->moveToNewParentIDOrPath(
-        target, idOrPaths,
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock());
-            if (!self || !response || !isMap(response->content()))
-                return;
-            const OneDriveMetadata moved = OneDriveMetadata::fromJson(response->content());
-            if (moved.isValid())
-                self->notifyLoadDriveComplete({moved.id}, DriveEvent::Move);
-            else
-                self->notifyLoadDriveDataFail({}, DriveEvent::Move);
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({}, DriveEvent::Move);
-        });
+    const OneDriveMetadata folder = OneDriveMetadata::fromJson(reply);
+    return {folder.id, folder.name, replyPath(reply, folder), true};
 }
 
-void CLXOneDriveManager::copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray)
+void CLXOneDriveManager::reportRelocation(DriveEvent event, const std::shared_ptr<DriveAPIResponse>& response)
 {
-    setOperateDimensions();
-    const auto drive = oneDrive();
-    if (!drive)
+    if (event == DriveEvent::Move && (!response || !isMap(response->content())))
         return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->copyToNewParentIDOrPath(
-        target, idOrPathArray,
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock());
-            if (!self)
-                return;
-            const OneDriveMetadata copied = OneDriveMetadata::fromJson(response ? response->content() : QVariant());
-            self->notifyLoadDriveComplete(copied.isValid() ? QVariantList{copied.id} : QVariantList(), DriveEvent::Copy);
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({}, DriveEvent::Copy);
-        });
+    const OneDriveMetadata item = OneDriveMetadata::fromJson(response ? response->content() : QVariant());
+    if (event == DriveEvent::Move && !item.isValid())
+        notifyLoadDriveDataFail({}, event);
+    else
+        notifyLoadDriveComplete(item.isValid() ? QVariantList{item.id} : QVariantList(), event);
 }
 
 // ---------------------------------------------------------------- search parent walk
@@ -262,33 +149,3 @@ void CLXOneDriveManager::loadSearchClickOneData(const QVariantMap& record, const
         row->setDriveID(drive->driveID());
 }
 
-void CLXOneDriveManager::getFolderInfo(const QString& itemID, bool isFolder)
-{
-    const auto drive = oneDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->getFolderInfo(
-        itemID, isFolder,
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock());
-            if (!self)
-                return;
-            const auto receiver = self->searchDelegete();
-            const QVariantMap record = contentMap(response);
-            if (!receiver)
-                return;
-            if (record.isEmpty()) {
-                receiver->getFolderFail();
-                return;
-            }
-            auto row = std::make_shared<CLXDriveModel>();
-            self->loadSearchClickOneData(record, row);
-            receiver->getFolderComplete({DriveResultList::fromRow(row)});
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock());
-            if (const auto receiver = self ? self->searchDelegete() : nullptr)
-                receiver->getFolderFail();
-        });
-}

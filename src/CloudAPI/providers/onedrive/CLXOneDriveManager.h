@@ -4,31 +4,26 @@
 // the five item operations reported under their DriveEvent, search pages (the base's
 // page handling with this manager's row mapping) and the search's parent walk.
 
-#include "hub/CLXBaseManager.h"
+#include "CloudAPI/providers/common/ProviderManager.h"
 
 class OneDrive;
 
-class CLXOneDriveManager : public CLXBaseManager {
+class CLXOneDriveManager : public ProviderManager {
 public:
-    void loadData() override;
-    void recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg) override;
-    void getListArray(const std::shared_ptr<CLXDriveModelList>& accumulator, const QString& folderID,
-                      const QString& pageIndex, bool isLoadThumImg);
     // Fills the row from one driveItem record.
     void createDriveEntity(const CLXDriveModelPtr& row, const QVariantMap& resDic) override;
     // Name and space of the account; posts "Refresh_Login_Cloud" once.
     void getAccount() override;
 
-    void reName(const QString& newName, const QVariantList& idOrPathArray, const CLXDriveModelPtr& entity) override;
-    void createFolder(const QString& name, const QString& parent, const CLXDriveModelPtr& entity) override;
-    void moveToNewParent(const QString& target, const QVariantList& idOrPaths) override;
-    void copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray) override;
+    // Fills the row of the search's parent walk (with its parent's id) from a driveItem record.
+    void loadSearchClickOneData(const QVariantMap& record, const CLXDriveModelPtr& row) override;
 
-    // One step of the search's parent walk: the item's row (with its parent's id) to
-    // the search delegate, or getFolderFail.
-    void getFolderInfo(const QString& itemID, bool isFolder) override;
-    // Fills the row of the parent walk from a driveItem record.
-    void loadSearchClickOneData(const QVariantMap& record, const CLXDriveModelPtr& row);
+protected:
+    std::optional<ItemReply> renamedItem(const QVariantMap& reply) const override;
+    ItemReply createdFolder(const QVariantMap& reply) const override;
+    // The moved or copied item's id; a move whose reply names no item fails.
+    void reportRelocation(DriveEvent event, const std::shared_ptr<DriveAPIResponse>& response) override;
+    bool emptyFolderInfoFails() const override { return true; }
 
 private:
     std::shared_ptr<OneDrive> oneDrive() const;

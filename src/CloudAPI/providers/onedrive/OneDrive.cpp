@@ -273,24 +273,7 @@ void OneDrive::getFolderInfo(const QString& itemID, bool, DriveAPICallback succe
                 return;
             auto request = std::make_shared<OneDGetFolderAPI>();
             request->initWithItemID(itemID, self->accessToken());
-            std::weak_ptr<BaseDrive> inner = self;
-            self->send(
-                request,
-                [success](const Reply& reply) {
-                    if (success)
-                        success(successResponse(reply));
-                },
-                [inner, fail](const Reply& reply) {
-                    auto drive = inner.lock();
-                    if (!drive)
-                        return;
-                    if (reply.code == DriveResponseCode::TokenInvalid) {
-                        drive->responseTokenInvalidWithNotify();
-                        return;
-                    }
-                    if (fail)
-                        fail(failureResponse(reply));
-                });
+            self->sendNoticingRefusal(request, success, fail);
         },
         fail);
 }
@@ -403,25 +386,7 @@ void OneDrive::createFolder(const QString& name, const QString& parent, bool isR
                 return;
             auto request = std::make_shared<OneDCreateFolderAPI>();
             request->initWithFolderName(name, parent, isRenameFolder, self->accessToken());
-            std::weak_ptr<BaseDrive> inner = self;
-            self->send(
-                request,
-                [success](const Reply& reply) {
-                    if (success)
-                        success(successResponse(reply));
-                },
-                [inner, fail](const Reply& reply) {
-                    auto drive = inner.lock();
-                    if (!drive)
-                        return;
-                    if (reply.code == DriveResponseCode::TokenInvalid) {
-                        drive->responseTokenInvalidWithNotify();
-                        return;
-                    }
-                    if (fail)
-                        fail(failureResponse(reply));
-                },
-                TrackerEventAction::NewFolder);
+            self->sendNoticingRefusal(request, success, fail, TrackerEventAction::NewFolder);
         },
         fail);
 }

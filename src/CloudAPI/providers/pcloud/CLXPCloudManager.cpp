@@ -17,11 +17,6 @@ using VariantShape::isMap;
 
 const QString kDSStore = QStringLiteral(".DS_Store");
 
-QVariantMap contentMap(const std::shared_ptr<DriveAPIResponse>& response)
-{
-    return response && isMap(response->content()) ? response->content().toMap() : QVariantMap();
-}
-
 } // namespace
 
 std::shared_ptr<pCloud> CLXPCloudManager::pcloudDrive() const
@@ -38,17 +33,6 @@ QString CLXPCloudManager::dateForm2001DateSting(const QString& text) const
 }
 
 // ---------------------------------------------------------------- listing
-
-void CLXPCloudManager::loadData()
-{
-    readSqlite();
-    recursiveDirectoryContentsDics(QStringLiteral("0"), true);
-}
-
-void CLXPCloudManager::recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg)
-{
-    getListArray(std::make_shared<CLXDriveModelList>(), folder, QStringLiteral("0"), isLoadThumImg);
-}
 
 QVariantList CLXPCloudManager::listingEntries(const QVariantMap& page) const
 {
@@ -92,12 +76,7 @@ void CLXPCloudManager::createDriveEntity(const CLXDriveModelPtr& row, const QVar
         row->setExtension(extension);
         row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension));
     }
-    row->setIConimage(TempHelper::loadFileImage(row->fileTypeEnum()));
-    row->setTransferImage(TempHelper::loadFileTransferImage(row->fileTypeEnum()));
-    const auto drive = baseDrive();
-    const QString type = drive ? drive->driveType() : QString();
-    row->setDriveType(type);
-    row->setCloudImage(TempHelper::getCloudRowImage(type));
+    finishRowLook(row);
     row->setFolderFileCountStr(QString());
 }
 
@@ -123,133 +102,45 @@ void CLXPCloudManager::getAccount()
                 drive->setTotalCapacity(account.value(QStringLiteral("quota")).toLongLong());
             if (account.contains(QStringLiteral("usedquota")))
                 drive->setUsedCapacity(account.value(QStringLiteral("usedquota")).toLongLong());
-            self->nc().postNotification(CloudHubNotification::RefreshLoginCloud, drive.get(), {},
-                                        QVariant::fromValue(std::static_pointer_cast<BaseDrive>(drive)));
+            self->postRefreshLoginCloud();
         },
-        [](const std::shared_ptr<DriveAPIResponse>& response) {
-            spdlog::warn("pCloud account request failed: {}",
-                         response ? response->content().toString().toStdString() : std::string());
-        });
+        [](const std::shared_ptr<DriveAPIResponse>& response) { logAccountFailure("pCloud", response); });
 }
 
 // ---------------------------------------------------------------- item operations
 
-void CLXPCloudManager::reName(const QString& newName, const QVariantList& idOrPathArray,
-                              const CLXDriveModelPtr& entity)
+std::optional<ProviderManager::ItemReply> CLXPCloudManager::renamedItem(const QVariantMap& reply) const
 {
-    setOperateDimensions();
-    const auto drive = pcloudDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->reName(
-        newName, idOrPathArray,
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXPCloudManager>(weak.lock());
-            if (!self)
-                return;
-            const PCloudMetadata renamed = PCloudMetadata::fromJson(contentMap(response).value(QStringLiteral("metadata")));
-            if (entity) {
-                entity->setFileName(renamed.name);
-                entity->setFilePath(renamed.path);
-                entity->setDisplayName(renamed.isFolder ? renamed.name
-                                                        : ProviderNames::deletingPathExtension(renamed.name));
-            }
-            self->notifyLoadDriveComplete({DriveResultList::fromRow(entity)}, DriveEvent::Rename);
-        },
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXPCloudManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({DriveResultList::fromRow(entity)}, DriveEvent::Rename);
-        });
+    const PCloudMetadata renamed = PCloudMetadata::fromJson(reply.value(QStringLiteral("metadata")));
+    return ItemReply{renamed.isFolder ? renamed.folderid : renamed.fileid, renamed.name, renamed.path,
+                     renamed.isFolder};
 }
 
-void CLXPCloudManager::createFolder(const QString& name, const QString& parent, const CLXDriveModelPtr& entity)
+ProviderManager::ItemReply CLXPCloudManager::createdFolder(const QVariantMap& reply) const
 {
-    setOperateDimensions();
-    const auto drive = pcloudDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->createFolder(
-        name, parent, false,
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXPCloudManager>(weak.lock());
-            if (!self)
-                return;
-            const PCloudMetadata folder = PCloudMetadata::fromJson(contentMap(response).value(QStringLiteral("metadata")));
-            if (entity) {
-                entity->setFileName(folder.name);
-                entity->setDisplayName(folder.name);
-                entity->setDocwsID(folder.folderid);
-                entity->setItemIDOrPath(folder.folderid);
-                entity->setFilePath(folder.path);
-                entity->setIsFolder(true);
-                if (const auto drive = self->baseDrive())
-                    entity->setDriveID(drive->driveID());
-                entity->setExtension(QStringLiteral("Folder"));
-            }
-            self->notifyLoadDriveComplete({DriveResultList::fromRow(entity)}, DriveEvent::NewFolder);
-        },
-        [weak, entity](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXPCloudManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({DriveResultList::fromRow(entity)}, DriveEvent::NewFolder);
-        });
+    const PCloudMetadata folder = PCloudMetadata::fromJson(reply.value(QStringLiteral("metadata")));
+    return {folder.folderid, folder.name, folder.path, true};
 }
 
-void CLXPCloudManager::moveToNewParent(const QString& target, const QVariantList& idOrPaths)
+void CLXPCloudManager::reportRelocation(DriveEvent event, const std::shared_ptr<DriveAPIResponse>& response)
 {
-    setOperateDimensions();
-    const auto drive = pcloudDrive();
-    if (!drive)
+    if (!response || !isMap(response->content()))
         return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->moveToNewParentIDOrPath(
-        target, idOrPaths,
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXPCloudManager>(weak.lock());
-            if (!self || !response || !isMap(response->content()))
-                return;
-            const QVariant metadata = contentMap(response).value(QStringLiteral("metadata"));
-            QVariantList moved;
-            if (isMap(metadata) && metadata.toMap().contains(QStringLiteral("icon"))) {
-                const QVariantMap record = metadata.toMap();
-                const bool folder = record.value(QStringLiteral("icon")).toString().toLower() == QLatin1String("folder");
-                moved.append(PCloudMetadata::idText(record.value(folder ? QStringLiteral("folderid")
-                                                                        : QStringLiteral("fileid"))));
-            }
-            self->notifyLoadDriveComplete(moved, DriveEvent::Move);
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXPCloudManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({}, DriveEvent::Move);
-        });
+    const QVariant metadata = contentMap(response).value(QStringLiteral("metadata"));
+    QVariantList report;
+    if (event == DriveEvent::Move) {
+        if (isMap(metadata) && metadata.toMap().contains(QStringLiteral("icon"))) {
+            const QVariantMap record = metadata.toMap();
+            const bool folder = record.value(QStringLiteral("icon")).toString().toLower() == QLatin1String("folder");
+            report.append(PCloudMetadata::idText(record.value(folder ? QStringLiteral("folderid")
+                                                                     : QStringLiteral("fileid"))));
+        }
+    } else if (isMap(metadata)) {
+        auto row = std::make_shared<CLXDriveModel>();
+        createDriveEntity(row, metadata.toMap());
+        queueThumbnail(row, 1);
+        report.append(DriveResultList::fromRow(row));
+    }
+    notifyLoadDriveComplete(report, event);
 }
 
-void CLXPCloudManager::copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray)
-{
-    setOperateDimensions();
-    const auto drive = pcloudDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->copyToNewParentIDOrPath(
-        target, idOrPathArray,
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXPCloudManager>(weak.lock());
-            if (!self || !response || !isMap(response->content()))
-                return;
-            const QVariant metadata = contentMap(response).value(QStringLiteral("metadata"));
-            QVariantList copies;
-            if (isMap(metadata)) {
-                auto row = std::make_shared<CLXDriveModel>();
-                self->createDriveEntity(row, metadata.toMap());
-                self->queueThumbnail(row, 1);
-                copies.append(DriveResultList::fromRow(row));
-            }
-            self->notifyLoadDriveComplete(copies, DriveEvent::Copy);
-        },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXPCloudManager>(weak.lock()))
-                self->notifyLoadDriveDataFail({}, DriveEvent::Copy);
-        });
-}

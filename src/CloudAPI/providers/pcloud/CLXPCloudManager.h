@@ -4,24 +4,17 @@
 // operations reported under their DriveEvent, and search pages through the base
 // manager with this manager's row mapping and its own date conversion.
 
-#include "hub/CLXBaseManager.h"
+#include "CloudAPI/providers/common/ProviderManager.h"
 
 class pCloud;
 
-class CLXPCloudManager : public CLXBaseManager {
+class CLXPCloudManager : public ProviderManager {
 public:
-    void loadData() override;
-    void recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg) override;
     // Fills the row from one metadata record.
     void createDriveEntity(const CLXDriveModelPtr& row, const QVariantMap& resDic) override;
     // E-mail and space of the account; posts "Refresh_Login_Cloud" once.
     void getAccount() override;
 
-    void reName(const QString& newName, const QVariantList& idOrPathArray, const CLXDriveModelPtr& entity) override;
-    // A taken name is refused, as the service refuses it.
-    void createFolder(const QString& name, const QString& parent, const CLXDriveModelPtr& entity) override;
-    void moveToNewParent(const QString& target, const QVariantList& idOrPaths) override;
-    void copyToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray) override;
 
     // "Thu, 01 Jun 2017 15:30:00 +0000" as local "yyyy-MM-dd HH:mm:ss"; empty when it
     // does not read.
@@ -29,6 +22,12 @@ public:
 
 protected:
     QVariantList listingEntries(const QVariantMap& page) const override;
+    std::optional<ItemReply> renamedItem(const QVariantMap& reply) const override;
+    ItemReply createdFolder(const QVariantMap& reply) const override;
+    // A new folder of a taken name is refused, as the service refuses it.
+    bool createFolderRenamesOnClash() const override { return false; }
+    // A move reports the moved id, a copy the copy's row.
+    void reportRelocation(DriveEvent event, const std::shared_ptr<DriveAPIResponse>& response) override;
 
 private:
     std::shared_ptr<pCloud> pcloudDrive() const;

@@ -1,0 +1,69 @@
+#pragma once
+// Sends the requests that upload a body (a file, or a chunk's bytes) through libcurl,
+// on a thread of its own. QtNetwork hands an asynchronous request's body from the
+// manager's thread to its HTTP thread 16 KiB per round trip, a size fixed inside Qt,
+// which holds an upload to a fraction of what the link carries; libcurl reads the
+// body straight into its socket writes. Every other request stays on the engine's
+// QNetworkAccessManager, and the agent reads both kinds of reply the same way.
+//
+// Certificates are always verified. Redirects are followed on the same origin only
+// (the engine's rule), with the body sent again. A file body is read as it goes,
+// never held whole.
+
+#include "CloudAPI/BaseRequest.h"
+#include "CloudAPI/TransportError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BodySender {
+public:
+    struct Exchange {
+        quint64 id = 0;
+        QByteArray method;
+        QUrl url;
+        HTTPHeaderList headers;  // Content-Length is the body's own
+        // The body: the file's bytes as long as the file is when sent, or `bytes`.
+        QString filePath;
+        QByteArray bytes;
+        // Longest time without a byte moving either way; 0 or less for none.
+        double timeoutSeconds = 60;
+        // Empty for a direct connection, else "http://host:port" or "socks5h://host:port".
+        QByteArray proxy;
+        QByteArray proxyUser;  // none when empty
+        QByteArray proxyPassword;
+        // Bytes of the body sent so far and its size; on the sender's thread.
+        std::function<void(qint64 sent, qint64 total)> progress;
+    };
+
+    struct Result {
+        int statusCode = 0;  // 0 when no reply came
+        QUrl url;            // the address that answered, after redirects
+        HTTPHeaderList headers;
+        QByteArray body;
+        std::optional<TransportError> error;
+    };
+
+    // Called on the sender's thread once for every exchange sent (a cancelled one too).
+    using Completion = std::function<void(quint64 id, Result result)>;
+
+    explicit BodySender(Completion completion);
+    ~BodySender();  // ends the exchanges still running without reporting them
+
+    // Starts the exchange; false (and nothing is reported) when its file cannot be read.
+    bool send(Exchange exchange);
+    // Ends the exchange; its completion reports it cancelled. Any thread.
+    void cancel(quint64 id);
+
+    BodySender(const BodySender&) = delete;
+    BodySender& operator=(const BodySender&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

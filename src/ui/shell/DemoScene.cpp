@@ -1,0 +1,176 @@
+#include "ui/shell/DemoScene.h"
+
+#include "CloudAPI/BaseDrive.h"
+#include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "SoftUpdate/CLXLogManager.h"
+#include "hub/CLXCloudManager.h"
+#include "hub/CLXDriveDelegate.h"
+#include "platform/NotificationCenter.h"
+#include "ui/controls/CLXSelectedButton.h"
+#include "ui/shell/AppDelegate.h"
+#include "ui/shell/CLXMainViewController.h"
+#include "ui/transfers/CLXTransferViewController.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+void log(const QString& line)
+{
+    CLXLogManager::singleton().writeInfoLog(QStringLiteral("demo scene: ") + line);
+}
+
+void finish(const QString& screenshotPath, bool ok)
+{
+    if (screenshotPath.isEmpty())
+        return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const bool saved = ok && screen && screen->grabWindow(0).save(screenshotPath, "PNG");
+    log(saved ? QStringLiteral("screenshot written") : QStringLiteral("screenshot failed"));
+    QCoreApplication::exit(saved ? 0 : 1);
+}
+
+// Lists the drive's top folder and starts downloading its first folder.
+class TransferScene : public QObject, public CLXDriveDelegate {
+public:
+    TransferScene(AppDelegate& delegate, QString screenshotPath)
+        : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath))
+    {
+        m_observers.add(CloudHubNotification::AccountLoginSuccessed, [this](const Notification&) { signedIn(); });
+        m_observers.add(CloudHubNotification::AccountLoginErrored, [this](const Notification&) {
+            log(QStringLiteral("sign-in failed"));
+            finish(m_screenshotPath, false);
+        });
+        CLXCloudManager::singleton().loginAccount(qEnvironmentVariable("NUBELINK_DEMO_EMAIL"),
+                                                  qEnvironmentVariable("NUBELINK_DEMO_PASSWORD"), false, QString(),
+                                                  false);
+    }
+
+    void loadDriveComplete(const QVariantList& list, DriveEvent) override
+    {
+        CLXMainViewController* main = m_delegate ? m_delegate->mainViewController() : nullptr;
+        CLXTransferViewController* transfers = main ? main->transferViewController() : nullptr;
+        CLXDriveModelPtr folder;
+        for (const auto& row : DriveResultList::rowsOf(list)) {
+            if (row->isFolder() && !folder)
+                folder = row;
+        }
+        if (!transfers || !folder || !m_manager) {
+            log(QStringLiteral("nothing to download"));
+            finish(m_screenshotPath, false);
+            return;
+        }
+        folder->setDownloadPath(QDir::temp().filePath(QStringLiteral("nubelink-demo-downloads")));
+        QDir().mkpath(folder->downloadPath());
+        folder->setDriveID(m_manager->baseDrive()->driveID());
+        folder->setDriveType(m_manager->baseDrive()->driveType());
+        // What a page does: the transfer list first, then the manager.
+        transfers->addNewDownloadAry(TransferItems{folder});
+        m_manager->downloadItems({folder});
+        main->showTransferView();
+        transfers->switchView(transfers->downLoadBtn);
+        m_folder = folder;
+        QTimer* poll = new QTimer(this);
+        poll->start(100);
+        connect(poll, &QTimer::timeout, this, [this, poll] {
+            if (m_folder->state() != m_lastState) {
+                m_lastState = m_folder->state();
+                log(QStringLiteral("folder state %1").arg(quint64(m_lastState)));
+            }
+            if (m_folder->state() == TransferState::DownloadFailed) {
+                poll->stop();
+                finish(m_screenshotPath, false);
+                return;
+            }
+            if (qEnvironmentVariableIsSet("NUBELINK_DEMO_TRACE"))
+                log(QStringLiteral("folder at %1% (%2)").arg(m_folder->progress()).arg(m_folder->currentProgressStr()));
+            // Well under way, and painted.
+            if (m_folder->progress() < 20 || ++m_ticks < 3)
+                return;
+            poll->stop();
+            log(QStringLiteral("folder download at %1%").arg(int(m_folder->progress())));
+            finish(m_screenshotPath, m_folder->state() != TransferState::DownloadFailed);
+        });
+    }
+
+    void loadDriveDataFail(const QVariantList&, DriveEvent event) override
+    {
+        log(QStringLiteral("listing failed (event %1)").arg(int(event)));
+        // The drive may still be settling after the sign-in: a few more tries.
+        if (++m_tries < 10 && m_manager) {
+            QTimer::singleShot(500, this, [this] { m_manager->recursiveDirectoryContentsDics(QStringLiteral("0"), false); });
+            return;
+        }
+        finish(m_screenshotPath, false);
+    }
+
+private:
+    void signedIn()
+    {
+        if (!m_delegate)
+            return;
+        m_delegate->changeWindowFrame(false);
+        CLXCloudManager& hub = CLXCloudManager::singleton();
+        const auto session = hub.driveManager();
+        if (!session || session->driveArray().empty()) {
+            finish(m_screenshotPath, false);
+            return;
+        }
+        // The Dropbox drive when there is one (the demonstration paces its downloads).
+        std::shared_ptr<BaseDrive> drive = session->driveArray().front();
+        for (const auto& candidate : session->driveArray()) {
+            if (candidate->driveType() == QStringLiteral("dropbox"))
+                drive = candidate;
+        }
+        m_manager = hub.getCloudManager(drive);
+        if (!m_manager) {
+            finish(m_screenshotPath, false);
+            return;
+        }
+        // The demonstration's photo folder.
+        auto folder = std::make_shared<CLXDriveModel>();
+        folder->setItemIDOrPath(QStringLiteral("/Photos"));
+        folder->setFileName(QStringLiteral("Photos"));
+        folder->setIsFolder(true);
+        loadDriveComplete(DriveResultList::fromRows({folder}), DriveEvent::FolderListing);
+    }
+
+    QPointer<AppDelegate> m_delegate;
+    QString m_screenshotPath;
+    NotificationObservers m_observers;
+    std::shared_ptr<CLXBaseManager> m_manager;
+    std::shared_ptr<CLXDriveDelegate> m_self;
+    CLXDriveModelPtr m_folder;
+    int m_ticks = 0;
+    int m_tries = 0;
+    TransferState m_lastState = TransferState::Idle;
+};
+
+} // namespace
+
+QString DemoScene::requested()
+{
+    return qEnvironmentVariable("NUBELINK_DEMO_SCENE");
+}
+
+bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
+{
+    if (requested() != QStringLiteral("transfers"))
+        return false;
+    // Once the sign-in view is up.
+    QPointer<AppDelegate> kept(&delegate);
+    QTimer::singleShot(500, &delegate, [kept, screenshotPath] {
+        if (kept)
+            new TransferScene(*kept, screenshotPath);
+    });
+    // A scene that never arrives still ends the run.
+    if (!screenshotPath.isEmpty())
+        QTimer::singleShot(60000, &delegate, [screenshotPath] { finish(screenshotPath, false); });
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// A scripted moment of the program for its pictures: with NUBELINK_DEMO_SCENE set
+// (run against the demonstration service, whose credentials come in
+// NUBELINK_DEMO_EMAIL and NUBELINK_DEMO_PASSWORD), the program signs in by itself and
+// shows that moment; with a picture path it writes the screen once the moment shows,
+// then quits.
+//
+//   transfers: a folder of the first linked drive being downloaded, in the
+//              transfer list.
+
+#include <QString>
+
+class AppDelegate;
+
+namespace DemoScene {
+
+// The scene asked for in the environment; empty for none.
+QString requested();
+// Starts the scene; false when it is unknown.
+bool start(AppDelegate& delegate, const QString& screenshotPath);
+
+} // namespace DemoScene

@@ -1,0 +1,585 @@
+#include "ui/transfers/CLXTransferViewController.h"
+
+#include "core/DateHelper.h"
+#include "core/LocalizedText.h"
+#include "core/SkinPalette.h"
+#include "core/StringHelper.h"
+#include "core/TempHelper.h"
+#include "hub/CLXCloudManager.h"
+#include "platform/Bundle.h"
+#include "platform/Dispatch.h"
+#include "platform/Workspace.h"
+#include "ui/controls/CLXAnimation.h"
+#include "ui/controls/CLXBorderRectAndColorView.h"
+#include "ui/controls/CLXCustomTableView.h"
+#include "ui/controls/CLXScrollView.h"
+#include "ui/controls/CLXSelectedButton.h"
+#include "ui/controls/CLXTableRowView.h"
+#include "ui/controls/CLXWhiteView.h"
+#include "ui/controls/DesignFonts.h"
+#include "ui/controls/HoverButton.h"
+#include "ui/dialogs/CLXAlertSuperView.h"
+#include "ui/dialogs/CLXAlertViewController.h"
+#include "ui/transfers/CLXTransferProgressView.h"
+#include "ui/transfers/TransferListModel.h"
+#include "ui/transfers/TransferTableCellViews.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+const QString kLanguageChanged = QStringLiteral("change_all_language");
+
+QFont bodyFont(qreal size = 12)
+{
+    return DesignFonts::font(QStringLiteral("Helvetica Neue"), size);
+}
+
+void styleButton(CLXSelectedButton* button, const QString& titleKey, qreal size)
+{
+    button->setEnterColor(SkinPalette(QStringLiteral("text_click_enterColor")),
+                          SkinPalette(QStringLiteral("text_click_downColor")),
+                          SkinPalette(QStringLiteral("text_normalColor")),
+                          SkinPalette(QStringLiteral("text_click_normalColor")), bodyFont(size),
+                          LocalizedText(titleKey));
+}
+
+// Width of a bottom button: its title in Helvetica Neue 12, whole points, plus 10.
+int titleWidth(const CLXSelectedButton* button)
+{
+    return int(StringHelper::calcuTextBounds(button->buttonTitle(), bodyFont()).width()) + 10;
+}
+
+void setLabelColour(QLabel* label, const QString& key)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, SkinPalette(key));
+    label->setPalette(palette);
+}
+
+// "Date_Today", "Date_Yesterday" or the day as yyyy/MM/dd.
+QString dayText(qint64 completeInterval)
+{
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(completeInterval);
+    const qint64 days = DateHelper::getDaysFrom(when, QDateTime::currentDateTime());
+    if (days == 0)
+        return LocalizedText(QStringLiteral("Date_Today"));
+    if (days == 1)
+        return LocalizedText(QStringLiteral("Date_Yesterday"));
+    return when.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+} // namespace
+
+CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CLXTransferViewController"));
+    resize(860, 600);
+    m_center = new TransferCenter(this);
+
+    bgView = new CLXBorderRectAndColorView(this);
+    bgView->setBackground(SkinPalette(QStringLiteral("mainView_bgColor")));
+    bgView->setRightShadow(true);
+    bgView->setLuCorner(false, false, false, true, 5);
+
+    upLoadBtn = new CLXSelectedButton(this);
+    downLoadBtn = new CLXSelectedButton(this);
+    completeBtn = new CLXSelectedButton(this);
+    lineView = new CLXWhiteView(this);
+    moveLineView = new CLXWhiteView(this);
+    contentBox = new QWidget(this);
+    contentBox->setObjectName(QStringLiteral("contentBox"));
+    // Opaque in the page colour, so changing rows never repaint the shadowed panel
+    // beneath (its shadow is costly to draw).
+    contentBox->setAutoFillBackground(true);
+    QPalette contentPalette = contentBox->palette();
+    contentPalette.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
+    contentBox->setPalette(contentPalette);
+    bottomLineView = new CLXWhiteView(this);
+    bottomTitle = new QLabel(this);
+    bottomTitle->setTextFormat(Qt::PlainText);
+    bottomTitle->setFont(bodyFont());
+    pauseBtn = new CLXSelectedButton(this);
+    deleteBtn = new CLXSelectedButton(this);
+
+    for (int kind = 0; kind < 3; ++kind) {
+        m_models[kind] = new TransferListModel(m_center, TransferListKind(kind), this);
+        m_scrollViews[kind] = new CLXScrollView(contentBox);
+        m_scrollViews[kind]->setAttribute(Qt::WA_OpaquePaintEvent);
+        m_tables[kind] = new CLXCustomTableView;
+        m_scrollViews[kind]->setDocumentView(m_tables[kind]);
+        m_scrollViews[kind]->setListener(m_tables[kind]);
+        m_tables[kind]->setModel(m_models[kind]);
+        m_tables[kind]->setRowHeight(TransferTableCellView::kRowHeight);
+        m_tables[kind]->horizontalHeader()->setStretchLastSection(true);
+        m_tables[kind]->setViewSource(this);
+        m_scrollViews[kind]->hide();
+    }
+
+    nodataBox = new QWidget(this);
+    nodataBox->setObjectName(QStringLiteral("nodataBox"));
+    noDataView = new QWidget(nodataBox);
+    noDataView->setObjectName(QStringLiteral("noDataView"));
+    noDataView->setAutoFillBackground(true);
+    QPalette noDataPalette = noDataView->palette();
+    noDataPalette.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
+    noDataView->setPalette(noDataPalette);
+    noDataImgView = new QLabel(noDataView);
+    noDataImgView->setAlignment(Qt::AlignCenter);
+    noDataImgView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("transfer_nodata"))));
+    noDataTitle = new QLabel(noDataView);
+    noDataTitle->setTextFormat(Qt::PlainText);
+    noDataTitle->setAlignment(Qt::AlignCenter);
+    noDataTitle->setFont(bodyFont(14));
+    noDataSubTextView = new CLXCanClickText(noDataView);
+    noDataSubTextView->setDelegate(this);
+
+    m_alertViewController = new CLXAlertViewController(this);
+    configBtnAndTextFiled();
+
+    // The count and the shown list follow every change of the lists, once a turn.
+    connect(m_center, &TransferCenter::itemsInserted, this, &CLXTransferViewController::scheduleListRefresh);
+    connect(m_center, &TransferCenter::itemsRemoved, this, &CLXTransferViewController::scheduleListRefresh);
+    connect(m_center, &TransferCenter::itemFinished, this, &CLXTransferViewController::scheduleListRefresh);
+
+    // The user's failed and finished transfers of earlier runs.
+    m_center->readHistory();
+    m_transferType = 0;
+    refreshTab();
+    configBottomTitle();
+    m_hasPauseAll = false;
+    pauseBtn->hide();
+
+    m_observers.add(kLanguageChanged, [this](const Notification&) {
+        QPointer<CLXTransferViewController> self(this);
+        Dispatch::dispatchMain([self] {
+            if (self)
+                self->doChangeLanguage();
+        });
+    });
+    layoutViews();
+}
+
+CLXTransferViewController* CLXTransferViewController::fromHub()
+{
+    return qobject_cast<CLXTransferViewController*>(CLXCloudManager::singleton().transferViewController());
+}
+
+CLXTransferViewController::~CLXTransferViewController()
+{
+    m_observers.removeAll();
+    if (m_devPopover)
+        delete m_devPopover.data();
+}
+
+void CLXTransferViewController::configBtnAndTextFiled()
+{
+    const struct {
+        CLXSelectedButton* button;
+        const char* key;
+        qreal size;
+        int tag;
+        const char* action;
+    } buttons[] = {
+        {upLoadBtn, "TransferControl_Transfer1", 14, kUploadTab, "switchView"},
+        {downLoadBtn, "TransferControl_Transfer2", 14, kDownloadTab, "switchView"},
+        {completeBtn, "TransferControl_Transfer3", 14, kCompleteTab, "switchView"},
+        {pauseBtn, "TransferControl_StopAllTransferingTxt", 12, kPauseTag, "pauseAll"},
+        {deleteBtn, "TransferControl_CleanAllCompleteTxt", 12, kDeleteTag, "deleteAll"},
+    };
+    for (const auto& b : buttons) {
+        styleButton(b.button, QString::fromLatin1(b.key), b.size);
+        b.button->setTag(b.tag);
+        b.button->setTarget(this);
+        b.button->setAction(b.action);
+    }
+    setLabelColour(bottomTitle, QStringLiteral("text_disableColor"));
+    moveLineView->setBackgroundColor(SkinPalette(QStringLiteral("text_click_normalColor")));
+    moveLineView->setCornerRadius(0);
+    bottomLineView->setBackgroundColor(SkinPalette(QStringLiteral("line_windowColor")));
+    lineView->setBackgroundColor(SkinPalette(QStringLiteral("line_windowColor")));
+    noDataTitle->setText(LocalizedText(QStringLiteral("NoData_Transfer_title")));
+    setLabelColour(noDataTitle, QStringLiteral("text_normalColor"));
+    const QString create = LocalizedText(QStringLiteral("NoData_SyncCreate"));
+    QString sub = LocalizedText(QStringLiteral("NoData_SyncTips"));
+    sub = sub.contains(QStringLiteral("%@")) ? QString(sub).replace(QStringLiteral("%@"), create) : sub;
+    noDataSubTextView->setAlignment(Qt::AlignCenter);
+    noDataSubTextView->setNormalString(sub, create, QString(), QString(),
+                                       SkinPalette(QStringLiteral("text_explainColor")),
+                                       SkinPalette(QStringLiteral("text_click_normalColor")),
+                                       SkinPalette(QStringLiteral("text_click_enterColor")),
+                                       SkinPalette(QStringLiteral("text_click_downColor")), bodyFont());
+    upLoadBtn->setIsSelect(true);
+    upLoadBtn->update();
+}
+
+void CLXTransferViewController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutViews();
+}
+
+void CLXTransferViewController::layoutViews()
+{
+    const int w = width();
+    const int h = height();
+    bgView->setGeometry(rect());
+    int x = 20;
+    for (CLXSelectedButton* tab : {upLoadBtn, downLoadBtn, completeBtn}) {
+        tab->setGeometry(x, 0, 90, kTabBarHeight - 2);
+        x += 90;
+    }
+    const CLXSelectedButton* shown = m_transferType == 1 ? downLoadBtn : m_transferType == 2 ? completeBtn : upLoadBtn;
+    moveLineView->setGeometry(shown->x(), kTabBarHeight - 2, 90, 2);
+    lineView->setGeometry(0, kTabBarHeight, w, 1);
+    const QRect content(0, kTabBarHeight + 1, w, std::max(0, h - kTabBarHeight - 1 - kBottomBarHeight));
+    contentBox->setGeometry(content);
+    for (CLXScrollView* scroll : m_scrollViews)
+        scroll->setGeometry(contentBox->rect());
+    nodataBox->setGeometry(content);
+    noDataView->setGeometry(nodataBox->rect());
+    const int middle = content.height() / 2;
+    noDataImgView->setGeometry(0, middle - 110, w, 100);
+    noDataTitle->setGeometry(0, middle, w, 24);
+    noDataSubTextView->setGeometry(w / 2 - 260, middle + 30, 520, 44);
+    bottomLineView->setGeometry(0, h - kBottomBarHeight, w, 1);
+    bottomTitle->setGeometry(20, h - kBottomBarHeight + 10, std::max(60, w / 2), 20);
+    deleteBtn->setGeometry(deleteBtn->x(), h - kBottomBarHeight + 8, deleteBtn->width(), 24);
+    configBottomTitle();
+}
+
+// ---- Bottom bar and tabs
+
+void CLXTransferViewController::scheduleListRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        configBottomTitle();
+        refreshTab();
+    });
+}
+
+void CLXTransferViewController::configBottomTitle()
+{
+    const auto n = quint64(m_center->list(TransferListKind(m_transferType)).size());
+    const QString key = n < 2 ? QStringLiteral("TransferControl_CompleteCountTxt")
+                              : QStringLiteral("TransferControl_CompleteCountTxt1");
+    const QString count = LocalizedText(key).replace(QStringLiteral("%lu"), QString::number(n))
+                              .replace(QStringLiteral("%@"), QString::number(n));
+    // Only real changes: each repaint also repaints the shadowed panel beneath.
+    if (bottomTitle->text() != count)
+        bottomTitle->setText(count);
+    const QString title = LocalizedText(m_transferType == 2 ? QStringLiteral("TransferControl_CleanAllCompleteTxt")
+                                                            : QStringLiteral("TransferControl_CleanAllTransferingTxt"));
+    if (deleteBtn->buttonTitle() != title)
+        deleteBtn->setButtonTitle(title);
+    const int w = width();
+    const int deleteWidth = titleWidth(deleteBtn);
+    deleteBtn->setGeometry(int(std::ceil(w - deleteWidth - 8.0)), deleteBtn->y(), deleteWidth, deleteBtn->height());
+    placePauseButton();
+}
+
+void CLXTransferViewController::placePauseButton()
+{
+    const int deleteWidth = titleWidth(deleteBtn);
+    const int pauseWidth = titleWidth(pauseBtn);
+    pauseBtn->setGeometry(int(std::ceil(width() - deleteWidth - pauseWidth - 8.0)), deleteBtn->y(), pauseWidth,
+                          deleteBtn->height());
+}
+
+void CLXTransferViewController::refreshTab()
+{
+    const int shown = m_transferType;
+    const bool empty = m_center->list(TransferListKind(shown)).isEmpty();
+    for (int kind = 0; kind < 3; ++kind)
+        m_scrollViews[kind]->setVisible(kind == shown && !empty);
+    nodataBox->setVisible(empty);
+    if (empty)
+        nodataBox->raise();
+    else
+        m_tables[shown]->layoutRowViews();
+}
+
+void CLXTransferViewController::doChangeLanguage()
+{
+    configBottomTitle();
+    upLoadBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_Transfer1")));
+    downLoadBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_Transfer2")));
+    completeBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_Transfer3")));
+    noDataTitle->setText(LocalizedText(QStringLiteral("NoData_Transfer_title")));
+    pauseBtn->setButtonTitle(LocalizedText(m_hasPauseAll ? QStringLiteral("TransferControl_StartAllTransferingTxt")
+                                                         : QStringLiteral("TransferControl_StopAllTransferingTxt")));
+    placePauseButton();
+}
+
+// ---- Rows
+
+std::unique_ptr<CLXTableRowView> CLXTransferViewController::rowViewForRow(QWidget*, const QModelIndex&)
+{
+    auto row = std::make_unique<CLXTableRowView>();
+    row->setIdentifier(QStringLiteral("rowView"));
+    row->setSelectionHighlightStyle(CLXTableRowView::SelectionHighlightStyle::None);
+    row->setIsTransferView(true);
+    return row;
+}
+
+QWidget* CLXTransferViewController::viewForRow(QWidget* view, const QModelIndex& index, QWidget* reusable)
+{
+    int kind = -1;
+    for (int k = 0; k < 3; ++k)
+        kind = m_tables[k] == view ? k : kind;
+    const auto* model = kind >= 0 ? m_models[kind] : nullptr;
+    const TransferItem item = model ? model->itemAt(index.row()) : nullptr;
+    if (!item)
+        return nullptr;
+    TransferTableCellView* cell = nullptr;
+    switch (TransferListKind(kind)) {
+    case TransferListKind::Upload:
+        cell = qobject_cast<TransferUpTableCellView*>(reusable);
+        if (!cell) {
+            auto* up = new TransferUpTableCellView;
+            up->reUpLoad->setTarget(this);
+            up->reUpLoad->setAction("reUpLoadTask");
+            cell = up;
+        }
+        break;
+    case TransferListKind::Download:
+        cell = qobject_cast<TransferDownTableCellView*>(reusable);
+        if (!cell) {
+            auto* down = new TransferDownTableCellView;
+            down->reDownLoad->setTarget(this);
+            down->reDownLoad->setAction("reDownLoadTask");
+            down->pauseButton->setTarget(this);
+            down->pauseButton->setAction("pauseTask");
+            down->contiuneDownLoadButton->setTarget(this);
+            down->contiuneDownLoadButton->setAction("contiuneDownLoaTask");
+            cell = down;
+        }
+        break;
+    case TransferListKind::Complete:
+        cell = qobject_cast<TransferCompleteTableCellView*>(reusable);
+        if (!cell) {
+            auto* done = new TransferCompleteTableCellView;
+            done->findButton->setTarget(this);
+            done->findButton->setAction("findTask");
+            cell = done;
+        }
+        break;
+    }
+    if (cell != reusable) {
+        cell->closeButton->setTarget(this);
+        cell->closeButton->setAction("closeTask");
+    }
+    fillRow(cell, item);
+    return cell;
+}
+
+void CLXTransferViewController::fillRow(TransferTableCellView* cell, const TransferItem& item)
+{
+    cell->setDriveModel(item);
+    cell->titleField->setText(item->fileName());
+    QImage icon = item->transferImage();
+    if (icon.isNull())
+        icon = item->isFolder() ? TempHelper::loadFileImage(FileTypeCode::Folder)
+                                : TempHelper::loadFileImage(TempHelper::getFileFormatWithExtension(
+                                      item->fileName().section(u'.', -1).toLower()));
+    cell->icon->setPixmap(QPixmap::fromImage(icon));
+    cell->cloudiCon->setPixmap(QPixmap::fromImage(TempHelper::getCloudRowImage(item->driveType())));
+    const QString day = dayText(item->completeInterval());
+    const TransferState state = item->state();
+
+    if (auto* done = qobject_cast<TransferCompleteTableCellView*>(cell)) {
+        done->timeFiled->setText(day);
+        done->sizeField->setText(StringHelper::getFileSizeString(item->fileSize(), 2));
+    } else if (auto* row = qobject_cast<TransferProgressCellView*>(cell)) {
+        // The row follows the item, or the folder the item belongs to.
+        const auto source = item->parent();
+        row->progessField->setText(source ? source->currentProgressStr() : item->currentProgressStr());
+        row->progressView->setIsDownLoad(item->isDownLoad());
+        row->progressView->setProgress(source ? source->progress() : item->progress());
+        row->timeField->setText(day);
+        const bool failed = state == TransferState::UploadFailed || state == TransferState::DownloadFailed;
+        row->progessField->setVisible(!failed);
+        if (failed)
+            row->downloadFaildField->setText(LocalizedText(QStringLiteral("TransferControl_TransferingFailedTxt")));
+        row->downloadFaildField->setVisible(failed);
+        row->timeField->setVisible(failed);
+        if (failed)
+            row->progressView->hide();
+    }
+    cell->applyLook(cell->isPointerOver());
+    cell->update();
+}
+
+TransferTableCellView* CLXTransferViewController::cellFor(const CLXDriveModel* item) const
+{
+    const int kind = m_transferType;
+    const int row = m_models[kind]->rowOf(item);
+    if (row < 0)
+        return nullptr;
+    return qobject_cast<TransferTableCellView*>(m_tables[kind]->viewAtRow(row));
+}
+
+// ---- Row actions
+
+TransferItem CLXTransferViewController::itemOf(QObject* sender)
+{
+    auto* button = qobject_cast<QWidget*>(sender);
+    auto* row = button ? qobject_cast<TransferTableCellView*>(button->parentWidget()) : nullptr;
+    return row ? row->getDriveModel() : nullptr;
+}
+
+void CLXTransferViewController::closeTask(QObject* sender)
+{
+    const TransferItem item = itemOf(sender);
+    auto* button = qobject_cast<HoverButton*>(sender);
+    if (!item || !button)
+        return;
+    const TransferListKind kind = button->tag() == TransferTableCellView::kUploadTag ? TransferListKind::Upload
+        : button->tag() == TransferTableCellView::kDownloadTag                          ? TransferListKind::Download
+                                                                                        : TransferListKind::Complete;
+    m_center->removeItem(kind, item);
+}
+
+void CLXTransferViewController::reUpLoadTask(QObject* sender)
+{
+    if (const TransferItem item = itemOf(sender)) {
+        if (!m_center->retryUpload(item))
+            showMissingFileAlert();
+    }
+}
+
+void CLXTransferViewController::reDownLoadTask(QObject* sender)
+{
+    if (const TransferItem item = itemOf(sender))
+        m_center->retryDownload(item);
+}
+
+void CLXTransferViewController::pauseTask(QObject* sender)
+{
+    if (const TransferItem item = itemOf(sender))
+        m_center->pauseDownload(item);
+}
+
+void CLXTransferViewController::contiuneDownLoaTask(QObject* sender)
+{
+    if (const TransferItem item = itemOf(sender))
+        m_center->resumeDownload(item);
+}
+
+void CLXTransferViewController::findTask(QObject* sender)
+{
+    const TransferItem item = itemOf(sender);
+    if (!item)
+        return;
+    if (QFileInfo::exists(item->localPath()))
+        Workspace::revealFile(item->localPath());
+    else
+        showMissingFileAlert();
+}
+
+void CLXTransferViewController::showMissingFileAlert()
+{
+    CLXAlertSuperView* host = nullptr;
+    for (QWidget* w = parentWidget(); w && !host; w = w->parentWidget())
+        host = CLXAlertSuperView::takeFreeHost(w);
+    if (!host)
+        return;
+    m_alertViewController->showAlertTextWithAlertSubTextWithAlertButtonWithSuperView(
+        LocalizedText(QStringLiteral("CWTitle_FileNotExist")), LocalizedText(QStringLiteral("CWTip_FileNotExist")),
+        LocalizedText(QStringLiteral("Button_Yes")), host);
+}
+
+bool CLXTransferViewController::textView(CLXCanClickText*, const QString&, int)
+{
+    return true;
+}
+
+// ---- Tabs and bottom buttons
+
+void CLXTransferViewController::switchView(QObject* sender)
+{
+    auto* chosen = qobject_cast<CLXSelectedButton*>(sender);
+    const int tag = chosen ? chosen->tag() : 0;
+    if (tag >= kUploadTab && tag <= kCompleteTab) {
+        for (CLXSelectedButton* tab : {upLoadBtn, downLoadBtn, completeBtn}) {
+            tab->setIsSelect(tab == chosen);
+            tab->update();
+        }
+        // The underline slides to the chosen tab and rests exactly there.
+        const QPoint to(chosen->x(), moveLineView->y());
+        const int ms = isVisible() ? int(250 * CLXAnimation::durationScale()) : 0;
+        if (ms <= 0) {
+            moveLineView->move(to);
+        } else {
+            auto* slide = new QPropertyAnimation(moveLineView, "pos", moveLineView);
+            slide->setDuration(ms);
+            slide->setEndValue(to);
+            QPointer<CLXWhiteView> line(moveLineView);
+            connect(slide, &QPropertyAnimation::finished, this, [line, to] {
+                if (line)
+                    line->move(to);
+            });
+            slide->start(QAbstractAnimation::DeleteWhenStopped);
+        }
+        pauseBtn->setVisible(tag == kDownloadTab);
+        m_transferType = tag - kUploadTab;
+    }
+    refreshTab();
+    configBottomTitle();
+}
+
+void CLXTransferViewController::pauseAll(QObject*)
+{
+    pauseBtn->setIsSelect(false);
+    if (m_hasPauseAll) {
+        m_hasPauseAll = false;
+        m_center->resumeAllDownloads();
+        pauseBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_StopAllTransferingTxt")));
+    } else {
+        m_hasPauseAll = true;
+        m_center->pauseAllDownloads(m_transferType == 1);
+        pauseBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_StartAllTransferingTxt")));
+    }
+    placePauseButton();
+}
+
+void CLXTransferViewController::deleteAll(QObject*)
+{
+    deleteBtn->setIsSelect(false);
+    deleteBtn->update();
+    if (m_devPopover && m_devPopover->isShown()) {
+        m_devPopover->close();
+        return;
+    }
+    if (m_devPopover)
+        delete m_devPopover.data();
+    m_devPopover = new CLXTransferPopover(this);
+    m_devPopover->contentViewController()->setDelegate(this);
+    m_devPopover->showRelativeToRect(deleteBtn);
+}
+
+void CLXTransferViewController::sureToDeleteAllTask(QObject*)
+{
+    if (m_devPopover)
+        m_devPopover->close();
+    m_center->clearList(TransferListKind(m_transferType));
+    configBottomTitle();
+    refreshTab();
+}
+
+void CLXTransferViewController::cancelToDeleteAllTask(QObject*)
+{
+    if (m_devPopover)
+        m_devPopover->close();
+}

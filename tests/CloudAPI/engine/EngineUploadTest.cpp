@@ -1,0 +1,298 @@
+// Requests that upload a body (a file, body bytes, a chunk made by its request class)
+// go out through their own sender: what the server sees, what the caller reads back,
+// progress, failures, stopping and redirects must be those of every other request.
+
+#include "EngineTestSupport.h"
+
+#include "CloudAPI/RequestAgent.h"
+#include "CloudAPI/transfer/FileUploadRequest.h"
+
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+
+#include <mutex>
+
+using fakecloud::Fault;
+using fakecloud::FakeCloud;
+
+namespace {
+
+enum class Kind { File, Bytes, Chunk };
+
+struct Progress {
+    std::mutex lock;
+    qint64 sent = 0;
+    qint64 total = 0;
+    int reports = 0;
+    bool offMain = true;
+};
+
+// 300 KB: more than one write of any buffer on the way.
+QByteArray payload()
+{
+    QByteArray bytes(300000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7 + i / 1000) & 0xff);
+    return bytes;
+}
+
+std::shared_ptr<BaseRequest> uploadRequest(Kind kind, const FakeCloud& cloud, const QString& path,
+                                           RequestMethod method, const QString& file,
+                                           const std::shared_ptr<Progress>& progress)
+{
+    std::shared_ptr<BaseRequest> request;
+    if (kind == Kind::Chunk) {
+        const QUrl url(QString::fromStdString(cloud.baseUrl()) + '/' + path);
+        const qint64 size = QFileInfo(file).size();
+        request = FileUploadRequest::range(url, method == RequestMethod::Post ? "POST" : "PUT", file, 0, size,
+                                           size, QStringLiteral("secret-token"));
+    } else {
+        auto probeRequest = probe(cloud, path, method);
+        probeRequest->headers = QMap<QString, QString>{{"Authorization", "Bearer secret-token"},
+                                                       {"Content-Range", "bytes 0-299999/300000"}};
+        probeRequest->acceptEveryStatus = true;
+        if (kind == Kind::File)
+            probeRequest->setResumableUploadPath(file);
+        else
+            probeRequest->setResumableUploadBodyData(payload());
+        request = probeRequest;
+    }
+    QThread* mainThread = QThread::currentThread();
+    request->setResumableUploadProgressBlock([progress, mainThread](RequestProgress& report) {
+        std::lock_guard guard(progress->lock);
+        progress->sent = report.completedUnitCount;
+        progress->total = report.totalUnitCount;
+        progress->reports += 1;
+        progress->offMain = progress->offMain && QThread::currentThread() != mainThread;
+    });
+    return request;
+}
+
+const char* kindName(Kind kind)
+{
+    return kind == Kind::File ? "file" : kind == Kind::Bytes ? "bytes" : "chunk";
+}
+
+} // namespace
+
+TEST(EngineUpload, BodyArrivesWholeAndTheReplyReadsAsForAnyRequest)
+{
+    FakeCloud cloud;
+    ASSERT_TRUE(cloud.start());
+    // A session's answer to a chunk: 308 with the range it holds, a repeated field,
+    // and a JSON body.
+    cloud.route("*", "/up/.*", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = req.method == "PUT" ? 308 : 201;
+        res.set_header("Range", "bytes=0-" + std::to_string(req.body.size() - 1));
+        res.set_header("X-Part", "a");
+        res.set_header("X-Part", "b");
+        res.set_content(R"({"received":)" + std::to_string(req.body.size()) + "}", "application/json; charset=utf-8");
+    });
+    QTemporaryDir dir;
+    const QString file = dir.filePath("body.bin");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(payload());
+    }
+    const std::string expected = payload().toStdString();
+
+    for (const Kind kind : {Kind::File, Kind::Bytes, Kind::Chunk}) {
+        for (const RequestMethod method : {RequestMethod::Put, RequestMethod::Post}) {
+            SCOPED_TRACE(std::string(kindName(kind)) + (method == RequestMethod::Put ? " PUT" : " POST"));
+            const QString path = QStringLiteral("up/%1-%2").arg(kindName(kind)).arg(int(method));
+            auto progress = std::make_shared<Progress>();
+            auto request = uploadRequest(kind, cloud, path, method, file, progress);
+            const auto outcome = runToEnd(request);
+            const int status = method == RequestMethod::Put ? 308 : 201;
+            // A chunk request accepts 2xx only: its 308 is a failure that keeps the reply.
+            EXPECT_EQ(outcome->total(), 1);
+            EXPECT_EQ(request->responseStatusCode(), status);
+            const std::optional<HTTPURLResponse> response = request->response();
+            ASSERT_TRUE(response);
+            EXPECT_EQ(response->valueForHTTPHeaderField("range"), "bytes=0-299999");
+            EXPECT_EQ(response->valueForHTTPHeaderField("X-Part"), "a, b");
+            EXPECT_EQ(response->MIMEType, "application/json");
+            EXPECT_EQ(response->textEncodingName, "utf-8");
+            EXPECT_EQ(request->responseData(), QByteArray(R"({"received":300000})"));
+            if (kind != Kind::Chunk) {
+                EXPECT_EQ(request->responseJSONObject().toMap().value("received").toInt(), 300000);
+            }
+
+            const auto records = cloud.requestsTo("/" + path.toStdString());
+            ASSERT_EQ(records.size(), 1u);
+            const auto& record = records.front();
+            EXPECT_EQ(record.method, method == RequestMethod::Put ? "PUT" : "POST");
+            EXPECT_TRUE(record.body == expected);
+            EXPECT_EQ(record.header("content-length"), "300000");
+            EXPECT_EQ(record.header("content-range"), "bytes 0-299999/300000");
+            EXPECT_EQ(record.header("authorization"), "Bearer secret-token");
+            EXPECT_EQ(record.header("content-type"), "application/octet-stream");
+            EXPECT_TRUE(record.header("expect").empty());
+
+            std::lock_guard guard(progress->lock);
+            EXPECT_GT(progress->reports, 0);
+            EXPECT_EQ(progress->sent, 300000);
+            EXPECT_EQ(progress->total, 300000);
+            EXPECT_TRUE(progress->offMain);
+        }
+    }
+    EXPECT_EQ(RequestAgent::sharedAgent().runningRequestCount(), 0);
+}
+
+TEST(EngineUpload, FailuresKeepTheCodesOfEveryOtherRequest)
+{
+    FakeCloud::Options secure;
+    secure.https = true;
+    FakeCloud untrusted(secure);
+    ASSERT_TRUE(untrusted.start());
+    answer(untrusted, "*", "/up", 200, "{}");
+
+    FakeCloud cloud;
+    ASSERT_TRUE(cloud.start());
+    answer(cloud, "*", "/up/.*", 200, "{}");
+    Fault slow;
+    slow.delay = std::chrono::milliseconds(3000);
+    slow.passThrough = true;
+    Fault drop;
+    drop.status = 200;
+    drop.body = std::string(100000, 'a');
+    drop.dropMidBody = true;
+
+    for (const Kind kind : {Kind::File, Kind::Bytes}) {
+        SCOPED_TRACE(kindName(kind));
+        cloud.injectFault("PUT", "/up/slow", slow);
+        cloud.injectFault("PUT", "/up/drop", drop);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("body.bin");
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(payload());
+        }
+        auto progress = std::make_shared<Progress>();
+
+        // A certificate nobody vouches for: nothing reaches the server.
+        auto refused = uploadRequest(kind, untrusted, "up", RequestMethod::Put, file, progress);
+        EXPECT_EQ(runToEnd(refused)->failures, 1);
+        ASSERT_TRUE(refused->error());
+        EXPECT_TRUE(refused->error()->isURLError(TransportError::SecureConnectionFailed))
+            << refused->error()->code();
+        EXPECT_EQ(refused->responseStatusCode(), 0);
+
+        auto late = uploadRequest(kind, cloud, "up/slow", RequestMethod::Put, file, progress);
+        std::static_pointer_cast<ProbeRequest>(late)->timeout = 0.5;
+        EXPECT_EQ(runToEnd(late)->failures, 1);
+        ASSERT_TRUE(late->error());
+        EXPECT_TRUE(late->error()->isURLError(TransportError::TimedOut)) << late->error()->code();
+        EXPECT_EQ(late->responseStatusCode(), 0);
+
+        auto cut = uploadRequest(kind, cloud, "up/drop", RequestMethod::Put, file, progress);
+        EXPECT_EQ(runToEnd(cut)->failures, 1);
+        ASSERT_TRUE(cut->error());
+        EXPECT_TRUE(cut->error()->isURLError(TransportError::NetworkConnectionLost)) << cut->error()->code();
+    }
+    EXPECT_TRUE(untrusted.requests().empty());
+}
+
+TEST(EngineUpload, StopEndsTheUploadOnceAndTheNextOneRuns)
+{
+    FakeCloud cloud;
+    ASSERT_TRUE(cloud.start());
+    answer(cloud, "*", "/up/.*", 200, "{}");
+    Fault slow;
+    slow.delay = std::chrono::milliseconds(5000);
+    slow.passThrough = true;
+    cloud.injectFault("PUT", "/up/held", slow);
+
+    auto progress = std::make_shared<Progress>();
+    auto held = uploadRequest(Kind::Bytes, cloud, "up/held", RequestMethod::Put, QString(), progress);
+    auto outcome = startAndCount(held);
+    // The whole body is out; the server holds its answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard guard(progress->lock);
+        return progress->sent == 300000;
+    }, 10000));
+    held->stop();
+    EXPECT_EQ(outcome->failures, 1);
+    EXPECT_EQ(RequestAgent::sharedAgent().runningRequestCount(), 0);
+
+    auto next = uploadRequest(Kind::Bytes, cloud, "up/next", RequestMethod::Put, QString(), progress);
+    EXPECT_EQ(runToEnd(next)->successes, 1);
+    QTest::qWait(50);
+    EXPECT_EQ(outcome->total(), 1);
+}
+
+TEST(EngineUpload, RedirectIsFollowedWithTheBodyOnTheSameOriginOnly)
+{
+    FakeCloud other;
+    ASSERT_TRUE(other.start());
+    answer(other, "*", "/landing", 200, "{}");
+
+    FakeCloud cloud;
+    ASSERT_TRUE(cloud.start());
+    const std::string away = "http://localhost:" + std::to_string(other.port()) + "/landing";
+    cloud.route("PUT", "/up/away", [away](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", away);
+    });
+    cloud.route("PUT", "/up/moved", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", "/up/here");
+    });
+    answer(cloud, "PUT", "/up/here", 200, "{}");
+
+    auto progress = std::make_shared<Progress>();
+    auto local = uploadRequest(Kind::Bytes, cloud, "up/moved", RequestMethod::Put, QString(), progress);
+    EXPECT_EQ(runToEnd(local)->successes, 1);
+    const auto arrived = cloud.requestsTo("/up/here");
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_TRUE(arrived.front().body == payload().toStdString());
+    EXPECT_EQ(arrived.front().header("authorization"), "Bearer secret-token");
+    ASSERT_TRUE(local->response());
+    EXPECT_EQ(local->response()->URL.path(), "/up/here");
+
+    auto elsewhere = uploadRequest(Kind::Bytes, cloud, "up/away", RequestMethod::Put, QString(), progress);
+    EXPECT_EQ(runToEnd(elsewhere)->failures, 1);
+    EXPECT_TRUE(other.requests().empty()) << "the other origin was contacted";
+}
+
+TEST(EngineUpload, GoesThroughTheProxyQtWouldTakeAndNoOther)
+{
+    FakeCloud proxy;
+    ASSERT_TRUE(proxy.start());
+    // A proxy receives the whole address as the request's target.
+    answer(proxy, "PUT", "http://.*/up/proxied", 200, "{}");
+    FakeCloud cloud;
+    ASSERT_TRUE(cloud.start());
+    answer(cloud, "PUT", "/up/direct", 200, "{}");
+
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    const QByteArray environment = qgetenv("http_proxy");
+    auto progress = std::make_shared<Progress>();
+
+    // Qt never takes a proxy to a loopback address: the upload goes to a name only
+    // the proxy reaches.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(proxy.port())));
+    auto proxied = uploadRequest(Kind::Bytes, cloud, "up/proxied", RequestMethod::Put, QString(), progress);
+    std::static_pointer_cast<ProbeRequest>(proxied)->base = "http://uploads.invalid";
+    EXPECT_EQ(runToEnd(proxied)->successes, 1);
+    const auto atProxy = proxy.requests();
+    ASSERT_EQ(atProxy.size(), 1u);
+    EXPECT_EQ(atProxy.front().path, "http://uploads.invalid/up/proxied");
+    EXPECT_TRUE(atProxy.front().body == payload().toStdString());
+
+    // Qt says no proxy: a proxy named in the environment is not taken either.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    qputenv("http_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(proxy.port()));
+    auto direct = uploadRequest(Kind::Bytes, cloud, "up/direct", RequestMethod::Put, QString(), progress);
+    EXPECT_EQ(runToEnd(direct)->successes, 1);
+    EXPECT_EQ(cloud.requestsTo("/up/direct").size(), 1u);
+    EXPECT_EQ(proxy.requests().size(), 1u);
+
+    if (environment.isNull())
+        qunsetenv("http_proxy");
+    else
+        qputenv("http_proxy", environment);
+    QNetworkProxy::setApplicationProxy(before);
+}

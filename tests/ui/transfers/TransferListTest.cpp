@@ -1,0 +1,555 @@
+// The transfer list against a signed-in hub and an emulated Dropbox: items handed
+// in reach their rows, the drive takes them to their ends, the lists, the history
+// and the folder view follow, and the row and bottom-bar actions reach the drive.
+
+#include "ui/UiTestSupport.h"
+
+#include "CloudAPI/model/CLXTransferHistoryTable.h"
+#include "CloudAPI/providers/CloudServices.h"
+#include "core/Endpoints.h"
+#include "core/LocalizedText.h"
+#include "emulator/AccountServer.h"
+#include "emulator/DropboxService.h"
+#include "emulator/FakeCloud.h"
+#include "hub/CLXCloudManager.h"
+#include "platform/Workspace.h"
+#include "ui/controls/CLXCustomTableView.h"
+#include "ui/controls/CLXSelectedButton.h"
+#include "ui/controls/HoverButton.h"
+#include "ui/dialogs/CLXAlertSuperView.h"
+#include "ui/dialogs/CLXAlertViewController.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
+#include "ui/shell/CLXMainViewController.h"
+#include "ui/transfers/CLXTransferProgressView.h"
+#include "ui/transfers/CLXTransferViewController.h"
+#include "ui/transfers/TransferListModel.h"
+#include "ui/transfers/TransferTableCellViews.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+// A user of its own for each test, so each starts with an empty transfer history.
+QString freshEmail()
+{
+    static int n = 0;
+    return QStringLiteral("tina%1@example.com").arg(++n);
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms = 30000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+void click(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    QCoreApplication::processEvents();
+}
+
+struct FolderViewSpy : TransferFolderView {
+    std::vector<std::pair<qint32, TransferItem>> calls;
+    void addItemToViewArray(qint32 depth, const TransferItem& item) override { calls.emplace_back(depth, item); }
+};
+
+class TransferListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CloudServices::registerAll();
+        ASSERT_TRUE(cloud.start());
+        Endpoints::setOverrideBase(QString::fromStdString(cloud.baseUrl()));
+        account = std::make_unique<fakecloud::AccountServer>(cloud);
+        email = freshEmail().toStdString();
+        account->addUser(email, "secret-pw");
+        dropbox = fakecloud::DropboxService::install(cloud);
+        fakecloud::AccountServer::LinkedDrive linked;
+        linked.service = "dropbox";
+        linked.name = "Tina's Dropbox";
+        linked.token = "pt-tina";
+        linked.expiresTimestamp = QDateTime::currentSecsSinceEpoch() + 3600;
+        driveID = QString::fromStdString(account->addLinkedDrive(email, linked));
+        fakecloud::AccountServer* server = account.get();
+        const std::string id = driveID.toStdString();
+        dropbox->setTokenValidator(
+            [server, id](const std::string& token) { return server->isProviderTokenValid(id, token); });
+
+        NotificationObservers observers;
+        bool signedIn = false;
+        observers.add(CloudHubNotification::AccountLoginSuccessed, [&](const Notification&) { signedIn = true; });
+        CLXCloudManager::singleton().loginAccount(QString::fromStdString(email), "secret-pw", false, QString(), false);
+        ASSERT_TRUE(waitFor([&] { return signedIn; }));
+        ASSERT_TRUE(CLXCloudManager::singleton().getBindDrive(driveID));
+        ASSERT_TRUE(temp.isValid());
+        downloads = temp.path() + "/downloads";
+        QDir().mkpath(downloads);
+        Workspace::setRecorder([this](Workspace::Action, const QString& path) { revealed << path; });
+
+        window.widget()->resize(900, 640);
+        host = new CLXAlertSuperView(window.widget());
+        host->setGeometry(window.widget()->rect());
+        makeController();
+        ASSERT_TRUE(window.show());
+    }
+    void TearDown() override
+    {
+        delete controller.data();
+        dropbox->holdTransfers(false);
+        Workspace::setRecorder({});
+        CLXCloudManager::singleton().logoutAccount();
+        cloud.stop();
+        Endpoints::setOverrideBase({});
+    }
+
+    void makeController()
+    {
+        controller = new CLXTransferViewController(window.widget());
+        controller->setGeometry(0, 0, 900, 640);
+        controller->setAllCloudDic([this](const QString& id) -> TransferFolderView* {
+            return id == driveID ? &folderView : nullptr;
+        });
+        controller->show();
+        host->raise();
+        host->hide();
+    }
+
+    std::shared_ptr<CLXBaseManager> manager() const
+    {
+        return TransferCenter::managerFor(*cloudItem("/x"));
+    }
+
+    TransferItem cloudItem(const std::string& path, bool isFolder = false) const
+    {
+        auto item = std::make_shared<CLXDriveModel>();
+        const QString text = QString::fromStdString(path);
+        item->setItemIDOrPath(text);
+        item->setFileName(text.section(u'/', -1));
+        item->setIsFolder(isFolder);
+        item->setDownloadPath(downloads);
+        item->setDriveID(driveID);
+        item->setDriveType("dropbox");
+        if (const auto entry = dropbox->entryAt(path))
+            item->setFileSize(entry->size);
+        return item;
+    }
+
+    TransferItem localItem(const QString& name, const QByteArray& bytes, const QString& parent = "/Up")
+    {
+        const QString path = temp.path() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        auto item = std::make_shared<CLXDriveModel>();
+        item->setLocalPath(path);
+        item->setFileName(name);
+        item->setUploadParent(parent);
+        item->setDriveID(driveID);
+        item->setDriveType("dropbox");
+        item->setCurViewCount(2);
+        return item;
+    }
+
+    void showTab(int tag)
+    {
+        CLXSelectedButton* tabs[] = {controller->upLoadBtn, controller->downLoadBtn, controller->completeBtn};
+        click(tabs[tag - CLXTransferViewController::kUploadTab]);
+        ASSERT_EQ(controller->transferType(), tag - CLXTransferViewController::kUploadTab);
+    }
+
+    // The row of an item in the shown list, with the pointer over it.
+    TransferTableCellView* hoveredRow(const TransferItem& item)
+    {
+        TransferTableCellView* cell = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            controller->table(TransferListKind(controller->transferType()))->layoutRowViews();
+            cell = controller->cellFor(item.get());
+            return cell != nullptr;
+        }, 5000));
+        if (cell) {
+            // From outside the list, so the row sees the pointer arrive.
+            uitest::moveTo(controller->bottomTitle);
+            uitest::moveTo(cell, {cell->width() / 2, cell->height() / 2});
+        }
+        return cell;
+    }
+
+    static bool historyHas(qint32 id)
+    {
+        CLXTransferHistoryTable& history = CLXTransferHistoryTable::singleton();
+        history.readSqliteData();
+        for (const auto* list : {&history.upLoadFailAryM(), &history.downLoadFailAryM(), &history.completeAryM()}) {
+            for (const auto& row : *list)
+                if (row->fileHistoryID() == id)
+                    return true;
+        }
+        return false;
+    }
+
+    fakecloud::FakeCloud cloud;
+    std::unique_ptr<fakecloud::AccountServer> account;
+    std::shared_ptr<fakecloud::DropboxService> dropbox;
+    std::string email;
+    QString driveID;
+    QTemporaryDir temp;
+    QString downloads;
+    QStringList revealed;
+    FolderViewSpy folderView;
+    uitest::Window window{{900, 640}};
+    CLXAlertSuperView* host = nullptr;
+    QPointer<CLXTransferViewController> controller;
+};
+
+TEST_F(TransferListTest, ItemsReachTheirRowsAndFollowTheDriveToTheirEndsAndBackFromTheHistory)
+{
+    dropbox->addFileWithContent("/Docs/report.pdf", std::string(200000, 'r'));
+    auto done = cloudItem("/Docs/report.pdf");
+    auto missing = cloudItem("/Docs/gone.pdf");
+    auto upload = localItem("notes.txt", "notes for later");
+
+    // What a screen does: the list first, then the manager.
+    dropbox->holdTransfers(true);
+    controller->addNewDownloadAry(TransferItems{done, missing});
+    controller->addNewUploadAry(TransferItems{upload});
+    EXPECT_EQ(done->currentProgressStr(), LocalizedText("transfer_waiting"));
+    EXPECT_TRUE(done->isDownLoad());
+    EXPECT_FALSE(upload->isDownLoad());
+    EXPECT_NE(done->guid(), missing->guid());
+    manager()->downloadItems({done, missing});
+    manager()->uploadItems({upload});
+    EXPECT_EQ(controller->model(TransferListKind::Upload)->rowCount(), 1);
+    EXPECT_EQ(controller->model(TransferListKind::Download)->rowCount(), 2);
+    // The upload tab shows its one row.
+    auto* upRow = qobject_cast<TransferUpTableCellView*>(hoveredRow(upload));
+    ASSERT_NE(upRow, nullptr);
+    EXPECT_EQ(upRow->titleField->text(), "notes.txt");
+    EXPECT_EQ(controller->bottomTitle->text(), LocalizedText("TransferControl_CompleteCountTxt").replace("%lu", "1"));
+
+    dropbox->holdTransfers(false);
+    ASSERT_TRUE(waitFor([&] { return done->state() == TransferState::Downloaded; }));
+    ASSERT_TRUE(waitFor([&] { return missing->state() == TransferState::DownloadFailed; }));
+    ASSERT_TRUE(waitFor([&] { return upload->state() == TransferState::Uploaded; }));
+    ASSERT_TRUE(waitFor([&] { return folderView.calls.size() == 1 && missing->fileHistoryID() != 0; }));
+    QCoreApplication::processEvents();
+
+    // Done items lead the finished list, newest first; the failed one stays.
+    EXPECT_EQ(controller->downLoadAryM(), TransferItems{missing});
+    EXPECT_TRUE(controller->upLoadAryM().isEmpty());
+    ASSERT_EQ(controller->completeAryM().size(), 2);
+    EXPECT_TRUE(controller->completeAryM().contains(done) && controller->completeAryM().contains(upload));
+    for (const auto& item : {done, missing, upload}) {
+        EXPECT_FALSE(controller->transferCenter()->isObserving(item.get()));
+        EXPECT_NE(item->fileHistoryID(), 0);
+        EXPECT_TRUE(item->currentProgressStr().isEmpty());
+    }
+    // The one folder-view call: the upload, ready to stand in its folder's list.
+    EXPECT_EQ(folderView.calls[0].first, 2);
+    EXPECT_EQ(folderView.calls[0].second, upload);
+    EXPECT_EQ(upload->displayName(), "notes");
+    EXPECT_EQ(upload->extension(), "txt");
+    EXPECT_EQ(dropbox->fileContent("/Up/notes.txt"), "notes for later");
+
+    showTab(CLXTransferViewController::kDownloadTab);
+    auto* failedRow = qobject_cast<TransferDownTableCellView*>(hoveredRow(missing));
+    ASSERT_NE(failedRow, nullptr);
+    EXPECT_TRUE(failedRow->downloadFaildField->isVisible());
+    EXPECT_TRUE(failedRow->reDownLoad->isVisible());
+    EXPECT_FALSE(failedRow->progressView->isVisible());
+
+    // A new sign-in's list: the failed and finished items come back from the history.
+    delete controller.data();
+    makeController();
+    EXPECT_TRUE(controller->upLoadAryM().isEmpty());
+    ASSERT_EQ(controller->downLoadAryM().size(), 1);
+    EXPECT_EQ(controller->downLoadAryM()[0]->fileHistoryID(), missing->fileHistoryID());
+    EXPECT_EQ(controller->downLoadAryM()[0]->state(), TransferState::DownloadFailed);
+    QList<TransferState> finished;
+    for (const auto& item : controller->completeAryM())
+        finished << item->state();
+    std::sort(finished.begin(), finished.end());
+    EXPECT_EQ(finished, (QList<TransferState>{TransferState::Downloaded, TransferState::Uploaded}));
+    EXPECT_FALSE(controller->transferCenter()->isObserving(controller->downLoadAryM()[0].get()));
+
+    // The restored failure retried once its file exists lands in the folder it was
+    // to go to (the drive numbers a name an earlier run held).
+    const TransferItem restoredFailure = controller->downLoadAryM()[0];
+    const QString target = missing->localPath();
+    dropbox->addFileWithContent("/Docs/gone.pdf", "found again");
+    showTab(CLXTransferViewController::kDownloadTab);
+    auto* retryRow = qobject_cast<TransferDownTableCellView*>(hoveredRow(restoredFailure));
+    ASSERT_NE(retryRow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return retryRow->reDownLoad->isVisible(); }, 2000));
+    click(retryRow->reDownLoad);
+    ASSERT_TRUE(waitFor([&] { return restoredFailure->state() == TransferState::Downloaded; }));
+    ASSERT_TRUE(waitFor([&] { return controller->completeAryM().size() == 3; }));
+    EXPECT_EQ(QFileInfo(restoredFailure->localPath()).path(), QFileInfo(target).path());
+    QFile landed(restoredFailure->localPath());
+    ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(landed.readAll(), "found again");
+
+    // The finished download is revealed; a finished upload has no find button.
+    showTab(CLXTransferViewController::kCompleteTab);
+    TransferItem restoredDone;
+    for (const auto& item : controller->completeAryM())
+        if (item->fileName() == "report.pdf")
+            restoredDone = item;
+    auto* doneRow = qobject_cast<TransferCompleteTableCellView*>(hoveredRow(restoredDone));
+    ASSERT_NE(doneRow, nullptr);
+    ASSERT_TRUE(doneRow->findButton->isVisible());
+    click(doneRow->findButton);
+    EXPECT_EQ(revealed, QStringList{done->localPath()});
+}
+
+TEST_F(TransferListTest, PauseResumeCancelAndRetryReachTheDrive)
+{
+    constexpr int kSize = 2000000;
+    dropbox->addFileWithContent("/Big/one.bin", std::string(kSize, '1'));
+    dropbox->addFileWithContent("/Big/two.bin", std::string(kSize, '2'));
+    auto one = cloudItem("/Big/one.bin");
+    auto two = cloudItem("/Big/two.bin");
+    auto later = cloudItem("/Big/three.bin");
+    dropbox->setDownloadPace(std::chrono::milliseconds(20));
+    controller->addNewDownloadAry(TransferItems{one, two, later});
+    manager()->downloadItems({one, two, later});
+    showTab(CLXTransferViewController::kDownloadTab);
+    ASSERT_TRUE(waitFor([&] { return one->state() == TransferState::Downloading; }));
+
+    // Pause and continue from the row's own buttons.
+    auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(one));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->pauseButton->isVisible());
+    EXPECT_FALSE(row->progressView->isVisible());
+    click(row->pauseButton);
+    ASSERT_TRUE(waitFor([&] { return one->state() == TransferState::DownloadPaused; }));
+    ASSERT_TRUE(waitFor([&] { return row->contiuneDownLoadButton->isVisible(); }, 2000));
+    click(row->contiuneDownLoadButton);
+    ASSERT_TRUE(waitFor([&] { return one->state() == TransferState::Downloading || one->state() == TransferState::Downloaded; }));
+
+    // Removing a running download cancels it and drops the row at once.
+    auto* second = hoveredRow(two);
+    ASSERT_NE(second, nullptr);
+    click(second->closeButton);
+    EXPECT_FALSE(controller->downLoadAryM().contains(two));
+    ASSERT_TRUE(waitFor([&] { return two->state() == TransferState::DownloadCancelled; }));
+    // Each action told the usage service, with the drive's type.
+    ASSERT_TRUE(waitFor([&] {
+        QStringList actions;
+        for (const auto& hit : cloud.requestsTo("/analytics/collect")) {
+            if (hit.param("ec") == "Download" && hit.param("cd2") == "dropbox")
+                actions << QString::fromStdString(hit.param("ea"));
+        }
+        return actions.count("Pause") == 2 && actions.count("Cancel") == 1;
+    }, 10000));
+    dropbox->setDownloadPace(std::chrono::milliseconds(0));
+    ASSERT_TRUE(waitFor([&] { return one->state() == TransferState::Downloaded; }));
+    EXPECT_EQ(QFileInfo(one->localPath()).size(), kSize);
+
+    // A failed download retried once its file exists finishes, keeping its history row.
+    ASSERT_TRUE(waitFor([&] { return later->state() == TransferState::DownloadFailed && later->fileHistoryID() != 0; }));
+    const qint32 row3 = later->fileHistoryID();
+    dropbox->addFileWithContent("/Big/three.bin", "three");
+    auto* failed = qobject_cast<TransferDownTableCellView*>(hoveredRow(later));
+    ASSERT_NE(failed, nullptr);
+    ASSERT_TRUE(waitFor([&] { return failed->reDownLoad->isVisible(); }, 2000));
+    click(failed->reDownLoad);
+    EXPECT_TRUE(controller->transferCenter()->isObserving(later.get()));
+    ASSERT_TRUE(waitFor([&] { return later->state() == TransferState::Downloaded; }));
+    ASSERT_TRUE(waitFor([&] { return controller->completeAryM().contains(later); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(later->fileHistoryID(), row3);
+
+    // An upload whose source went away: the alert, and the row stays failed.
+    auto up = localItem("draft.txt", "draft");
+    dropbox->setStorageFull(true);
+    controller->addNewUploadAry(TransferItems{up});
+    manager()->uploadItems({up});
+    ASSERT_TRUE(waitFor([&] { return up->state() == TransferState::UploadFailed; }));
+    dropbox->setStorageFull(false);
+    QFile::rename(up->localPath(), up->localPath() + ".moved");
+    showTab(CLXTransferViewController::kUploadTab);
+    auto* upRow = qobject_cast<TransferUpTableCellView*>(hoveredRow(up));
+    ASSERT_NE(upRow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return upRow->reUpLoad->isVisible(); }, 2000));
+    click(upRow->reUpLoad);
+    ASSERT_TRUE(waitFor([&] { return !host->isIdle(); }, 5000));
+    EXPECT_EQ(up->state(), TransferState::UploadFailed);
+    QFile::rename(up->localPath() + ".moved", up->localPath());
+    uitest::moveTo(upRow, {upRow->width() / 2, upRow->height() / 2});
+    click(upRow->reUpLoad);
+    ASSERT_TRUE(waitFor([&] { return up->state() == TransferState::Uploaded; }));
+    EXPECT_EQ(dropbox->fileContent("/Up/draft.txt"), "draft");
+}
+
+TEST_F(TransferListTest, ClearAllAsksFirstAndClearsOnlyTheListShown)
+{
+    dropbox->addFileWithContent("/C/kept.txt", "kept");
+    auto kept = cloudItem("/C/kept.txt");
+    auto failed = cloudItem("/C/none.txt");
+    controller->addNewDownloadAry(TransferItems{kept, failed});
+    manager()->downloadItems({kept, failed});
+    ASSERT_TRUE(waitFor([&] { return kept->fileHistoryID() != 0 && failed->fileHistoryID() != 0; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(controller->completeAryM(), TransferItems{kept});
+
+    showTab(CLXTransferViewController::kDownloadTab);
+    EXPECT_TRUE(controller->pauseBtn->isVisible());
+    click(controller->deleteBtn);
+    ASSERT_TRUE(controller->devPopover() && controller->devPopover()->isShown());
+    // A second click closes it; No closes it and changes nothing.
+    click(controller->deleteBtn);
+    EXPECT_FALSE(controller->devPopover()->isShown());
+    click(controller->deleteBtn);
+    ASSERT_TRUE(controller->devPopover()->isShown());
+    click(controller->devPopover()->contentViewController()->cancelBtn);
+    EXPECT_FALSE(controller->devPopover()->isShown());
+    EXPECT_EQ(controller->downLoadAryM().size(), 1);
+
+    click(controller->deleteBtn);
+    click(controller->devPopover()->contentViewController()->okBtn);
+    EXPECT_FALSE(controller->devPopover()->isShown());
+    EXPECT_TRUE(controller->downLoadAryM().isEmpty());
+    EXPECT_TRUE(controller->nodataBox->isVisible());
+    EXPECT_EQ(controller->bottomTitle->text(), LocalizedText("TransferControl_CompleteCountTxt").replace("%lu", "0"));
+    // The finished list and its history row are untouched.
+    EXPECT_EQ(controller->completeAryM(), TransferItems{kept});
+    EXPECT_FALSE(historyHas(failed->fileHistoryID()));
+    EXPECT_TRUE(historyHas(kept->fileHistoryID()));
+    EXPECT_TRUE(QFileInfo::exists(kept->localPath()));
+}
+
+TEST_F(TransferListTest, TheMainViewKeepsOnePaneInTheHubAndShowsIt)
+{
+    auto main = std::make_unique<CLXMainViewController>(nullptr);
+    CLXTransferViewController* pane = main->transferViewController();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(CLXTransferViewController::fromHub(), pane);
+    // It is the main page's transfer panel: the button slides it in over the page.
+    QWidget* view = main.get();
+    view->resize(1080, 640);
+    view->show();
+    click(main->transferBtn());
+    EXPECT_EQ(main->contentBox()->currentWidget(), static_cast<QWidget*>(main->mainPage()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, 5000));
+    EXPECT_TRUE(main->mainPage()->isAncestorOf(pane));
+    main->releaseData();
+    EXPECT_EQ(CLXTransferViewController::fromHub(), nullptr);
+}
+
+// ---- Without a drive
+
+TEST(TransferCenterTest, ChangesAreGatheredIntoOneReportAndTheModelFollowsTheLists)
+{
+    // Usage hits of the actions get an address without a host, so none is sent.
+    Endpoints::setOverrideBase("http:");
+    TransferCenter center;
+    TransferListModel model(&center, TransferListKind::Download);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy changed(&center, &TransferCenter::itemsChanged);
+    QSignalSpy rows(&model, &QAbstractItemModel::dataChanged);
+    TransferItems items;
+    for (int i = 0; i < 200; ++i)
+        items << std::make_shared<CLXDriveModel>();
+    center.addNewDownloadAry(items);
+    EXPECT_EQ(model.rowCount(), 200);
+    for (int step = 1; step <= 20; ++step)
+        for (const auto& item : items)
+            item->setProgress(step);
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_TRUE(changed.wait(1000));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<TransferItems>().size(), 200);
+    ASSERT_EQ(rows.count(), 1);
+    EXPECT_EQ(rows[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(rows[0][1].toModelIndex().row(), 199);
+    EXPECT_EQ(model.index(5).data(TransferListModel::ProgressRole).toDouble(), 20);
+
+    // A cancel changes no list; a failure keeps the row; a removal drops it.
+    items[0]->setState(TransferState::DownloadCancelled);
+    items[1]->setState(TransferState::DownloadFailed);
+    EXPECT_EQ(model.rowCount(), 200);
+    EXPECT_FALSE(center.isObserving(items[1].get()));
+    center.removeItem(TransferListKind::Download, items[2]);
+    EXPECT_EQ(model.rowCount(), 199);
+    EXPECT_EQ(model.itemAt(2), items[3]);
+    center.clearList(TransferListKind::Download);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(items[5]->observerCount(ItemKey::state), 0);
+    Endpoints::setOverrideBase({});
+}
+
+TEST(TransferRowTest, TheRingFillsClockwiseFromTheTopAndStopsShortOfClosing)
+{
+    const struct {
+        double progress;
+        double angle;
+    } cases[] = {{0, 2.5 * M_PI}, {25, 2 * M_PI}, {50, 1.5 * M_PI}, {100, M_PI / 2 + M_PI / 1000},
+                 {150, M_PI / 2 + M_PI / 1000}};
+    CLXTransferProgressView ring;
+    for (const auto& c : cases) {
+        ring.setProgress(c.progress);
+        EXPECT_NEAR(ring.fillPathAngle(), c.angle, 1e-9) << c.progress;
+        EXPECT_LE(ring.progress(), 100);
+    }
+    // A quarter: the arc colour at three o'clock's side of the top right, none at the left.
+    ring.setProgress(25);
+    const QImage picture = uitest::picture(&ring);
+    const QColor arc = picture.pixelColor(19, 5);
+    const QColor empty = picture.pixelColor(4, 19);
+    EXPECT_LT(arc.red(), 120) << arc.name().toStdString();
+    EXPECT_GT(empty.red(), 200) << empty.name().toStdString();
+}
+
+TEST(TransferRowTest, RowsShowTheButtonsOfTheirStateUnderThePointer)
+{
+    struct Case {
+        TransferState state;
+        bool over;
+        bool pause, resume, retry, ring, failure;
+    };
+    const Case cases[] = {
+        {TransferState::DownloadFailed, true, false, false, true, false, true},
+        {TransferState::DownloadFailed, false, false, false, false, false, true},
+        {TransferState::DownloadPaused, true, false, true, false, false, false},
+        {TransferState::DownloadPaused, false, false, false, false, false, false},
+        {TransferState::Downloading, true, true, false, false, false, false},
+        {TransferState::DownloadWaiting, false, false, false, false, true, false},
+    };
+    uitest::Window window({700, 100});
+    auto* row = new TransferDownTableCellView(window.widget());
+    ASSERT_TRUE(window.show());
+    auto item = std::make_shared<CLXDriveModel>();
+    row->setDriveModel(item);
+    for (const Case& c : cases) {
+        item->setState(c.state);
+        row->applyLook(c.over);
+        const int state = int(c.state);
+        EXPECT_EQ(row->closeButton->isVisible(), c.over) << state;
+        EXPECT_EQ(row->pauseButton->isVisible(), c.pause) << state;
+        EXPECT_EQ(row->contiuneDownLoadButton->isVisible(), c.resume) << state;
+        EXPECT_EQ(row->reDownLoad->isVisible(), c.retry) << state;
+        EXPECT_EQ(row->progressView->isVisible(), c.ring) << state;
+        EXPECT_EQ(row->downloadFaildField->isVisible(), c.failure) << state;
+    }
+    // Uploads have no pause: a running one offers only removal; a finished upload no find.
+    auto* up = new TransferUpTableCellView(window.widget());
+    auto* done = new TransferCompleteTableCellView(window.widget());
+    up->show();
+    done->show();
+    up->setDriveModel(item);
+    done->setDriveModel(item);
+    item->setState(TransferState::Uploading);
+    up->applyLook(true);
+    EXPECT_TRUE(up->closeButton->isVisible());
+    EXPECT_FALSE(up->reUpLoad->isVisible());
+    item->setState(TransferState::Uploaded);
+    done->applyLook(true);
+    EXPECT_TRUE(done->closeButton->isVisible());
+    EXPECT_FALSE(done->findButton->isVisible());
+}
+
+} // namespace
