@@ -52,6 +52,13 @@ GLYPHS = {
 }
 
 # Images of other controls: name -> (width, height, glyph, glyph size, looks).
+MORE = ('<circle cx="3.5" cy="8" r="1" fill="currentColor"/><circle cx="8" cy="8" r="1" fill="currentColor"/>'
+        '<circle cx="12.5" cy="8" r="1" fill="currentColor"/>')
+NO_DATA = {
+    "nodata_files": ("#2C7BE5", '<path d="M112 78v16M104 86h16"/>'),
+    "nodata_failed": ("#E5484D", '<path d="M106 80l12 12M118 80l-12 12"/>'),
+    "nodata_wrong": ("#F5A623", '<path d="M112 77v10"/><path d="M112 94v.5"/>'),
+}
 CLOSE = '<path d="M4 4l8 8M12 4l-8 8"/>'
 
 # The sidebar's fixed buttons and the lock button (36 x 36): normal and selected ("2").
@@ -150,6 +157,32 @@ def main():
                     f'<circle cx="6" cy="6" r="6" fill="{plate}"/>'
                     f'<path d="M4 4l4 4M8 4l-4 4" fill="none" stroke="{colour}" stroke-width="1.4" '
                     'stroke-linecap="round"/></svg>\n')
+        written += 1
+    # The item buttons of grid tiles and list rows (20 x 20).
+    item_glyphs = {
+        "star": GLYPHS["star"],
+        "starComplete": GLYPHS["star"].replace('"/>', '" fill="currentColor"/>', 1),
+        "share": GLYPHS["share"],
+        "sync": GLYPHS["sync"],
+        "downlaod": GLYPHS["download"],
+        "move": GLYPHS["move"],
+        "more": MORE,
+    }
+    for name, glyph in item_glyphs.items():
+        for suffix, (colour, plate) in LOOKS.items():
+            if name == "starComplete" and suffix in ("", "2"):
+                colour = "#F5A623"
+            with open(os.path.join(OUT, "list_" + name + suffix + ".svg"), "w") as f:
+                f.write(svg(20, 20, glyph, colour, plate, glyph_size=14, plate_radius=4))
+            written += 1
+    # The pictures of an empty folder, a failed listing and a drive to sign in again.
+    for name, (accent, mark) in NO_DATA.items():
+        with open(os.path.join(OUT, name + ".svg"), "w") as f:
+            f.write('<svg xmlns="http://www.w3.org/2000/svg" width="160" height="120" viewBox="0 0 160 120">'
+                    '<path d="M30 34a6 6 0 0 1 6-6h26l10 10h52a6 6 0 0 1 6 6v50a6 6 0 0 1-6 6H36a6 6 0 0 1-6-6z" '
+                    'fill="#EEF3FB" stroke="#C9D6EA" stroke-width="2"/>'
+                    f'<circle cx="112" cy="86" r="18" fill="{accent}"/>'
+                    f'<g fill="none" stroke="#FFFFFF" stroke-width="3" stroke-linecap="round">{mark}</g></svg>\n')
         written += 1
     written += transfer_images()
     for name, glyph in SIDEBAR.items():

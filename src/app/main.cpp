@@ -3,6 +3,7 @@
 #include "core/CLXSoftWareInfo.h"
 #include "CloudAPI/providers/CloudServices.h"
 #include "ui/controls/InterfaceStartup.h"
+#include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/DemoScene.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     CLXLogManager& log = CLXLogManager::singleton();
     CLXSoftWareInfo& info = CLXSoftWareInfo::singleton();
     CloudServices::registerAll();
+    CLXLowAllCloudViewController::registerPageFactories();
     log.writeInfoLog(QStringLiteral("%1 %2, first run: %3")
                          .arg(info.productName(), info.version(), info.isFirstRun() ? "yes" : "no"));
 

@@ -170,6 +170,11 @@ public:
         if (m_page)
             m_page->loadDriveComplete(list, event);
     }
+    void iCloudLoginSuccessCompleteWithCloudEntity() override
+    {
+        if (m_page)
+            m_page->iCloudLoginSuccessCompleteWithCloudEntity();
+    }
     void driveBatchRequestWithSuccess(const QVariantMap& report, bool isComplete) override
     {
         if (m_page)

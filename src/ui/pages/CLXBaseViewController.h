@@ -213,6 +213,8 @@ public:
     virtual void promptNoContainSpecialChar() { }
     virtual void closeSpecialCharPopover() { }
     virtual void showiCloudLoginWindow() { }
+    // The iCloud Drive manager signed its account in: the page may list now.
+    virtual void iCloudLoginSuccessCompleteWithCloudEntity() { }
     virtual void cancelAllStarComplete() { }
     // The manager of an item's cloud (thumbnails, downloads): the page's own here.
     virtual std::shared_ptr<CLXBaseManager> managerForItem(const CLXDriveModelPtr& item) const

@@ -3,10 +3,12 @@
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "SoftUpdate/CLXLogManager.h"
+#include "hub/CLXCloudEntity.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXDriveDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "ui/controls/CLXSelectedButton.h"
+#include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
 #include "ui/transfers/CLXTransferViewController.h"
@@ -158,6 +160,72 @@ private:
     TransferState m_lastState = TransferState::Idle;
 };
 
+// Signs in and shows the first cloud's folder view in grid or list form.
+class FolderScene : public QObject {
+public:
+    FolderScene(AppDelegate& delegate, QString screenshotPath, bool list)
+        : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath)), m_list(list)
+    {
+        m_observers.add(CloudHubNotification::AccountLoginErrored, [this](const Notification&) {
+            log(QStringLiteral("sign-in failed"));
+            finish(m_screenshotPath, false);
+        });
+        CLXCloudManager::singleton().loginAccount(qEnvironmentVariable("NUBELINK_DEMO_EMAIL"),
+                                                  qEnvironmentVariable("NUBELINK_DEMO_PASSWORD"), false, QString(),
+                                                  false);
+        auto* poll = new QTimer(this);
+        poll->start(200);
+        connect(poll, &QTimer::timeout, this, [this, poll] {
+            CLXMainViewController* main = m_delegate ? m_delegate->mainViewController() : nullptr;
+            if (main && !m_chosen)
+                chooseFirstCloud(main);
+            CLXLowAllCloudViewController* view =
+                main ? main->findChild<CLXLowAllCloudViewController*>() : nullptr;
+            if (!view || !view->isVisible() || view->isLoading())
+                return;
+            // The drive may still be settling after the sign-in: a few more tries.
+            if (view->content() == CLXLowAllCloudViewController::Content::NoData && view->currentFaileEnum() == 1
+                && ++m_tries < 10) {
+                log(QStringLiteral("listing failed, trying again"));
+                view->reload();
+                return;
+            }
+            if (m_list && view->content() == CLXLowAllCloudViewController::Content::Grid)
+                view->showViewMode(0);
+            // Painted, with the thumbnails that came.
+            if (++m_ticks < 10)
+                return;
+            poll->stop();
+            finish(m_screenshotPath, view->content() != CLXLowAllCloudViewController::Content::NoData);
+        });
+    }
+
+private:
+    // What a click on the cloud's sidebar button does.
+    void chooseFirstCloud(CLXMainViewController* main)
+    {
+        CLXCloudManager& hub = CLXCloudManager::singleton();
+        const auto session = hub.driveManager();
+        if (!session || session->driveArray().empty())
+            return;
+        std::shared_ptr<BaseDrive> drive = session->driveArray().front();
+        if (!hub.getCloudManager(drive))
+            return;
+        auto entity = std::make_shared<CLXCloudEntity>();
+        CLXCloudEntity::setDriveDefultImage(*drive, *entity);
+        m_chosen = true;
+        main->cloudNavigationSwitch(entity);
+    }
+
+    QPointer<AppDelegate> m_delegate;
+    QString m_screenshotPath;
+    bool m_list = false;
+    bool m_chosen = false;
+    NotificationObservers m_observers;
+    int m_tries = 0;
+    int m_ticks = 0;
+};
+
 } // namespace
 
 QString DemoScene::requested()
@@ -167,13 +235,19 @@ QString DemoScene::requested()
 
 bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
 {
-    if (requested() != QStringLiteral("transfers"))
+    const QString scene = requested();
+    if (scene != QStringLiteral("transfers") && scene != QStringLiteral("folder-grid")
+        && scene != QStringLiteral("folder-list"))
         return false;
     // Once the sign-in view is up.
     QPointer<AppDelegate> kept(&delegate);
-    QTimer::singleShot(500, &delegate, [kept, screenshotPath] {
-        if (kept)
+    QTimer::singleShot(500, &delegate, [kept, screenshotPath, scene] {
+        if (!kept)
+            return;
+        if (scene == QStringLiteral("transfers"))
             new TransferScene(*kept, screenshotPath);
+        else
+            new FolderScene(*kept, screenshotPath, scene == QStringLiteral("folder-list"));
     });
     // A scene that never arrives still ends the run.
     if (!screenshotPath.isEmpty())

@@ -5,8 +5,10 @@
 // shows that moment; with a picture path it writes the screen once the moment shows,
 // then quits.
 //
-//   transfers: a folder of the first linked drive being downloaded, in the
-//              transfer list.
+//   transfers:   a folder of the first linked drive being downloaded, in the
+//                transfer list.
+//   folder-grid: the first cloud's folder view, its top folder as tiles.
+//   folder-list: the same folder as rows.
 
 #include <QString>
 

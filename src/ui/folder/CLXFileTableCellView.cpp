@@ -1,0 +1,273 @@
+#include "ui/folder/CLXFileTableCellView.h"
+
+#include "core/LocalizedText.h"
+#include "core/SkinPalette.h"
+#include "core/StringHelper.h"
+#include "core/TempHelper.h"
+#include "platform/Bundle.h"
+#include "ui/controls/CLXCheckButton.h"
+#include "ui/controls/CLXLineView.h"
+#include "ui/controls/CLXToolBarButton.h"
+#include "ui/controls/DesignFonts.h"
+#include "ui/pages/CLXPageListModel.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int designWidth = 972;
+constexpr int buttonSide = 20;
+constexpr int buttonGap = 10;
+
+const QRegularExpression& forbiddenNameCharacters()
+{
+    static const QRegularExpression re(QStringLiteral(R"([\\/|<>*:?"])"));
+    return re;
+}
+
+QLabel* makeLabel(QWidget* parent, int size)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(DesignFonts::font(QStringLiteral("Helvetica Neue"), size));
+    return label;
+}
+
+void setOpacity(QWidget* widget, qreal opacity)
+{
+    if (opacity >= 1.0) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+} // namespace
+
+CLXFileTableCellView::CLXFileTableCellView(QWidget* parent) : QWidget(parent)
+{
+    m_checkButton = new CLXCheckButton(this);
+    connect(m_checkButton, &CLXControlButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->cellCheckButtonClick(m_checkButton, int(m_cellRow));
+    });
+    m_fileImageView = new QLabel(this);
+    m_fileImageView->setAlignment(Qt::AlignCenter);
+    m_fileName = new QLineEdit(this);
+    m_fileName->setFrame(false);
+    m_fileName->setReadOnly(true);
+    m_fileName->setFocusPolicy(Qt::NoFocus);
+    m_fileName->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_fileName->setFont(DesignFonts::font(QStringLiteral("Helvetica Neue"), 13));
+    m_fileName->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    connect(m_fileName, &QLineEdit::textEdited, this, &CLXFileTableCellView::textFiledEditChanged);
+    m_fileSize = makeLabel(this, 12);
+    m_fileLastTime = makeLabel(this, 12);
+    m_fileExtension = makeLabel(this, 12);
+    m_lineView = new CLXLineView(this);
+    m_lineView->setIsTableViewLine(true);
+    // The initial look; setModel dresses them for the item.
+    const QList<CLXItemButtonLook> initial = {
+        {CLXItemAction::Star, QStringLiteral("list_star"), QStringLiteral("Mouse_Right_Menu_13"), 1001},
+        {CLXItemAction::Share, QStringLiteral("list_share"), QStringLiteral("Mouse_Right_Menu_12"), 1002},
+        {CLXItemAction::Sync, QStringLiteral("list_sync"), QStringLiteral("Mouse_Right_Menu_11"), 1003},
+        {CLXItemAction::More, QStringLiteral("list_more"), QStringLiteral("Menu_MoreCloud_Tips"), 1004},
+    };
+    for (int slot = 0; slot < 4; ++slot) {
+        auto* button = new CLXToolBarButton(this);
+        CLXItemButtons::apply(button, initial[slot]);
+        connect(button, &CLXControlButton::clicked, this, [this, slot] { cellViewButtonClick(slot); });
+        button->hide();
+        m_buttons << button;
+    }
+}
+
+CLXFileTableCellView::~CLXFileTableCellView() = default;
+
+int CLXFileTableCellView::sizeColumnX(int width, bool searchTable)
+{
+    return width * (searchTable ? 410 : 475) / designWidth;
+}
+
+int CLXFileTableCellView::dateColumnX(int width, bool searchTable)
+{
+    return width * (searchTable ? 578 : 640) / designWidth;
+}
+
+int CLXFileTableCellView::extensionColumnX(int width)
+{
+    return width * 858 / designWidth;
+}
+
+int CLXFileTableCellView::sourceColumnX(int width, bool searchTable)
+{
+    return width * (searchTable ? 773 : 810) / designWidth;
+}
+
+void CLXFileTableCellView::setModel(const std::shared_ptr<CLXDriveModel>& model)
+{
+    m_model = model;
+    if (!model)
+        return;
+    const QList<CLXItemButtonLook> looks = CLXItemButtons::rowButtons(*model, m_isFavourites);
+    for (int i = 0; i < m_buttons.size() && i < looks.size(); ++i)
+        CLXItemButtons::apply(m_buttons[i], looks[i]);
+
+    QImage icon = model->iConimage();
+    if (icon.isNull())
+        icon = model->transferImage();
+    if (icon.isNull())
+        icon = model->isFolder() ? Bundle::imageNamed(QStringLiteral("def_folder_mac40"))
+                                 : TempHelper::loadFileTransferImage(model->fileTypeEnum());
+    m_fileImageView->setPixmap(icon.isNull() ? QPixmap()
+                                             : QPixmap::fromImage(icon.scaled(32, 32, Qt::KeepAspectRatio,
+                                                                              Qt::SmoothTransformation)));
+
+    const QColor normal = SkinPalette(QStringLiteral("text_normalColor"));
+    for (QWidget* w : {static_cast<QWidget*>(m_fileName), static_cast<QWidget*>(m_fileSize),
+                       static_cast<QWidget*>(m_fileLastTime), static_cast<QWidget*>(m_fileExtension)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, normal);
+        p.setColor(QPalette::Text, normal);
+        w->setPalette(p);
+    }
+    const QString name = model->displayName();
+    m_fileName->setText(name.isEmpty() ? LocalizedText(QStringLiteral("unknown_id"))
+                                       : CLXPageListModel::shownName(name));
+    m_fileName->setCursorPosition(0);
+    if (model->fileSize() != 0)
+        m_fileSize->setText(StringHelper::getFileSizeString(model->fileSize(), 2));
+    else if (model->sreachSize() >= 1)
+        m_fileSize->setText(StringHelper::getFileSizeString(model->sreachSize(), 2));
+    else
+        m_fileSize->setText(QStringLiteral("--"));
+    m_fileExtension->setText(model->extension().isEmpty() ? QStringLiteral("--") : model->extension());
+    QString date = model->lastModifiedDateString();
+    if (date.isEmpty())
+        date = model->createdDateString();
+    m_fileLastTime->setText(date.isEmpty() ? QStringLiteral("--") : date);
+    setCheckState(model->checkState());
+    refreshLook();
+}
+
+void CLXFileTableCellView::setCheckState(int state)
+{
+    m_checkButton->setState(m_model && m_model->isForbiddden() ? 0 : state);
+}
+
+void CLXFileTableCellView::setIsOpenMenu(bool open)
+{
+    m_isOpenMenu = open;
+    refreshLook();
+}
+
+void CLXFileTableCellView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutColumns();
+}
+
+void CLXFileTableCellView::layoutColumns()
+{
+    const int w = width();
+    const int h = height();
+    m_checkButton->setGeometry(12, (h - 16) / 2, 16, 16);
+    m_fileImageView->setGeometry(38, (h - 32) / 2, 32, 32);
+    const int sizeX = sizeColumnX(w, m_isSearchTable);
+    const int dateX = dateColumnX(w, m_isSearchTable);
+    const int extX = extensionColumnX(w);
+    // The buttons end just before the size column; the name takes the rest.
+    const int buttonsX = sizeX - 4 * buttonSide - 3 * buttonGap - 16;
+    m_fileName->setGeometry(80, (h - 22) / 2, std::max(40, buttonsX - 80 - 8), 22);
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setGeometry(buttonsX + i * (buttonSide + buttonGap), (h - buttonSide) / 2, buttonSide,
+                                  buttonSide);
+    m_fileSize->setGeometry(sizeX, (h - 20) / 2, dateX - sizeX - 8, 20);
+    m_fileLastTime->setGeometry(dateX, (h - 20) / 2, extX - dateX - 8, 20);
+    m_fileExtension->setGeometry(extX, (h - 20) / 2, std::max(20, w - extX - 8), 20);
+    m_lineView->setGeometry(0, h - 1, w, 1);
+}
+
+void CLXFileTableCellView::refreshLook()
+{
+    const bool hover = m_buttonType == MouseState::Entered || m_buttonType == MouseState::Down
+                       || m_buttonType == MouseState::Up;
+    const bool show = m_isOpenMenu || hover;
+    for (auto* button : m_buttons)
+        button->setVisible(show);
+    const bool forbidden = m_model && m_model->isForbiddden();
+    const qreal opacity = forbidden ? 0.5 : 1.0;
+    for (QWidget* w : {static_cast<QWidget*>(m_checkButton), static_cast<QWidget*>(m_fileImageView),
+                       static_cast<QWidget*>(m_fileName), static_cast<QWidget*>(m_fileSize),
+                       static_cast<QWidget*>(m_fileLastTime), static_cast<QWidget*>(m_fileExtension)})
+        setOpacity(w, opacity);
+    m_checkButton->setEnabled(!forbidden);
+}
+
+void CLXFileTableCellView::setState(MouseState state)
+{
+    if (m_buttonType == state)
+        return;
+    m_buttonType = state;
+    refreshLook();
+}
+
+void CLXFileTableCellView::mouseEntered()
+{
+    if (m_isDisable || (m_model && m_model->isForbiddden()))
+        return;
+    setState(MouseState::Entered);
+}
+
+void CLXFileTableCellView::mouseExited()
+{
+    setState(MouseState::Exited);
+}
+
+void CLXFileTableCellView::mousePressEvent(QMouseEvent* event)
+{
+    if (!(m_model && m_model->isForbiddden()))
+        setState(MouseState::Down);
+    // The list under the row selects and opens.
+    event->ignore();
+}
+
+void CLXFileTableCellView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!(m_model && m_model->isForbiddden()))
+        setState(MouseState::Up);
+    event->ignore();
+}
+
+void CLXFileTableCellView::cellViewButtonClick(int slot)
+{
+    if (!m_delegate || !m_model)
+        return;
+    CLXItemAction action;
+    if (!CLXItemButtons::rowActionForTag(*m_model, m_buttons[slot]->tag(), &action))
+        return;
+    const auto item = m_model;
+    m_delegate->itemAction(action, item, m_buttons[slot]);
+}
+
+void CLXFileTableCellView::textFiledEditChanged(const QString& text)
+{
+    if (!text.contains(forbiddenNameCharacters()) || !m_delegate || !m_delegate->respondsToPromptNoContainSpecialChar())
+        return;
+    m_delegate->promptNoContainSpecialChar();
+    const int cursor = m_fileName->cursorPosition();
+    const int removedBefore = int(text.left(cursor).count(forbiddenNameCharacters()));
+    QString clean = text;
+    clean.remove(forbiddenNameCharacters());
+    m_fileName->setText(clean);
+    m_fileName->setCursorPosition(cursor - removedBefore);
+}
