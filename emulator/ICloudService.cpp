@@ -96,7 +96,8 @@ struct ICloudService::Impl {
         bool twoStep = false;
         bool locked = false;
         std::string code;
-        FileTree tree{FileTree::Options{"root", true, FileTree::ClashStyle::BeforeExtension, [] { return newDocumentId(); }}};
+        FileTree tree{
+            FileTree::Options{"root", true, FileTree::ClashStyle::BeforeExtension, [] { return newDocumentId(); }}};
         std::map<FileTree::Id, uint64_t> etags;
     };
     struct CodeSession {
@@ -108,9 +109,9 @@ struct ICloudService::Impl {
     FakeCloud* cloud = nullptr;
     std::string widgetKey = "c60d2a7e4b19f3805da6e2c97b41f0d8";
     std::map<std::string, std::unique_ptr<Account>> accounts;
-    std::map<std::string, CodeSession> codeSessions;   // X-Apple-ID-Session-Id
-    std::map<std::string, std::string> sessionTokens;  // dsWebAuthToken -> Apple ID
-    std::map<std::string, std::string> webSessions;    // X-APPLE-WEBAUTH-TOKEN -> Apple ID
+    std::map<std::string, CodeSession> codeSessions;  // X-Apple-ID-Session-Id
+    std::map<std::string, std::string> sessionTokens; // dsWebAuthToken -> Apple ID
+    std::map<std::string, std::string> webSessions;   // X-APPLE-WEBAUTH-TOKEN -> Apple ID
     uint64_t nextDsid = 8000000001;
 
     Account* account(const std::string& appleID) const
@@ -184,10 +185,11 @@ struct ICloudService::Impl {
         };
         return QJsonObject{
             {"dsInfo", QJsonObject{{"dsid", q(a.dsid)}, {"fullName", q(a.fullName)}, {"appleId", q(a.appleID)}}},
-            {"webservices", QJsonObject{{"drivews", service(kDrivePrefix)},
-                                        {"docws", service(kDocumentPrefix)},
-                                        {"push", service(kPushPrefix)},
-                                        {"account", service(kAccountPrefix)}}}};
+            {"webservices",
+             QJsonObject{{"drivews", service(kDrivePrefix)},
+                         {"docws", service(kDocumentPrefix)},
+                         {"push", service(kPushPrefix)},
+                         {"account", service(kAccountPrefix)}}}};
     }
 
     // The account of the request's session cookie; answers 421 (and null) without one.
@@ -231,7 +233,7 @@ struct ICloudService::Impl {
     }
 };
 
-ICloudService::ICloudService() : d(std::make_shared<Impl>()) {}
+ICloudService::ICloudService() : d(std::make_shared<Impl>()) { }
 ICloudService::~ICloudService() = default;
 
 std::shared_ptr<ICloudService> ICloudService::install(FakeCloud& cloud)
@@ -258,34 +260,35 @@ std::shared_ptr<ICloudService> ICloudService::install(FakeCloud& cloud)
     };
 
     cloud.route("POST", auth + "/appleauth/auth/signin", locked([](Impl& d, const auto& req, auto& res) {
-        if (!d.widgetKeyOk(req, res))
-            return;
-        const QJsonObject body = emulatorjson::jsonBody(req);
-        Impl::Account* a = d.account(s(body.value("accountName").toString()));
-        if (!a || a->password != s(body.value("password").toString())) {
-            serviceError(res, 401, "serviceErrors", "-20101", "Your Apple ID or password was incorrect.");
-            return;
-        }
-        if (a->locked) {
-            serviceError(res, 403, "serviceErrors", "-20209", "This Apple ID has been locked for security reasons.");
-            return;
-        }
-        if (a->twoStep) {
-            const std::string session = emulatorjson::randomHex(32);
-            const std::string scnt = emulatorjson::randomHex(24);
-            d.codeSessions[session] = {a->appleID, scnt};
-            a->code = d.newCode();
-            res.set_header("X-Apple-ID-Session-Id", session);
-            res.set_header("scnt", scnt);
-            res.set_header("X-Apple-TwoSV-Trust-Eligible", "true");
-            emulatorjson::reply(res, 409, QJsonObject{{"authType", "hsa2"}});
-            return;
-        }
-        const std::string token = emulatorjson::randomHex(40);
-        d.sessionTokens[token] = a->appleID;
-        res.set_header("X-Apple-Session-Token", token);
-        emulatorjson::reply(res, 200, QJsonObject{{"authType", "non-sa"}});
-    }));
+                    if (!d.widgetKeyOk(req, res))
+                        return;
+                    const QJsonObject body = emulatorjson::jsonBody(req);
+                    Impl::Account* a = d.account(s(body.value("accountName").toString()));
+                    if (!a || a->password != s(body.value("password").toString())) {
+                        serviceError(res, 401, "serviceErrors", "-20101", "Your Apple ID or password was incorrect.");
+                        return;
+                    }
+                    if (a->locked) {
+                        serviceError(res, 403, "serviceErrors", "-20209",
+                                     "This Apple ID has been locked for security reasons.");
+                        return;
+                    }
+                    if (a->twoStep) {
+                        const std::string session = emulatorjson::randomHex(32);
+                        const std::string scnt = emulatorjson::randomHex(24);
+                        d.codeSessions[session] = {a->appleID, scnt};
+                        a->code = d.newCode();
+                        res.set_header("X-Apple-ID-Session-Id", session);
+                        res.set_header("scnt", scnt);
+                        res.set_header("X-Apple-TwoSV-Trust-Eligible", "true");
+                        emulatorjson::reply(res, 409, QJsonObject{{"authType", "hsa2"}});
+                        return;
+                    }
+                    const std::string token = emulatorjson::randomHex(40);
+                    d.sessionTokens[token] = a->appleID;
+                    res.set_header("X-Apple-Session-Token", token);
+                    emulatorjson::reply(res, 200, QJsonObject{{"authType", "non-sa"}});
+                }));
 
     // The code session a request names; answers 401 (and null) for an unknown one.
     auto codeSession = [](Impl& d, const httplib::Request& req, httplib::Response& res) -> Impl::Account* {
@@ -306,14 +309,15 @@ std::shared_ptr<ICloudService> ICloudService::install(FakeCloud& cloud)
                         res.status = 202;
                     }
                 }));
-    cloud.route("PUT", auth + "/appleauth/auth/verify/phone", locked([codeSession](Impl& d, const auto& req, auto& res) {
-        if (!d.widgetKeyOk(req, res))
-            return;
-        if (Impl::Account* a = codeSession(d, req, res)) {
-            a->code = d.newCode();
-            emulatorjson::reply(res, 200, QJsonObject{{"trustedPhoneNumber", QJsonObject{{"id", 1}}}});
-        }
-    }));
+    cloud.route("PUT", auth + "/appleauth/auth/verify/phone",
+                locked([codeSession](Impl& d, const auto& req, auto& res) {
+                    if (!d.widgetKeyOk(req, res))
+                        return;
+                    if (Impl::Account* a = codeSession(d, req, res)) {
+                        a->code = d.newCode();
+                        emulatorjson::reply(res, 200, QJsonObject{{"trustedPhoneNumber", QJsonObject{{"id", 1}}}});
+                    }
+                }));
     cloud.route("POST", auth + "/appleauth/auth/verify/trusteddevice/securitycode",
                 locked([codeSession](Impl& d, const auto& req, auto& res) {
                     if (!d.widgetKeyOk(req, res))
@@ -336,172 +340,177 @@ std::shared_ptr<ICloudService> ICloudService::install(FakeCloud& cloud)
                 }));
 
     cloud.route("POST", setup + "/setup/ws/1/accountLogin", locked([](Impl& d, const auto& req, auto& res) {
-        const std::string token = s(emulatorjson::jsonBody(req).value("dsWebAuthToken").toString());
-        const auto it = d.sessionTokens.find(token);
-        Impl::Account* a = it == d.sessionTokens.end() ? nullptr : d.account(it->second);
-        if (!a) {
-            emulatorjson::reply(res, 421, QJsonObject{{"error", "Invalid session token"}});
-            return;
-        }
-        d.sessionTokens.erase(it);
-        const std::string web = emulatorjson::randomHex(32);
-        d.webSessions[web] = a->appleID;
-        // The token's value holds "=" signs, as the service's does.
-        res.set_header("Set-Cookie", "X-APPLE-WEBAUTH-USER=\"v=1:s=0:d=" + a->dsid + "\"; Path=/; Secure; HttpOnly");
-        res.set_header("Set-Cookie", "X-APPLE-WEBAUTH-TOKEN=v=2:t=" + web + "; Path=/; Secure; HttpOnly");
-        res.set_header("Set-Cookie", "X-APPLE-WEBAUTH-LOGIN=; Path=/; Secure");
-        res.set_header("Set-Cookie", "X-APPLE-DS-WEB-SESSION-TOKEN=" + emulatorjson::randomHex(16) + "; Path=/");
-        emulatorjson::reply(res, 200, d.loginReply(*a));
-    }));
+                    const std::string token = s(emulatorjson::jsonBody(req).value("dsWebAuthToken").toString());
+                    const auto it = d.sessionTokens.find(token);
+                    Impl::Account* a = it == d.sessionTokens.end() ? nullptr : d.account(it->second);
+                    if (!a) {
+                        emulatorjson::reply(res, 421, QJsonObject{{"error", "Invalid session token"}});
+                        return;
+                    }
+                    d.sessionTokens.erase(it);
+                    const std::string web = emulatorjson::randomHex(32);
+                    d.webSessions[web] = a->appleID;
+                    // The token's value holds "=" signs, as the service's does.
+                    res.set_header("Set-Cookie",
+                                   "X-APPLE-WEBAUTH-USER=\"v=1:s=0:d=" + a->dsid + "\"; Path=/; Secure; HttpOnly");
+                    res.set_header("Set-Cookie", "X-APPLE-WEBAUTH-TOKEN=v=2:t=" + web + "; Path=/; Secure; HttpOnly");
+                    res.set_header("Set-Cookie", "X-APPLE-WEBAUTH-LOGIN=; Path=/; Secure");
+                    res.set_header("Set-Cookie",
+                                   "X-APPLE-DS-WEB-SESSION-TOKEN=" + emulatorjson::randomHex(16) + "; Path=/");
+                    emulatorjson::reply(res, 200, d.loginReply(*a));
+                }));
     cloud.route("POST", setup + "/setup/ws/1/validate", locked([](Impl& d, const auto& req, auto& res) {
-        if (Impl::Account* a = d.sessionAccount(req, res, false))
-            emulatorjson::reply(res, 200, d.loginReply(*a));
-    }));
+                    if (Impl::Account* a = d.sessionAccount(req, res, false))
+                        emulatorjson::reply(res, 200, d.loginReply(*a));
+                }));
     // The client names this path from the host's root, as the service has it.
     cloud.route("POST", "(" + setup + ")?/setup/ws/1/storageUsageInfo", locked([](Impl& d, const auto& req, auto& res) {
-        Impl::Account* a = d.sessionAccount(req, res, true);
-        if (!a)
-            return;
-        int64_t used = 0;
-        for (const FileTree::Node* node : a->tree.descendants(a->tree.rootId()))
-            used += node->isFolder ? 0 : int64_t(a->tree.contentSize(*node));
-        emulatorjson::reply(res, 200,
-                            QJsonObject{{"storageUsageInfo", QJsonObject{{"totalStorageInBytes", qint64(5368709120)},
-                                                                         {"usedStorageInBytes", qint64(used)}}}});
-    }));
+                    Impl::Account* a = d.sessionAccount(req, res, true);
+                    if (!a)
+                        return;
+                    int64_t used = 0;
+                    for (const FileTree::Node* node : a->tree.descendants(a->tree.rootId()))
+                        used += node->isFolder ? 0 : int64_t(a->tree.contentSize(*node));
+                    emulatorjson::reply(res, 200,
+                                        QJsonObject{{"storageUsageInfo",
+                                                     QJsonObject{{"totalStorageInBytes", qint64(5368709120)},
+                                                                 {"usedStorageInBytes", qint64(used)}}}});
+                }));
     cloud.route("POST", web + "/setup/ws/1/logout", locked([](Impl& d, const auto& req, auto& res) {
-        d.webSessions.erase(Impl::webToken(req));
-        emulatorjson::reply(res, 200, QJsonObject{{"success", true}});
-    }));
+                    d.webSessions.erase(Impl::webToken(req));
+                    emulatorjson::reply(res, 200, QJsonObject{{"success", true}});
+                }));
     // The heartbeat path starts at the push host's root.
-    cloud.route("GET", "(" + std::string(kPushPrefix) + ")?/refreshWebAuth", locked([](Impl& d, const auto& req, auto& res) {
-        if (d.sessionAccount(req, res, true))
-            emulatorjson::reply(res, 200, QJsonObject{});
-    }));
+    cloud.route("GET", "(" + std::string(kPushPrefix) + ")?/refreshWebAuth",
+                locked([](Impl& d, const auto& req, auto& res) {
+                    if (d.sessionAccount(req, res, true))
+                        emulatorjson::reply(res, 200, QJsonObject{});
+                }));
 
     cloud.route("POST", drive + "/retrieveItemDetailsInFolders", locked([](Impl& d, const auto& req, auto& res) {
-        Impl::Account* a = d.sessionAccount(req, res, false);
-        if (!a)
-            return;
-        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(req.body));
-        if (!document.isArray()) {
-            emulatorjson::reply(res, 400, QJsonObject{{"error", "Invalid request"}});
-            return;
-        }
-        QJsonArray out;
-        for (const QJsonValue& value : document.array()) {
-            const std::string id = s(value.toObject().value("drivewsid").toString());
-            const FileTree::Node* folder = d.nodeOf(*a, id);
-            if (!folder || !folder->isFolder) {
-                out.append(QJsonObject{{"drivewsid", q(id)}, {"status", "ID_INVALID"}});
-                continue;
-            }
-            QJsonObject r = d.record(*a, *folder);
-            QJsonArray items;
-            for (const FileTree::Node* child : a->tree.children(folder->id))
-                items.append(d.record(*a, *child));
-            r.insert("numberOfItems", items.size());
-            r.insert("items", items);
-            out.append(r);
-        }
-        emulatorjson::replyArray(res, 200, out);
-    }));
-    cloud.route("POST", drive + "/createFolders", locked([](Impl& d, const auto& req, auto& res) {
-        Impl::Account* a = d.sessionAccount(req, res, true);
-        if (!a)
-            return;
-        const QJsonObject body = emulatorjson::jsonBody(req);
-        const std::string destination = s(body.value("destinationDrivewsId").toString());
-        const FileTree::Node* parent = d.nodeOf(*a, destination);
-        if (!parent || !parent->isFolder) {
-            emulatorjson::reply(res, 400, QJsonObject{{"error", "Invalid destination"}});
-            return;
-        }
-        QJsonArray folders;
-        for (const QJsonValue& value : body.value("folders").toArray()) {
-            const std::string name = s(value.toObject().value("name").toString());
-            if (!validName(name)) {
-                emulatorjson::reply(res, 400, QJsonObject{{"error", "Invalid name"}});
+                    Impl::Account* a = d.sessionAccount(req, res, false);
+                    if (!a)
+                        return;
+                    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(req.body));
+                    if (!document.isArray()) {
+                        emulatorjson::reply(res, 400, QJsonObject{{"error", "Invalid request"}});
+                        return;
+                    }
+                    QJsonArray out;
+                    for (const QJsonValue& value : document.array()) {
+                        const std::string id = s(value.toObject().value("drivewsid").toString());
+                        const FileTree::Node* folder = d.nodeOf(*a, id);
+                        if (!folder || !folder->isFolder) {
+                            out.append(QJsonObject{{"drivewsid", q(id)}, {"status", "ID_INVALID"}});
+                            continue;
+                        }
+                        QJsonObject r = d.record(*a, *folder);
+                        QJsonArray items;
+                        for (const FileTree::Node* child : a->tree.children(folder->id))
+                            items.append(d.record(*a, *child));
+                        r.insert("numberOfItems", items.size());
+                        r.insert("items", items);
+                        out.append(r);
+                    }
+                    emulatorjson::replyArray(res, 200, out);
+                }));
+    cloud.route(
+        "POST", drive + "/createFolders", locked([](Impl& d, const auto& req, auto& res) {
+            Impl::Account* a = d.sessionAccount(req, res, true);
+            if (!a)
+                return;
+            const QJsonObject body = emulatorjson::jsonBody(req);
+            const std::string destination = s(body.value("destinationDrivewsId").toString());
+            const FileTree::Node* parent = d.nodeOf(*a, destination);
+            if (!parent || !parent->isFolder) {
+                emulatorjson::reply(res, 400, QJsonObject{{"error", "Invalid destination"}});
                 return;
             }
-            const FileTree::Node& made = a->tree.addFolder(parent->id, a->tree.freeName(parent->id, name, true));
-            QJsonObject r = d.record(*a, made);
-            r.insert("clientId", value.toObject().value("clientId"));
-            r.insert("status", "OK");
-            folders.append(r);
-        }
-        emulatorjson::reply(res, 200, QJsonObject{{"destinationDrivewsId", q(destination)}, {"folders", folders}});
-    }));
+            QJsonArray folders;
+            for (const QJsonValue& value : body.value("folders").toArray()) {
+                const std::string name = s(value.toObject().value("name").toString());
+                if (!validName(name)) {
+                    emulatorjson::reply(res, 400, QJsonObject{{"error", "Invalid name"}});
+                    return;
+                }
+                const FileTree::Node& made = a->tree.addFolder(parent->id, a->tree.freeName(parent->id, name, true));
+                QJsonObject r = d.record(*a, made);
+                r.insert("clientId", value.toObject().value("clientId"));
+                r.insert("status", "OK");
+                folders.append(r);
+            }
+            emulatorjson::reply(res, 200, QJsonObject{{"destinationDrivewsId", q(destination)}, {"folders", folders}});
+        }));
     cloud.route("POST", drive + "/deleteItems", locked([](Impl& d, const auto& req, auto& res) {
-        Impl::Account* a = d.sessionAccount(req, res, true);
-        if (!a)
-            return;
-        QJsonArray items;
-        for (const QJsonValue& value : emulatorjson::jsonBody(req).value("items").toArray()) {
-            const std::string id = s(value.toObject().value("drivewsid").toString());
-            const FileTree::Node* node = d.nodeOf(*a, id);
-            if (!node || node->id == a->tree.rootId()) {
-                items.append(QJsonObject{{"drivewsid", q(id)}, {"status", "NOT_FOUND"}});
-                continue;
-            }
-            a->tree.remove(node->id);
-            items.append(QJsonObject{{"drivewsid", q(id)}, {"status", "OK"}});
-        }
-        emulatorjson::reply(res, 200, QJsonObject{{"items", items}});
-    }));
+                    Impl::Account* a = d.sessionAccount(req, res, true);
+                    if (!a)
+                        return;
+                    QJsonArray items;
+                    for (const QJsonValue& value : emulatorjson::jsonBody(req).value("items").toArray()) {
+                        const std::string id = s(value.toObject().value("drivewsid").toString());
+                        const FileTree::Node* node = d.nodeOf(*a, id);
+                        if (!node || node->id == a->tree.rootId()) {
+                            items.append(QJsonObject{{"drivewsid", q(id)}, {"status", "NOT_FOUND"}});
+                            continue;
+                        }
+                        a->tree.remove(node->id);
+                        items.append(QJsonObject{{"drivewsid", q(id)}, {"status", "OK"}});
+                    }
+                    emulatorjson::reply(res, 200, QJsonObject{{"items", items}});
+                }));
     cloud.route("POST", drive + "/renameItems", locked([](Impl& d, const auto& req, auto& res) {
-        Impl::Account* a = d.sessionAccount(req, res, true);
-        if (!a)
-            return;
-        QJsonArray items;
-        for (const QJsonValue& value : emulatorjson::jsonBody(req).value("items").toArray()) {
-            const QJsonObject item = value.toObject();
-            const std::string id = s(item.value("drivewsid").toString());
-            const FileTree::Node* node = d.nodeOf(*a, id);
-            std::string name = s(item.value("name").toString());
-            if (item.contains("extension") && !item.value("extension").toString().isEmpty())
-                name += "." + s(item.value("extension").toString());
-            if (!node || node->id == a->tree.rootId() || !validName(name)) {
-                items.append(QJsonObject{{"drivewsid", q(id)}, {"status", node ? "INVALID" : "NOT_FOUND"}});
-                continue;
-            }
-            const FileTree::Id nodeId = node->id;
-            a->tree.move(nodeId, node->parent, name);
-            ++a->etags[nodeId];
-            QJsonObject r = d.record(*a, *a->tree.node(nodeId));
-            r.insert("status", "OK");
-            items.append(r);
-        }
-        emulatorjson::reply(res, 200, QJsonObject{{"items", items}});
-    }));
+                    Impl::Account* a = d.sessionAccount(req, res, true);
+                    if (!a)
+                        return;
+                    QJsonArray items;
+                    for (const QJsonValue& value : emulatorjson::jsonBody(req).value("items").toArray()) {
+                        const QJsonObject item = value.toObject();
+                        const std::string id = s(item.value("drivewsid").toString());
+                        const FileTree::Node* node = d.nodeOf(*a, id);
+                        std::string name = s(item.value("name").toString());
+                        if (item.contains("extension") && !item.value("extension").toString().isEmpty())
+                            name += "." + s(item.value("extension").toString());
+                        if (!node || node->id == a->tree.rootId() || !validName(name)) {
+                            items.append(QJsonObject{{"drivewsid", q(id)}, {"status", node ? "INVALID" : "NOT_FOUND"}});
+                            continue;
+                        }
+                        const FileTree::Id nodeId = node->id;
+                        a->tree.move(nodeId, node->parent, name);
+                        ++a->etags[nodeId];
+                        QJsonObject r = d.record(*a, *a->tree.node(nodeId));
+                        r.insert("status", "OK");
+                        items.append(r);
+                    }
+                    emulatorjson::reply(res, 200, QJsonObject{{"items", items}});
+                }));
     cloud.route("POST", drive + "/moveItems", locked([](Impl& d, const auto& req, auto& res) {
-        Impl::Account* a = d.sessionAccount(req, res, true);
-        if (!a)
-            return;
-        const QJsonObject body = emulatorjson::jsonBody(req);
-        const FileTree::Node* target = d.nodeOf(*a, s(body.value("destinationDrivewsId").toString()));
-        if (!target || !target->isFolder) {
-            emulatorjson::reply(res, 400, QJsonObject{{"error", "Invalid destination"}});
-            return;
-        }
-        const FileTree::Id targetId = target->id;
-        QJsonArray items;
-        for (const QJsonValue& value : body.value("items").toArray()) {
-            const std::string id = s(value.toObject().value("drivewsid").toString());
-            const FileTree::Node* node = d.nodeOf(*a, id);
-            if (!node || node->id == a->tree.rootId() || a->tree.isInside(targetId, node->id)) {
-                items.append(QJsonObject{{"drivewsid", q(id)}, {"status", node ? "INVALID" : "NOT_FOUND"}});
-                continue;
-            }
-            const FileTree::Id nodeId = node->id;
-            a->tree.move(nodeId, targetId, a->tree.freeName(targetId, node->name, node->isFolder));
-            ++a->etags[nodeId];
-            QJsonObject r = d.record(*a, *a->tree.node(nodeId));
-            r.insert("status", "OK");
-            items.append(r);
-        }
-        emulatorjson::reply(res, 200, QJsonObject{{"items", items}});
-    }));
+                    Impl::Account* a = d.sessionAccount(req, res, true);
+                    if (!a)
+                        return;
+                    const QJsonObject body = emulatorjson::jsonBody(req);
+                    const FileTree::Node* target = d.nodeOf(*a, s(body.value("destinationDrivewsId").toString()));
+                    if (!target || !target->isFolder) {
+                        emulatorjson::reply(res, 400, QJsonObject{{"error", "Invalid destination"}});
+                        return;
+                    }
+                    const FileTree::Id targetId = target->id;
+                    QJsonArray items;
+                    for (const QJsonValue& value : body.value("items").toArray()) {
+                        const std::string id = s(value.toObject().value("drivewsid").toString());
+                        const FileTree::Node* node = d.nodeOf(*a, id);
+                        if (!node || node->id == a->tree.rootId() || a->tree.isInside(targetId, node->id)) {
+                            items.append(QJsonObject{{"drivewsid", q(id)}, {"status", node ? "INVALID" : "NOT_FOUND"}});
+                            continue;
+                        }
+                        const FileTree::Id nodeId = node->id;
+                        a->tree.move(nodeId, targetId, a->tree.freeName(targetId, node->name, node->isFolder));
+                        ++a->etags[nodeId];
+                        QJsonObject r = d.record(*a, *a->tree.node(nodeId));
+                        r.insert("status", "OK");
+                        items.append(r);
+                    }
+                    emulatorjson::reply(res, 200, QJsonObject{{"items", items}});
+                }));
     return service;
 }
 
@@ -572,12 +581,13 @@ std::string ICloudService::addFile(const std::string& appleID, const std::string
         return {};
     const std::string rel = relative(path);
     const size_t slash = rel.rfind('/');
-    const FileTree::Node* parent = slash == std::string::npos ? a->tree.node(a->tree.rootId())
-                                                              : a->tree.ensureFolders(rel.substr(0, slash));
+    const FileTree::Node* parent =
+        slash == std::string::npos ? a->tree.node(a->tree.rootId()) : a->tree.ensureFolders(rel.substr(0, slash));
     if (!parent)
         return {};
-    const FileTree::Node& file = a->tree.addFile(parent->id, slash == std::string::npos ? rel : rel.substr(slash + 1), int64_t(bytes.size()),
-                                                 std::make_shared<const std::string>(bytes), nowStamp());
+    const FileTree::Node& file =
+        a->tree.addFile(parent->id, slash == std::string::npos ? rel : rel.substr(slash + 1), int64_t(bytes.size()),
+                        std::make_shared<const std::string>(bytes), nowStamp());
     return d->drivewsid(*a, file);
 }
 
@@ -596,8 +606,7 @@ std::vector<ICloudEntry> ICloudService::children(const std::string& appleID, con
     std::lock_guard lock(d->mutex);
     std::vector<ICloudEntry> out;
     const Impl::Account* a = d->account(appleID);
-    const FileTree::Node* folder =
-        a ? a->tree.resolve(relative(folderPath)) : nullptr;
+    const FileTree::Node* folder = a ? a->tree.resolve(relative(folderPath)) : nullptr;
     if (!folder)
         return out;
     for (const FileTree::Node* child : a->tree.children(folder->id))

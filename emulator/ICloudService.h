@@ -34,7 +34,7 @@ namespace fakecloud {
 
 struct ICloudEntry {
     std::string drivewsid;
-    std::string name;  // the whole name, extension included
+    std::string name; // the whole name, extension included
     bool isFolder = false;
     int64_t size = 0;
 };

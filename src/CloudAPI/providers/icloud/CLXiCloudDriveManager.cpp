@@ -72,7 +72,7 @@ std::shared_ptr<CLXiCloudDriveManager> CLXiCloudDriveManager::initWithUserID(
 }
 
 void CLXiCloudDriveManager::loginiCloudDriveWithUserID(const QString& appleID, const QString& password,
-                                                      const std::weak_ptr<CLXDriveDelegate>& delegate)
+                                                       const std::weak_ptr<CLXDriveDelegate>& delegate)
 {
     m_isHaveCookie = false;
     // The sign-in goes under the Apple ID this manager serves.
@@ -290,8 +290,8 @@ void CLXiCloudDriveManager::createDriveEntity(const CLXDriveModelPtr& row, const
         extension.clear();
     extension = extension.toLower();
     const QString name = record.value(QStringLiteral("name")).toString();
-    const bool folder = record.value(QStringLiteral("type")).toString().compare(QStringLiteral("folder"),
-                                                                               Qt::CaseInsensitive) == 0;
+    const bool folder =
+        record.value(QStringLiteral("type")).toString().compare(QStringLiteral("folder"), Qt::CaseInsensitive) == 0;
     if (folder) {
         row->setFileName(name);
         row->setDisplayName(name);
@@ -300,7 +300,8 @@ void CLXiCloudDriveManager::createDriveEntity(const CLXDriveModelPtr& row, const
         row->setExtension(LocalizedText(QStringLiteral("FileType_Folder")));
     } else {
         // The service keeps a file's extension apart from its name.
-        const QString full = extension.isEmpty() ? name : name + u'.' + record.value(QStringLiteral("extension")).toString();
+        const QString full =
+            extension.isEmpty() ? name : name + u'.' + record.value(QStringLiteral("extension")).toString();
         row->setFileName(full);
         row->setDisplayName(ProviderNames::deletingPathExtension(full));
         row->setExtension(extension);
@@ -383,9 +384,10 @@ void CLXiCloudDriveManager::deleteDriveItem(const QVariantList& items)
             QVariantList deleted;
             for (const QVariant& record : contentMap(response).value(QStringLiteral("items")).toList()) {
                 const QVariantMap item = record.toMap();
-                if (item.contains(QStringLiteral("drivewsid")) &&
-                    item.value(QStringLiteral("status")).toString() == QStringLiteral("OK"))
-                    deleted.append(QVariantMap{{QStringLiteral("itemIDOrPath"), item.value(QStringLiteral("drivewsid"))}});
+                if (item.contains(QStringLiteral("drivewsid"))
+                    && item.value(QStringLiteral("status")).toString() == QStringLiteral("OK"))
+                    deleted.append(
+                        QVariantMap{{QStringLiteral("itemIDOrPath"), item.value(QStringLiteral("drivewsid"))}});
             }
             self->notifyLoadDriveComplete(deleted, DriveEvent::Delete);
         },
@@ -416,9 +418,10 @@ void CLXiCloudDriveManager::reName(const QString& newName, const QVariantList& i
             }
             const QVariantMap record = items.constFirst().toMap();
             if (entity) {
+                // A file's reply keeps its extension apart from its name.
                 QString name = record.value(QStringLiteral("name")).toString();
                 const QString extension = record.value(QStringLiteral("extension")).toString();
-                if (!entity->isFolder() && !extension.isEmpty() && record.value(QStringLiteral("type")).toString() != QStringLiteral("FOLDER"))
+                if (!entity->isFolder() && !extension.isEmpty())
                     name += u'.' + extension;
                 entity->setFileName(name);
                 entity->setDisplayName(entity->isFolder() ? name : ProviderNames::deletingPathExtension(name));

@@ -36,6 +36,22 @@ QString header(const BaseRequest& request, const char* name)
     return {};
 }
 
+// Every Set-Cookie field of the reply, one per line; empty without one.
+QString setCookieText(const BaseRequest& request, bool* present = nullptr)
+{
+    QString text;
+    bool found = false;
+    for (const auto& field : request.responseHeaders()) {
+        if (field.first.compare("Set-Cookie", Qt::CaseInsensitive) != 0)
+            continue;
+        text += (found ? QStringLiteral("\n") : QString()) + QString::fromUtf8(field.second);
+        found = true;
+    }
+    if (present)
+        *present = found;
+    return text;
+}
+
 // The reply body as a JSON value; invalid when it is empty or no JSON.
 QVariant bodyJson(const BaseRequest& request)
 {
@@ -106,11 +122,11 @@ void iCloudDrive::start(const std::shared_ptr<BaseRequest>& request, std::functi
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     request->startWithCompletionBlockWithSuccess(
         [weak, done](const std::shared_ptr<BaseRequest>& finished) {
-            if (weak.lock())
+            if (auto self = weak.lock())
                 done(*finished, true);
         },
         [weak, done](const std::shared_ptr<BaseRequest>& failed) {
-            if (weak.lock())
+            if (auto self = weak.lock())
                 done(*failed, false);
         });
 }
@@ -144,7 +160,6 @@ void iCloudDrive::loginAppleID(const QString& appleID, const QString& password, 
     m_appleID = appleID;
     m_password = password;
     auto request = std::make_shared<iCloudDriveAuthSigninAPI>(appleID, password, rememberMe);
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     start(request, [this, rememberMe](BaseRequest& r, bool ok) {
         m_password.clear();
         spdlog::info("iCloud login responscode:{}", r.responseStatusCode());
@@ -173,8 +188,8 @@ void iCloudDrive::readSignInReply(BaseRequest& r, bool ok)
     }
     if (status == 409) {
         signInEvent(false, failureText(r));
-        const bool trusted = header(r, "X-Apple-TwoSV-Trust-Eligible").compare(QStringLiteral("true"),
-                                                                             Qt::CaseInsensitive) == 0;
+        const bool trusted =
+            header(r, "X-Apple-TwoSV-Trust-Eligible").compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
         const QString sessionID = header(r, "X-Apple-ID-Session-Id");
         const QString scnt = header(r, "scnt");
         if (!trusted || sessionID.isEmpty() || scnt.isEmpty()) {
@@ -252,13 +267,7 @@ void iCloudDrive::paseAccountLogin(BaseRequest& r, const std::optional<QVariantM
         m_cookie = *cookie;
     } else {
         bool present = false;
-        QString setCookie;
-        for (const auto& field : r.responseHeaders()) {
-            if (field.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0) {
-                present = true;
-                setCookie += (setCookie.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(field.second);
-            }
-        }
+        const QString setCookie = setCookieText(r, &present);
         if (present)
             m_cookie.insert(QStringLiteral("Cookie"), cookieText(setCookie));
     }
@@ -299,12 +308,64 @@ QString iCloudDrive::cookieText(const QString& setCookie)
         if (at < 0)
             continue;
         const QString part = piece.mid(at).trimmed();
-        const qsizetype equals = part.indexOf(u'=');
-        if (equals <= 0 || equals + 1 >= part.size())
+        const QStringList halves = part.split(u'=');
+        if (halves.size() < 2 || halves.at(1).isEmpty())
             continue;
         text += part + u';';
     }
     return text;
+}
+
+QString iCloudDrive::mergeCookieText(const QString& current, const QString& fresh)
+{
+    QStringList pieces = current.split(u';', Qt::SkipEmptyParts);
+    for (const QString& cookie : fresh.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = cookie.section(u'=', 0, 0);
+        bool replaced = false;
+        for (QString& piece : pieces) {
+            if (piece.section(u'=', 0, 0).compare(name, Qt::CaseInsensitive) == 0) {
+                piece = cookie;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            pieces.append(cookie);
+    }
+    QString text;
+    for (const QString& piece : pieces)
+        text += piece + u';';
+    return text;
+}
+
+void iCloudDrive::keepReplyCookies(const BaseRequest& request)
+{
+    const auto* api = dynamic_cast<const iCloudDriveBaseAPI*>(&request);
+    if (!api || m_cookie.isEmpty() || !ICloudConfig::cookieAllowed(api->resolvedUrl()))
+        return;
+    const QString fresh = cookieText(setCookieText(request));
+    if (!fresh.isEmpty())
+        m_cookie.insert(QStringLiteral("Cookie"), mergeCookieText(m_cookie.value(QStringLiteral("Cookie")).toString(), fresh));
+}
+
+void iCloudDrive::sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
+                                  DriveAPICallback fail)
+{
+    start(request, [this, success, fail](BaseRequest& r, bool ok) {
+        keepReplyCookies(r);
+        if (ok) {
+            const DriveResponseCode code = checkResponseTypeWithSuccess(r);
+            if (code == DriveResponseCode::Success) {
+                if (success)
+                    success(DriveAPIResponse::initWithResponseData(r.responseData(), code, r.responseStatusCode()));
+            } else if (fail) {
+                fail(DriveResponseClassifier::failureResponse(r, code));
+            }
+            return;
+        }
+        const DriveResponseCode code = checkResponseTypeWithFailed(r);
+        if (fail)
+            fail(DriveResponseClassifier::failureResponse(r, code));
+    });
 }
 
 QString iCloudDrive::proxyDestFrom(const QString& accountUrl)
@@ -318,7 +379,7 @@ QString iCloudDrive::proxyDestFrom(const QString& accountUrl)
 void iCloudDrive::verifySecurityCode(const QString& code, bool rememberMe)
 {
     auto request = std::make_shared<iCloudDriveVerifySecurityCodeAPI>(code, m_xappleSessionID, m_scnt);
-    start(request, [this, rememberMe](BaseRequest& r, bool ok) { 
+    start(request, [this, rememberMe](BaseRequest& r, bool ok) {
         spdlog::info("verify SecurityCode:{}", r.responseStatusCode());
         const int status = r.responseStatusCode();
         if (ok && status == 204) {
@@ -398,7 +459,8 @@ void iCloudDrive::sendHeartbeat()
     if (m_pushUrl.isEmpty())
         return;
     // The reply is not looked at.
-    start(std::make_shared<iCloudDriveHeartbeatAPI>(m_pushUrl, m_dsid, m_cookie), [](BaseRequest&, bool) {});
+    start(std::make_shared<iCloudDriveHeartbeatAPI>(m_pushUrl, m_dsid, m_cookie),
+          [this](BaseRequest& r, bool) { keepReplyCookies(r); });
 }
 
 void iCloudDrive::stopHeartbeat()
@@ -419,19 +481,19 @@ void iCloudDrive::logOut()
 
 void iCloudDrive::getSpaceUsage(const QString&, DriveAPICallback success, DriveAPICallback fail)
 {
-    startDriveRequest(std::make_shared<iCloudDriveUsedStorageAPI>(m_dsid, m_cookie), success, fail);
+    sendFileRequest(std::make_shared<iCloudDriveUsedStorageAPI>(m_dsid, m_cookie), success, fail);
 }
 
 void iCloudDrive::getList(const QString& folder, const QString&, const QString&, DriveAPICallback success,
                           DriveAPICallback fail)
 {
-    startDriveRequest(std::make_shared<iCloudDriveGetListAPI>(folder, m_cookie, m_driveUrl), success, fail);
+    sendFileRequest(std::make_shared<iCloudDriveGetListAPI>(folder, m_cookie, m_driveUrl), success, fail);
 }
 
 void iCloudDrive::createFolder(const QString& name, const QString& parent, bool isRenameFolder,
                                DriveAPICallback success, DriveAPICallback fail)
 {
-    startDriveRequest(
+    sendFileRequest(
         std::make_shared<iCloudDriveCreateFolderAPI>(name, parent, isRenameFolder, m_dsid, m_cookie, m_driveUrl),
         success, fail);
 }
@@ -464,8 +526,8 @@ void iCloudDrive::moveToNewParentIDOrPath(const QString& target, const QVariantL
     DriveRequestList requests;
     for (const QVariant& item : idOrPathArray) {
         const QVariantMap dic = item.toMap();
-        auto request = std::make_shared<iCloudDriveMoveToNewParentAPI>(QVariantList{dic}, target, m_dsid, m_cookie,
-                                                                       m_driveUrl);
+        auto request =
+            std::make_shared<iCloudDriveMoveToNewParentAPI>(QVariantList{dic}, target, m_dsid, m_cookie, m_driveUrl);
         request->setFolderOrfileID(dic.value(QStringLiteral("drivewsid")).toString());
         requests.push_back(request);
     }
@@ -480,8 +542,8 @@ void iCloudDrive::copyToNewParentIDOrPath(const QString& target, const QVariantL
             success(emptySuccess());
         return;
     }
-    startDriveRequest(
-        std::make_shared<iCloudDriveCopyItemAPI>(idOrPathArray, target, m_dsid, m_cookie, m_driveUrl), success, fail);
+    sendFileRequest(std::make_shared<iCloudDriveCopyItemAPI>(idOrPathArray, target, m_dsid, m_cookie, m_driveUrl),
+                      success, fail);
 }
 
 void iCloudDrive::reName(const QString&, const QVariantList& idOrPathArray, DriveAPICallback success,
@@ -492,7 +554,7 @@ void iCloudDrive::reName(const QString&, const QVariantList& idOrPathArray, Driv
             success(emptySuccess());
         return;
     }
-    startDriveRequest(
+    sendFileRequest(
         std::make_shared<iCloudDriveRenameAPI>(idOrPathArray.constFirst().toMap(), m_dsid, m_cookie, m_driveUrl),
         success, fail);
 }
@@ -528,9 +590,10 @@ DriveResponseCode iCloudDrive::checkResponseTypeWithFailed(BaseRequest& request)
         if (object.contains(QStringLiteral("message")))
             setText(request, object.value(QStringLiteral("message")).toString());
         else
-            setText(request, status == 500   ? QStringLiteral("500 Server Error")
-                             : status == 502 ? QStringLiteral("502 Bad Gateway")
-                                             : QStringLiteral("504 Gateway Time-out"));
+            setText(request,
+                    status == 500       ? QStringLiteral("500 Server Error")
+                        : status == 502 ? QStringLiteral("502 Bad Gateway")
+                                        : QStringLiteral("504 Gateway Time-out"));
         return C::ServerError;
     }
     if (request.responseData().isEmpty()) {
@@ -581,9 +644,9 @@ DriveResponseCode iCloudDrive::checkResponseTypeWithFailed(BaseRequest& request)
                 return C::Failed;
             const QString reason = first.value(QStringLiteral("reason")).toString();
             if (reason == QStringLiteral("storageQuotaExceeded")) {
-                setText(request, first.contains(QStringLiteral("message"))
-                                     ? first.value(QStringLiteral("message")).toString()
-                                     : kErrorUnknown);
+                setText(request,
+                        first.contains(QStringLiteral("message")) ? first.value(QStringLiteral("message")).toString()
+                                                                  : kErrorUnknown);
                 return first.contains(QStringLiteral("message")) ? C::StorageQuotaExceeded : C::Failed;
             }
             setText(request, reason);
@@ -609,8 +672,9 @@ DriveResponseCode iCloudDrive::checkResponseTypeWithFailed(BaseRequest& request)
             return C::Failed;
         }
         if (status == 462) {
-            setText(request, error.contains(QStringLiteral("message")) ? error.value(QStringLiteral("message")).toString()
-                                                                        : kErrorUnknown);
+            setText(request,
+                    error.contains(QStringLiteral("message")) ? error.value(QStringLiteral("message")).toString()
+                                                              : kErrorUnknown);
             return C::TokenInvalid;
         }
         setText(request, kErrorUnknown);
@@ -642,20 +706,24 @@ QVariantMap iCloudDrive::batchReport(const BaseRequest& request)
     QString type;
     if (dynamic_cast<const iCloudDriveDeleteItemsAPI*>(&request))
         type = QStringLiteral("delete");
-    else if (dynamic_cast<const iCloudDriveMoveToNewParentAPI*>(&request) &&
-             !dynamic_cast<const iCloudDriveCopyItemAPI*>(&request))
+    else if (dynamic_cast<const iCloudDriveMoveToNewParentAPI*>(&request)
+             && !dynamic_cast<const iCloudDriveCopyItemAPI*>(&request))
         type = QStringLiteral("move");
     return {{QStringLiteral("deleteItem"), api ? api->folderOrfileID() : QString()}, {QStringLiteral("type"), type}};
 }
 
 void iCloudDrive::batchRequestFinished(const std::shared_ptr<BaseRequest>& request)
 {
+    if (request)
+        keepReplyCookies(*request);
     if (auto owner = delegate(); owner && request)
         owner->driveBatchAPIRequestWithSuccess(batchReport(*request), false);
 }
 
 void iCloudDrive::batchRequestFailed(const std::shared_ptr<BaseRequest>& request)
 {
+    if (request)
+        keepReplyCookies(*request);
     if (auto owner = delegate(); owner && request)
         owner->driveBatchAPIRequestWithFail(batchReport(*request), false);
 }

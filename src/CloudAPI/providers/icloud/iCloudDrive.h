@@ -62,13 +62,16 @@ public:
     // The "Cookie" text of a Set-Cookie value: the X-APPLE- cookies that have a value,
     // each as "name=value;".
     static QString cookieText(const QString& setCookie);
+    // The cookie text with the cookies of `fresh` put in: a name already there gets the
+    // new value in its place, a new name goes at the end.
+    static QString mergeCookieText(const QString& current, const QString& fresh);
     // The partition's host label of an account address.
     static QString proxyDestFrom(const QString& accountUrl);
 
     // ---- Heartbeat: one keep-alive at once, then one per interval, after a fresh sign-in
     bool isHeartbeatRunning() const;
     static std::chrono::milliseconds heartbeatInterval();
-    static void setHeartbeatInterval(std::chrono::milliseconds interval);  // tests
+    static void setHeartbeatInterval(std::chrono::milliseconds interval); // tests
 
     // ---- Files (drive service). "0" is the root.
     void getSpaceUsage(const QString& id, DriveAPICallback success, DriveAPICallback fail);
@@ -106,6 +109,12 @@ private:
     void sendHeartbeat();
     void stopHeartbeat();
     void start(const std::shared_ptr<BaseRequest>& request, std::function<void(BaseRequest&, bool)> done);
+    // A file operation's request: judged like every drive's, with the cookies its reply sets kept.
+    void sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
+                         DriveAPICallback fail);
+    // Cookies a partition reply sets replace the session's ones of the same name, as a
+    // browser's jar would; replies from elsewhere are ignored.
+    void keepReplyCookies(const BaseRequest& request);
     void runBatch(const DriveRequestList& requests, DriveAPICallback success, DriveAPICallback fail);
     void signInEvent(bool success, const QString& label) const;
 

@@ -272,8 +272,7 @@ QString iCloudDriveUsedStorageAPI::requestUrl() const
 
 QMap<QString, QString> iCloudDriveUsedStorageAPI::requestHeaderFieldValueDictionary() const
 {
-    QMap<QString, QString> headers{{QStringLiteral("Origin"), webAddress()},
-                                   {QStringLiteral("Referer"), webAddress()}};
+    QMap<QString, QString> headers{{QStringLiteral("Origin"), webAddress()}, {QStringLiteral("Referer"), webAddress()}};
     addCookies(headers);
     return headers;
 }
@@ -292,8 +291,7 @@ QString iCloudDriveServiceAPI::withDsid(const QString& path) const
     return path + QStringLiteral("?dsid=") + enc(dsid);
 }
 
-iCloudDriveGetListAPI::iCloudDriveGetListAPI(const QString& folder, const QVariantMap& cookies,
-                                             const QString& driveUrl)
+iCloudDriveGetListAPI::iCloudDriveGetListAPI(const QString& folder, const QVariantMap& cookies, const QString& driveUrl)
 {
     initWithItemIDCookieICloudDriveURL(folder, cookies, driveUrl);
 }
@@ -308,9 +306,9 @@ QVariant iCloudDriveGetListAPI::requestArgument() const
         QVariantMap{{QStringLiteral("drivewsid"), folderOrfileID()}, {QStringLiteral("partialData"), 0}}};
 }
 
-iCloudDriveCreateFolderAPI::iCloudDriveCreateFolderAPI(const QString& name, const QString& parentID,
-                                                       bool isRename, const QString& accountID,
-                                                       const QVariantMap& cookies, const QString& driveUrl)
+iCloudDriveCreateFolderAPI::iCloudDriveCreateFolderAPI(const QString& name, const QString& parentID, bool isRename,
+                                                       const QString& accountID, const QVariantMap& cookies,
+                                                       const QString& driveUrl)
 {
     folderName = name;
     setParent(parentID);

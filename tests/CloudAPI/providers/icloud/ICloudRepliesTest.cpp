@@ -30,7 +30,7 @@ TEST_F(ICloudReplies, FailedRepliesAreClassifiedByStatusAndBody)
         int status;
         const char* body;
         DriveResponseCode code;
-        const char* text;  // null: not checked
+        const char* text; // null: not checked
     } cases[] = {
         {402, R"({"errors":{"a":["b"]}})", DriveResponseCode::TwoStepCodeRequired, nullptr},
         {421, R"({"anything":1})", DriveResponseCode::MisdirectedRequest, "421 Invalid status code"},
@@ -116,9 +116,15 @@ TEST_F(ICloudReplies, RecordsBecomeRowsAndDatesReadable)
         bool folder;
     } cases[] = {
         {{{"name", "my.photos"}, {"type", "FOLDER"}, {"drivewsid", "FOLDER::z::1"}},
-         "my.photos", "my.photos", LocalizedText("FileType_Folder"), true},
+         "my.photos",
+         "my.photos",
+         LocalizedText("FileType_Folder"),
+         true},
         {{{"name", "Report.v2"}, {"extension", "PDF"}, {"type", "FILE"}, {"size", 12}},
-         "Report.v2.PDF", "Report.v2", "pdf", false},
+         "Report.v2.PDF",
+         "Report.v2",
+         "pdf",
+         false},
         {{{"name", "README"}, {"extension", "(null)"}, {"type", "FILE"}}, "README", "README", "", false},
     };
     for (const auto& c : cases) {

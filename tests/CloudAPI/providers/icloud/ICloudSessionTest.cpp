@@ -10,6 +10,9 @@
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 
 const std::string kAnn = "ann@icloud.example";
@@ -36,9 +39,9 @@ protected:
                                                   const std::shared_ptr<ScreenRecorder>& screen)
     {
         auto manager = CLXiCloudDriveManager::initWithUserID(QString::fromStdString(appleID),
-                                                            QString::fromStdString(password), screen);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->needsCode + screen->signedIn + screen->failures.size() > 0; },
-                                    15000));
+                                                             QString::fromStdString(password), screen);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return screen->needsCode + screen->signedIn + screen->failures.size() > 0; }, 15000));
         if (screen->needsCode == 1 && screen->signedIn == 0) {
             manager->setTwoCodeID(QString::fromStdString(service->securityCode(appleID)));
             EXPECT_TRUE(QTest::qWaitFor([&] { return screen->signedIn + screen->failures.size() > 0; }, 15000));
@@ -85,10 +88,10 @@ TEST_F(ICloudSession, TwoAppleIDsSignInChangeFilesAndComeBackAfterARestart)
     const QString annCookie = annDrive->cookie().value("Cookie").toString();
     EXPECT_TRUE(annCookie.startsWith("X-APPLE-WEBAUTH-USER=")) << annCookie.toStdString();
     EXPECT_TRUE(annCookie.contains("X-APPLE-WEBAUTH-TOKEN=v=2:t="));
-    EXPECT_FALSE(annCookie.contains("WEBAUTH-LOGIN"));  // an empty cookie is left out
+    EXPECT_FALSE(annCookie.contains("WEBAUTH-LOGIN")); // an empty cookie is left out
     EXPECT_FALSE(annCookie.contains("Path"));
-    for (const QString& address : {annDrive->iCloudDriveUrl(), annDrive->iCloudDriveDocwsUrl(), annDrive->pushUrl(),
-                                   annDrive->accountUrl()})
+    for (const QString& address :
+         {annDrive->iCloudDriveUrl(), annDrive->iCloudDriveDocwsUrl(), annDrive->pushUrl(), annDrive->accountUrl()})
         EXPECT_TRUE(address.startsWith(QString::fromStdString(cloud.baseUrl()))) << address.toStdString();
     EXPECT_TRUE(annDrive->isHeartbeatRunning());
     EXPECT_TRUE(waitForCalls("/refreshWebAuth", 1));
@@ -169,7 +172,7 @@ TEST_F(ICloudSession, TwoAppleIDsSignInChangeFilesAndComeBackAfterARestart)
     ASSERT_TRUE(annScreen->waitForReports(n + 1));
     EXPECT_TRUE(annScreen->reports.back().complete);
     EXPECT_EQ(annScreen->reports.back().event, DriveEvent::Delete);
-    EXPECT_EQ(annScreen->reports.back().list.size(), 1);  // the reply of the last request
+    EXPECT_EQ(annScreen->reports.back().list.size(), 1); // the reply of the last request
     ASSERT_TRUE(QTest::qWaitFor([&] { return annScreen->batchSuccesses.size() == 3; }, 5000));
     QStringList deleted;
     for (size_t i = 1; i < 3; ++i) {
@@ -208,6 +211,8 @@ TEST_F(ICloudSession, TwoAppleIDsSignInChangeFilesAndComeBackAfterARestart)
         manager->setDelegate(screen);
         auto rows = list(manager, screen, "0");
         EXPECT_TRUE(rows.complete) << id;
+        // The account read that follows a cookie sign-in.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return manager->baseDrive()->totalCapacity() == 5368709120; }, 15000));
     }
     EXPECT_TRUE(tokenNotices.empty());
     EXPECT_EQ(iCloudLinkStore::appleIDs(email), QStringList({"ann@icloud.example", "bob@icloud.example"}));
@@ -221,6 +226,23 @@ TEST_F(ICloudSession, TwoAppleIDsSignInChangeFilesAndComeBackAfterARestart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tokenNotices.empty(); }, 15000));
     EXPECT_EQ(tokenNotices[0].toString(), "bob@icloud.example");
     EXPECT_TRUE(screen->reports.empty());
+
+    // Another restart with Bob's session gone: his cookie sign-in fails, everyone hears
+    // it, the link store stays, and his next listing failure says the same again.
+    hub.logoutAccount();
+    tokenNotices.clear();
+    signInProgramAccount(email);
+    auto bobLate = std::dynamic_pointer_cast<CLXiCloudDriveManager>(hub.cloudManagerDic().value("bob@icloud.example"));
+    ASSERT_TRUE(bobLate);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bobLate->isloginComplete(); }, 15000));
+    ASSERT_EQ(tokenNotices.size(), 1u);
+    EXPECT_EQ(tokenNotices[0].toString(), "bob@icloud.example");
+    EXPECT_EQ(iCloudLinkStore::appleIDs(email), QStringList({"ann@icloud.example", "bob@icloud.example"}));
+    auto lateScreen = std::make_shared<ScreenRecorder>();
+    bobLate->setDelegate(lateScreen);
+    bobLate->recursiveDirectoryContentsDics("0", true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tokenNotices.size() == 2; }, 15000));
+    EXPECT_TRUE(lateScreen->reports.empty());
     hub.logoutAccount();
 }
 
@@ -244,14 +266,34 @@ TEST_F(ICloudSession, EverySignInEndsInOneReport)
         {"wrong password", "one@icloud.example", "nope", {}, {}, false, ICloudSignInCode::kPasswordRefused},
         {"locked", "locked@icloud.example", "pw", {}, {}, false, ICloudSignInCode::kAccountLocked},
         {"wrong code", "two@icloud.example", "pw", {}, {}, true, ICloudSignInCode::kWrongCode},
-        {"409 without trust", "one@icloud.example", "pw", signinPath, {.status = 409, .body = "{}"}, false,
+        {"409 without trust",
+         "one@icloud.example",
+         "pw",
+         signinPath,
+         {.status = 409, .body = "{}"},
+         false,
          ICloudSignInCode::kFailed},
-        {"401 without errors", "one@icloud.example", "pw", signinPath, {.status = 401, .body = ""}, false,
+        {"401 without errors",
+         "one@icloud.example",
+         "pw",
+         signinPath,
+         {.status = 401, .body = ""},
+         false,
          ICloudSignInCode::kFailed},
-        {"200 without token", "one@icloud.example", "pw", signinPath, {.status = 200, .body = "{}"}, false,
+        {"200 without token",
+         "one@icloud.example",
+         "pw",
+         signinPath,
+         {.status = 200, .body = "{}"},
+         false,
          ICloudSignInCode::kFailed},
-        {"no webservices", "one@icloud.example", "pw", loginPath, {.status = 200, .body = R"({"dsInfo":{"dsid":"1"}})"},
-         false, ICloudSignInCode::kFailed},
+        {"no webservices",
+         "one@icloud.example",
+         "pw",
+         loginPath,
+         {.status = 200, .body = R"({"dsInfo":{"dsid":"1"}})"},
+         false,
+         ICloudSignInCode::kFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +302,7 @@ TEST_F(ICloudSession, EverySignInEndsInOneReport)
             cloud.injectFault("POST", c.faultPath, c.fault);
         auto screen = std::make_shared<ScreenRecorder>();
         auto manager = CLXiCloudDriveManager::initWithUserID(QString::fromStdString(c.appleID),
-                                                            QString::fromStdString(c.password), screen);
+                                                             QString::fromStdString(c.password), screen);
         if (c.wrongCode) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return screen->needsCode == 1; }, 15000));
             manager->setTwoCodeID(service->securityCode(c.appleID) == "000000" ? "111111" : "000000");
@@ -271,6 +313,35 @@ TEST_F(ICloudSession, EverySignInEndsInOneReport)
         EXPECT_FALSE(manager->icloudDrive()->isHeartbeatRunning());
     }
     EXPECT_TRUE(bindNotices.empty());
+}
+
+TEST_F(ICloudSession, ACodeSentAgainSignsIn)
+{
+    service->addAccount("again@icloud.example", "pw", "Again", true);
+    auto screen = std::make_shared<ScreenRecorder>();
+    auto manager = CLXiCloudDriveManager::initWithUserID("again@icloud.example", "pw", screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->needsCode == 1; }, 15000));
+    manager->resendGetSecurity();
+    manager->resendGetSMSSecurity();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->securityStatuses.empty() && !screen->smsStatuses.empty(); },
+                                15000));
+    EXPECT_EQ(screen->securityStatuses, std::vector<qint64>{202});
+    EXPECT_EQ(screen->smsStatuses, std::vector<qint64>{200});
+    const auto sms = cloud.requestsTo("/icloud-auth/appleauth/auth/verify/phone");
+    ASSERT_EQ(sms.size(), 1u);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(sms[0].body)).object().value("mode"), "sms");
+    EXPECT_EQ(sms[0].header("x-apple-widget-key"), "c60d2a7e4b19f3805da6e2c97b41f0d8");
+    EXPECT_FALSE(sms[0].header("scnt").empty());
+
+    manager->setTwoCodeID(QString::fromStdString(service->securityCode("again@icloud.example")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->signedIn == 1; }, 15000));
+    EXPECT_TRUE(screen->failures.empty());
+    const auto login = cloud.requestsTo("/icloud-setup/setup/ws/1/accountLogin");
+    ASSERT_EQ(login.size(), 1u);
+    EXPECT_EQ(login[0].header("refer"), cloud.baseUrl() + "/icloud-web/");
+    EXPECT_TRUE(login[0].header("cookie").empty());
+    EXPECT_EQ(login[0].param("clientBuildNumber"), "17HHotfix8");
+    manager->icloudDrive()->logOut();
 }
 
 TEST_F(ICloudSession, HeartbeatRepeatsUntilLogOutAndRestartsOnAFreshSignIn)
@@ -333,6 +404,8 @@ TEST_F(ICloudSession, RequestsCarryCookiesOnlyToTheDomainAndEncodeReplyValues)
     EXPECT_EQ(iCloudDrive::cookieText("X-APPLE-A=1; Path=/; X-APPLE-B=; other=2; x-apple-c=v=2:t=z"),
               "X-APPLE-A=1;x-apple-c=v=2:t=z;");
     EXPECT_EQ(iCloudDrive::cookieText("HttpOnly\nX-APPLE-D=4;Domain=.icloud.com"), "X-APPLE-D=4;");
+    EXPECT_EQ(iCloudDrive::mergeCookieText("X-APPLE-A=1;X-APPLE-B=2;", "X-APPLE-B=3;X-APPLE-C=v=4;"),
+              "X-APPLE-A=1;X-APPLE-B=3;X-APPLE-C=v=4;");
 }
 
 } // namespace

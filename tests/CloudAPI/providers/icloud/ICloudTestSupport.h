@@ -27,6 +27,7 @@ public:
     int signedIn = 0;
     std::vector<qint32> failures;
     std::vector<qint64> securityStatuses;
+    std::vector<qint64> smsStatuses;
     struct Report {
         bool complete = false;
         QVariantList list;
@@ -40,8 +41,15 @@ public:
     void iCloudLoginSuccessCompleteWithCloudEntity() override { ++signedIn; }
     void driveLogInFail(qint32 code) override { failures.push_back(code); }
     void withGetSecurity(qint64 status) override { securityStatuses.push_back(status); }
-    void loadDriveComplete(const QVariantList& list, DriveEvent event) override { reports.push_back({true, list, event}); }
-    void loadDriveDataFail(const QVariantList& list, DriveEvent event) override { reports.push_back({false, list, event}); }
+    void withGetSMSSecurity(qint64 status) override { smsStatuses.push_back(status); }
+    void loadDriveComplete(const QVariantList& list, DriveEvent event) override
+    {
+        reports.push_back({true, list, event});
+    }
+    void loadDriveDataFail(const QVariantList& list, DriveEvent event) override
+    {
+        reports.push_back({false, list, event});
+    }
     void driveBatchRequestWithSuccess(const QVariantMap& report, bool) override { batchSuccesses.push_back(report); }
     void driveBatchRequestWithFail(const QVariantMap& report, bool) override { batchFailures.push_back(report); }
 
