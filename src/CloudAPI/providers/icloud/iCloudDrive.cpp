@@ -11,6 +11,7 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #include <spdlog/spdlog.h>
@@ -111,7 +112,7 @@ iCloudDrive::iCloudDrive()
 iCloudDrive::~iCloudDrive()
 {
     // The timer belongs to the main thread; the drive may end elsewhere.
-    if (m_heartbeat)
+    if (m_heartbeat && m_heartbeat->thread() != QThread::currentThread())
         m_heartbeat.release()->deleteLater();
 }
 
