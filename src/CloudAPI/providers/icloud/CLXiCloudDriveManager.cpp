@@ -49,6 +49,21 @@ QVariantMap contentMap(const std::shared_ptr<DriveAPIResponse>& response)
 
 // ---------------------------------------------------------------- creation and sign-in
 
+CLXiCloudDriveManager::CLXiCloudDriveManager()
+{
+    m_observers.add(CloudHubNotification::AccountLogoutSuccessed, [this](const Notification&) {
+        if (m_drive)
+            m_drive->stopHeartbeat();
+    });
+}
+
+CLXiCloudDriveManager::~CLXiCloudDriveManager()
+{
+    m_observers.removeAll();
+    if (m_drive)
+        m_drive->stopHeartbeat();
+}
+
 std::shared_ptr<CLXiCloudDriveManager> CLXiCloudDriveManager::initWithUserID(
     const QString& appleID, const QString& password, const std::weak_ptr<CLXDriveDelegate>& delegate)
 {

@@ -15,6 +15,10 @@ inline const QString AuthorityTrust = QStringLiteral("Authority_trust");
 
 class CLXiCloudDriveManager : public CLXBaseManager {
 public:
+    CLXiCloudDriveManager();
+    // The keep-alive of a drive nobody manages any more stops.
+    ~CLXiCloudDriveManager() override;
+
     // initWithUserID:WithPassID:WithDelegate: a password signs in afresh; an empty one
     // signs the hub's linked drive of that Apple ID in again from the stored cookies.
     static std::shared_ptr<CLXiCloudDriveManager> initWithUserID(const QString& appleID, const QString& password,
@@ -75,4 +79,6 @@ private:
     bool m_isHaveCookie = false;
     bool m_isloginComplete = false;
     bool m_isRpLoadData = false;
+    // The program account's sign-out stops the keep-alive.
+    NotificationObservers m_observers;
 };

@@ -345,7 +345,8 @@ void iCloudDrive::keepReplyCookies(const BaseRequest& request)
         return;
     const QString fresh = cookieText(setCookieText(request));
     if (!fresh.isEmpty())
-        m_cookie.insert(QStringLiteral("Cookie"), mergeCookieText(m_cookie.value(QStringLiteral("Cookie")).toString(), fresh));
+        m_cookie.insert(QStringLiteral("Cookie"),
+                        mergeCookieText(m_cookie.value(QStringLiteral("Cookie")).toString(), fresh));
 }
 
 void iCloudDrive::sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
@@ -466,8 +467,12 @@ void iCloudDrive::sendHeartbeat()
 
 void iCloudDrive::stopHeartbeat()
 {
-    if (m_heartbeat)
+    if (!m_heartbeat)
+        return;
+    if (m_heartbeat->thread() == QThread::currentThread())
         m_heartbeat->stop();
+    else
+        QMetaObject::invokeMethod(m_heartbeat.get(), &QTimer::stop, Qt::QueuedConnection);
 }
 
 void iCloudDrive::logOut()
@@ -544,7 +549,7 @@ void iCloudDrive::copyToNewParentIDOrPath(const QString& target, const QVariantL
         return;
     }
     sendFileRequest(std::make_shared<iCloudDriveCopyItemAPI>(idOrPathArray, target, m_dsid, m_cookie, m_driveUrl),
-                      success, fail);
+                    success, fail);
 }
 
 void iCloudDrive::reName(const QString&, const QVariantList& idOrPathArray, DriveAPICallback success,

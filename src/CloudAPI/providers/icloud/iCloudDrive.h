@@ -70,6 +70,8 @@ public:
 
     // ---- Heartbeat: one keep-alive at once, then one per interval, after a fresh sign-in
     bool isHeartbeatRunning() const;
+    // Stops the keep-alive without ending the web session (the program account signed out).
+    void stopHeartbeat();
     static std::chrono::milliseconds heartbeatInterval();
     static void setHeartbeatInterval(std::chrono::milliseconds interval); // tests
 
@@ -107,11 +109,9 @@ private:
     void reportLoginFailure(qint32 code);
     void startHeartbeatPacket();
     void sendHeartbeat();
-    void stopHeartbeat();
     void start(const std::shared_ptr<BaseRequest>& request, std::function<void(BaseRequest&, bool)> done);
     // A file operation's request: judged like every drive's, with the cookies its reply sets kept.
-    void sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
-                         DriveAPICallback fail);
+    void sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success, DriveAPICallback fail);
     // Cookies a partition reply sets replace the session's ones of the same name, as a
     // browser's jar would; replies from elsewhere are ignored.
     void keepReplyCookies(const BaseRequest& request);

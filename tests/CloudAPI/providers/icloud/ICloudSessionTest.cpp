@@ -194,9 +194,14 @@ TEST_F(ICloudSession, TwoAppleIDsSignInChangeFilesAndComeBackAfterARestart)
 
     // A restart of the program: both sessions come back from the stored cookies,
     // without a heartbeat and without touching the link store.
+    auto bobDrive = bob->icloudDrive();
+    ASSERT_TRUE(bobDrive->isHeartbeatRunning());
+    bindNotices.clear();  // they hold the managers
     ann.reset();
-    bob.reset();
+    EXPECT_FALSE(annDrive->isHeartbeatRunning());
     hub.logoutAccount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bobDrive->isHeartbeatRunning(); }, 15000));
+    bob.reset();
     signInProgramAccount(email);
     ASSERT_TRUE(hub.cloudManagerDic().contains("ann@icloud.example"));
     ASSERT_TRUE(hub.cloudManagerDic().contains("bob@icloud.example"));
@@ -323,8 +328,8 @@ TEST_F(ICloudSession, ACodeSentAgainSignsIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->needsCode == 1; }, 15000));
     manager->resendGetSecurity();
     manager->resendGetSMSSecurity();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->securityStatuses.empty() && !screen->smsStatuses.empty(); },
-                                15000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !screen->securityStatuses.empty() && !screen->smsStatuses.empty(); }, 15000));
     EXPECT_EQ(screen->securityStatuses, std::vector<qint64>{202});
     EXPECT_EQ(screen->smsStatuses, std::vector<qint64>{200});
     const auto sms = cloud.requestsTo("/icloud-auth/appleauth/auth/verify/phone");
