@@ -13,12 +13,24 @@
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 
 #include <unordered_map>
+
+namespace {
+
+class NoCookieJar : public QNetworkCookieJar {
+public:
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+} // namespace
 
 namespace {
 
@@ -160,6 +172,9 @@ private:
             // Certificates are always verified: nothing here ever ignores SSL errors.
             // Redirects stay on the same origin so a bearer token never reaches another host.
             m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+            // The engine keeps no cookies: a drive that signs in with them carries its own,
+            // so one account's session never reaches another's requests.
+            m_manager->setCookieJar(new NoCookieJar);
         }
         return m_manager;
     }

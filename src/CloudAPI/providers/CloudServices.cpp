@@ -6,6 +6,8 @@
 #include "CloudAPI/account/FileSync.h"
 #include "CloudAPI/providers/ProviderTable.h"
 #include "CloudAPI/providers/common/ProviderDrive.h"
+#include "CloudAPI/providers/icloud/CLXiCloudDriveManager.h"
+#include "CloudAPI/providers/icloud/iCloudDrive.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXCloudManagerContent.h"
 #include "hub/CLXOfflineTaskManager.h"
@@ -43,6 +45,13 @@ void registerAll()
         // Every row of the provider table, with its drive and manager factories.
         ProviderTable::install();
         ContentClients::registerFactories();
+        // iCloud Drive sessions come from the link store, not the account server.
+        CLXCloudManager::setICloudDriveFactory(
+            {[] { return std::static_pointer_cast<BaseDrive>(std::make_shared<iCloudDrive>()); },
+             [](const QString& appleID, const QString& password, const std::weak_ptr<CLXDriveDelegate>& delegate) {
+                 return std::static_pointer_cast<CLXBaseManager>(
+                     CLXiCloudDriveManager::initWithUserID(appleID, password, delegate));
+             }});
         ProviderDrive::setFileSyncMaker([] { return std::make_shared<FileSync>(); });
         CloudHubContent::install();
         OfflineTask::registerWithSession();

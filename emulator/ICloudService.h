@@ -1,0 +1,76 @@
+#pragma once
+// The iCloud web services as the emulator speaks them, on a fakecloud::FakeCloud:
+// the Apple ID authentication service (under the icloudAuth prefix), the set-up
+// service (icloudSetup), the web address (icloudWeb, logout only), and the account's
+// partition hosts named in the account-login reply: the drive service, the push
+// service (heartbeat) and the account service. Accounts are Apple IDs with a password,
+// optionally two-step; each has its own FileTree (document ids, root "root").
+//
+// Sign-in ("appleauth/auth/signin", X-Apple-Widget-Key required):
+//   200 + X-Apple-Session-Token      a one-step account
+//   409 + X-Apple-ID-Session-Id, scnt, X-Apple-TwoSV-Trust-Eligible: true  two-step
+//   401 {"serviceErrors":[{"code":"-20101"}]}   wrong Apple ID or password
+//   403 {"serviceErrors":[{"code":"-20209"}]}   locked account
+// Code: PUT ".../trusteddevice/securitycode" 202 (a new code), PUT ".../verify/phone"
+// 200; POST ".../trusteddevice/securitycode" {"securityCode":{"code"}} 204 +
+// X-Apple-Session-Token, 400 {"service_errors":[{"code":"-21669"}]} for a wrong code,
+// 401 for an unknown code session.
+// Account login ("setup/ws/1/accountLogin", body {"dsWebAuthToken"}): 200 with the
+// session cookies (Set-Cookie, X-APPLE-WEBAUTH-*), "dsInfo" and "webservices"; 421 for
+// an unknown token. Validate ("setup/ws/1/validate"): the same reply for a live session
+// cookie, else 421. Every partition call needs a live session cookie (421 otherwise)
+// and the session's "dsid" where the route takes one (400 for another).
+// Drive service: retrieveItemDetailsInFolders, createFolders, deleteItems, renameItems,
+// moveItems, with per-item "status" "OK" (or "NOT_FOUND" / "INVALID").
+
+#include "emulator/FakeCloud.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fakecloud {
+
+struct ICloudEntry {
+    std::string drivewsid;
+    std::string name; // the whole name, extension included
+    bool isFolder = false;
+    int64_t size = 0;
+};
+
+class ICloudService {
+public:
+    static std::shared_ptr<ICloudService> install(FakeCloud& cloud);
+    ~ICloudService();
+
+    static constexpr const char* kDrivePrefix = "/icloud-drivews";
+    static constexpr const char* kDocumentPrefix = "/icloud-docws";
+    static constexpr const char* kPushPrefix = "/icloud-push";
+    static constexpr const char* kAccountPrefix = "/icloud-account";
+    static constexpr const char* kRootDrivewsID = "FOLDER::com.apple.CloudDocs::root";
+
+    void setWidgetKey(const std::string& key);
+    // Returns the account's dsid.
+    std::string addAccount(const std::string& appleID, const std::string& password, const std::string& fullName,
+                           bool twoStep);
+    void setLocked(const std::string& appleID, bool locked);
+    // The code last sent to the account's trusted devices.
+    std::string securityCode(const std::string& appleID) const;
+    // Ends every web session of the account (its cookies are refused from then on).
+    void expireSessions(const std::string& appleID);
+    size_t liveSessions(const std::string& appleID) const;
+
+    // Paths from the drive's root ("/A/b.txt"); the new item's drivewsid.
+    std::string addFolder(const std::string& appleID, const std::string& path);
+    std::string addFile(const std::string& appleID, const std::string& path, const std::string& bytes);
+    std::optional<ICloudEntry> entryAt(const std::string& appleID, const std::string& path) const;
+    std::vector<ICloudEntry> children(const std::string& appleID, const std::string& folderPath) const;
+
+private:
+    ICloudService();
+    struct Impl;
+    std::shared_ptr<Impl> d;
+};
+
+} // namespace fakecloud
