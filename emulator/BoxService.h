@@ -43,6 +43,7 @@
 // storage_limit_exceeded; throttle() answers the next calls 429 with "Retry-After".
 
 #include "emulator/FakeCloud.h"
+#include "emulator/FileTree.h"
 #include "emulator/ProviderEmulator.h"
 
 #include <memory>
@@ -52,13 +53,7 @@
 
 namespace fakecloud {
 
-struct BoxEntry {
-    std::string id;
-    std::string name;
-    std::string path;  // "/A/b.txt" from the root
-    bool isFolder = false;
-    int64_t size = 0;
-};
+using BoxEntry = FileTree::Entry;
 
 class BoxService : public ProviderEmulator {
 public:

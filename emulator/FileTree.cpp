@@ -360,4 +360,55 @@ std::optional<FileTree::Cursor> FileTree::Cursor::decode(const std::string& text
     return cursor;
 }
 
+// ---- Seeding and inspecting by path
+
+std::string FileTree::addFolderAt(const std::string& path)
+{
+    const Node* node = ensureFolders(path);
+    return node && node->isFolder ? node->id : std::string();
+}
+
+std::string FileTree::addFileAt(const std::string& path, int64_t size, std::shared_ptr<const std::string> content,
+                                const std::string& modified)
+{
+    const size_t slash = path.rfind('/');
+    const Node* parent = ensureFolders(slash == std::string::npos ? std::string() : path.substr(0, slash));
+    if (!parent || !parent->isFolder)
+        return {};
+    const int64_t length = content ? int64_t(content->size()) : size;
+    return addFile(parent->id, path.substr(slash + 1), length, std::move(content), modified).id;
+}
+
+std::optional<FileTree::Entry> FileTree::entryWithId(const Id& id) const
+{
+    const Node* found = node(id);
+    if (!found)
+        return std::nullopt;
+    return Entry{found->id, found->name, pathOf(found->id), found->isFolder, found->isFolder ? 0 : found->size};
+}
+
+std::optional<FileTree::Entry> FileTree::entryAt(const std::string& path) const
+{
+    const Node* found = resolve(path);
+    return found ? entryWithId(found->id) : std::nullopt;
+}
+
+std::vector<FileTree::Entry> FileTree::entriesIn(const std::string& folderPath) const
+{
+    std::vector<Entry> out;
+    if (const Node* folder = resolve(folderPath == "/" ? std::string() : folderPath)) {
+        for (const Node* child : children(folder->id))
+            out.push_back(*entryWithId(child->id));
+    }
+    return out;
+}
+
+std::optional<std::string> FileTree::contentAt(const std::string& path) const
+{
+    const Node* found = resolve(path);
+    if (!found || found->isFolder)
+        return std::nullopt;
+    return read(*found, 0, size_t(contentSize(*found)));
+}
+
 } // namespace fakecloud

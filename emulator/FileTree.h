@@ -75,6 +75,27 @@ public:
     // The name as the tree compares it.
     std::string fold(const std::string& name) const;
 
+    // ---- Seeding and inspecting by path (the adapters' helpers for tests and the demo)
+    struct Entry {
+        std::string id;
+        std::string name;
+        std::string path;  // "/A/b.txt" from the root
+        bool isFolder = false;
+        int64_t size = 0;
+    };
+    // The folder's id ("" when a file stands in the way).
+    std::string addFolderAt(const std::string& path);
+    // A file at the path (missing folders made); stored bytes, or `size` generated ones
+    // when `content` is null; "" when a file stands in the way.
+    std::string addFileAt(const std::string& path, int64_t size, std::shared_ptr<const std::string> content,
+                          const std::string& modified);
+    std::optional<Entry> entryAt(const std::string& path) const;
+    std::optional<Entry> entryWithId(const Id& id) const;
+    // The folder's direct children ("/" for the root).
+    std::vector<Entry> entriesIn(const std::string& folderPath) const;
+    // A file's whole content.
+    std::optional<std::string> contentAt(const std::string& path) const;
+
     // ---- Names
     bool nameTaken(const Id& folder, const std::string& name, const Id& except = {}) const;
     // `name`, or the first numbered form of it that is free in `folder`.

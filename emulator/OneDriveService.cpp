@@ -824,75 +824,44 @@ std::string OneDriveService::driveId() const
 std::string OneDriveService::addFolder(const std::string& path)
 {
     std::lock_guard lock(d->mutex);
-    const FileTree::Node* node = d->tree.ensureFolders(path);
-    return node ? node->id : std::string();
+    return d->tree.addFolderAt(path);
 }
 
 std::string OneDriveService::addFile(const std::string& path, int64_t size)
 {
     std::lock_guard lock(d->mutex);
-    const size_t slash = path.rfind('/');
-    const FileTree::Node* parent = d->tree.ensureFolders(path.substr(0, slash));
-    if (!parent || !parent->isFolder)
-        return {};
-    return d->tree.addFile(parent->id, path.substr(slash + 1), size, nullptr, "2019-05-06T07:08:09Z").id;
+    return d->tree.addFileAt(path, size, nullptr, "2019-05-06T07:08:09Z");
 }
 
 std::string OneDriveService::addFileWithContent(const std::string& path, const std::string& bytes,
                                                 const std::string& modified)
 {
     std::lock_guard lock(d->mutex);
-    const size_t slash = path.rfind('/');
-    const FileTree::Node* parent = d->tree.ensureFolders(path.substr(0, slash));
-    if (!parent || !parent->isFolder)
-        return {};
-    return d->tree
-        .addFile(parent->id, path.substr(slash + 1), int64_t(bytes.size()), std::make_shared<const std::string>(bytes),
-                 modified)
-        .id;
+    return d->tree.addFileAt(path, 0, std::make_shared<const std::string>(bytes), modified);
 }
-
-namespace {
-
-OneDriveEntry entryOf(const FileTree& tree, const FileTree::Node& node)
-{
-    return OneDriveEntry{node.id, node.name, tree.pathOf(node.id), node.isFolder, node.isFolder ? 0 : node.size};
-}
-
-} // namespace
 
 std::optional<OneDriveEntry> OneDriveService::entryAt(const std::string& path) const
 {
     std::lock_guard lock(d->mutex);
-    const FileTree::Node* node = d->tree.resolve(path);
-    return node ? std::optional(entryOf(d->tree, *node)) : std::nullopt;
+    return d->tree.entryAt(path);
 }
 
 std::optional<OneDriveEntry> OneDriveService::entryWithId(const std::string& id) const
 {
     std::lock_guard lock(d->mutex);
-    const FileTree::Node* node = d->tree.node(id);
-    return node ? std::optional(entryOf(d->tree, *node)) : std::nullopt;
+    return d->tree.entryWithId(id);
 }
 
 std::vector<OneDriveEntry> OneDriveService::children(const std::string& folderPath) const
 {
     std::lock_guard lock(d->mutex);
-    std::vector<OneDriveEntry> out;
-    const FileTree::Node* folder = d->tree.resolve(folderPath == "/" ? std::string() : folderPath);
-    if (folder)
-        for (const FileTree::Node* node : d->tree.children(folder->id))
-            out.push_back(entryOf(d->tree, *node));
-    return out;
+    return d->tree.entriesIn(folderPath);
 }
 
 std::optional<std::string> OneDriveService::fileContent(const std::string& path) const
 {
     std::lock_guard lock(d->mutex);
-    const FileTree::Node* node = d->tree.resolve(path);
-    if (!node || node->isFolder)
-        return std::nullopt;
-    return d->tree.read(*node, 0, size_t(d->tree.contentSize(*node)));
+    return d->tree.contentAt(path);
 }
 
 void OneDriveService::setCopyPolls(int polls)

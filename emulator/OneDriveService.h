@@ -44,6 +44,7 @@
 // Graph calls 429 or 503 with "Retry-After".
 
 #include "emulator/FakeCloud.h"
+#include "emulator/FileTree.h"
 #include "emulator/ProviderEmulator.h"
 
 #include <functional>
@@ -54,13 +55,7 @@
 
 namespace fakecloud {
 
-struct OneDriveEntry {
-    std::string id;
-    std::string name;
-    std::string path;  // "/A/b.txt" from the root
-    bool isFolder = false;
-    int64_t size = 0;
-};
+using OneDriveEntry = FileTree::Entry;
 
 class OneDriveService : public ProviderEmulator {
 public:

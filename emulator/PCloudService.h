@@ -37,6 +37,7 @@
 // answered 206. Plain requests to them are refused unless setContentOverHttp(true).
 
 #include "emulator/FakeCloud.h"
+#include "emulator/FileTree.h"
 #include "emulator/ProviderEmulator.h"
 
 #include <functional>
@@ -47,13 +48,7 @@
 
 namespace fakecloud {
 
-struct PCloudEntry {
-    std::string id;    // fileid or folderid, decimal
-    std::string name;
-    std::string path;  // "/A/b.txt" from the root
-    bool isFolder = false;
-    int64_t size = 0;
-};
+using PCloudEntry = FileTree::Entry;
 
 class PCloudService : public ProviderEmulator {
 public:
