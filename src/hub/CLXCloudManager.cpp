@@ -173,6 +173,8 @@ void CLXCloudManager::loginThirdParty(const QString& serviceWord)
 
 void CLXCloudManager::logoutAccount()
 {
+    // The account's queued transfer-history rows land before it goes.
+    CLXTransferHistoryTable::singleton().flush();
     setCurEmail(QString());
     m_curPassword.clear();
     m_transferViewController.clear();

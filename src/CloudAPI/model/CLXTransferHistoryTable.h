@@ -3,10 +3,16 @@
 // cloud, so that the transfer list can show completed transfers and offer failed
 // ones for a retry after a restart. One SQLite file per signed-in user; every
 // operation opens the database, runs its statements and closes it again.
-// Main thread only.
+//
+// The transfer list's saves and deletes are queued to a writer of their own (one
+// serial background queue): they land in the order queued, those queued together
+// in one transaction, so that many transfers ending at once never hold the main
+// thread on the disk. Every other operation first waits for the queued ones, so a
+// read sees each write queued before it. Called on the main thread only.
 
 #include "CloudAPI/model/CLXDriveModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -33,6 +39,16 @@ public:
     // True when the delete statement ran.
     bool deleteSqlite(qint32 historyID);
 
+    // Queued forms. The completion time is stamped and the row's values taken now;
+    // the path is that of the last read. An item saved for the first time gets its
+    // fileHistoryID on the main thread once its row is written.
+    void queueSaveItems(const QList<std::shared_ptr<CLXDriveModel>>& items);
+    // Deletes the item's row after every write queued before, also when the row's id
+    // has not reached the item yet.
+    void queueDelete(const std::shared_ptr<CLXDriveModel>& item);
+    // Waits until every queued write has landed and hands new ids to their items.
+    void flush();
+
     // The lists of the last read.
     QList<std::shared_ptr<CLXDriveModel>>& upLoadFailAryM() { return m_upLoadFailAryM; }
     QList<std::shared_ptr<CLXDriveModel>>& downLoadFailAryM() { return m_downLoadFailAryM; }
@@ -52,6 +68,11 @@ private:
     CLXTransferHistoryTable(const CLXTransferHistoryTable&) = delete;
     CLXTransferHistoryTable& operator=(const CLXTransferHistoryTable&) = delete;
 
+    struct Job;
+    struct Writer;
+    void enqueue(Job job, const std::shared_ptr<CLXDriveModel>& item);
+    void applyWritten();
+
     bool openDB();
     void closeDB();
     bool runCreate();
@@ -64,4 +85,9 @@ private:
     QList<std::shared_ptr<CLXDriveModel>> m_upLoadFailAryM;
     QList<std::shared_ptr<CLXDriveModel>> m_downLoadFailAryM;
     QList<std::shared_ptr<CLXDriveModel>> m_completeAryM;
+    std::shared_ptr<Writer> m_writer;
+    // Items with queued jobs, kept alive (and their identity unique) until those
+    // jobs have run: by address, with the sequence number of their last job.
+    QHash<const CLXDriveModel*, std::pair<std::shared_ptr<CLXDriveModel>, quint64>> m_inFlight;
+    quint64 m_nextSequence = 1;
 };

@@ -122,7 +122,7 @@ void recordFinished(const std::shared_ptr<DownloadAndUploadDelegate>& item)
         return;
     Dispatch::dispatchMain([row] {
         if (isFinalTransferState(row->state()))
-            CLXTransferHistoryTable::singleton().saveItemToSqlite(*row);
+            CLXTransferHistoryTable::singleton().queueSaveItems({row});
     });
 }
 

@@ -36,7 +36,7 @@ void applyFolderProgress(DownloadAndUploadDelegate& folder, bool isDownload);
 
 namespace TransferHistoryWriter {
 
-// Stores a transfer that reached a final state in the transfer-history database on
+// Queues a transfer that reached a final state to the transfer-history writer on
 // the next turn of the main queue: top-level rows only (a file of a folder transfer
 // is stored through its folder), never sync items. Main thread.
 void recordFinished(const std::shared_ptr<DownloadAndUploadDelegate>& item);

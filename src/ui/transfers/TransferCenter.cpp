@@ -96,11 +96,14 @@ TransferCenter::~TransferCenter()
         TransferHistoryWriter::setKeptElsewhere({});
     // Items may outlive the center in the drives' queues: none may call it again.
     unobserveAll();
-    // Ended items whose history turn has not come yet still get their rows.
+    // Ended items whose history turn has not come yet still get their rows, and
+    // every queued row lands before the list goes (a sign-out, the program's end).
     TransferItems unsaved;
     for (const auto& [item, state] : std::as_const(m_toSave))
         unsaved << item;
-    CLXTransferHistoryTable::singleton().saveItemsToSqlite(unsaved);
+    CLXTransferHistoryTable& history = CLXTransferHistoryTable::singleton();
+    history.queueSaveItems(unsaved);
+    history.flush();
 }
 
 const TransferItems& TransferCenter::list(TransferListKind kind) const
@@ -249,8 +252,9 @@ void TransferCenter::flushChanges()
 
 void TransferCenter::itemDidEnd(const TransferItem& item, TransferState state)
 {
-    // The history row is written on the next turn (with every other item that ended
-    // meanwhile, in one transaction), and the finishing step after it.
+    // The history row is queued on the next turn (with every other item that ended
+    // meanwhile, written off the main thread in one transaction), and the finishing
+    // step follows.
     if (m_toSave.isEmpty()) {
         QPointer<TransferCenter> self(this);
         Dispatch::dispatchMain([self] {
@@ -277,7 +281,7 @@ void TransferCenter::saveFinishedItems()
     TransferItems items;
     for (const auto& [item, state] : ended)
         items << item;
-    CLXTransferHistoryTable::singleton().saveItemsToSqlite(items);
+    CLXTransferHistoryTable::singleton().queueSaveItems(items);
     QPointer<TransferCenter> self(this);
     Dispatch::dispatchMain([self, ended] {
         if (!self)
@@ -331,10 +335,10 @@ std::shared_ptr<CLXBaseManager> TransferCenter::managerFor(const CLXDriveModel& 
     return drive ? hub.getCloudManager(drive) : nullptr;
 }
 
-void TransferCenter::deleteHistoryRow(const CLXDriveModel& item)
+void TransferCenter::deleteHistoryRow(const TransferItem& item)
 {
-    if (item.fileHistoryID() != 0)
-        CLXTransferHistoryTable::singleton().deleteSqlite(item.fileHistoryID());
+    // Queued behind the item's own save, whose id may not have reached it yet.
+    CLXTransferHistoryTable::singleton().queueDelete(item);
 }
 
 void TransferCenter::removeItem(TransferListKind kind, const TransferItem& item)
@@ -342,7 +346,7 @@ void TransferCenter::removeItem(TransferListKind kind, const TransferItem& item)
     if (!item)
         return;
     if (kind == TransferListKind::Complete) {
-        deleteHistoryRow(*item);
+        deleteHistoryRow(item);
         removeFrom(kind, item.get());
         return;
     }
@@ -356,7 +360,7 @@ void TransferCenter::removeItem(TransferListKind kind, const TransferItem& item)
             manager->cancelDownloadItem(item);
     }
     unobserve(item.get());
-    deleteHistoryRow(*item);
+    deleteHistoryRow(item);
     removeFrom(kind, item.get());
 }
 
@@ -456,7 +460,7 @@ void TransferCenter::clearList(TransferListKind kind)
         }
     }
     for (const TransferItem& item : items) {
-        deleteHistoryRow(*item);
+        deleteHistoryRow(item);
         m_changed.remove(item.get());
     }
     list.clear();

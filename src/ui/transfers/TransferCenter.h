@@ -100,7 +100,8 @@ signals:
     void itemsRemoved(TransferListKind kind, int first, int count);
     // What rows show of these items changed (state, progress or text).
     void itemsChanged(const TransferItems& items);
-    // A finished or failed item has its history row and its final look.
+    // A finished or failed item has its final look; its history row is queued (its
+    // fileHistoryID follows once the row is written).
     void itemFinished(const TransferItem& item);
 
 private:
@@ -118,7 +119,7 @@ private:
     void insertAt(TransferListKind kind, int row, const TransferItems& items);
     bool removeFrom(TransferListKind kind, const CLXDriveModel* item);
     void requeue(const TransferItem& item);
-    void deleteHistoryRow(const CLXDriveModel& item);
+    void deleteHistoryRow(const TransferItem& item);
 
     TransferItems m_lists[3];
     QHash<const CLXDriveModel*, std::shared_ptr<Watch>> m_watches;

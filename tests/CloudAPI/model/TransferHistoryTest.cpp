@@ -289,3 +289,30 @@ TEST(CLXTransferHistoryTable, SeveralItemsAreSavedTogetherAsTheyWouldBeOneByOne)
     EXPECT_TRUE(history.upLoadFailAryM().isEmpty());
     Clock::setOverride({});
 }
+
+TEST(CLXTransferHistoryTable, QueuedWritesLandInOrderInTheFileOfTheirUser)
+{
+    auto& history = historyFor("queue-a@example.com");
+    history.readSqliteData();
+    auto kept = finished("kept.txt", TransferState::DownloadFailed);
+    auto dropped = finished("dropped.txt", TransferState::DownloadFailed);
+    history.queueSaveItems({kept, dropped});
+    // Both before the first save's ids can have reached the items: the delete finds
+    // the dropped row, and the retried item updates its row instead of adding one.
+    history.queueDelete(dropped);
+    kept->setState(TransferState::Downloaded);
+    history.queueSaveItems({kept});
+
+    // Another user's list is read next: the queued rows stay with their own user.
+    historyFor("queue-b@example.com").readSqliteData();
+    EXPECT_TRUE(history.completeAryM().isEmpty());
+    EXPECT_TRUE(history.downLoadFailAryM().isEmpty());
+    EXPECT_EQ(kept->fileHistoryID(), 1);
+    EXPECT_EQ(openDescriptorsOn(QDir(TempHelper::getPhotoSqliteConfigPath("queue-a@example.com")).filePath("filehistory")), 0);
+
+    historyFor("queue-a@example.com").readSqliteData();
+    ASSERT_EQ(history.completeAryM().size(), 1);
+    EXPECT_EQ(history.completeAryM()[0]->fileName(), "kept.txt");
+    EXPECT_EQ(history.completeAryM()[0]->fileHistoryID(), 1);
+    EXPECT_TRUE(history.downLoadFailAryM().isEmpty());
+}

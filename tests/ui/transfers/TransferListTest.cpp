@@ -7,6 +7,8 @@
 #include "CloudAPI/model/CLXTransferHistoryTable.h"
 #include "CloudAPI/providers/CloudServices.h"
 #include "core/Endpoints.h"
+#include "core/TempHelper.h"
+#include "core/db/SqliteDatabase.h"
 #include "core/LocalizedText.h"
 #include "emulator/AccountServer.h"
 #include "emulator/DropboxService.h"
@@ -420,6 +422,65 @@ TEST_F(TransferListTest, ClearAllAsksFirstAndClearsOnlyTheListShown)
     EXPECT_FALSE(historyHas(failed->fileHistoryID()));
     EXPECT_TRUE(historyHas(kept->fileHistoryID()));
     EXPECT_TRUE(QFileInfo::exists(kept->localPath()));
+}
+
+// Many transfers end together and the list is rebuilt, or the user signs out, before
+// their history rows could reach the disk: every row is there afterwards, and a row
+// removed before its id reached the item stays removed.
+TEST_F(TransferListTest, RowsOfTransfersThatJustEndedSurviveARebuildAndASignOut)
+{
+    constexpr int kCount = 300;
+    int serial = 0;
+    auto endTogether = [&] {
+        TransferItems items;
+        for (int i = 0; i < kCount; ++i) {
+            auto item = std::make_shared<CLXDriveModel>();
+            item->setFileName(QStringLiteral("f%1.txt").arg(++serial));
+            item->setDriveID(driveID);
+            item->setDriveType("dropbox");
+            item->setFileSize(i);
+            items << item;
+        }
+        controller->addNewUploadAry(items);
+        for (const auto& item : items)
+            item->setState(TransferState::Uploaded);
+        return items;
+    };
+    auto names = [](const TransferItems& items) {
+        QStringList list;
+        for (const auto& item : items)
+            list << item->fileName();
+        list.sort();
+        return list;
+    };
+
+    // Rebuilt in the very turn they ended.
+    TransferItems first = endTogether();
+    delete controller.data();
+    makeController();
+    EXPECT_EQ(names(controller->completeAryM()), names(first));
+    for (const auto& item : controller->completeAryM())
+        EXPECT_NE(item->fileHistoryID(), 0);
+
+    // Rebuilt one turn later, their rows queued; one of them removed at once.
+    TransferItems second = endTogether();
+    QCoreApplication::processEvents();
+    const TransferItem removed = second.takeFirst();
+    controller->transferCenter()->removeItem(TransferListKind::Complete, removed);
+    delete controller.data();
+    makeController();
+    EXPECT_EQ(names(controller->completeAryM()), names(first + second));
+
+    // Signed out in the turn they ended: the file holds every row at once.
+    TransferItems third = endTogether();
+    QCoreApplication::processEvents();
+    CLXCloudManager::singleton().logoutAccount();
+    SqliteDatabase db(TempHelper::getPhotoSqliteConfigPath(QString::fromStdString(email)) + "/filehistory");
+    ASSERT_TRUE(db.open());
+    auto rs = db.executeQuery("select count(*) as n, count(distinct transfer_name) as names from history");
+    ASSERT_TRUE(rs->next());
+    EXPECT_EQ(rs->intForColumn("n"), 3 * kCount - 1);
+    EXPECT_EQ(rs->intForColumn("names"), 3 * kCount - 1);
 }
 
 TEST_F(TransferListTest, TheMainViewKeepsOnePaneInTheHubAndShowsIt)
