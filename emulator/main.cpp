@@ -2,6 +2,9 @@
 // emulated service on 127.0.0.1 until it is interrupted or terminated, and prints its
 // base address first (the value for NUBELINK_ENDPOINTS). With --demo it serves a demo
 // user with linked drives, and prints that user's e-mail and fresh password next.
+// --ca-file FILE writes the certificate of the secure door (the TLS listener of the
+// content hosts a service names as https ones) to FILE before the address is printed:
+// the public part only, in PEM, for a client to trust.
 // The browser pages of a sign-in or a binding hand their message to the desktop
 // program's call-back port on 127.0.0.1 (58335, or --callback-port N).
 #include "emulator/Demo.h"
@@ -12,7 +15,9 @@
 #include <QMetaObject>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -21,9 +26,24 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: fakecloud [--demo] [--port N] [--callback-port N] [--https]\n"
+    std::cerr << "usage: fakecloud [--demo] [--port N] [--callback-port N] [--https] [--ca-file FILE]\n"
                  "  FAKECLOUD_DOWNLOAD_PACE_MS=N: Dropbox downloads pause N ms every 16 KiB\n";
     return 2;
+}
+
+// Written whole under another name first, so that a reader never sees half of it.
+bool writeCertificate(const std::string& path, const std::string& pem)
+{
+    if (pem.empty())
+        return false;
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << pem;
+        if (!out.flush())
+            return false;
+    }
+    return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
 } // namespace
@@ -41,6 +61,7 @@ int main(int argc, char** argv)
     int port = 0;
     int callbackPort = 58335;
     bool demo = false;
+    std::string caFile;
     fakecloud::Emulator::Options options;
     options.recordRequests = false;
     for (int i = 1; i < argc; ++i) {
@@ -57,6 +78,8 @@ int main(int argc, char** argv)
             demo = true;
         } else if (arg == "--https") {
             options.https = true;
+        } else if (arg == "--ca-file" && i + 1 < argc) {
+            caFile = argv[++i];
         } else {
             return usage();
         }
@@ -76,6 +99,11 @@ int main(int argc, char** argv)
     }
     if (!emulator.start(port)) {
         std::cerr << "fakecloud: cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    if (!caFile.empty() && !writeCertificate(caFile, emulator.cloud().secureCertificatePem())) {
+        std::cerr << "fakecloud: cannot write the certificate to " << caFile << "\n";
+        emulator.stop();
         return 1;
     }
     std::cout << emulator.baseUrl() << std::endl;

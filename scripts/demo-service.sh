@@ -14,8 +14,11 @@
 #         NUBELINK_ENDPOINTS      the base address to point the program at
 #         NUBELINK_DEMO_EMAIL     the demo user
 #         NUBELINK_DEMO_PASSWORD  its password, made fresh at every start
-#         NUBELINK_DEMO_DIR       a private folder holding the emulator's log; remove
-#                                 it once the emulator has ended
+#         NUBELINK_EMULATOR_CA    the emulator's own certificate (PEM, public part), for
+#                                 the content hosts it serves over https; the program
+#                                 trusts it only while every endpoint is on this machine
+#         NUBELINK_DEMO_DIR       a private folder holding the emulator's log and
+#                                 certificate; remove it once the emulator has ended
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -66,7 +69,7 @@ start() {
   local dir
   dir=$(mktemp -d "${TMPDIR:-/tmp}/nubelink-demo.XXXXXX")
   chmod 700 "$dir"
-  "$fakecloud" --demo --port 0 >"$dir/banner" 2>"$dir/log" </dev/null &
+  "$fakecloud" --demo --port 0 --ca-file "$dir/emulator-ca.pem" >"$dir/banner" 2>"$dir/log" </dev/null &
   local pid=$!
   local deadline=$((SECONDS + 60))
   until grep -q '^Demo password: ' "$dir/banner" 2>/dev/null; do
@@ -88,6 +91,7 @@ start() {
   printf 'NUBELINK_ENDPOINTS=%s\n' "$base"
   printf 'NUBELINK_DEMO_EMAIL=%s\n' "$email"
   printf 'NUBELINK_DEMO_PASSWORD=%s\n' "$password"
+  printf 'NUBELINK_EMULATOR_CA=%s\n' "$dir/emulator-ca.pem"
   printf 'NUBELINK_DEMO_DIR=%s\n' "$dir"
 }
 

@@ -48,6 +48,7 @@ while IFS='=' read -r key value; do
     NUBELINK_DEMO_PID) demo_pid=$value ;;
     NUBELINK_DEMO_DIR) demo_dir=$value ;;
     NUBELINK_ENDPOINTS) export NUBELINK_ENDPOINTS=$value ;;
+    NUBELINK_EMULATOR_CA) export NUBELINK_EMULATOR_CA=$value ;;
     NUBELINK_DEMO_EMAIL) demo_email=$value ;;
     NUBELINK_DEMO_PASSWORD) demo_password=$value ;;
   esac

@@ -1,6 +1,7 @@
 // Start-up of the program: core services, the cloud services, then the window.
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/CLXSoftWareInfo.h"
+#include "core/EmulatorTrust.h"
 #include "CloudAPI/providers/CloudServices.h"
 #include "ui/controls/InterfaceStartup.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
@@ -20,6 +21,21 @@ int main(int argc, char** argv)
 
     CLXLogManager& log = CLXLogManager::singleton();
     CLXSoftWareInfo& info = CLXSoftWareInfo::singleton();
+    // The demonstration's emulator serves some content hosts over TLS with its own
+    // certificate, trusted only while every endpoint is on this machine.
+    switch (EmulatorTrust::trustFromEnvironment()) {
+    case EmulatorTrust::Result::NotAsked:
+        break;
+    case EmulatorTrust::Result::Trusted:
+        log.writeInfoLog(QStringLiteral("the emulator's certificate is trusted"));
+        break;
+    case EmulatorTrust::Result::EndpointsNotLocal:
+        log.writeWarnLog(QStringLiteral("the emulator's certificate is ignored: endpoints are not on this machine"));
+        break;
+    case EmulatorTrust::Result::UnusableCertificate:
+        log.writeWarnLog(QStringLiteral("the emulator's certificate is ignored: not a usable certificate"));
+        break;
+    }
     CloudServices::registerAll();
     CLXLowAllCloudViewController::registerPageFactories();
     log.writeInfoLog(QStringLiteral("%1 %2, first run: %3")

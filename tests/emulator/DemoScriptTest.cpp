@@ -1,22 +1,31 @@
 // The demonstration as scripts/run.sh starts it, without a screen: the launcher script
 // decides whether it is wanted, starts the built emulator, and the program's own
 // account session signs in with the printed password, lists the linked drives and
-// opens the task socket through the one base address it was pointed at.
+// opens the task socket through the one base address it was pointed at, and fetches
+// a pCloud file from the content host the emulator serves over TLS once the program
+// trusts the certificate the script hands over (and only while every endpoint is
+// on this machine).
 #include "SessionProbe.h"
 
 #include "CloudAPI/DriveAPIResponse.h"
+#include "CloudAPI/model/CLXDriveModel.h"
+#include "core/EmulatorTrust.h"
 #include "core/Endpoints.h"
 #include "emulator/Demo.h"
 #include "emulator/Providers.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -58,6 +67,34 @@ struct RunningDemo {
             QDir(dir).removeRecursively();
     }
 };
+
+bool defaultConfigurationTrusts(const QString& pemPath)
+{
+    QFile file(pemPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const auto certificates = QSslCertificate::fromData(file.readAll());
+    return certificates.size() == 1 &&
+           QSslConfiguration::defaultConfiguration().caCertificates().contains(certificates.first());
+}
+
+// Downloads a file of the drive into a fresh folder: its content, or nothing on failure.
+std::optional<QByteArray> download(const std::shared_ptr<BaseDrive>& drive, const QString& fileId, const QString& name)
+{
+    QTemporaryDir dir;
+    auto item = std::make_shared<CLXDriveModel>();
+    item->setItemIDOrPath(fileId);
+    item->setFileName(name);
+    item->setDownloadPath(dir.path());
+    drive->downloadItems({item});
+    if (!QTest::qWaitFor([&] { return isFinalTransferState(item->state()); }, 30000) ||
+        item->state() != TransferState::Downloaded || !item->urlString().startsWith("https://localhost:"))
+        return std::nullopt;
+    QFile file(dir.path() + "/" + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
 
 struct EnvironmentVariable {
     QByteArray name;
@@ -129,6 +166,16 @@ TEST(DemoScript, StartsADemoTheProgramSignsInToAndListsItsDrives)
     EXPECT_EQ(password.size(), 20);
     const QString base = printed.value("NUBELINK_ENDPOINTS");
     ASSERT_TRUE(base.startsWith("http://127.0.0.1:")) << base.toStdString();
+    const QString certificate = printed.value(EmulatorTrust::kEnvironmentVariable);
+    EXPECT_EQ(QFileInfo(certificate).path(), demo.dir);
+    ASSERT_TRUE(QFile::exists(certificate));
+    {
+        QFile pem(certificate);
+        ASSERT_TRUE(pem.open(QIODevice::ReadOnly));
+        const QByteArray text = pem.readAll();
+        EXPECT_TRUE(text.startsWith("-----BEGIN CERTIFICATE-----"));
+        EXPECT_FALSE(text.contains("PRIVATE KEY"));
+    }
 
     // Pointed at the demo the way run.sh points the program.
     const EnvironmentVariable pointed("NUBELINK_ENDPOINTS", base);
@@ -165,6 +212,47 @@ TEST(DemoScript, StartsADemoTheProgramSignsInToAndListsItsDrives)
             EXPECT_EQ(names, (QStringList{"Documents", "Photos", "Projects", "Welcome.txt"}));
         }
     }
+
+    // pCloud's file links name the emulator's secure door. Refused while the program
+    // does not trust its certificate, and while any endpoint is elsewhere.
+    std::shared_ptr<BaseDrive> pcloud;
+    QString welcomeId;
+    for (const auto& drive : drives) {
+        if (drive->driveType() != "pcloud")
+            continue;
+        pcloud = drive;
+        drive->getList(
+            "0", "500", QString(),
+            [&](const std::shared_ptr<DriveAPIResponse>& response) {
+                const auto contents = response->content().toMap().value("metadata").toMap().value("contents").toList();
+                for (const QVariant& entry : contents)
+                    if (entry.toMap().value("name") == "Welcome.txt")
+                        welcomeId = entry.toMap().value("fileid").toString();
+            },
+            [](const std::shared_ptr<DriveAPIResponse>&) {});
+    }
+    ASSERT_TRUE(pcloud);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !welcomeId.isEmpty(); }, 20000));
+    EXPECT_FALSE(download(pcloud, welcomeId, "Welcome.txt"));
+    const EnvironmentVariable handedOver(EmulatorTrust::kEnvironmentVariable, certificate);
+    // Elsewhere: the built-in endpoints, or an emulator base on another machine.
+    for (const char* elsewhere : {"", "http://192.0.2.10:8080", "http://127.0.0.1.example.org"}) {
+        qputenv(Endpoints::kEnvironmentVariable, elsewhere);
+        EXPECT_FALSE(EmulatorTrust::endpointsAreLocal()) << elsewhere;
+        EXPECT_EQ(EmulatorTrust::trustFromEnvironment(), EmulatorTrust::Result::EndpointsNotLocal) << elsewhere;
+    }
+    qputenv(Endpoints::kEnvironmentVariable, base.toUtf8());
+    EXPECT_EQ(EmulatorTrust::trustCertificateFile(demo.dir + "/missing.pem"), EmulatorTrust::Result::UnusableCertificate);
+    EXPECT_EQ(EmulatorTrust::trustCertificateFile(kScript), EmulatorTrust::Result::UnusableCertificate);
+    EXPECT_FALSE(defaultConfigurationTrusts(certificate));
+
+    // Handed over as run.sh hands it over, with every endpoint on this machine.
+    EXPECT_TRUE(EmulatorTrust::endpointsAreLocal());
+    ASSERT_EQ(EmulatorTrust::trustFromEnvironment(), EmulatorTrust::Result::Trusted);
+    EXPECT_TRUE(defaultConfigurationTrusts(certificate));
+    const auto fetched = download(pcloud, welcomeId, "Welcome.txt");
+    ASSERT_TRUE(fetched);
+    EXPECT_TRUE(fetched->startsWith("Welcome to the Nubelink demonstration.")) << fetched->toStdString();
 
     // The task socket answers below the same base.
     session->openConnectOfflineTask();
