@@ -2,12 +2,15 @@
 // engine's progress reports (each item's progress and text, item after item, on the
 // main thread as the engine makes them) until every item is done and has moved to
 // the finished list. Measured: the longest time the main thread stays busy in one
-// go, the 99th percentile of those gaps, and how many change reports the list got.
+// go, the 99th percentile of those gaps, and how many change reports the list got;
+// after the run, that every finished item has its row in the history database (under
+// the temporary folder, so TMPDIR chooses the disk it is written to).
 //
 //   bench_transfer_list_progress [transfers] [seconds]
 // Target on the build machine: no stall over 50 ms.
 
 #include "CloudAPI/model/CLXDriveModel.h"
+#include "CloudAPI/model/CLXTransferHistoryTable.h"
 #include "core/Endpoints.h"
 #include "platform/AppPaths.h"
 #include "ui/controls/CLXCustomTableView.h"
@@ -127,17 +130,22 @@ int main(int argc, char** argv)
     heartbeat.stop();
     const qint64 total = clock.elapsed();
 
+    // Outside the measured run: the history as a new list would read it.
+    CLXTransferHistoryTable& history = CLXTransferHistoryTable::singleton();
+    history.readSqliteData();
+    const int historyRows = int(history.completeAryM().size());
+
     std::vector<qint64> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
     const qint64 longest = sorted.empty() ? 0 : sorted.back();
     const qint64 p99 = sorted.empty() ? 0 : sorted[size_t(double(sorted.size() - 1) * 0.99)];
-    std::printf("%-12s %10s %12s %12s %10s %14s %12s\n", "transfers", "run ms", "longest ms", "p99 gap ms",
-                "reports", "progress sets", "finished");
-    std::printf("%-12d %10lld %12lld %12lld %10d %14lld %12d\n", count, static_cast<long long>(total),
+    std::printf("%-12s %10s %12s %12s %10s %14s %12s %12s\n", "transfers", "run ms", "longest ms", "p99 gap ms",
+                "reports", "progress sets", "finished", "history rows");
+    std::printf("%-12d %10lld %12lld %12lld %10d %14lld %12d %12d\n", count, static_cast<long long>(total),
                 static_cast<long long>(longest), static_cast<long long>(p99), reports,
-                static_cast<long long>(count) * 100 * 2, int(list->completeAryM().size()));
+                static_cast<long long>(count) * 100 * 2, int(list->completeAryM().size()), historyRows);
     for (const auto& [when, gap] : stalls)
         std::printf("stall of %lld ms ending at %lld ms\n", static_cast<long long>(gap), static_cast<long long>(when));
     std::printf("target: no stall over 50 ms\n");
-    return list->completeAryM().size() == count ? 0 : 1;
+    return list->completeAryM().size() == count && historyRows == count ? 0 : 1;
 }
