@@ -287,6 +287,8 @@ void CLXLowAllCloudViewController::showViewMode(int view)
 
 void CLXLowAllCloudViewController::startLoading()
 {
+    // A list still waiting to be shown is not the one coming now: it must not end the overlay.
+    ++m_listingGeneration;
     QPalette p = m_loadingBgView->palette();
     p.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
     m_loadingBgView->setPalette(p);

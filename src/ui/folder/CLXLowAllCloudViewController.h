@@ -134,6 +134,8 @@ public:
     // the root's) and picks the full or the compact trail.
     void configSelectPathButtonWithButtonTag(int level, const QString& title);
     void removePathMenuViewAnimation();
+    // Listings asked for and not answered yet.
+    int pendingListings() const { return int(m_pendingListings.size()); }
     QWidget* topContentView() const { return m_topContentView; }
     QWidget* topLeftView() const { return m_topLeftView; }
     QWidget* topLeftView2() const { return m_topLeftView2; }
