@@ -276,11 +276,19 @@ void CLXLowAllCloudViewController::setContent(Content content)
 
 void CLXLowAllCloudViewController::showViewMode(int view)
 {
-    if (m_content == Content::NoData) {
+    if (m_content == Content::NoData)
         m_curSelectView = view;
-        return;
+    else
+        setContent(view == 0 ? Content::List : Content::Grid);
+    // The pop-up's view rows and the switch button follow the mode.
+    if (m_sortMenuView) {
+        m_sortMenuView->item(int(SortMenuTag::Grid))->setIsSelected(view != 0);
+        m_sortMenuView->item(int(SortMenuTag::List))->setIsSelected(view == 0);
     }
-    setContent(view == 0 ? Content::List : Content::Grid);
+    if (m_toolbarView) {
+        if (CLXToolBarButton* b = m_toolbarView->button(CLXToolBarView::Slot::switch_))
+            b->setSwitchBtnState(view != 0 ? 1 : 0);
+    }
 }
 
 // ---------------------------------------------------------------- loading overlay
@@ -1589,25 +1597,14 @@ void CLXLowAllCloudViewController::sortMenuItemClick(QObject* sender)
         for (int t = from; t <= to; ++t)
             m_sortMenuView->item(t)->setIsSelected(t == chosen);
     };
-    // The switch button's images follow the mode.
-    auto switchLooks = [this](int mode) {
-        if (CLXToolBarButton* b = m_toolbarView->button(CLXToolBarView::Slot::switch_))
-            b->setSwitchBtnState(mode);
-    };
     switch (SortMenuTag(tag)) {
     case SortMenuTag::Grid:
-        if (m_curSelectView != 1) {
+        if (m_curSelectView != 1)
             showViewMode(1);
-            mark(1, 2, 1);
-            switchLooks(1);
-        }
         break;
     case SortMenuTag::List:
-        if (m_curSelectView != 0) {
+        if (m_curSelectView != 0)
             showViewMode(0);
-            mark(1, 2, 2);
-            switchLooks(0);
-        }
         break;
     case SortMenuTag::Date:
     case SortMenuTag::Name:
