@@ -57,6 +57,19 @@ constexpr int thumbnailWatchLimit = 240;
 
 // ---------------------------------------------------------------- creation
 
+namespace {
+
+// The manager of a linked drive, else the one the hub's table holds under its id.
+std::shared_ptr<CLXBaseManager> managerOfDrive(const QString& driveID)
+{
+    CLXCloudManager& hub = CLXCloudManager::singleton();
+    if (auto manager = hub.getCloudManager(hub.getBindDrive(driveID)))
+        return manager;
+    return hub.cloudManagerDic().value(driveID);
+}
+
+} // namespace
+
 CLXLowAllCloudViewController::CLXLowAllCloudViewController(QObject* delegate, const CLXCloudEntityPtr& entity,
                                                            QWidget* parent)
     : CLXBaseViewController(delegate, parent)
@@ -72,8 +85,7 @@ CLXLowAllCloudViewController::CLXLowAllCloudViewController(QObject* delegate, co
                                                            QWidget* parent)
     : CLXBaseViewController(delegate, parent)
 {
-    CLXCloudManager& hub = CLXCloudManager::singleton();
-    setBaseManager(hub.getCloudManager(hub.getBindDrive(driveID)));
+    setBaseManager(managerOfDrive(driveID));
     m_doubleclickCount = 1;
     buildView();
     requestListing(QStringLiteral("0"));
@@ -84,8 +96,7 @@ CLXLowAllCloudViewController::CLXLowAllCloudViewController(QObject* delegate, co
                                                            const CLXDriveModelList& parentModels, QWidget* parent)
     : CLXBaseViewController(delegate, parent)
 {
-    CLXCloudManager& hub = CLXCloudManager::singleton();
-    setBaseManager(hub.getCloudManager(hub.getBindDrive(driveID)));
+    setBaseManager(managerOfDrive(driveID));
     m_doubleclickCount = doubleClickCount;
     m_parentModels = parentModels;
     buildView();
@@ -1164,6 +1175,9 @@ void CLXLowAllCloudViewController::pathButtonClick(QObject* sender)
             m_allPathBtnDic.remove(deeper);
         }
         m_doubleclickCount = level;
+        // The folder shown is that level's own (none at the root): a listing of it
+        // files it under the right level, and uploads record it.
+        m_doubleDriveModel = level >= 2 ? m_oldPathTextDic.value(level) : nullptr;
         if (cached.isEmpty())
             reload();
     }
@@ -1638,12 +1652,6 @@ void CLXLowAllCloudViewController::sortMenuItemClick(QObject* sender)
 
 // ---------------------------------------------------------------- new items
 
-void CLXLowAllCloudViewController::createFolder(const CLXActionSender& sender)
-{
-    // The placeholder must be visible even where the empty page showed.
-    setContent(m_curSelectView != 0 ? Content::Grid : Content::List);
-    CLXBaseViewController::createFolder(sender);
-}
 
 void CLXLowAllCloudViewController::addItemToViewArray(int level, const CLXDriveModelPtr& model)
 {

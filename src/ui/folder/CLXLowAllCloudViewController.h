@@ -172,7 +172,7 @@ public:
     void addItemToViewArray(int level, const CLXDriveModelPtr& model);
     void sync(QObject* sender) override { CLXBaseViewController::sync(sender); }
     void createFolder(QObject* sender) override { CLXBaseViewController::createFolder(sender); }
-    void createFolder(const CLXActionSender& sender) override;
+    using CLXBaseViewController::createFolder;
     using CLXBaseViewController::sync;
 
     // ---- Sort and view pop-up

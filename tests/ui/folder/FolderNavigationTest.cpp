@@ -300,6 +300,53 @@ TEST_F(FolderNavigationTest, AListingForAFolderTheUserHasLeftIsDropped)
     EXPECT_FALSE(view->isLoading());
 }
 
+TEST_F(FolderNavigationTest, AFolderOpenedFromASearchHitStartsWithItsTrail)
+{
+    service->addFileWithContent("/Work/Projects/plan.txt", "plan", "2024-03-01T10:00:00Z");
+    service->addFileWithContent("/Work/todo.txt", "todo", "2024-03-01T10:00:00Z");
+    service->addFileWithContent("/Home/list.txt", "list", "2024-03-01T10:00:00Z");
+    // The chain the main page builds from a path: deepest first, the root last.
+    auto folder = [](const QString& path, const QString& name) {
+        auto m = std::make_shared<CLXDriveModel>();
+        m->setFilePath(path);
+        m->setFileName(name);
+        m->setIsFolder(true);
+        return m;
+    };
+    const CLXDriveModelList chain = {folder("/Work/Projects", "Projects"), folder("/Work", "Work"),
+                                     folder("0", "Dropbox of owner")};
+    view = std::make_unique<View>(nullptr, drive->driveID(), "/Work/Projects", 3, chain);
+    view->resize(900, 600);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_TRUE(view->isLoading());
+    ASSERT_TRUE(showsLevel(3, {"plan.txt"})) << view->currentDriveID().toStdString();
+    EXPECT_EQ(view->currentDriveID(), "/Work/Projects");
+    EXPECT_EQ(view->allPathBtnDic().keys(), QList<int>({1, 2, 3}));
+    EXPECT_EQ(view->allPathBtnDic().value(2)->buttonTitle(), "Work");
+    EXPECT_TRUE(view->tempDic().value(1).isEmpty());
+    EXPECT_TRUE(view->tempDic().value(2).isEmpty());
+    EXPECT_EQ(view->oldFileidDic(), (QMap<int, QString>{{1, "0"}, {2, "/Work"}, {3, "/Work/Projects"}}));
+
+    // Going back to a level above lists its folder, whose list was never cached.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->allPathBtnDic().value(2)->isEnabled(); }, 2000));
+    click(view->allPathBtnDic().value(2));
+    ASSERT_TRUE(showsLevel(2, {"Projects", "todo.txt"}));
+    EXPECT_EQ(view->currentDriveID(), "/Work");
+    EXPECT_EQ(view->oldPathTextDic().value(2)->fileName(), "Work");
+
+    // A hit deeper than the folder shown adds its levels; one higher goes back there.
+    view->setSearchDoubleClickCount(3);
+    view->setParentModels(chain);
+    view->SearchCollectionViewDoubleClick(chain.first());
+    ASSERT_TRUE(showsLevel(3, {"plan.txt"}));
+    EXPECT_EQ(view->allPathBtnDic().keys(), QList<int>({1, 2, 3}));
+    view->setSearchDoubleClickCount(1);
+    view->setParentModels({chain.last()});
+    view->SearchCollectionViewDoubleClick(chain.last());
+    ASSERT_TRUE(showsLevel(1, {"Home", "Work"}));
+}
+
 // ---------------------------------------------------------------- tool bar and menus
 
 // The action numbers of the tool bar's visible buttons, left to right.
