@@ -810,6 +810,8 @@ CLXDriveModelPtr CLXLowAllCloudViewController::getCopyTargetModel()
 
 void CLXLowAllCloudViewController::doChangeLanguage()
 {
+    for (CLXSortItem* row : m_sortMenuView->items())
+        row->update();
     configNoDataViewIsNoInternet(m_currentFaileEnum);
     configDetailCountView();
 }

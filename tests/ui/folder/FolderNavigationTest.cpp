@@ -11,6 +11,7 @@
 #include "emulator/DropboxService.h"
 #include "hub/CLXCloudManager.h"
 #include "platform/UserDefaults.h"
+#include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXTextLinkButton.h"
 #include "ui/controls/CLXToolBarButton.h"
 #include "ui/controls/CLXToolBarView.h"
@@ -549,6 +550,24 @@ TEST(FolderToolBar, TheViewSwitchOpensTheSortPopUp)
     ASSERT_TRUE(page.isSortMenuOpen());
     click(page.topLeftView());
     EXPECT_FALSE(page.isSortMenuOpen());
+
+    // In the list a right click on a row opens the menu of that row; on a busy row nothing.
+    auto* list = page.itemTableView();
+    const QPoint rowAt = list->visualRect(list->model()->index(1, 0)).center();
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, rowAt);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, rowAt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.rightKeyMenu() != nullptr; }, 2000));
+    EXPECT_EQ(page.selectedItems(), CLXIndexSet({1}));
+    EXPECT_EQ(page.rightKeyMenu()->menuArr(), QList<int>({6, 1, 0, 2, 3, 5, 4, 7, 8, 9, 11}));
+    // A press outside the menu closes it.
+    click(page.topLeftView());
+    EXPECT_EQ(page.rightKeyMenu(), nullptr);
+    page.dataSourAryM().at(2)->setIsForbiddden(true);
+    const QPoint busyAt = list->visualRect(list->model()->index(2, 0)).center();
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, busyAt);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, busyAt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.rightKeyMenu(), nullptr);
     InputBroadcast::uninstall();
 }
 
