@@ -66,6 +66,8 @@ CLXLowAllCloudViewController* view(Page* sheet, QSize size, const std::function<
     sheet->whenShown([v, states] {
         const double scale = CLXAnimation::durationScale();
         CLXAnimation::setDurationScale(0);
+        // Rows handed over as a listing's would be: the tool bar is live.
+        v->toolBarButtonIsEnabled(true);
         states(v);
         QCoreApplication::processEvents();
         CLXAnimation::setDurationScale(scale);

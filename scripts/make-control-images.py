@@ -49,6 +49,8 @@ GLYPHS = {
                   '<path d="M9.4 6.6a2.6 2.6 0 0 0-3.7 0L3.5 8.8a2.6 2.6 0 0 0 3.7 3.7l.8-.8"/><path d="M2 2l12 12"/>',
     "unstar": '<path d="m8 1.8 1.9 3.9 4.3.6-3.1 3 .7 4.3L8 11.6l-3.8 2 .7-4.3-3.1-3 4.3-.6z"/><path d="M1.6 1.6l12.8 12.8"/>',
     "uncollect": '<path d="M3.5 1.8h9v12.4L8 11.2l-4.5 3z"/><path d="M5.8 6.6h4.4"/>',
+    "copylink": '<path d="M6.6 9.4a2.6 2.6 0 0 0 3.7 0l2.2-2.2a2.6 2.6 0 0 0-3.7-3.7l-.8.8"/>'
+                '<path d="M9.4 6.6a2.6 2.6 0 0 0-3.7 0L3.5 8.8a2.6 2.6 0 0 0 3.7 3.7l.8-.8"/>',
 }
 
 # Images of other controls: name -> (width, height, glyph, glyph size, looks).
@@ -208,6 +210,16 @@ def main():
         f.write('<svg xmlns="http://www.w3.org/2000/svg" width="6" height="6" viewBox="0 0 6 6">'
                 '<path d="M0.5 1.5h5L3 5z" fill="#5F6673"/></svg>\n')
     written += 3
+    # The breadcrumb's separator (12 x 11) and the check mark of the sort pop-up (12 x 10).
+    with open(os.path.join(OUT, "arrow_right.svg"), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="12" height="11" viewBox="0 0 12 11">'
+                '<path d="M4.5 2 8 5.5 4.5 9" fill="none" stroke="#8A9099" stroke-width="1.5" '
+                'stroke-linecap="round" stroke-linejoin="round"/></svg>\n')
+    with open(os.path.join(OUT, "toolbar_selete.svg"), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="12" height="10" viewBox="0 0 12 10">'
+                '<path d="M1.5 5.2 4.6 8.2 10.5 1.8" fill="none" stroke="#2C7BE5" stroke-width="1.8" '
+                'stroke-linecap="round" stroke-linejoin="round"/></svg>\n')
+    written += 2
     print(f"{written} images written to {os.path.relpath(OUT, ROOT)}", file=sys.stderr)
 
 

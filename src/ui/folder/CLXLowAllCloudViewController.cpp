@@ -14,17 +14,25 @@
 #include "ui/controls/CLXCheckButton.h"
 #include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXFilpedView.h"
+#include "ui/controls/CLXImageView.h"
+#include "ui/controls/CLXTextLinkButton.h"
+#include "ui/controls/CLXToolBarButton.h"
+#include "ui/controls/CLXToolBarView.h"
+#include "ui/controls/InputBroadcast.h"
 #include "ui/controls/CLXScrollView.h"
 #include "ui/controls/CLXTableHeaderView.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/controls/LoadingView.h"
 #include "ui/folder/CLXLowCloudItemView.h"
+#include "ui/folder/CLXPathMenuView.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXPageListModel.h"
+#include "ui/pages/CLXSortMenuView.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -49,6 +57,19 @@ constexpr int thumbnailWatchLimit = 240;
 
 // ---------------------------------------------------------------- creation
 
+namespace {
+
+// The manager of a linked drive, else the one the hub's table holds under its id.
+std::shared_ptr<CLXBaseManager> managerOfDrive(const QString& driveID)
+{
+    CLXCloudManager& hub = CLXCloudManager::singleton();
+    if (auto manager = hub.getCloudManager(hub.getBindDrive(driveID)))
+        return manager;
+    return hub.cloudManagerDic().value(driveID);
+}
+
+} // namespace
+
 CLXLowAllCloudViewController::CLXLowAllCloudViewController(QObject* delegate, const CLXCloudEntityPtr& entity,
                                                            QWidget* parent)
     : CLXBaseViewController(delegate, parent)
@@ -57,22 +78,17 @@ CLXLowAllCloudViewController::CLXLowAllCloudViewController(QObject* delegate, co
         setBaseManager(CLXCloudManager::singleton().cloudManagerDic().value(entity->driveID()));
     m_doubleclickCount = 1;
     buildView();
-    becomeManagerDelegate();
-    if (m_baseManager)
-        m_baseManager->loadData();
+    requestListing(QStringLiteral("0"));
 }
 
 CLXLowAllCloudViewController::CLXLowAllCloudViewController(QObject* delegate, const QString& driveID,
                                                            QWidget* parent)
     : CLXBaseViewController(delegate, parent)
 {
-    CLXCloudManager& hub = CLXCloudManager::singleton();
-    setBaseManager(hub.getCloudManager(hub.getBindDrive(driveID)));
+    setBaseManager(managerOfDrive(driveID));
     m_doubleclickCount = 1;
     buildView();
-    becomeManagerDelegate();
-    if (m_baseManager)
-        m_baseManager->loadData();
+    requestListing(QStringLiteral("0"));
 }
 
 CLXLowAllCloudViewController::CLXLowAllCloudViewController(QObject* delegate, const QString& driveID,
@@ -80,8 +96,7 @@ CLXLowAllCloudViewController::CLXLowAllCloudViewController(QObject* delegate, co
                                                            const CLXDriveModelList& parentModels, QWidget* parent)
     : CLXBaseViewController(delegate, parent)
 {
-    CLXCloudManager& hub = CLXCloudManager::singleton();
-    setBaseManager(hub.getCloudManager(hub.getBindDrive(driveID)));
+    setBaseManager(managerOfDrive(driveID));
     m_doubleclickCount = doubleClickCount;
     m_parentModels = parentModels;
     buildView();
@@ -91,11 +106,11 @@ CLXLowAllCloudViewController::CLXLowAllCloudViewController(QObject* delegate, co
         m_currentGetListPath = folder && isICloudDrive() ? folder->docwsID() : QStringLiteral("0");
         m_doubleDriveModel = folder;
     }
-    // The trail is built from the chain by the breadcrumb; the chain is not kept.
+    if (m_doubleclickCount >= 2)
+        buildTrailFromChain();
+    // The trail holds the chain now; the chain is not kept.
     m_parentModels.clear();
-    becomeManagerDelegate();
-    if (m_baseManager)
-        m_baseManager->recursiveDirectoryContentsDics(m_currentDriveID, true);
+    requestListing(m_currentDriveID);
 }
 
 CLXLowAllCloudViewController::~CLXLowAllCloudViewController()
@@ -155,8 +170,10 @@ void CLXLowAllCloudViewController::buildView()
 
     if (m_doubleclickCount < 2)
         m_doubleclickCount = 1;
+    buildTopBar();
     setCurSelectView(1);
     setContent(Content::Grid);
+    setToolbarViewWithHasFolder(false, false, false);
     toolBarButtonIsEnabled(false);
     addObservers();
     if (m_doubleclickCount < 2) {
@@ -178,6 +195,8 @@ void CLXLowAllCloudViewController::addObservers()
             changeCheckButtonState();
     });
     m_observers.add(RightClickCollectionEvent, [this](const Notification&) { changeCheckButtonState(); });
+    m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) { removePathMenuView(n); });
+    m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) { removeSortMenuView(n); });
     // While a pop-up of the page is open, tiles and rows take no hover look.
     m_observers.add(DisableEnterState, [this](const Notification& n) {
         const bool disable = n.object.toBool();
@@ -212,6 +231,13 @@ void CLXLowAllCloudViewController::releasePageData()
     m_oldDocwsidDic.clear();
     m_oldPathTextDic.clear();
     m_parentModels.clear();
+    m_oldWidthDic.clear();
+    m_allPathBtnDic.clear();
+    m_pendingListings.clear();
+    m_deferredListing.reset();
+    if (m_pathMenu)
+        delete m_pathMenu.data();
+    m_doubleDriveModel.reset();
 }
 
 // ---------------------------------------------------------------- layout
@@ -226,7 +252,8 @@ void CLXLowAllCloudViewController::placeOwnViews()
 {
     if (!m_noDataView)
         return;
-    const QRect body(0, 0, width(), std::max(0, height() - countBarHeight));
+    placeTopBar();
+    const QRect body(0, 0, width(), std::max(0, contentBox()->height() - countBarHeight));
     m_noDataView->setGeometry(body);
     const int imageHeight = 120;
     const int top = std::max(0, body.height() / 2 - imageHeight - 20);
@@ -260,17 +287,27 @@ void CLXLowAllCloudViewController::setContent(Content content)
 
 void CLXLowAllCloudViewController::showViewMode(int view)
 {
-    if (m_content == Content::NoData) {
+    if (m_content == Content::NoData)
         m_curSelectView = view;
-        return;
+    else
+        setContent(view == 0 ? Content::List : Content::Grid);
+    // The pop-up's view rows and the switch button follow the mode.
+    if (m_sortMenuView) {
+        m_sortMenuView->item(int(SortMenuTag::Grid))->setIsSelected(view != 0);
+        m_sortMenuView->item(int(SortMenuTag::List))->setIsSelected(view == 0);
     }
-    setContent(view == 0 ? Content::List : Content::Grid);
+    if (m_toolbarView) {
+        if (CLXToolBarButton* b = m_toolbarView->button(CLXToolBarView::Slot::switch_))
+            b->setSwitchBtnState(view != 0 ? 1 : 0);
+    }
 }
 
 // ---------------------------------------------------------------- loading overlay
 
 void CLXLowAllCloudViewController::startLoading()
 {
+    // A list still waiting to be shown is not the one coming now: it must not end the overlay.
+    ++m_listingGeneration;
     QPalette p = m_loadingBgView->palette();
     p.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
     m_loadingBgView->setPalette(p);
@@ -298,6 +335,26 @@ void CLXLowAllCloudViewController::startListing(const QString& folderID)
     if (!m_baseManager)
         return;
     startLoading();
+    requestListing(folderID);
+}
+
+void CLXLowAllCloudViewController::requestListing(const QString& folderID)
+{
+    if (!m_baseManager)
+        return;
+    // A request that never answered (a drive that reports nothing) holds no one up for long.
+    constexpr qint64 forgottenAfterMs = 120000;
+    while (!m_pendingListings.isEmpty() && m_pendingListings.first().stale
+           && m_pendingListings.first().asked.elapsed() > forgottenAfterMs)
+        m_pendingListings.removeFirst();
+    if (!m_pendingListings.isEmpty()) {
+        m_deferredListing = folderID;
+        return;
+    }
+    PendingListing pending;
+    pending.folderID = folderID;
+    pending.asked.start();
+    m_pendingListings.append(pending);
     becomeManagerDelegate();
     if (folderID == QLatin1String("0"))
         m_baseManager->loadData();
@@ -305,11 +362,45 @@ void CLXLowAllCloudViewController::startListing(const QString& folderID)
         m_baseManager->recursiveDirectoryContentsDics(folderID, true);
 }
 
-void CLXLowAllCloudViewController::reload(const CLXActionSender& sender)
+void CLXLowAllCloudViewController::forgetPendingListings()
+{
+    for (auto& pending : m_pendingListings)
+        pending.stale = true;
+    m_deferredListing.reset();
+}
+
+bool CLXLowAllCloudViewController::takeListingResult()
+{
+    // A result nobody asked for here (a caller handing rows over) is taken as it is.
+    if (m_pendingListings.isEmpty())
+        return true;
+    const bool stale = m_pendingListings.takeFirst().stale;
+    if (m_deferredListing && m_pendingListings.isEmpty()) {
+        const QString next = *m_deferredListing;
+        m_deferredListing.reset();
+        QPointer<CLXLowAllCloudViewController> self(this);
+        QTimer::singleShot(0, this, [self, next] {
+            if (self)
+                self->requestListing(next);
+        });
+    }
+    return !stale;
+}
+
+void CLXLowAllCloudViewController::reload(const CLXActionSender&)
 {
     m_signInNeeded = false;
     startLoading();
-    CLXBaseViewController::reload(sender);
+    setToolbarViewWithHasFolder(false, false, false);
+    toolBarButtonIsEnabled(false);
+    for (const auto& button : m_allPathBtnDic) {
+        if (button) {
+            button->setEnabled(false);
+            button->update();
+        }
+    }
+    queue()->cancelAllOperations();
+    requestListing(m_currentDriveID);
 }
 
 void CLXLowAllCloudViewController::iCloudLoginSuccessCompleteWithCloudEntity()
@@ -324,6 +415,9 @@ void CLXLowAllCloudViewController::loadDriveComplete(const QVariantList& list, D
         return;
     }
     if (event != DriveEvent::FolderListing)
+        return;
+    // The folder this listing is for is no longer the one shown: a late answer.
+    if (!takeListingResult())
         return;
     const QList<CLXDriveModelPtr> rows = DriveResultList::rowsOf(list);
     m_signInNeeded = false;
@@ -362,6 +456,8 @@ void CLXLowAllCloudViewController::loadDriveDataFail(const QVariantList& list, D
         configDetailCountView();
         return;
     }
+    if (!takeListingResult())
+        return;
     ++m_listingGeneration;
     toolBarButtonIsEnabled(true);
     endLoading();
@@ -447,7 +543,27 @@ void CLXLowAllCloudViewController::thumbnailWatchTick()
 
 void CLXLowAllCloudViewController::changeCheckButtonState()
 {
-    m_selectCount = int(selectedItems().size());
+    const CLXIndexSet selected = selectedItems();
+    bool hasFolder = false;
+    bool hasFile = false;
+    for (int row = 0; row < m_dataSourAryM.size(); ++row) {
+        const auto& m = m_dataSourAryM.at(row);
+        if (!m)
+            continue;
+        const bool on = selected.contains(row);
+        if (m->checkState() != (on ? 1 : 0))
+            m->setCheckState(on ? 1 : 0);
+        if (on) {
+            hasFolder = hasFolder || m->isFolder();
+            hasFile = hasFile || !m->isFolder();
+        }
+    }
+    const int n = int(selected.size());
+    if (n != m_selectCount) {
+        m_selectCount = n;
+        selectAllBtn()->setState(n == 0 ? 0 : n == m_dataSourAryM.size() ? 1 : -1);
+    }
+    setToolbarViewWithHasFolder(hasFolder, hasFile, n > 1);
     configDetailCountView();
 }
 
@@ -456,6 +572,7 @@ void CLXLowAllCloudViewController::collectionViewRightMouseDownClick(const CLXDr
     const int row = int(m_dataSourAryM.indexOf(item));
     if (row < 0)
         return;
+    // A right click on a selected item acts on the whole selection.
     if (!selectedItems().contains(row))
         collectionView()->setSelectionIndexes({row});
     changeCheckButtonState();
@@ -581,6 +698,9 @@ void CLXLowAllCloudViewController::refreshLogin(const Notification& notification
         answers = own && notification.object.toString() == own->driveID();
     }
     if (answers) {
+        // An iCloud Drive listing that ends here reports nothing more.
+        m_pendingListings.clear();
+        m_deferredListing.reset();
         m_signInNeeded = true;
         ++m_listingGeneration;
         configNoDataViewIsNoInternet(int(NoDataForm::SignIn));
@@ -690,6 +810,8 @@ CLXDriveModelPtr CLXLowAllCloudViewController::getCopyTargetModel()
 
 void CLXLowAllCloudViewController::doChangeLanguage()
 {
+    for (CLXSortItem* row : m_sortMenuView->items())
+        row->update();
     configNoDataViewIsNoInternet(m_currentFaileEnum);
     configDetailCountView();
 }
@@ -760,8 +882,31 @@ void CLXLowAllCloudViewController::cellCheckButtonClick(QWidget* checkButton, in
 
 void CLXLowAllCloudViewController::itemAction(CLXItemAction action, const CLXDriveModelPtr& item, QWidget* button)
 {
-    if (action == CLXItemAction::More)
-        itemMore(item, button);
+    if (!item)
+        return;
+    const CLXActionSender one = CLXActionSender::forItem(item);
+    switch (action) {
+    case CLXItemAction::Star:
+        if (item->isStar())
+            cancelStar(one);
+        else
+            star(one);
+        break;
+    case CLXItemAction::Share: share(one); break;
+    case CLXItemAction::Sync: sync(one); break;
+    case CLXItemAction::Download: download(one); break;
+    case CLXItemAction::Move: move(one); break;
+    case CLXItemAction::More: {
+        bool inRow = false;
+        for (QWidget* w = button; w && !inRow; w = w->parentWidget())
+            inRow = qobject_cast<CLXFileTableCellView*>(w) != nullptr;
+        if (inRow)
+            cellViewMoreBtn(item, button);
+        else
+            itemMore(item, button);
+        break;
+    }
+    }
 }
 
 void CLXLowAllCloudViewController::gridHoverChanged(int index)
@@ -773,4 +918,756 @@ void CLXLowAllCloudViewController::gridHoverChanged(int index)
     }
     m_tileToolView->showForItem(m_dataSourAryM.at(index), collectionView()->itemViewRect(index),
                                 selectedItems().contains(index));
+}
+
+// ---------------------------------------------------------------- top bar
+
+namespace {
+
+constexpr int trailFontSize = 12;
+constexpr int toolBarWidthPoints = 430;
+constexpr int pathMenuBtnSide = 20;
+
+QFont trailFont()
+{
+    return DesignFonts::font(QStringLiteral("Helvetica Neue"), trailFontSize);
+}
+
+void dressTrailButton(CLXTextLinkButton* button, const QString& title)
+{
+    button->setButtonWithTitle(title, trailFontSize, SkinPalette(QStringLiteral("text_normalColor")),
+                               SkinPalette(QStringLiteral("text_click_normalColor")),
+                               SkinPalette(QStringLiteral("text_click_downColor")));
+}
+
+bool isKind(const QString& driveType, ProviderKind kind)
+{
+    const ProviderDescriptor* row = ProviderRegistry::findDriveType(driveType);
+    return row && row->kind == kind;
+}
+
+} // namespace
+
+void CLXLowAllCloudViewController::buildTopBar()
+{
+    m_topContentView = new QWidget(this);
+    m_topLeftView = new QWidget(m_topContentView);
+    m_topLeftView2 = new QWidget(m_topContentView);
+    m_pathMenuBtn = new CLXToolBarButton(m_topLeftView2);
+    m_pathMenuBtn->setMouseExitedImg(Bundle::imageNamed(QStringLiteral("list_more")),
+                                     Bundle::imageNamed(QStringLiteral("list_more2")),
+                                     Bundle::imageNamed(QStringLiteral("list_more3")),
+                                     Bundle::imageNamed(QStringLiteral("list_more4")));
+    m_pathMenuBtn->setTarget(this);
+    m_pathMenuBtn->setAction("pathMenuButtonClick");
+    m_arrowImage = new CLXTagImageView(m_topLeftView2);
+    m_lastPathBtn = new CLXTextLinkButton(m_topLeftView2);
+    m_lastPathBtn->setEnabled(false);
+    m_topLeftView->hide();
+    m_topLeftView2->hide();
+    m_toolbarView = new CLXToolBarView(m_topContentView);
+    m_sortMenuView = new CLXSortMenuView(this, "sortMenuItemClick", this);
+    m_sortMenuView->hide();
+    // Right clicks in the grid and the list open the right-click menu on release.
+    collectionView()->viewport()->installEventFilter(this);
+    itemTableView()->viewport()->installEventFilter(this);
+    placeTopBar();
+}
+
+void CLXLowAllCloudViewController::placeTopBar()
+{
+    if (!m_topContentView)
+        return;
+    const int h = topBarHeightPoints;
+    m_topContentView->setGeometry(0, 0, width(), h);
+    const int toolbarWidth = std::min(toolBarWidthPoints, std::max(0, width() - 150));
+    const int trailWidth = std::max(0, width() - toolbarWidth);
+    m_topLeftView->setGeometry(0, 0, trailWidth, h);
+    m_topLeftView2->setGeometry(0, 0, trailWidth, h);
+    m_pathMenuBtn->setGeometry(8, (h - pathMenuBtnSide) / 2, pathMenuBtnSide, pathMenuBtnSide);
+    m_arrowImage->setGeometry(8 + pathMenuBtnSide + 6, (h - 11) / 2 - 1, 12, 11);
+    const int lastX = m_arrowImage->geometry().right() + 7;
+    m_lastPathBtn->setGeometry(lastX, (h - 20) / 2, std::max(0, trailWidth - lastX - 8), 20);
+    const QRect bar(width() - toolbarWidth, 0, toolbarWidth, h);
+    if (m_toolbarView->geometry() != bar) {
+        m_toolbarView->setGeometry(bar);
+        // The row keeps its right margin whatever the width was before.
+        m_toolbarView->loadButtons(m_toolBarArr, this, m_curSelectView != 0);
+    }
+    const QPoint sortAt(width() - 169, h);
+    if (!m_isSortMenuOpen)
+        m_sortMenuView->move(sortAt);
+}
+
+// ---------------------------------------------------------------- breadcrumb
+
+QMap<int, CLXTextLinkButton*> CLXLowAllCloudViewController::allPathBtnDic() const
+{
+    QMap<int, CLXTextLinkButton*> buttons;
+    for (auto it = m_allPathBtnDic.cbegin(); it != m_allPathBtnDic.cend(); ++it) {
+        if (it.value())
+            buttons.insert(it.key(), it.value());
+    }
+    return buttons;
+}
+
+QList<CLXTagImageView*> CLXLowAllCloudViewController::pathArrows() const
+{
+    return m_topLeftView->findChildren<CLXTagImageView*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void CLXLowAllCloudViewController::makeRootPathButton(const QString& title)
+{
+    configSelectPathButtonWithButtonTag(1, title);
+}
+
+void CLXLowAllCloudViewController::enablePathButtons()
+{
+    for (auto it = m_allPathBtnDic.cbegin(); it != m_allPathBtnDic.cend(); ++it) {
+        if (!it.value())
+            continue;
+        it.value()->setEnabled(it.key() != m_doubleclickCount);
+        it.value()->update();
+    }
+}
+
+void CLXLowAllCloudViewController::configSelectPathButtonWithButtonTag(int level, const QString& title)
+{
+    const QRectF bounds = StringHelper::calcuTextBounds(title, trailFont());
+    const int w = int(std::min<qreal>(bounds.width(), CLXTextLinkButton::kLimitedWidth) + 12);
+    const int h = int(bounds.height() + 4);
+    m_oldWidthDic.insert(level, w);
+    int below = 0;
+    for (auto it = m_oldWidthDic.cbegin(); it != m_oldWidthDic.cend() && it.key() < level; ++it)
+        below += it.value();
+
+    if (12 * (level - 1) + below + w + 10 > m_topLeftView->width()) {
+        m_topLeftView->hide();
+        m_topLeftView2->show();
+        m_arrowImage->setImage(Bundle::imageNamed(QStringLiteral("arrow_right")));
+        dressTrailButton(m_lastPathBtn, title);
+        m_lastPathBtn->setEnabled(false);
+        m_lastPathBtn->update();
+    } else {
+        m_topLeftView->show();
+        m_topLeftView2->hide();
+    }
+
+    auto makeButton = [this, title, w, h](int level, int x) {
+        auto* button = new CLXTextLinkButton(m_topLeftView);
+        button->setGeometry(x, (m_topLeftView->height() - h) / 2 + 2, w, h);
+        dressTrailButton(button, title);
+        button->setToolTip(title);
+        button->setTag(level);
+        button->setTarget(this);
+        button->setAction("pathButtonClick");
+        button->show();
+        m_allPathBtnDic.insert(level, button);
+        return button;
+    };
+
+    if (m_isClickMenu) {
+        m_isClickMenu = false;
+        if (level == 1) {
+            CLXTextLinkButton* root = makeButton(1, below + 12 * (level - 1) + 10);
+            root->setEnabled(false);
+            root->update();
+        }
+        return;
+    }
+    CLXTextLinkButton* button = makeButton(level, 12 * (level - 1) + below + 8);
+    if (level >= 2) {
+        auto* arrow = new CLXTagImageView(m_topLeftView);
+        arrow->setImage(Bundle::imageNamed(QStringLiteral("arrow_right")));
+        arrow->setViewTag(level);
+        arrow->setGeometry(button->x() - 18, (m_topLeftView->height() - 11) / 2 - 1, 12, 11);
+        arrow->show();
+    }
+    for (auto it = m_allPathBtnDic.cbegin(); it != m_allPathBtnDic.cend(); ++it) {
+        if (!it.value())
+            continue;
+        it.value()->setEnabled(it.key() != level);
+        it.value()->update();
+    }
+}
+
+void CLXLowAllCloudViewController::buildTrailFromChain()
+{
+    const int n = int(m_parentModels.size());
+    const bool dropbox = isKind(ownDriveType(), ProviderKind::Dropbox);
+    const bool icloud = isICloudDrive();
+    for (int level = 1; level <= n; ++level) {
+        const CLXDriveModelPtr& model = m_parentModels.at(n - level);
+        if (!model)
+            continue;
+        if (level >= 2)
+            configSelectPathButtonWithButtonTag(level, model->fileName());
+        m_tempDic.insert(level, {});
+        if (dropbox) {
+            m_currentDriveID = model->filePath();
+        } else {
+            m_currentDriveID = model->itemIDOrPath();
+            if (icloud)
+                m_currentGetListPath = model->docwsID();
+        }
+        if (!m_currentDriveID.isEmpty())
+            m_oldFileidDic.insert(level, m_currentDriveID);
+        if (!m_currentGetListPath.isEmpty())
+            m_oldDocwsidDic.insert(level, m_currentGetListPath);
+        if (level == 1) {
+            m_isFristEnter = true;
+            const auto drive = m_baseManager ? m_baseManager->baseDrive() : nullptr;
+            configSelectPathButtonWithButtonTag(1, drive ? drive->displayName() : QString());
+        } else {
+            m_oldPathTextDic.insert(level, model);
+        }
+    }
+}
+
+void CLXLowAllCloudViewController::removeDeeperTrail(int level)
+{
+    for (QObject* child : m_topLeftView->children()) {
+        if (auto* button = qobject_cast<CLXTextLinkButton*>(child); button && button->tag() > level)
+            button->deleteLater();
+        else if (auto* arrow = qobject_cast<CLXTagImageView*>(child); arrow && arrow->viewTag() > level)
+            arrow->deleteLater();
+    }
+}
+
+void CLXLowAllCloudViewController::pathButtonClick(QObject* sender)
+{
+    m_currentModel.reset();
+    int level = 0;
+    QString title;
+    if (auto* row = qobject_cast<CLXPathItem*>(sender)) {
+        level = row->itemTag();
+        title = row->pathTitle();
+        m_isClickMenu = true;
+    } else if (auto* button = qobject_cast<CLXTextLinkButton*>(sender)) {
+        level = button->tag();
+        title = button->buttonTitle();
+        m_isClickMenu = false;
+    } else {
+        return;
+    }
+    QPointer<CLXLowAllCloudViewController> self(this);
+    QTimer::singleShot(pathButtonsDelayMs, this, [self, level] {
+        if (self)
+            self->removeDeeperTrail(level);
+    });
+    if (level >= 1 && level <= m_doubleclickCount) {
+        queue()->cancelAllOperations();
+        // Whatever is still being listed below is no longer wanted.
+        forgetPendingListings();
+        const QList<CLXDriveModelPtr> cached = m_tempDic.value(level);
+        if (!cached.isEmpty()) {
+            endLoading();
+            changeContentViewWithDataArr(cached, true);
+        } else {
+            if (m_oldFileidDic.contains(level))
+                m_currentDriveID = m_oldFileidDic.value(level);
+            if (m_oldDocwsidDic.contains(level))
+                m_currentGetListPath = m_oldDocwsidDic.value(level);
+        }
+        for (int deeper = level + 1; deeper <= m_doubleclickCount; ++deeper) {
+            m_tempDic.remove(deeper);
+            m_oldWidthDic.remove(deeper);
+            m_oldFileidDic.remove(deeper);
+            m_oldDocwsidDic.remove(deeper);
+            m_allPathBtnDic.remove(deeper);
+        }
+        m_doubleclickCount = level;
+        // The folder shown is that level's own (none at the root): a listing of it
+        // files it under the right level, and uploads record it.
+        m_doubleDriveModel = level >= 2 ? m_oldPathTextDic.value(level) : nullptr;
+        if (cached.isEmpty())
+            reload();
+    }
+    if (m_isClickMenu) {
+        if (level == 1) {
+            const QObjectList children = m_topLeftView->children();
+            if (!children.isEmpty())
+                if (auto* oldRoot = qobject_cast<CLXTextLinkButton*>(children.first()))
+                    oldRoot->deleteLater();
+            // The first subview may not be the root after earlier rebuilds.
+            if (CLXTextLinkButton* root = m_allPathBtnDic.value(1))
+                root->deleteLater();
+        }
+        configSelectPathButtonWithButtonTag(level, title);
+    }
+    if (m_oldFileidDic.contains(level))
+        m_currentDriveID = m_oldFileidDic.value(level);
+    if (m_oldDocwsidDic.contains(level))
+        m_currentGetListPath = m_oldDocwsidDic.value(level);
+    QTimer::singleShot(pathButtonsDelayMs, this, [self, level] {
+        if (!self)
+            return;
+        for (auto it = self->m_allPathBtnDic.cbegin(); it != self->m_allPathBtnDic.cend(); ++it) {
+            if (!it.value())
+                continue;
+            it.value()->setEnabled(it.key() != level);
+            it.value()->update();
+        }
+    });
+    itemTableView()->viewport()->update();
+    removePathMenuViewAnimation();
+}
+
+void CLXLowAllCloudViewController::pathMenuButtonClick(QObject*)
+{
+    if (m_isPathMenuOpen)
+        return;
+    nc.postNotification(DisableEnterState, nullptr, {}, QVariant(true));
+    m_isPathMenuOpen = true;
+    const int n = int(m_tempDic.size());
+    auto* menu = new CLXPathMenuView(this);
+    const QPoint buttonBottom = m_pathMenuBtn->mapTo(this, QPoint(0, m_pathMenuBtn->height()));
+    menu->setGeometry(buttonBottom.x() - 4, buttonBottom.y(), CLXPathMenuView::menuWidth,
+                      std::max(0, CLXPathMenuView::menuHeight(n)));
+    for (int level = 1; level <= n - 1; ++level) {
+        if (level == 1) {
+            QString name;
+            QImage image;
+            if (const auto drive = m_baseManager ? m_baseManager->baseDrive() : nullptr) {
+                CLXCloudEntity entity;
+                CLXCloudEntity::setDriveDefultImage(*drive, entity);
+                name = entity.name();
+                image = entity.image();
+            }
+            menu->addRow(1, name, image, this, "pathButtonClick");
+        } else {
+            const CLXDriveModelPtr folder = m_oldPathTextDic.value(level);
+            menu->addRow(level, folder ? folder->fileName() : QString(),
+                         Bundle::imageNamed(QStringLiteral("def_folder_mac")), this, "pathButtonClick");
+        }
+    }
+    m_pathMenu = menu;
+    menu->show();
+    menu->raise();
+}
+
+void CLXLowAllCloudViewController::removePathMenuView(const Notification& notification)
+{
+    const QPoint at = notification.object.value<InputEvent>().globalPosition.toPoint();
+    auto inside = [at](const QWidget* w) { return w && w->isVisible() && w->rect().contains(w->mapFromGlobal(at)); };
+    if (inside(m_pathMenu) || inside(m_pathMenuBtn))
+        return;
+    if (m_isPathMenuOpen)
+        removePathMenuViewAnimation();
+}
+
+void CLXLowAllCloudViewController::removePathMenuViewAnimation()
+{
+    m_isPathMenuOpen = false;
+    nc.postNotification(DisableEnterState, nullptr, {}, QVariant(false));
+    if (m_pathMenu) {
+        m_pathMenu->hide();
+        m_pathMenu->deleteLater();
+        m_pathMenu = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- moving through folders
+
+void CLXLowAllCloudViewController::collectionViewDoubleClick(const CLXDriveModelPtr& item)
+{
+    queue()->cancelAllOperations();
+    if (!item)
+        return;
+    if (item->isFolder()) {
+        if (item->isForbiddden())
+            return;
+        if (m_isOpenMenu)
+            removeMoreMenuViewAnimation();
+        startLoading();
+        ++m_doubleclickCount;
+        m_doubleDriveModel = item;
+        configSelectPathButtonWithButtonTag(m_doubleclickCount, item->fileName());
+        toolBarButtonIsEnabled(false);
+        for (const auto& button : m_allPathBtnDic) {
+            if (button) {
+                button->setEnabled(false);
+                button->update();
+            }
+        }
+        const QString type = ownDriveType();
+        if (isKind(type, ProviderKind::Dropbox)) {
+            m_currentDriveID = item->filePath();
+        } else if (isKind(type, ProviderKind::ICloudDrive)) {
+            m_currentDriveID = item->itemIDOrPath();
+            m_currentGetListPath = item->docwsID();
+        } else if (isKind(type, ProviderKind::GooglePhotos)) {
+            m_currentDriveID = item->albumID();
+        } else {
+            m_currentDriveID = item->itemIDOrPath();
+        }
+        forgetPendingListings();
+        requestListing(m_currentDriveID);
+        setToolbarViewWithHasFolder(false, false, false);
+        return;
+    }
+    // Images open the preview (its window comes later); iCloud Drive images do not.
+    if (item->fileTypeEnum() == FileTypeCode::Image && !isKind(item->driveType(), ProviderKind::ICloudDrive))
+        preViewFile(CLXActionSender::forItem(item));
+}
+
+void CLXLowAllCloudViewController::SearchCollectionViewDoubleClick(const CLXDriveModelPtr& model)
+{
+    if (!model || model->isForbiddden())
+        return;
+    if (m_isOpenMenu)
+        removeMoreMenuViewAnimation();
+    const int target = m_searchDoubleClickCount;
+    const int current = m_doubleclickCount;
+    const int n = int(m_parentModels.size());
+    const bool dropbox = isKind(ownDriveType(), ProviderKind::Dropbox);
+    const bool icloud = isICloudDrive();
+    if (target > current) {
+        for (int level = current + 1; level <= n; ++level) {
+            const CLXDriveModelPtr& folder = m_parentModels.value(n - level);
+            if (!folder)
+                continue;
+            m_tempDic.insert(level, {});
+            if (dropbox) {
+                m_currentDriveID = folder->filePath();
+            } else {
+                m_currentDriveID = folder->itemIDOrPath();
+                if (icloud)
+                    m_currentGetListPath = folder->docwsID();
+            }
+            if (!m_currentDriveID.isEmpty())
+                m_oldFileidDic.insert(level, m_currentDriveID);
+            if (!m_currentGetListPath.isEmpty())
+                m_oldDocwsidDic.insert(level, m_currentGetListPath);
+            m_oldPathTextDic.insert(level, folder);
+            if (level < target)
+                configSelectPathButtonWithButtonTag(level, folder->fileName());
+        }
+        startLoading();
+        m_doubleclickCount = target;
+        m_doubleDriveModel = model;
+        configSelectPathButtonWithButtonTag(target, model->fileName());
+        m_currentDriveID = dropbox ? model->filePath() : model->itemIDOrPath();
+        if (icloud)
+            m_currentGetListPath = model->docwsID();
+        forgetPendingListings();
+        requestListing(m_currentDriveID);
+        setToolbarViewWithHasFolder(false, false, false);
+        return;
+    }
+    // The folder is the one shown or lies higher: as if its level were chosen.
+    const QString title = m_parentModels.isEmpty() || !m_parentModels.first() ? model->fileName()
+                                                                                : m_parentModels.first()->fileName();
+    if (m_topLeftView2->isVisible()) {
+        CLXPathItem row;
+        row.setItemTag(target);
+        row.setPathTitle(title);
+        pathButtonClick(&row);
+    } else {
+        CLXTextLinkButton button;
+        button.setTag(target);
+        button.setButtonTitle(title);
+        pathButtonClick(&button);
+    }
+}
+
+// ---------------------------------------------------------------- tool bar
+
+QList<int> CLXLowAllCloudViewController::toolBarEntries(const QString& driveType, bool hasFolder, bool hasFile,
+                                                       bool isMultiple)
+{
+    enum Kind { Nothing, One, SeveralOfOne, Mixed };
+    Kind kind = Nothing;
+    if (hasFolder && hasFile)
+        kind = Mixed;
+    else if (hasFolder || hasFile)
+        kind = isMultiple ? SeveralOfOne : One;
+    if (isKind(driveType, ProviderKind::ICloudDrive)) {
+        switch (kind) {
+        case Nothing: return {6, 0, 14, 15, 8, 11};
+        case One: return {6, 0, 3, 5, 4, 7, 8, 9, 11};
+        case SeveralOfOne: return {6, 0, 5, 4, 7, 9, 11};
+        case Mixed: return {6, 0, 7, 5, 4, 9, 11};
+        }
+    }
+    if (isKind(driveType, ProviderKind::GooglePhotos)) {
+        switch (kind) {
+        case Nothing: return {6, 0, 8, 11};
+        case One: return {6, 0, 7, 8, 11};
+        case SeveralOfOne:
+        case Mixed: return {6, 0, 7, 11};
+        }
+    }
+    switch (kind) {
+    case Nothing: return {6, 0, 14, 15, 8, 11};
+    case One: return {6, 1, 0, 2, 3, 5, 4, 7, 8, 9, 11};
+    case SeveralOfOne: return {6, 0, 2, 5, 4, 7, 9, 11};
+    case Mixed: return {6, 0, 7, 2, 5, 4, 9, 11};
+    }
+    return {};
+}
+
+QList<int> CLXLowAllCloudViewController::moreMenuEntries(const QString& driveType, bool isFolder)
+{
+    if (isKind(driveType, ProviderKind::GooglePhotos))
+        return isFolder ? QList<int>{7, 8} : QList<int>{0, 8};
+    return isFolder ? QList<int>{7, 5, 4, 3, 9, 8} : QList<int>{0, 5, 4, 3, 9, 8};
+}
+
+void CLXLowAllCloudViewController::setToolbarViewWithHasFolder(bool hasFolder, bool hasFile, bool isMultiple)
+{
+    m_toolBarArr = toolBarEntries(ownDriveType(), hasFolder, hasFile, isMultiple);
+    m_toolbarView->loadButtons(m_toolBarArr, this, m_curSelectView != 0);
+    m_toolbarView->toolBarButtonIsEnabled(m_toolBarEnabled);
+    if (!hasFolder && !hasFile)
+        selectAllBtn()->setState(0);
+}
+
+void CLXLowAllCloudViewController::toolBarButtonIsEnabled(bool enabled)
+{
+    m_toolBarEnabled = enabled;
+    if (m_toolbarView)
+        m_toolbarView->toolBarButtonIsEnabled(enabled);
+}
+
+void CLXLowAllCloudViewController::cancelSelectState(const CLXActionSender&)
+{
+    collectionView()->setSelectionIndexes({});
+    selectAllBtn()->setState(0);
+    m_selectCount = 0;
+}
+
+void CLXLowAllCloudViewController::singleClickSelect(int state, const CLXDriveModelPtr& model)
+{
+    if (model)
+        model->setCheckState(state == 1 ? 1 : 0);
+    CLXIndexSet rows;
+    for (int row = 0; row < m_dataSourAryM.size(); ++row) {
+        if (m_dataSourAryM.at(row) && m_dataSourAryM.at(row)->checkState() == 1)
+            rows.append(row);
+    }
+    collectionView()->setSelectionIndexes(rows);
+    changeCheckButtonState();
+}
+
+void CLXLowAllCloudViewController::rightMouseUp(const QPoint& globalPos)
+{
+    if (m_content == Content::List) {
+        const QPoint at = itemTableView()->viewport()->mapFromGlobal(globalPos);
+        const int row = itemTableView()->indexAt(at).row();
+        if (m_dataSourAryM.isEmpty() || (row >= 0 && row < m_dataSourAryM.size() && m_dataSourAryM.at(row)
+                                         && m_dataSourAryM.at(row)->isForbiddden()))
+            return;
+    }
+    CLXBaseViewController::rightMouseUp(globalPos);
+}
+
+bool CLXLowAllCloudViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && (watched == collectionView()->viewport() || watched == itemTableView()->viewport())) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            const QPoint global = mouse->globalPosition().toPoint();
+            QPointer<CLXLowAllCloudViewController> self(this);
+            // After the press has settled the selection.
+            QTimer::singleShot(0, this, [self, global] {
+                if (self)
+                    self->rightMouseUp(global);
+            });
+        }
+    }
+    return CLXBaseViewController::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- more menu
+
+void CLXLowAllCloudViewController::openMoreMenuFor(const CLXDriveModelPtr& item, QWidget* button, QWidget* owner,
+                                                   bool grid)
+{
+    if (m_isOpenMenu || !item)
+        return;
+    m_openMenuItem = item;
+    QPoint anchor = button ? button->mapTo(this, QPoint(0, button->height())) : QPoint();
+    if (auto* toolButton = qobject_cast<CLXToolBarButton*>(button); toolButton && !toolButton->curEventPoint().isNull())
+        anchor = mapFrom(window(), toolButton->curEventPoint().toPoint());
+    const QList<int> entries = moreMenuEntries(ownDriveType(), item->isFolder());
+    auto* menu = new CLXMoreMenuView(this);
+    menu->setEntries(entries, this, "menuItemClick");
+    const int itemWidth = grid && owner ? owner->width() : -1;
+    menu->move(CLXMoreMenuView::placement(anchor, int(entries.size()), size(), itemWidth));
+    if (auto* tile = qobject_cast<CLXLowCloudItemView*>(owner))
+        tile->setIsOpenMenu(true);
+    else if (auto* row = qobject_cast<CLXFileTableCellView*>(owner))
+        row->setIsOpenMenu(true);
+    openMoreMenu(menu, owner);
+}
+
+void CLXLowAllCloudViewController::itemMore(const CLXDriveModelPtr& item, QWidget* button)
+{
+    if (m_isOpenMenu)
+        return;
+    openMoreMenuFor(item, button, m_tileToolView, true);
+}
+
+void CLXLowAllCloudViewController::cellViewMoreBtn(const CLXDriveModelPtr& item, QWidget* button)
+{
+    if (m_isOpenMenu)
+        return;
+    QWidget* row = button;
+    while (row && !qobject_cast<CLXFileTableCellView*>(row))
+        row = row->parentWidget();
+    // The row becomes the only selected one.
+    const int index = int(m_dataSourAryM.indexOf(item));
+    if (index >= 0)
+        itemTableView()->selectRowIndexes({index}, false);
+    openMoreMenuFor(item, button, row, false);
+}
+
+void CLXLowAllCloudViewController::moreMenuClosed(QWidget* owner)
+{
+    if (auto* tile = qobject_cast<CLXLowCloudItemView*>(owner))
+        tile->setIsOpenMenu(false);
+    else if (auto* row = qobject_cast<CLXFileTableCellView*>(owner))
+        row->setIsOpenMenu(false);
+}
+
+void CLXLowAllCloudViewController::menuItemClick(QObject* row)
+{
+    const CLXDriveModelPtr item = m_openMenuItem;
+    if (m_isOpenMenu)
+        removeMoreMenuViewAnimation();
+    m_openMenuItem.reset();
+    auto* entry = qobject_cast<CLXMoreItem*>(row);
+    if (!entry || !item)
+        return;
+    const CLXActionSender one = CLXActionSender::forItem(item);
+    switch (FileActionType(entry->actionType())) {
+    case FileActionType::Sync: sync(one); break;
+    case FileActionType::Rename: rename(one); break;
+    case FileActionType::Copy: copyItem(one); break;
+    case FileActionType::Move: move(one); break;
+    case FileActionType::Download: download(one); break;
+    case FileActionType::Detail: showDetailView(one); break;
+    case FileActionType::Delete: deleteFile(one); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- sort and view pop-up
+
+void CLXLowAllCloudViewController::setForbiddenMarks(bool forbidden)
+{
+    for (const auto& m : m_dataSourAryM) {
+        if (m)
+            m->setIsForbiddden(forbidden);
+    }
+    reloadViews();
+}
+
+void CLXLowAllCloudViewController::doSwitchView(const CLXActionSender& sender)
+{
+    if (m_isSortMenuOpen) {
+        removeSortMenuViewAnimation();
+        return;
+    }
+    auto* button = qobject_cast<CLXToolBarButton*>(sender.control);
+    m_isSortMenuOpen = true;
+    m_switchButton = button;
+    QPoint click = button ? button->mapTo(this, QPoint(button->width() / 2, button->height())) : QPoint(width(), 0);
+    if (button && !button->curEventPoint().isNull())
+        click = mapFrom(window(), button->curEventPoint().toPoint());
+    m_sortMenuView->move(CLXSortMenuView::placement(click));
+    m_sortMenuView->show();
+    m_sortMenuView->raise();
+    nc.postNotification(DisableEnterState, nullptr, {}, QVariant(true));
+    setForbiddenMarks(true);
+}
+
+void CLXLowAllCloudViewController::removeSortMenuView(const Notification& notification)
+{
+    const QPoint at = notification.object.value<InputEvent>().globalPosition.toPoint();
+    auto inside = [at](const QWidget* w) { return w && w->isVisible() && w->rect().contains(w->mapFromGlobal(at)); };
+    const QList<CLXToolBarButton*> buttons = m_toolbarView->rowButtons();
+    if (inside(m_sortMenuView) || (!buttons.isEmpty() && inside(buttons.last())))
+        return;
+    if (m_isSortMenuOpen)
+        removeSortMenuViewAnimation();
+}
+
+void CLXLowAllCloudViewController::removeSortMenuViewAnimation()
+{
+    m_isSortMenuOpen = false;
+    m_sortMenuView->hide();
+    nc.postNotification(DisableEnterState, nullptr, {}, QVariant(false));
+    setForbiddenMarks(false);
+}
+
+void CLXLowAllCloudViewController::sortMenuItemClick(QObject* sender)
+{
+    auto* row = qobject_cast<CLXSortItem*>(sender);
+    if (!row)
+        return;
+    const int tag = row->itemTag();
+    auto mark = [this](int from, int to, int chosen) {
+        for (int t = from; t <= to; ++t)
+            m_sortMenuView->item(t)->setIsSelected(t == chosen);
+    };
+    switch (SortMenuTag(tag)) {
+    case SortMenuTag::Grid:
+        if (m_curSelectView != 1)
+            showViewMode(1);
+        break;
+    case SortMenuTag::List:
+        if (m_curSelectView != 0)
+            showViewMode(0);
+        break;
+    case SortMenuTag::Date:
+    case SortMenuTag::Name:
+    case SortMenuTag::Size: {
+        m_isAscending = !m_isAscending;
+        const bool ascending = m_isAscending;
+        auto key = [tag](const CLXDriveModelPtr& a, const CLXDriveModelPtr& b) {
+            switch (SortMenuTag(tag)) {
+            case SortMenuTag::Date: return a->lastModifiedDateString() < b->lastModifiedDateString();
+            case SortMenuTag::Name: return QString::compare(a->fileName(), b->fileName(), Qt::CaseSensitive) < 0;
+            default: return a->fileSize() < b->fileSize();
+            }
+        };
+        listModel()->sortRows([&](const CLXDriveModelPtr& a, const CLXDriveModelPtr& b) {
+            if (!a || !b)
+                return false;
+            return ascending ? key(a, b) : key(b, a);
+        });
+        m_dataSourAryM = listModel()->models();
+        collectionView()->setSelectionIndexes({});
+        reloadViews();
+        collectionView()->reloadData();
+        mark(3, 5, tag);
+        break;
+    }
+    }
+    removeSortMenuViewAnimation();
+    row->setItemTag(tag);
+    row->update();
+}
+
+// ---------------------------------------------------------------- new items
+
+
+void CLXLowAllCloudViewController::addItemToViewArray(int level, const CLXDriveModelPtr& model)
+{
+    if (model && m_tempDic.contains(level)) {
+        m_tempDic[level].append(model);
+        if (level == m_doubleclickCount) {
+            QList<CLXDriveModelPtr> rows = m_dataSourAryM;
+            rows.append(model);
+            setDataSourAryM(rows);
+            reloadViews();
+            collectionView()->setSelectionIndexes({});
+            if (m_dataSourAryM.size() == 1)
+                setContent(m_curSelectView != 0 ? Content::Grid : Content::List);
+        }
+    }
+    configDetailCountView();
 }

@@ -5,8 +5,11 @@
 // sign in again). It keeps the items listed at each level of the open path, so
 // that going back up (the breadcrumb) needs no new listing.
 //
-// The breadcrumb, the tool bar, the sort pop-up and the menus are built on the
-// hooks near the end (each empty here).
+// Above the content: the breadcrumb (one button per level from the root, or,
+// when it no longer fits, a compact trail whose menu button opens the overflow
+// menu of the levels above) and the tool bar of the selection. A double click
+// enters a folder; a listing that arrives after the user left its folder is
+// dropped.
 
 #include "ui/controls/CLXCanClickText.h"
 #include "ui/controls/CLXTableViewListener.h"
@@ -14,10 +17,20 @@
 #include "ui/mainpage/CLXMainPageSlots.h"
 #include "ui/pages/CLXBaseViewController.h"
 
+#include <QElapsedTimer>
 #include <QMap>
+#include <QPointer>
 #include <QTimer>
 
+#include <optional>
+
 class CLXLowCloudItemView;
+#include "ui/folder/CLXPathMenuView.h"
+class CLXSortMenuView;
+class CLXTagImageView;
+class CLXTextLinkButton;
+#include "ui/controls/CLXToolBarButton.h"
+class CLXToolBarView;
 class LoadingView;
 
 // The kind of no-data page.
@@ -112,21 +125,96 @@ public:
     // Signs an iCloud Drive account in again (nothing until that window exists).
     void showiCloudLoginWindow() override { }
 
-    // ---- Hooks for the breadcrumb, the tool bar and the sort pop-up
+    // ---- Breadcrumb
     // The root's button of the breadcrumb, made once by the first root listing.
-    virtual void makeRootPathButton(const QString& title) { Q_UNUSED(title); }
+    virtual void makeRootPathButton(const QString& title);
     // Every breadcrumb button but the current level's is enabled.
-    virtual void enablePathButtons() { }
-    virtual void toolBarButtonIsEnabled(bool enabled) { m_toolBarEnabled = enabled; }
+    virtual void enablePathButtons();
+    // Adds the trail button of a level (after an overflow-menu choice: rebuilds
+    // the root's) and picks the full or the compact trail.
+    void configSelectPathButtonWithButtonTag(int level, const QString& title);
+    void removePathMenuViewAnimation();
+    // Listings asked for and not answered yet.
+    int pendingListings() const { return int(m_pendingListings.size()); }
+    QWidget* topContentView() const { return m_topContentView; }
+    QWidget* topLeftView() const { return m_topLeftView; }
+    QWidget* topLeftView2() const { return m_topLeftView2; }
+    CLXToolBarButton* pathMenuBtn() const { return m_pathMenuBtn; }
+    CLXTextLinkButton* lastPathBtn() const { return m_lastPathBtn; }
+    CLXPathMenuView* pathMenu() const { return m_pathMenu; }
+    bool isPathMenuOpen() const { return m_isPathMenuOpen; }
+    const QMap<int, int>& oldWidthDic() const { return m_oldWidthDic; }
+    // The trail's buttons by level.
+    QMap<int, CLXTextLinkButton*> allPathBtnDic() const;
+    // The separator arrows in the full trail.
+    QList<CLXTagImageView*> pathArrows() const;
+
+    // ---- Moving through folders
+    void collectionViewDoubleClick(const CLXDriveModelPtr& item) override;
+    void SearchCollectionViewDoubleClick(const CLXDriveModelPtr& model) override;
     // The folder id of a model as this drive's listing expects it.
     QString listingIDOf(const CLXDriveModel& model) const;
+
+    // ---- Tool bar and menus
+    CLXToolBarView* toolbarView() const { return m_toolbarView; }
+    virtual void toolBarButtonIsEnabled(bool enabled);
+    void setToolbarViewWithHasFolder(bool hasFolder, bool hasFile, bool isMultiple);
+    // The tool bar's entries for a drive type and a kind of selection.
+    static QList<int> toolBarEntries(const QString& driveType, bool hasFolder, bool hasFile, bool isMultiple);
+    // The more menu's entries for an item of a drive type.
+    static QList<int> moreMenuEntries(const QString& driveType, bool isFolder);
+    void cancelSelectState(const CLXActionSender& sender) override;
+    void singleClickSelect(int state, const CLXDriveModelPtr& model);
+    void itemMore(const CLXDriveModelPtr& item, QWidget* button) override;
+    void cellViewMoreBtn(const CLXDriveModelPtr& item, QWidget* button) override;
+    void rightMouseUp(const QPoint& globalPos) override;
+    // An upload into a level of the path finished.
+    void addItemToViewArray(int level, const CLXDriveModelPtr& model);
+    void sync(QObject* sender) override { CLXBaseViewController::sync(sender); }
+    void createFolder(QObject* sender) override { CLXBaseViewController::createFolder(sender); }
+    using CLXBaseViewController::createFolder;
+    using CLXBaseViewController::sync;
+
+    // ---- Sort and view pop-up
+    void doSwitchView(const CLXActionSender& sender) override;
+    void removeSortMenuViewAnimation();
+    CLXSortMenuView* sortMenuView() const { return m_sortMenuView; }
+    bool isSortMenuOpen() const { return m_isSortMenuOpen; }
+
+public slots:
+    void pathButtonClick(QObject* sender);
+    void pathMenuButtonClick(QObject* sender);
+    void menuItemClick(QObject* row);
+    void sortMenuItemClick(QObject* row);
 
 protected:
     void releasePageData() override;
     void resizeEvent(QResizeEvent* event) override;
+    int topBarHeight() const override { return topBarHeightPoints; }
+    void moreMenuClosed(QWidget* owner) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    static constexpr int topBarHeightPoints = 48;
 
 private:
     void buildView();
+    void buildTopBar();
+    void placeTopBar();
+    void buildTrailFromChain();
+    void openMoreMenuFor(const CLXDriveModelPtr& item, QWidget* button, QWidget* owner, bool grid);
+    void setForbiddenMarks(bool forbidden);
+    void removePathMenuView(const Notification& notification);
+    void removeSortMenuView(const Notification& notification);
+    void removeDeeperTrail(int level);
+    // Every listing goes through here: one at a time, so that each result
+    // answers the oldest request still out; a request made while another is out
+    // waits for it.
+    void requestListing(const QString& folderID);
+    // The user left the folders of the listings still out: their results are dropped.
+    void forgetPendingListings();
+    // Whether a listing result answers a request the user still waits for.
+    bool takeListingResult();
     void startListing(const QString& folderID);
     void startLoading();
     void endLoading();
@@ -162,6 +250,33 @@ private:
     int m_listingGeneration = 0;
     QTimer* m_thumbnailWatch = nullptr;
     int m_thumbnailWatchTicks = 0;
+
+    struct PendingListing {
+        QString folderID;
+        bool stale = false;
+        QElapsedTimer asked;
+    };
+    QList<PendingListing> m_pendingListings;
+    std::optional<QString> m_deferredListing;
+
+    QWidget* m_topContentView = nullptr;
+    QWidget* m_topLeftView = nullptr;
+    QWidget* m_topLeftView2 = nullptr;
+    CLXToolBarButton* m_pathMenuBtn = nullptr;
+    CLXTagImageView* m_arrowImage = nullptr;
+    CLXTextLinkButton* m_lastPathBtn = nullptr;
+    CLXToolBarView* m_toolbarView = nullptr;
+    QMap<int, int> m_oldWidthDic;
+    QMap<int, QPointer<CLXTextLinkButton>> m_allPathBtnDic;
+    bool m_isClickMenu = false;
+    bool m_isPathMenuOpen = false;
+    QPointer<CLXPathMenuView> m_pathMenu;
+    CLXSortMenuView* m_sortMenuView = nullptr;
+    bool m_isSortMenuOpen = false;
+    bool m_isAscending = false;
+    QPointer<CLXToolBarButton> m_switchButton;
+    // The item whose more menu is open.
+    CLXDriveModelPtr m_openMenuItem;
 
     QWidget* m_noDataView = nullptr;
     QLabel* m_noDataImage = nullptr;

@@ -20,9 +20,11 @@
 #include "ui/controls/CLXScrollView.h"
 #include "ui/controls/CLXTableHeaderView.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/pages/CLXMoreMenuView.h"
 #include "ui/pages/CLXPageListModel.h"
 #include "ui/pages/CLXTransferStandIn.h"
 
@@ -36,6 +38,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -257,6 +260,28 @@ CLXBaseViewController::CLXBaseViewController(QObject* delegate, QWidget* parent)
     m_observers.add(CloudHubNotification::DeleteStarErrored,
                     [this](const Notification& n) { cancleStarRecordsFailed(n); });
 
+    // The menus close when the pointer leaves them, on a scroll and on a press elsewhere.
+    m_observers.add(InputBroadcast::globalMouseMove, [this](const Notification& n) {
+        if (!m_isOpenMenu || !m_moreMenu)
+            return;
+        const QPoint at = n.object.value<InputEvent>().globalPosition.toPoint();
+        auto inside = [at](const QWidget* w) { return w && w->isVisible() && w->rect().contains(w->mapFromGlobal(at)); };
+        if (!inside(m_moreMenu) && !inside(m_openMenuOwner))
+            removeMoreMenuViewAnimation();
+    });
+    m_observers.add(InputBroadcast::globalMouseScrollWheel, [this](const Notification&) {
+        if (m_isOpenMenu)
+            removeMoreMenuViewAnimation();
+        removeRightKeyMenuViewAnimation();
+    });
+    m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) {
+        if (!m_rightKeyMenu)
+            return;
+        const QPoint at = n.object.value<InputEvent>().globalPosition.toPoint();
+        if (!m_rightKeyMenu->rect().contains(m_rightKeyMenu->mapFromGlobal(at)))
+            removeRightKeyMenuViewAnimation();
+    });
+
     m_queue = OperationQueue::create(QStringLiteral("page thumbnails"), thumbnailJobs);
     placeViews();
 }
@@ -281,6 +306,10 @@ void CLXBaseViewController::releaseBaseData()
 {
     m_released = true;
     m_observers.removeAll();
+    removeRightKeyMenuViewAnimation();
+    if (m_moreMenu)
+        delete m_moreMenu.data();
+    m_isOpenMenu = false;
     if (m_queue)
         m_queue->cancelAllOperations();
     m_currentModel.reset();
@@ -300,18 +329,20 @@ void CLXBaseViewController::resizeEvent(QResizeEvent* event)
 
 void CLXBaseViewController::placeViews()
 {
-    m_contentBox->setGeometry(rect());
+    const int top = std::min(topBarHeight(), height());
+    m_contentBox->setGeometry(0, top, width(), height() - top);
+    const int boxHeight = m_contentBox->height();
     const int header = CLXTableHeaderView::headerHeight;
     m_tableViewHeaderView->setGeometry(0, 0, width(), header);
     m_selectAllBtn->setGeometry(12, (header - 16) / 2, 16, 16);
-    const QRect body(0, header, width(), std::max(0, height() - header - countBarHeight));
+    const QRect body(0, header, width(), std::max(0, boxHeight - header - countBarHeight));
     m_tableViewScrollView->setGeometry(body);
     // The list's columns start where the header's titles do.
     const auto starts = m_tableViewHeaderView->columnStarts();
     m_itemTableView->setColumnWidth(CLXDriveListModel::NameColumn, int(starts[1]));
     m_itemTableView->setColumnWidth(CLXDriveListModel::SizeColumn, int(starts[2] - starts[1]));
     m_itemTableView->setColumnWidth(CLXDriveListModel::DateColumn, int(starts[3] - starts[2]));
-    m_collectionView->setGeometry(0, 0, width(), std::max(0, height() - countBarHeight));
+    m_collectionView->setGeometry(0, 0, width(), std::max(0, boxHeight - countBarHeight));
     m_loadingBox->setGeometry(body);
     if (m_detailCountView->parentWidget() == this)
         m_detailCountView->setGeometry(0, height() - countBarHeight, width(), countBarHeight);
@@ -1283,4 +1314,191 @@ void CLXBaseViewController::changeStarSate()
         }
     }
     reloadViews();
+}
+
+// ---------------------------------------------------------------- file actions
+
+QList<CLXDriveModelPtr> CLXBaseViewController::actionItems(const CLXActionSender& sender) const
+{
+    if (sender.isItem())
+        return {sender.item};
+    return selectedModels();
+}
+
+void CLXBaseViewController::performFileAction(FileActionType type, const CLXActionSender& sender)
+{
+    switch (type) {
+    case FileActionType::Sync: sync(sender); break;
+    case FileActionType::Share: share(sender); break;
+    case FileActionType::Star: star(sender); break;
+    case FileActionType::Rename: rename(sender); break;
+    case FileActionType::Copy: copyItem(sender); break;
+    case FileActionType::Move: move(sender); break;
+    case FileActionType::Refresh: reload(sender); break;
+    case FileActionType::Download: download(sender); break;
+    case FileActionType::Detail: showDetailView(sender); break;
+    case FileActionType::Delete: deleteFile(sender); break;
+    case FileActionType::ViewSwitch: doSwitchView(sender); break;
+    case FileActionType::NewFolder: createFolder(sender); break;
+    case FileActionType::Upload: upload(sender); break;
+    case FileActionType::Preview: preViewFile(sender); break;
+    case FileActionType::CancelLink:
+    case FileActionType::RemoveStarredShare: cancelShareLink(sender); break;
+    case FileActionType::Unstar: cancelStar(sender); break;
+    case FileActionType::Edit:
+    case FileActionType::CopyLink: break;
+    }
+}
+
+void CLXBaseViewController::fileActionStandIn(FileActionType type, const CLXActionSender& sender)
+{
+    m_lastStandIn = int(type);
+    m_lastStandInItems = actionItems(sender);
+    const QString title = CLXMoreItem::title(int(type));
+    CLXLogManager::singleton().writeInfoLog(QStringLiteral("file action %1 on %2 items is not available yet")
+                                                .arg(int(type))
+                                                .arg(m_lastStandInItems.size()));
+    loadPromtViewTitle(title, 1);
+}
+
+void CLXBaseViewController::download(const CLXActionSender& sender)
+{
+    const QList<CLXDriveModelPtr> items = actionItems(sender);
+    if (items.isEmpty() || !m_baseManager)
+        return;
+    QPointer<CLXBaseViewController> self(this);
+    auto* panel = new QFileDialog(window(), QString(), QDir::homePath());
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly, true);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this, [self, items](const QString& folder) {
+        if (self && !folder.isEmpty())
+            self->downloadItems(items, folder);
+    });
+    panel->open();
+}
+
+void CLXBaseViewController::downloadItems(const QList<CLXDriveModelPtr>& items, const QString& folder)
+{
+    if (!m_baseManager || folder.isEmpty())
+        return;
+    DriveItemList downloads;
+    for (const auto& item : items) {
+        if (!item)
+            continue;
+        auto copy = std::make_shared<CLXDriveModel>();
+        copy->reconstructingModel(*item, folder, false);
+        downloads.push_back(copy);
+    }
+    if (downloads.empty())
+        return;
+    if (auto* receiver = transferReceiver())
+        receiver->addNewDownloadAry(downloads);
+    if (auto* display = dynamic_cast<CLXPageDisplayDelegate*>(m_displayDelegate.data()))
+        display->showTransferTipViewWithCount(int(downloads.size()), true);
+    becomeManagerDelegate();
+    m_baseManager->downloadItems(downloads);
+}
+
+void CLXBaseViewController::sync(QObject* s) { performFileAction(FileActionType::Sync, CLXActionSender::selection(s)); }
+void CLXBaseViewController::share(QObject* s) { performFileAction(FileActionType::Share, CLXActionSender::selection(s)); }
+void CLXBaseViewController::star(QObject* s) { performFileAction(FileActionType::Star, CLXActionSender::selection(s)); }
+void CLXBaseViewController::rename(QObject* s) { performFileAction(FileActionType::Rename, CLXActionSender::selection(s)); }
+void CLXBaseViewController::copyItem(QObject* s) { performFileAction(FileActionType::Copy, CLXActionSender::selection(s)); }
+void CLXBaseViewController::move(QObject* s) { performFileAction(FileActionType::Move, CLXActionSender::selection(s)); }
+void CLXBaseViewController::reload(QObject* s) { performFileAction(FileActionType::Refresh, CLXActionSender::selection(s)); }
+void CLXBaseViewController::download(QObject* s) { performFileAction(FileActionType::Download, CLXActionSender::selection(s)); }
+void CLXBaseViewController::showDetailView(QObject* s) { performFileAction(FileActionType::Detail, CLXActionSender::selection(s)); }
+void CLXBaseViewController::deleteFile(QObject* s) { performFileAction(FileActionType::Delete, CLXActionSender::selection(s)); }
+void CLXBaseViewController::doSwitchView(QObject* s) { performFileAction(FileActionType::ViewSwitch, CLXActionSender::selection(s)); }
+void CLXBaseViewController::createFolder(QObject* s) { performFileAction(FileActionType::NewFolder, CLXActionSender::selection(s)); }
+void CLXBaseViewController::upload(QObject* s) { performFileAction(FileActionType::Upload, CLXActionSender::selection(s)); }
+void CLXBaseViewController::preViewFile(QObject* s) { performFileAction(FileActionType::Preview, CLXActionSender::selection(s)); }
+void CLXBaseViewController::cancelShareLink(QObject* s) { performFileAction(FileActionType::CancelLink, CLXActionSender::selection(s)); }
+void CLXBaseViewController::cancelStar(QObject* s) { performFileAction(FileActionType::Unstar, CLXActionSender::selection(s)); }
+
+// ---------------------------------------------------------------- menus
+
+void CLXBaseViewController::rightMouseUp(const QPoint& globalPos)
+{
+    if (m_toolBarArr.isEmpty())
+        return;
+    const QScreen* screen = QGuiApplication::screenAt(globalPos);
+    if (!screen)
+        screen = this->screen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1 << 16, 1 << 16);
+    showRightKeyMenuWithBtnArr(m_toolBarArr, CLXRightKeyMenu::frameFor(globalPos, int(m_toolBarArr.size()), area));
+}
+
+void CLXBaseViewController::showRightKeyMenuWithBtnArr(const QList<int>& entries, const QRect& frame)
+{
+    if (m_isOpenMenu)
+        removeMoreMenuViewAnimation();
+    removeRightKeyMenuViewAnimation();
+    auto* menu = new CLXRightKeyMenu(this, entries);
+    m_rightKeyMenu = menu;
+    menu->setGeometry(frame);
+    menu->show();
+    menu->raise();
+    menu->activateWindow();
+}
+
+void CLXBaseViewController::removeRightKeyMenuViewAnimation()
+{
+    if (CLXRightKeyMenu* menu = m_rightKeyMenu) {
+        m_rightKeyMenu = nullptr;
+        menu->hide();
+        menu->deleteLater();
+    }
+}
+
+void CLXBaseViewController::rightKeyMenuClick(QObject* row)
+{
+    auto* item = qobject_cast<CLXMoreItem*>(row);
+    removeRightKeyMenuViewAnimation();
+    if (!item)
+        return;
+    switch (FileActionType(item->actionType())) {
+    case FileActionType::Sync:
+    case FileActionType::Share:
+    case FileActionType::Star:
+    case FileActionType::Rename:
+    case FileActionType::Copy:
+    case FileActionType::Move:
+    case FileActionType::Refresh:
+    case FileActionType::Download:
+    case FileActionType::Detail:
+    case FileActionType::Delete:
+    case FileActionType::NewFolder:
+    case FileActionType::Upload:
+    case FileActionType::Unstar:
+        performFileAction(FileActionType(item->actionType()), CLXActionSender::selection(row));
+        break;
+    default: break;
+    }
+}
+
+void CLXBaseViewController::openMoreMenu(CLXMoreMenuView* menu, QWidget* owner)
+{
+    m_moreMenu = menu;
+    m_openMenuOwner = owner;
+    m_isOpenMenu = true;
+    menu->setParent(this);
+    menu->show();
+    menu->raise();
+    nc.postNotification(QStringLiteral("Disable_Enter_State"), nullptr, {}, QVariant(true));
+}
+
+void CLXBaseViewController::removeMoreMenuViewAnimation()
+{
+    QWidget* owner = m_openMenuOwner;
+    m_openMenuOwner = nullptr;
+    m_isOpenMenu = false;
+    if (m_moreMenu) {
+        m_moreMenu->hide();
+        m_moreMenu->deleteLater();
+        m_moreMenu = nullptr;
+    }
+    nc.postNotification(QStringLiteral("Disable_Enter_State"), nullptr, {}, QVariant(false));
+    moreMenuClosed(owner);
 }

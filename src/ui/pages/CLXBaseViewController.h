@@ -22,6 +22,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/controls/CLXAnalysisViewController.h"
 #include "ui/controls/CLXTableViewListener.h"
+#include "ui/pages/CLXMoreMenuView.h"
 #include "ui/pages/CLXPageTypes.h"
 
 #include <QHash>
@@ -183,6 +184,48 @@ public:
     std::shared_ptr<CLXDriveDelegate> driveDelegate() const { return m_driveDelegate; }
     void becomeManagerDelegate();
 
+    // ---- File actions
+    // The one switch behind tool-bar buttons, menu rows and item menus: an item
+    // sender means that item, any other the selection.
+    void performFileAction(FileActionType type, const CLXActionSender& sender);
+    // The items an action acts on.
+    QList<CLXDriveModelPtr> actionItems(const CLXActionSender& sender) const;
+    // Operations whose screens come later: each shows fileActionStandIn until then.
+    virtual void sync(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Sync, sender); }
+    virtual void share(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Share, sender); }
+    virtual void star(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Star, sender); }
+    virtual void cancelStar(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Unstar, sender); }
+    virtual void rename(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Rename, sender); }
+    virtual void copyItem(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Copy, sender); }
+    virtual void move(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Move, sender); }
+    virtual void deleteFile(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Delete, sender); }
+    virtual void createFolder(const CLXActionSender& sender) { fileActionStandIn(FileActionType::NewFolder, sender); }
+    using QWidget::move;
+    // Asks for a local folder, then downloads the items there.
+    virtual void download(const CLXActionSender& sender);
+    // The least stand-in of an operation whose screen is not there yet: a short
+    // banner with the operation's name.
+    virtual void fileActionStandIn(FileActionType type, const CLXActionSender& sender);
+    // The operation the last stand-in was shown for (-1: none yet), and its items.
+    int lastStandIn() const { return m_lastStandIn; }
+    QList<CLXDriveModelPtr> lastStandInItems() const { return m_lastStandInItems; }
+    // Downloads the items into a local folder.
+    void downloadItems(const QList<CLXDriveModelPtr>& items, const QString& folder);
+
+    // ---- Menus
+    // The tool bar's entries for the selection; the right-click menu shows them
+    // without the last one.
+    QList<int> toolBarArr() const { return m_toolBarArr; }
+    // A right click released at a global point: the right-click menu there.
+    virtual void rightMouseUp(const QPoint& globalPos);
+    void showRightKeyMenuWithBtnArr(const QList<int>& entries, const QRect& frame);
+    void removeRightKeyMenuViewAnimation();
+    CLXRightKeyMenu* rightKeyMenu() const { return m_rightKeyMenu; }
+    // Closes the open more menu (if any) and tells its item.
+    void removeMoreMenuViewAnimation();
+    bool isOpenMenu() const { return m_isOpenMenu; }
+    CLXMoreMenuView* moreMenu() const { return m_moreMenu; }
+
     // ---- Hooks (empty, or the plain behaviour, here)
     virtual void changeContentViewWithDataArr(const QList<CLXDriveModelPtr>& rows, bool isSuccessed) { }
     // Computes the counts and shows them (showDetailCountViewWithTotalCount).
@@ -194,9 +237,9 @@ public:
     // Opens the upload-target dialog for the paths (nothing here until it exists).
     virtual void addItemsNeedAlertView(const QStringList& paths) { }
     virtual void searchChooseResultsComplete(const QVariantList& results) { }
-    virtual void preViewFile(const CLXActionSender& sender) { }
+    virtual void preViewFile(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Preview, sender); }
     virtual CLXDriveModelPtr getCopyTargetModel() { return nullptr; }
-    virtual void showDetailView(const CLXActionSender& sender) { }
+    virtual void showDetailView(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Detail, sender); }
     virtual void doSwitchView(const CLXActionSender& sender) { }
     virtual void itemMore(const CLXDriveModelPtr& item, QWidget* button) { }
     virtual void changeCheckButtonState() { }
@@ -249,9 +292,35 @@ public slots:
     // The list header's arrow buttons: sorts by the clicked column.
     virtual void tableViewSortClick(QObject* sender);
 
+    // The tool bar's buttons (sender: the button, so the selection).
+    void sync(QObject* sender);
+    void share(QObject* sender);
+    void star(QObject* sender);
+    void rename(QObject* sender);
+    void copyItem(QObject* sender);
+    void move(QObject* sender);
+    void reload(QObject* sender);
+    void download(QObject* sender);
+    void showDetailView(QObject* sender);
+    void deleteFile(QObject* sender);
+    void doSwitchView(QObject* sender);
+    void createFolder(QObject* sender);
+    void upload(QObject* sender);
+    void preViewFile(QObject* sender);
+    void cancelShareLink(QObject* sender);
+    void cancelStar(QObject* sender);
+    // A row of the right-click menu (a CLXMoreItem).
+    void rightKeyMenuClick(QObject* row);
+
 protected:
     // The subclass's part of releaseData (observers it added, what it holds).
     virtual void releasePageData() { }
+    // The height kept free above the content box (the subclass's top bar).
+    virtual int topBarHeight() const { return 0; }
+    // The item view or row whose more menu just closed.
+    virtual void moreMenuClosed(QWidget* owner) { }
+    // Shows the more menu (already filled) for an item view or row.
+    void openMoreMenu(CLXMoreMenuView* menu, QWidget* owner);
     // Stops the rows' hover look etc.; the grid and the list repaint.
     void reloadViews();
     void resizeEvent(QResizeEvent* event) override;
@@ -276,6 +345,12 @@ protected:
     bool m_itemTableViewcanDrop = false;
     QMap<QString, CLXBatchEntry> m_promptDic;
     QList<int> m_toolBarArr;
+    bool m_isOpenMenu = false;
+    QPointer<CLXMoreMenuView> m_moreMenu;
+    QPointer<QWidget> m_openMenuOwner;
+    QPointer<CLXRightKeyMenu> m_rightKeyMenu;
+    int m_lastStandIn = -1;
+    QList<CLXDriveModelPtr> m_lastStandInItems;
 
 private:
     class DriveDelegateBridge;

@@ -19,6 +19,29 @@ class QWidget;
 
 using CLXDriveModelPtr = std::shared_ptr<CLXDriveModel>;
 
+// The file operations of tool-bar buttons, item menus and right-click entries.
+enum class FileActionType : int {
+    Sync = 0,
+    Share = 1,
+    Star = 2,
+    Rename = 3,
+    Copy = 4,
+    Move = 5,
+    Refresh = 6,
+    Download = 7,
+    Detail = 8,
+    Delete = 9,
+    ViewSwitch = 11,
+    NewFolder = 14,
+    Upload = 15,
+    Preview = 16,
+    CancelLink = 18,
+    Edit = 19,
+    CopyLink = 20,
+    Unstar = 21,
+    RemoveStarredShare = 22,
+};
+
 // Who started a file action: one item (its own button or more menu) means that
 // item; anything else (a toolbar button, a menu row) means the page's selection.
 struct CLXActionSender {

@@ -160,11 +160,13 @@ private:
     TransferState m_lastState = TransferState::Idle;
 };
 
-// Signs in and shows the first cloud's folder view in grid or list form.
+// Signs in and shows the first cloud's folder view in grid or list form, after
+// entering the folders of enter one after another (double clicks).
 class FolderScene : public QObject {
 public:
-    FolderScene(AppDelegate& delegate, QString screenshotPath, bool list)
-        : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath)), m_list(list)
+    FolderScene(AppDelegate& delegate, QString screenshotPath, bool list, QStringList enter = {})
+        : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath)), m_list(list),
+          m_enter(std::move(enter))
     {
         m_observers.add(CloudHubNotification::AccountLoginErrored, [this](const Notification&) {
             log(QStringLiteral("sign-in failed"));
@@ -188,6 +190,20 @@ public:
                 && ++m_tries < 10) {
                 log(QStringLiteral("listing failed, trying again"));
                 view->reload();
+                return;
+            }
+            if (!m_enter.isEmpty()) {
+                for (const auto& row : view->dataSourAryM()) {
+                    if (row && row->isFolder() && row->fileName() == m_enter.first()) {
+                        log(QStringLiteral("entering ") + m_enter.first());
+                        m_enter.removeFirst();
+                        view->collectionViewDoubleClick(row);
+                        return;
+                    }
+                }
+                log(QStringLiteral("no folder ") + m_enter.first());
+                poll->stop();
+                finish(m_screenshotPath, false);
                 return;
             }
             if (m_list && view->content() == CLXLowAllCloudViewController::Content::Grid)
@@ -220,6 +236,7 @@ private:
     QPointer<AppDelegate> m_delegate;
     QString m_screenshotPath;
     bool m_list = false;
+    QStringList m_enter;
     bool m_chosen = false;
     NotificationObservers m_observers;
     int m_tries = 0;
@@ -237,7 +254,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
 {
     const QString scene = requested();
     if (scene != QStringLiteral("transfers") && scene != QStringLiteral("folder-grid")
-        && scene != QStringLiteral("folder-list"))
+        && scene != QStringLiteral("folder-list") && scene != QStringLiteral("folder-deep"))
         return false;
     // Once the sign-in view is up.
     QPointer<AppDelegate> kept(&delegate);
@@ -246,6 +263,9 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
             return;
         if (scene == QStringLiteral("transfers"))
             new TransferScene(*kept, screenshotPath);
+        else if (scene == QStringLiteral("folder-deep"))
+            // Down to the third level of the demonstration's folders: root, Photos, Holiday.
+            new FolderScene(*kept, screenshotPath, false, {QStringLiteral("Photos"), QStringLiteral("Holiday")});
         else
             new FolderScene(*kept, screenshotPath, scene == QStringLiteral("folder-list"));
     });
