@@ -7,6 +7,7 @@
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "core/CLXSoftWareInfo.h"
 #include "core/Endpoints.h"
+#include "core/LocalizedText.h"
 #include "emulator/AccountServer.h"
 #include "emulator/FakeCloud.h"
 #include "hub/CLXCloudManager.h"
@@ -29,6 +30,8 @@
 #include <QAction>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -323,6 +326,51 @@ TEST_F(ShellTest, AnInvalidTokenAlertsThenSignsOutEvenDuringABlockingAlert)
 }
 
 } // namespace
+
+TEST_F(ShellTest, TheMenusHoldTheirItemsTitledFromTheStringTableAndTheEditItemsActOnTheFocus)
+{
+    auto titles = [](const QList<QAction*>& actions) {
+        QStringList texts;
+        for (const QAction* action : actions) {
+            if (!action->isSeparator() && action->isVisible())
+                texts << action->text();
+        }
+        return texts;
+    };
+    auto texts = [](std::initializer_list<const char*> keys) {
+        QStringList list;
+        for (const char* key : keys)
+            list << LocalizedText(QLatin1String(key));
+        return list;
+    };
+    const QList<QAction*> menus = delegate->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(titles(menus), texts({"Menu_Title", "Menu_Edit"}));
+    // The send-log item waits for a sign-in.
+    EXPECT_EQ(titles(menus[0]->menu()->actions()),
+              texts({"Menu_About", "Menu_Language", "Menu_Updates", "Menu_Help", "Menu_Quit"}));
+    EXPECT_EQ(titles(menus[1]->menu()->actions()), texts({"Menu_Undo", "Menu_Redo", "Menu_Cut", "Menu_Copy",
+                                                          "Menu_Paste", "Menu_PasteAndMatchStyle", "Menu_Delete"}));
+    EXPECT_EQ(delegate->quitMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_TRUE(delegate->window()->actions().contains(delegate->quitMenuItem()));
+
+    // Cut takes the selection of the focused field.
+    QLineEdit* field = delegate->loginViewController()->accountTextField;
+    field->setText("ann@example.com");
+    field->setFocus();
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    field->setSelection(0, 4);
+    menus[1]->menu()->actions()[3]->trigger();
+    EXPECT_EQ(field->text(), "example.com");
+
+    // Another language: the titles are set again from its table.
+    const QString english = delegate->languageMenuItem()->text();
+    UserDefaults::standard().setObject("AppleLanguages", QStringList{"de"});
+    NotificationCenter::defaultCenter().postNotification("change_all_language");
+    EXPECT_TRUE(waitFor([&] { return delegate->languageMenuItem()->text() == LocalizedText("Menu_Language"); }));
+    EXPECT_NE(delegate->languageMenuItem()->text(), english);
+    UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
+}
 
 TEST_F(ShellTest, LaunchAsksTheQrServiceAndSendsOpenThenClosingSendsClose)
 {
