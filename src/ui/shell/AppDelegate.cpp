@@ -185,7 +185,7 @@ void AppDelegate::buildMenus()
     m_window->addActions(m_editMenu->actions());
 }
 
-void AppDelegate::setMenuTitles()
+void AppDelegate::retranslate()
 {
     const std::pair<QAction*, const char*> titles[] = {
         {m_aboutMenuItem, "Menu_About"},     {m_languageMenuItem, "Menu_Language"},
@@ -204,7 +204,7 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     std::make_shared<QrCodeRequest>()->start();
     m_observers.add(QStringLiteral("change_all_language"), [this](const Notification&) {
-        QTimer::singleShot(0, this, [this] { setMenuTitles(); });
+        QTimer::singleShot(0, this, [this] { retranslate(); });
     });
     m_observers.add(QStringLiteral("Enable_ChangeLanguage"), [this](const Notification& note) {
         m_languageMenuItem->setEnabled(note.object.toString() == QLatin1String("open"));
@@ -214,7 +214,7 @@ void AppDelegate::applicationDidFinishLaunching()
     checkLanguage();
     CLXLogManager::singleton().writeInfoLog(QStringLiteral("Product start"));
     sendOpenOrCloseEvent(TrackerEventAction::Open);
-    setMenuTitles();
+    retranslate();
 
     m_loginViewController = new CLXLoginViewController(this);
     m_contentBox->addWidget(m_loginViewController);

@@ -61,7 +61,8 @@ public:
 private:
     void buildWindow();
     void buildMenus();
-    void setMenuTitles();
+    // The menu titles, from the string table of the current language.
+    void retranslate();
     void setContentSize(QSize size);
     void checkForUpdateOnbackground();
 

@@ -76,6 +76,13 @@ CLXMainViewController::~CLXMainViewController()
 void CLXMainViewController::addNotification()
 {
     m_observers.add(QStringLiteral("User Token Invalid"), [this](const Notification&) { backMainWindow(); });
+    m_observers.add(QStringLiteral("change_all_language"), [this](const Notification&) { retranslate(); });
+}
+
+void CLXMainViewController::retranslate()
+{
+    if (m_lockBtn)
+        m_lockBtn->setToolTipStr(LocalizedText(QStringLiteral("Menu_LockCloud_Tips")));
 }
 
 void CLXMainViewController::awakeFromNib()
@@ -94,12 +101,12 @@ void CLXMainViewController::awakeFromNib()
     m_navigationView->setDelegate(this);
     m_lockBtn = m_ui->lockBtn;
     m_lockBtn->setNormalImageName(QStringLiteral("menu_lock"), QStringLiteral("menu_lock2"));
-    m_lockBtn->setToolTipStr(LocalizedText(QStringLiteral("Menu_LockCloud_Tips")));
     m_lockBtn->setIsUnlockBtn(true);
     m_lockBtn->setDelegate(this);
     m_lockBtn->setHidden(CLXCloudManager::singleton().isThirdLogin());
     connect(m_lockBtn, &QPushButton::clicked, this, &CLXMainViewController::lockWindow);
     m_contentBox = m_ui->contentBox;
+    retranslate();
 
     m_chrome = new CLXMainViewChrome(this, m_delegate);
     m_chrome->configHeadButton(m_headButton);

@@ -75,6 +75,8 @@ public:
 private:
     void awakeFromNib();
     void addNotification();
+    // The view's own texts, from the string table of the current language.
+    void retranslate();
     void show(const QString& key, const CLXCloudEntityPtr& entity);
     CLXAlertSuperView* freeAlertHost() const;
 

@@ -27,6 +27,7 @@
 #include "ui/login/CLXSecireTextField.h"
 #include "ui/shell/ShellStandIns.h"
 #include "ui/sidebar/CLXMainNavigationView.h"
+#include "ui/sidebar/CLXMenuButton.h"
 #include "ui/windows/CLXNoTitleBarWindow.h"
 
 #include <QAction>
@@ -411,7 +412,7 @@ TEST_F(ShellTest, AnInvalidTokenAlertsThenSignsOutEvenDuringABlockingAlert)
 
 } // namespace
 
-TEST_F(ShellTest, TheMenusHoldTheirItemsTitledFromTheStringTableAndTheEditItemsActOnTheFocus)
+TEST_F(ShellTest, TheMenusHoldTheirItemsAndALanguageChangeRetitlesThemAndTheLockTip)
 {
     auto titles = [](const QList<QAction*>& actions) {
         QStringList texts;
@@ -447,12 +448,19 @@ TEST_F(ShellTest, TheMenusHoldTheirItemsTitledFromTheStringTableAndTheEditItemsA
     menus[1]->menu()->actions()[3]->trigger();
     EXPECT_EQ(field->text(), "example.com");
 
-    // Another language: the titles are set again from its table.
+    // Another language: the titles and the main view's lock tip are set again from its table.
+    signIn();
+    auto* lock = qobject_cast<CLXMenuButton*>(delegate->mainViewController()->lockBtn());
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->toolTipStr(), LocalizedText("Menu_LockCloud_Tips"));
     const QString english = delegate->languageMenuItem()->text();
+    const QString englishTip = lock->toolTipStr();
     UserDefaults::standard().setObject("AppleLanguages", QStringList{"de"});
     NotificationCenter::defaultCenter().postNotification("change_all_language");
     EXPECT_TRUE(waitFor([&] { return delegate->languageMenuItem()->text() == LocalizedText("Menu_Language"); }));
     EXPECT_NE(delegate->languageMenuItem()->text(), english);
+    EXPECT_EQ(lock->toolTipStr(), LocalizedText("Menu_LockCloud_Tips"));
+    EXPECT_NE(lock->toolTipStr(), englishTip);
     UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
 }
 
