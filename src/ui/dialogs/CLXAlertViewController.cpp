@@ -1,5 +1,7 @@
 #include "ui/dialogs/CLXAlertViewController.h"
 
+#include "ui_CLXAlertViewController.h"
+
 #include "core/CLXSoftWareInfo.h"
 #include "core/LocalizedText.h"
 #include "core/SkinPalette.h"
@@ -30,44 +32,6 @@ constexpr double kSlideSeconds = 0.5;
 int slideMs()
 {
     return int(std::lround(kSlideSeconds * 1000 * CLXAnimation::durationScale()));
-}
-
-QLabel* label(QWidget* parent, const QString& name, const QRectF& designFrame, const QFont& font, bool wrap)
-{
-    auto* field = new QLabel(parent);
-    field->setObjectName(name);
-    field->setTextFormat(Qt::PlainText);
-    field->setFont(font);
-    field->setWordWrap(wrap);
-    field->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    DesignGeometry::setDesignFrame(field, designFrame);
-    return field;
-}
-
-QLabel* image(QWidget* parent, const QString& name, const QRectF& designFrame)
-{
-    auto* view = new QLabel(parent);
-    view->setObjectName(name);
-    view->setScaledContents(true);
-    DesignGeometry::setDesignFrame(view, designFrame);
-    return view;
-}
-
-CLXGridientButton* button(QWidget* parent, const QString& name, qreal y)
-{
-    auto* b = new CLXGridientButton(parent);
-    b->setObjectName(name);
-    DesignGeometry::setDesignFrame(b, QRectF(0, y, 80, 22));
-    return b;
-}
-
-CLXBorderRectAndColorView* panel(QWidget* root, const QString& name, QSize size)
-{
-    auto* p = new CLXBorderRectAndColorView(root);
-    p->setObjectName(name);
-    p->resize(size);
-    p->hide();
-    return p;
 }
 
 void setColor(QLabel* field, const QString& skinKey)
@@ -119,7 +83,8 @@ qreal textWidth(const QString& text, const QString& face, qreal size)
 
 } // namespace
 
-CLXAlertViewController::CLXAlertViewController(QObject* parent) : QObject(parent)
+CLXAlertViewController::CLXAlertViewController(QObject* parent)
+    : QObject(parent), m_ui(std::make_unique<Ui::CLXAlertViewController>())
 {
     buildPanels();
     for (auto* p : {promptAlertView, promptAlertView2, promptAlertView3, promptBigAlertView3, promptAlertView4,
@@ -137,71 +102,66 @@ CLXAlertViewController::~CLXAlertViewController()
 
 void CLXAlertViewController::buildPanels()
 {
-    // The interface: a root view at the host's origin holding the seven panels.
+    // The interface file: a root view at the host's origin holding the seven panels.
     m_root = new QWidget;
-    m_root->setObjectName(QStringLiteral("CLXAlertViewController"));
-    QWidget* root = m_root;
+    m_ui->setupUi(m_root);
+    Ui::CLXAlertViewController& ui = *m_ui;
+    promptAlertView = ui.promptAlertView;
+    promptAlertImage = ui.promptAlertImage;
+    promptAlertTitle = ui.promptAlertTitle;
+    promptAlertButton = ui.promptAlertButton;
+    promptAlertView2 = ui.promptAlertView2;
+    promptAlertImage2 = ui.promptAlertImage2;
+    promptAlertTitle2 = ui.promptAlertTitle2;
+    promptAlertCancelBtn = ui.promptAlertCancelBtn;
+    promptAlertOKBtn = ui.promptAlertOKBtn;
+    promptAlertView3 = ui.promptAlertView3;
+    promptAlertImage3 = ui.promptAlertImage3;
+    promptAlertTitle3 = ui.promptAlertTitle3;
+    promptAlertSubTitle3 = ui.promptAlertSubTitle3;
+    promptAlertButton3 = ui.promptAlertButton3;
+    promptBigAlertView3 = ui.promptBigAlertView3;
+    promptBigAlertImage3 = ui.promptBigAlertImage3;
+    promptBigAlertTitle3 = ui.promptBigAlertTitle3;
+    promptBigAlertSubTitle3 = ui.promptBigAlertSubTitle3;
+    promptBigAlertButton3 = ui.promptBigAlertButton3;
+    promptAlertView4 = ui.promptAlertView4;
+    promptAlertImage4 = ui.promptAlertImage4;
+    promptAlertTitle4 = ui.promptAlertTitle4;
+    promptAlertSubTitle4 = ui.promptAlertSubTitle4;
+    promptAlertCancelBtn4 = ui.promptAlertCancelBtn4;
+    promptAlertOKBtn4 = ui.promptAlertOKBtn4;
+    promptBigAlertView4 = ui.promptBigAlertView4;
+    promptBigAlertImage4 = ui.promptBigAlertImage4;
+    promptBigAlertTitle4 = ui.promptBigAlertTitle4;
+    promptBigAlertSubTitle4 = ui.promptBigAlertSubTitle4;
+    promptBigAlertCancelBtn4 = ui.promptBigAlertCancelBtn4;
+    promptBigAlertOKBtn4 = ui.promptBigAlertOKBtn4;
+    firstLoginAlertView = ui.firstLoginAlertView;
+    loginBgImageView = ui.loginBgImageView;
+    loginTitleLabel = ui.loginTitleLabel;
+    loginPromptLabel = ui.loginPromptLabel;
+    loginPromptLabel1 = ui.loginPromptLabel1;
+    loginPromptLabel2 = ui.loginPromptLabel2;
+    loginPromptLabel3 = ui.loginPromptLabel3;
+    loginPromptLabel4 = ui.loginPromptLabel4;
+    confirmBtn = ui.confirmBtn;
+
+    // The design's faces map onto the bundled ones in code.
     const QFont titleFont = DesignFonts::font(QStringLiteral("Helvetica Neue Bold"), 13);
     const QFont detailFont = DesignFonts::font(QStringLiteral("Helvetica Neue"), 12);
-
-    promptAlertView = panel(root, QStringLiteral("promptAlertView"), {440, 130});
-    promptAlertImage = image(promptAlertView, QStringLiteral("promptAlertImage"), {20, 60, 40, 40});
-    promptAlertTitle = label(promptAlertView, QStringLiteral("promptAlertTitle"), {72, 38, 300, 40}, titleFont, true);
-    promptAlertButton = button(promptAlertView, QStringLiteral("promptAlertButton"), 15);
-
-    promptAlertView2 = panel(root, QStringLiteral("promptAlertView2"), {440, 130});
-    promptAlertImage2 = image(promptAlertView2, QStringLiteral("promptAlertImage2"), {20, 60, 40, 40});
-    promptAlertTitle2 = label(promptAlertView2, QStringLiteral("promptAlertTitle2"), {72, 38, 300, 40}, titleFont, true);
-    promptAlertCancelBtn = button(promptAlertView2, QStringLiteral("promptAlertCancelBtn"), 15);
-    promptAlertOKBtn = button(promptAlertView2, QStringLiteral("promptAlertOKBtn"), 15);
-
-    promptAlertView3 = panel(root, QStringLiteral("promptAlertView3"), {440, 150});
-    promptAlertImage3 = image(promptAlertView3, QStringLiteral("promptAlertImage3"), {20, 80, 40, 40});
-    promptAlertTitle3 = label(promptAlertView3, QStringLiteral("promptAlertTitle3"), {72, 80, 300, 20}, titleFont, false);
-    promptAlertSubTitle3 =
-        label(promptAlertView3, QStringLiteral("promptAlertSubTitle3"), {72, 56, 300, 36}, detailFont, true);
-    promptAlertButton3 = button(promptAlertView3, QStringLiteral("promptAlertButton3"), 15);
-
-    promptBigAlertView3 = panel(root, QStringLiteral("promptBigAlertView3"), {520, 190});
-    promptBigAlertImage3 = image(promptBigAlertView3, QStringLiteral("promptBigAlertImage3"), {20, 87, 40, 40});
-    promptBigAlertTitle3 =
-        label(promptBigAlertView3, QStringLiteral("promptBigAlertTitle3"), {72, 99, 365, 40}, titleFont, true);
-    promptBigAlertSubTitle3 =
-        label(promptBigAlertView3, QStringLiteral("promptBigAlertSubTitle3"), {72, 62, 420, 54}, detailFont, true);
-    promptBigAlertButton3 = button(promptBigAlertView3, QStringLiteral("promptBigAlertButton3"), 15);
-
-    promptAlertView4 = panel(root, QStringLiteral("promptAlertView4"), {440, 150});
-    promptAlertImage4 = image(promptAlertView4, QStringLiteral("promptAlertImage4"), {20, 80, 40, 40});
-    promptAlertTitle4 = label(promptAlertView4, QStringLiteral("promptAlertTitle4"), {72, 80, 300, 20}, titleFont, false);
-    promptAlertSubTitle4 =
-        label(promptAlertView4, QStringLiteral("promptAlertSubTitle4"), {72, 56, 300, 36}, detailFont, true);
-    promptAlertCancelBtn4 = button(promptAlertView4, QStringLiteral("promptAlertCancelBtn4"), 15);
-    promptAlertOKBtn4 = button(promptAlertView4, QStringLiteral("promptAlertOKBtn4"), 15);
-
-    promptBigAlertView4 = panel(root, QStringLiteral("promptBigAlertView4"), {520, 190});
-    promptBigAlertImage4 = image(promptBigAlertView4, QStringLiteral("promptBigAlertImage4"), {20, 87, 40, 40});
-    promptBigAlertTitle4 =
-        label(promptBigAlertView4, QStringLiteral("promptBigAlertTitle4"), {72, 99, 365, 40}, titleFont, true);
-    promptBigAlertSubTitle4 =
-        label(promptBigAlertView4, QStringLiteral("promptBigAlertSubTitle4"), {72, 62, 420, 54}, detailFont, true);
-    promptBigAlertCancelBtn4 = button(promptBigAlertView4, QStringLiteral("promptBigAlertCancelBtn4"), 15);
-    promptBigAlertOKBtn4 = button(promptBigAlertView4, QStringLiteral("promptBigAlertOKBtn4"), 15);
-
-    firstLoginAlertView = panel(root, QStringLiteral("firstLoginAlertView"), {520, 340});
-    loginBgImageView = image(firstLoginAlertView, QStringLiteral("loginBgImageView"), {5, 5, 510, 330});
-    loginTitleLabel = label(firstLoginAlertView, QStringLiteral("loginTitleLabel"), {40, 250, 440, 60},
-                            DesignFonts::font(QStringLiteral("Helvetica Neue Medium"), 20), true);
-    loginTitleLabel->setTextFormat(Qt::RichText);
-    loginPromptLabel = label(firstLoginAlertView, QStringLiteral("loginPromptLabel"), {40, 205, 440, 40},
-                             detailFont, true);
-    const qreal pointY[] = {175, 150, 125, 100};
-    QLabel** points[] = {&loginPromptLabel1, &loginPromptLabel2, &loginPromptLabel3, &loginPromptLabel4};
-    for (int i = 0; i < 4; ++i)
-        *points[i] = label(firstLoginAlertView, QStringLiteral("loginPromptLabel%1").arg(i + 1),
-                           {52, pointY[i], 428, 22}, detailFont, false);
-    confirmBtn = new CLXGridientButton(firstLoginAlertView);
-    confirmBtn->setObjectName(QStringLiteral("confirmBtn"));
-    DesignGeometry::setDesignFrame(confirmBtn, QRectF(190, 30, 140, 36));
+    for (QLabel* title : {promptAlertTitle, promptAlertTitle2, promptAlertTitle3, promptBigAlertTitle3,
+                          promptAlertTitle4, promptBigAlertTitle4})
+        title->setFont(titleFont);
+    for (QLabel* detail : {promptAlertSubTitle3, promptBigAlertSubTitle3, promptAlertSubTitle4,
+                           promptBigAlertSubTitle4, loginPromptLabel, loginPromptLabel1, loginPromptLabel2,
+                           loginPromptLabel3, loginPromptLabel4})
+        detail->setFont(detailFont);
+    loginTitleLabel->setFont(DesignFonts::font(QStringLiteral("Helvetica Neue Medium"), 20));
+    // Every panel waits out of sight until a presentation slides it in.
+    for (auto* p : {promptAlertView, promptAlertView2, promptAlertView3, promptBigAlertView3, promptAlertView4,
+                    promptBigAlertView4, firstLoginAlertView})
+        p->hide();
 }
 
 // ---- Placement

@@ -13,11 +13,16 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 #include "ui/dialogs/CLXAlertSuperView.h"
 class CLXBorderRectAndColorView;
 class CLXGridientButton;
 class QLabel;
 class QWidget;
+namespace Ui {
+class CLXAlertViewController;
+}
 
 enum AlertResult : int { AlertCancel = 0, AlertOK = 1 };
 
@@ -105,6 +110,7 @@ private:
     int waitForAnswer();
     void closeAndTellDelegate(CLXBorderRectAndColorView* panel);
 
+    std::unique_ptr<Ui::CLXAlertViewController> m_ui;
     QPointer<QWidget> m_root;
     QPointer<CLXAlertSuperView> m_mainView;
     bool m_endRunloop = false;

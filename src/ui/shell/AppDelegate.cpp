@@ -1,5 +1,7 @@
 #include "ui/shell/AppDelegate.h"
 
+#include "ui_AppDelegate.h"
+
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/RequestAgent.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
@@ -21,15 +23,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -37,7 +36,6 @@ namespace {
 
 const QString kWindowWidth = QStringLiteral("windowWidth");
 const QString kWindowHeight = QStringLiteral("windowHeight");
-constexpr int kAlertHosts = 3;
 
 class UpdateListener : public CLXCheckUpdaterListener {
 public:
@@ -72,7 +70,7 @@ QSize clampedMain(QSize size)
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent)
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_ui(std::make_unique<Ui::AppDelegate>())
 {
     buildWindow();
     buildMenus();
@@ -94,38 +92,16 @@ void AppDelegate::buildWindow()
     // Closing the window ends the application.
     m_window->setAttribute(Qt::WA_QuitOnClose, true);
 
+    // The form: the menu bar right of the window's own buttons (where the platform
+    // has no global menu bar), and below it the box with the alert hosts over it in
+    // one cell, the hosts above the box.
     auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("contentView"));
-    content->setAutoFillBackground(true);
+    m_ui->setupUi(content);
     QPalette palette = content->palette();
     palette.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
     content->setPalette(palette);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    // The menu bar sits right of the window's own buttons (where the platform has no
-    // global menu bar).
-    auto* menuRow = new QHBoxLayout;
-    menuRow->setContentsMargins(70, 0, 0, 0);
-    m_menuBar = new QMenuBar(content);
-    m_menuBar->setNativeMenuBar(true);
-    menuRow->addWidget(m_menuBar);
-    column->addLayout(menuRow);
-
-    // The box and the alert hosts overlap in one cell; the hosts stay above the box.
-    auto* area = new QWidget(content);
-    area->setObjectName(QStringLiteral("windowContentView"));
-    auto* grid = new QGridLayout(area);
-    grid->setContentsMargins(0, 0, 0, 0);
-    m_contentBox = new QStackedWidget(area);
-    m_contentBox->setObjectName(QStringLiteral("contentBox"));
-    grid->addWidget(m_contentBox, 0, 0);
-    for (int i = 0; i < kAlertHosts; ++i) {
-        auto* host = new CLXAlertSuperView(area);
-        host->setObjectName(QStringLiteral("alertSuperView%1").arg(i + 1));
-        grid->addWidget(host, 0, 0);
-    }
-    column->addWidget(area);
+    m_menuBar = m_ui->menuBar;
+    m_contentBox = m_ui->contentBox;
     m_window->setContentView(content);
 }
 
@@ -161,52 +137,55 @@ QWidget* AppDelegate::contentView() const
 
 void AppDelegate::buildMenus()
 {
-    m_mainMenu = m_menuBar->addMenu(QString());
-    auto add = [this](QMenu* menu, QKeySequence keys, auto slot) {
-        QAction* action = menu->addAction(QString());
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::ApplicationShortcut);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    auto nothing = [] {};
-    m_aboutMenuItem = add(m_mainMenu, {}, nothing);
-    m_languageMenuItem = add(m_mainMenu, {}, nothing);
-    m_upgradeMenuItem = add(m_mainMenu, {}, nothing);
-    m_sendLogMenuItem = add(m_mainMenu, {}, nothing);
-    m_onlineGuideMenuItem = add(m_mainMenu, QKeySequence::HelpContents, nothing);
-    m_mainMenu->addSeparator();
-    m_quitMenuItem = add(m_mainMenu, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
+    Ui::AppDelegate& ui = *m_ui;
+    m_mainMenu = ui.mainMenu;
+    m_editMenu = ui.editMenu;
+    m_aboutMenuItem = ui.aboutMenuItem;
+    m_languageMenuItem = ui.languageMenuItem;
+    m_upgradeMenuItem = ui.upgradeMenuItem;
+    m_sendLogMenuItem = ui.sendLogMenuItem;
+    m_onlineGuideMenuItem = ui.onlineGuideMenuItem;
+    m_quitMenuItem = ui.quitMenuItem;
+    m_undoMenuItem = ui.undoMenuItem;
+    m_redoMenuItem = ui.redoMenuItem;
+    m_cutMenuItem = ui.cutMenuItem;
+    m_copyItem = ui.copyItem;
+    m_pastMenuItem = ui.pastMenuItem;
+    m_pastMatchMenuItem = ui.pastMatchMenuItem;
+    m_deleteMenuItem = ui.deleteMenuItem;
+
+    // Key sequences are given here: a form's shortcut text is read in the
+    // platform's native form, where Ctrl would not mean Command.
+    m_onlineGuideMenuItem->setShortcut(QKeySequence::HelpContents);
+    m_quitMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_quitMenuItem, &QAction::triggered, this, [this] {
         if (m_window)
             m_window->close();
     });
 
     // The editing commands act on the focused text widget.
-    m_editMenu = m_menuBar->addMenu(QString());
-    auto edit = [this](QKeySequence keys, const char* slot) {
-        QAction* action = m_editMenu->addAction(QString());
-        action->setShortcut(keys);
+    const std::pair<QAction*, std::pair<QKeySequence, const char*>> edits[] = {
+        {m_undoMenuItem, {QKeySequence(Qt::CTRL | Qt::Key_Z), "undo"}},
+        {m_redoMenuItem, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redo"}},
+        {m_cutMenuItem, {QKeySequence(Qt::CTRL | Qt::Key_X), "cut"}},
+        {m_copyItem, {QKeySequence(Qt::CTRL | Qt::Key_C), "copy"}},
+        {m_pastMenuItem, {QKeySequence(Qt::CTRL | Qt::Key_V), "paste"}},
+        {m_pastMatchMenuItem, {QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_V), "paste"}},
+        {m_deleteMenuItem, {QKeySequence(), "del"}}};
+    for (const auto& [action, binding] : edits) {
+        action->setShortcut(binding.first);
+        const char* slot = binding.second;
         connect(action, &QAction::triggered, this, [slot] {
             if (QWidget* focus = QApplication::focusWidget())
                 QMetaObject::invokeMethod(focus, slot);
         });
-        return action;
-    };
-    m_undoMenuItem = edit(QKeySequence(Qt::CTRL | Qt::Key_Z), "undo");
-    m_redoMenuItem = edit(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redo");
-    m_editMenu->addSeparator();
-    m_cutMenuItem = edit(QKeySequence(Qt::CTRL | Qt::Key_X), "cut");
-    m_copyItem = edit(QKeySequence(Qt::CTRL | Qt::Key_C), "copy");
-    m_pastMenuItem = edit(QKeySequence(Qt::CTRL | Qt::Key_V), "paste");
-    m_pastMatchMenuItem = edit(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_V), "paste");
-    m_deleteMenuItem = edit(QKeySequence(), "del");
-    m_editMenu->addAction(QString())->setVisible(false);
+    }
     // The shortcuts work while the window is active, whatever the menu bar shows.
     m_window->addActions(m_mainMenu->actions());
     m_window->addActions(m_editMenu->actions());
 }
 
-void AppDelegate::setMenuTitles()
+void AppDelegate::retranslate()
 {
     const std::pair<QAction*, const char*> titles[] = {
         {m_aboutMenuItem, "Menu_About"},     {m_languageMenuItem, "Menu_Language"},
@@ -225,7 +204,7 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     std::make_shared<QrCodeRequest>()->start();
     m_observers.add(QStringLiteral("change_all_language"), [this](const Notification&) {
-        QTimer::singleShot(0, this, [this] { setMenuTitles(); });
+        QTimer::singleShot(0, this, [this] { retranslate(); });
     });
     m_observers.add(QStringLiteral("Enable_ChangeLanguage"), [this](const Notification& note) {
         m_languageMenuItem->setEnabled(note.object.toString() == QLatin1String("open"));
@@ -235,7 +214,7 @@ void AppDelegate::applicationDidFinishLaunching()
     checkLanguage();
     CLXLogManager::singleton().writeInfoLog(QStringLiteral("Product start"));
     sendOpenOrCloseEvent(TrackerEventAction::Open);
-    setMenuTitles();
+    retranslate();
 
     m_loginViewController = new CLXLoginViewController(this);
     m_contentBox->addWidget(m_loginViewController);

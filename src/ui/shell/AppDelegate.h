@@ -20,6 +20,9 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
+namespace Ui {
+class AppDelegate;
+}
 
 class AppDelegate : public QObject, public CLXLoginViewDelegate {
     Q_OBJECT
@@ -58,10 +61,12 @@ public:
 private:
     void buildWindow();
     void buildMenus();
-    void setMenuTitles();
+    // The menu titles, from the string table of the current language.
+    void retranslate();
     void setContentSize(QSize size);
     void checkForUpdateOnbackground();
 
+    std::unique_ptr<Ui::AppDelegate> m_ui;
     QPointer<CLXNoTitleBarWindow> m_window;
     QPointer<QStackedWidget> m_contentBox;
     QPointer<QMenuBar> m_menuBar;

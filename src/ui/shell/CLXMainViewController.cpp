@@ -1,5 +1,7 @@
 #include "ui/shell/CLXMainViewController.h"
 
+#include "ui_CLXMainViewController.h"
+
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "SoftUpdate/CLXLogManager.h"
@@ -18,10 +20,8 @@
 #include "ui/sidebar/CLXMainViewChrome.h"
 #include "ui/sidebar/CLXMenuButton.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -61,9 +61,9 @@ const QString CLXMainViewController::AddCloudPage = QStringLiteral("Account_AddC
 const QString CLXMainViewController::MainPage = QStringLiteral("Account_Main_Page");
 
 CLXMainViewController::CLXMainViewController(AppDelegate* delegate, QWidget* parent)
-    : QWidget(parent), m_delegate(delegate)
+    : QWidget(parent), m_ui(std::make_unique<Ui::CLXMainViewController>()), m_delegate(delegate)
 {
-    setObjectName(QStringLiteral("CLXMainViewController"));
+    m_ui->setupUi(this);
     addNotification();
     awakeFromNib();
 }
@@ -76,6 +76,13 @@ CLXMainViewController::~CLXMainViewController()
 void CLXMainViewController::addNotification()
 {
     m_observers.add(QStringLiteral("User Token Invalid"), [this](const Notification&) { backMainWindow(); });
+    m_observers.add(QStringLiteral("change_all_language"), [this](const Notification&) { retranslate(); });
+}
+
+void CLXMainViewController::retranslate()
+{
+    if (m_lockBtn)
+        m_lockBtn->setToolTipStr(LocalizedText(QStringLiteral("Menu_LockCloud_Tips")));
 }
 
 void CLXMainViewController::awakeFromNib()
@@ -83,46 +90,23 @@ void CLXMainViewController::awakeFromNib()
     CLXLogManager& log = CLXLogManager::singleton();
     log.writeInfoLog(QStringLiteral("enter mainView"));
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    // The 70-point column: window buttons, avatar, sidebar, lock button.
-    auto* left = new QWidget(this);
-    left->setObjectName(QStringLiteral("sidebarColumn"));
-    left->setFixedWidth(70);
-    left->setAutoFillBackground(true);
-    QPalette page = left->palette();
+    // The form: the 70-point column (window buttons, avatar, sidebar, lock button)
+    // and the content box.
+    QPalette page = m_ui->sidebarColumn->palette();
     page.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
-    left->setPalette(page);
-    auto* column = new QVBoxLayout(left);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_windowTopBtnView = new QWidget(left);
-    m_windowTopBtnView->setObjectName(QStringLiteral("windowTopBtnView"));
-    m_windowTopBtnView->setFixedHeight(40);
-    column->addWidget(m_windowTopBtnView);
-    m_headButton = new CLXHeadImageButton(left);
-    m_headButton->setFixedSize(CLXHeadImageButton::kSize, CLXHeadImageButton::kSize);
-    column->addWidget(m_headButton, 0, Qt::AlignHCenter);
-    m_navigationView = new CLXMainNavigationView(left);
-    m_navigationView->setFixedHeight(CLXMainNavigationView::kMinimumHeight + 4);
+    m_ui->sidebarColumn->setPalette(page);
+    m_windowTopBtnView = m_ui->windowTopBtnView;
+    m_headButton = m_ui->headButton;
+    m_navigationView = m_ui->navigationView;
     m_navigationView->setDelegate(this);
-    column->addWidget(m_navigationView);
-    column->addStretch(1);
-    m_lockBtn = new CLXMenuButton(left);
-    m_lockBtn->setObjectName(QStringLiteral("lockBtn"));
-    m_lockBtn->setFixedSize(70, 46);
+    m_lockBtn = m_ui->lockBtn;
     m_lockBtn->setNormalImageName(QStringLiteral("menu_lock"), QStringLiteral("menu_lock2"));
-    m_lockBtn->setToolTipStr(LocalizedText(QStringLiteral("Menu_LockCloud_Tips")));
     m_lockBtn->setIsUnlockBtn(true);
     m_lockBtn->setDelegate(this);
     m_lockBtn->setHidden(CLXCloudManager::singleton().isThirdLogin());
     connect(m_lockBtn, &QPushButton::clicked, this, &CLXMainViewController::lockWindow);
-    column->addWidget(m_lockBtn);
-    row->addWidget(left);
-    m_contentBox = new QStackedWidget(this);
-    m_contentBox->setObjectName(QStringLiteral("contentBox"));
-    row->addWidget(m_contentBox, 1);
+    m_contentBox = m_ui->contentBox;
+    retranslate();
 
     m_chrome = new CLXMainViewChrome(this, m_delegate);
     m_chrome->configHeadButton(m_headButton);

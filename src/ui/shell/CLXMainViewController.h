@@ -14,6 +14,8 @@
 #include <QStackedWidget>
 #include <QWidget>
 
+#include <memory>
+
 class AppDelegate;
 class BaseDrive;
 class CLXHeadImageButton;
@@ -24,6 +26,9 @@ class CLXMenuButton;
 class CLXShellPage;
 
 class QPushButton;
+namespace Ui {
+class CLXMainViewController;
+}
 
 class CLXMainViewController : public QWidget,
                               public CLXAlertViewDelegate,
@@ -70,9 +75,12 @@ public:
 private:
     void awakeFromNib();
     void addNotification();
+    // The view's own texts, from the string table of the current language.
+    void retranslate();
     void show(const QString& key, const CLXCloudEntityPtr& entity);
     CLXAlertSuperView* freeAlertHost() const;
 
+    std::unique_ptr<Ui::CLXMainViewController> m_ui;
     AppDelegate* m_delegate;
     QWidget* m_windowTopBtnView = nullptr;
     CLXMainNavigationView* m_navigationView = nullptr;

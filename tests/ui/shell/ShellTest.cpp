@@ -7,6 +7,8 @@
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "core/CLXSoftWareInfo.h"
 #include "core/Endpoints.h"
+#include "core/LocalizedText.h"
+#include "core/StringHelper.h"
 #include "emulator/AccountServer.h"
 #include "emulator/FakeCloud.h"
 #include "hub/CLXCloudManager.h"
@@ -14,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/controls/CLXBorderRectAndColorView.h"
 #include "ui/controls/CLXGridientButton.h"
+#include "ui/controls/DesignFonts.h"
 #include "ui/controls/DesignGeometry.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
@@ -24,11 +27,16 @@
 #include "ui/login/CLXSecireTextField.h"
 #include "ui/shell/ShellStandIns.h"
 #include "ui/sidebar/CLXMainNavigationView.h"
+#include "ui/sidebar/CLXMenuButton.h"
 #include "ui/windows/CLXNoTitleBarWindow.h"
 
 #include <QAction>
 #include <QDateTime>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -163,6 +171,86 @@ TEST_F(AlertTest, OnlyTheDetailAlertWithBackMainViewTellsItsDelegateOnce)
         click(button);
         ASSERT_TRUE(waitFor([&] { return host->isIdle(); }));
         EXPECT_EQ(delegate.calls, c.calls) << c.detail << c.backMainView;
+    }
+}
+
+// Words of the design's face until the line measures at least `atLeast` points.
+QString textMeasuring(qreal atLeast, const char* face, qreal size)
+{
+    const QFont font = DesignFonts::font(QLatin1String(face), size);
+    QString text = QStringLiteral("Remove");
+    while (StringHelper::calcuTextBounds(text, font).width() < atLeast)
+        text += QStringLiteral(" a");
+    return text;
+}
+
+// The rectangle a label's text takes from the label's top-left corner.
+QRect textRect(const QLabel* label)
+{
+    return QFontMetrics(label->font())
+        .boundingRect(QRect(0, 0, label->width(), 10000), Qt::AlignLeft | (label->wordWrap() ? Qt::TextWordWrap : 0),
+                      label->text());
+}
+
+TEST_F(AlertTest, TitlesAndDetailsFitTheirFieldsWithoutOverlapOnEveryPanel)
+{
+    // Title and detail widths (points) at the edges of the one- and two-line
+    // layouts; each case names the panel it lands on.
+    const char* bold = "Helvetica Neue Bold";
+    const char* plain = "Helvetica Neue";
+    struct Case {
+        qreal title;
+        qreal detail; // 0: a title-only alert
+        bool big;
+    } cases[] = {{260, 0, false}, {500, 0, false},   {260, 200, false}, {500, 200, false},
+                 {200, 400, false}, {300, 300, true}, {600, 400, true}, {100, 600, true}};
+    for (const Case& c : cases) {
+        for (const bool blocking : {false, true}) {
+            const QString title = textMeasuring(c.title, bold, 13);
+            const QString detail = c.detail > 0 ? textMeasuring(c.detail, plain, 12) : QString();
+            CLXAlertViewController alert;
+            CLXAlertSuperView* host = CLXAlertSuperView::takeFreeHost(window.widget());
+            ASSERT_NE(host, nullptr);
+            const bool wide = c.detail > 0;
+            QLabel* titleField = !wide ? (blocking ? alert.promptAlertTitle2 : alert.promptAlertTitle)
+                                 : c.big ? (blocking ? alert.promptBigAlertTitle4 : alert.promptBigAlertTitle3)
+                                         : (blocking ? alert.promptAlertTitle4 : alert.promptAlertTitle3);
+            QLabel* detailField = !wide ? nullptr
+                                  : c.big ? (blocking ? alert.promptBigAlertSubTitle4 : alert.promptBigAlertSubTitle3)
+                                          : (blocking ? alert.promptAlertSubTitle4 : alert.promptAlertSubTitle3);
+            auto check = [&] {
+                SCOPED_TRACE(QStringLiteral("title %1, detail %2, %3").arg(c.title).arg(c.detail).arg(blocking).toStdString());
+                ASSERT_TRUE(titleField->parentWidget()->isVisible());
+                const QRect titleText = textRect(titleField);
+                EXPECT_LE(titleText.width(), titleField->width());
+                EXPECT_LE(titleText.height(), titleField->height());
+                if (detailField) {
+                    const QRect detailText = textRect(detailField);
+                    EXPECT_LE(detailText.width(), detailField->width());
+                    EXPECT_LE(detailText.height(), detailField->height());
+                    // The detail starts below the title's last line.
+                    EXPECT_LE(titleField->y() + titleText.height(), detailField->y());
+                }
+            };
+            if (!blocking) {
+                if (wide)
+                    alert.showAlertTextWithAlertSubTextWithAlertButtonWithSuperView(title, detail, "OK", host);
+                else
+                    alert.showAlertText(title, "OK", host);
+                check();
+                continue;
+            }
+            QTimer::singleShot(0, [&] {
+                check();
+                alert.promptAlertViewCancelButtonClick();
+                alert.titlePromptAlertViewCancelButtonClick();
+                alert.titlePromptBigAlertViewCancelButtonClick();
+            });
+            if (wide)
+                alert.showAlertText(title, detail, "No", "Yes", host);
+            else
+                alert.showAlertTextWithCancelButtonWithOKButtonWithSuperView(title, "No", "Yes", host);
+        }
     }
 }
 
@@ -323,6 +411,58 @@ TEST_F(ShellTest, AnInvalidTokenAlertsThenSignsOutEvenDuringABlockingAlert)
 }
 
 } // namespace
+
+TEST_F(ShellTest, TheMenusHoldTheirItemsAndALanguageChangeRetitlesThemAndTheLockTip)
+{
+    auto titles = [](const QList<QAction*>& actions) {
+        QStringList texts;
+        for (const QAction* action : actions) {
+            if (!action->isSeparator() && action->isVisible())
+                texts << action->text();
+        }
+        return texts;
+    };
+    auto texts = [](std::initializer_list<const char*> keys) {
+        QStringList list;
+        for (const char* key : keys)
+            list << LocalizedText(QLatin1String(key));
+        return list;
+    };
+    const QList<QAction*> menus = delegate->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(titles(menus), texts({"Menu_Title", "Menu_Edit"}));
+    // The send-log item waits for a sign-in.
+    EXPECT_EQ(titles(menus[0]->menu()->actions()),
+              texts({"Menu_About", "Menu_Language", "Menu_Updates", "Menu_Help", "Menu_Quit"}));
+    EXPECT_EQ(titles(menus[1]->menu()->actions()), texts({"Menu_Undo", "Menu_Redo", "Menu_Cut", "Menu_Copy",
+                                                          "Menu_Paste", "Menu_PasteAndMatchStyle", "Menu_Delete"}));
+    EXPECT_EQ(delegate->quitMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_TRUE(delegate->window()->actions().contains(delegate->quitMenuItem()));
+
+    // Cut takes the selection of the focused field.
+    QLineEdit* field = delegate->loginViewController()->accountTextField;
+    field->setText("ann@example.com");
+    field->setFocus();
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    field->setSelection(0, 4);
+    menus[1]->menu()->actions()[3]->trigger();
+    EXPECT_EQ(field->text(), "example.com");
+
+    // Another language: the titles and the main view's lock tip are set again from its table.
+    signIn();
+    auto* lock = qobject_cast<CLXMenuButton*>(delegate->mainViewController()->lockBtn());
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->toolTipStr(), LocalizedText("Menu_LockCloud_Tips"));
+    const QString english = delegate->languageMenuItem()->text();
+    const QString englishTip = lock->toolTipStr();
+    UserDefaults::standard().setObject("AppleLanguages", QStringList{"de"});
+    NotificationCenter::defaultCenter().postNotification("change_all_language");
+    EXPECT_TRUE(waitFor([&] { return delegate->languageMenuItem()->text() == LocalizedText("Menu_Language"); }));
+    EXPECT_NE(delegate->languageMenuItem()->text(), english);
+    EXPECT_EQ(lock->toolTipStr(), LocalizedText("Menu_LockCloud_Tips"));
+    EXPECT_NE(lock->toolTipStr(), englishTip);
+    UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
+}
 
 TEST_F(ShellTest, LaunchAsksTheQrServiceAndSendsOpenThenClosingSendsClose)
 {
