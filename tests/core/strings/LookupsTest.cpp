@@ -3,6 +3,9 @@
 
 #include "platform/UserDefaults.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -48,6 +51,23 @@ TEST(LocalizedText, EveryTableHasEveryKey)
             EXPECT_FALSE(text.isEmpty()) << language.toStdString() << " " << key.toStdString();
             EXPECT_NE(text, key) << language.toStdString() << " " << key.toStdString();
         }
+    }
+}
+
+// A key only the English table holds shows as its key name in every other language.
+TEST(LocalizedText, EveryLanguageHasEveryEnglishKey)
+{
+    const auto table = [](const QString& language) {
+        QFile file(":/" + language + ".lproj/Localizable.json");
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
+        return QJsonDocument::fromJson(file.readAll()).object();
+    };
+    const QJsonObject english = table("en");
+    ASSERT_FALSE(english.isEmpty());
+    for (const QString language : {"ja", "fr", "de", "es", "ar"}) {
+        const QJsonObject other = table(language);
+        for (auto it = english.begin(); it != english.end(); ++it)
+            EXPECT_TRUE(other.contains(it.key())) << language.toStdString() << " " << it.key().toStdString();
     }
 }
 
