@@ -285,7 +285,7 @@ TEST_F(TransferListTest, ItemsReachTheirRowsAndFollowTheDriveToTheirEndsAndBackF
     showTab(CLXTransferViewController::kDownloadTab);
     auto* retryRow = qobject_cast<TransferDownTableCellView*>(hoveredRow(restoredFailure));
     ASSERT_NE(retryRow, nullptr);
-    ASSERT_TRUE(waitFor([&] { return retryRow->reDownLoad->isVisible(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return retryRow->reDownLoad->isVisible(); }));
     click(retryRow->reDownLoad);
     ASSERT_TRUE(waitFor([&] { return restoredFailure->state() == TransferState::Downloaded; }));
     ASSERT_TRUE(waitFor([&] { return controller->completeAryM().size() == 3; }));
@@ -328,7 +328,7 @@ TEST_F(TransferListTest, PauseResumeCancelAndRetryReachTheDrive)
     EXPECT_FALSE(row->progressView->isVisible());
     click(row->pauseButton);
     ASSERT_TRUE(waitFor([&] { return one->state() == TransferState::DownloadPaused; }));
-    ASSERT_TRUE(waitFor([&] { return row->contiuneDownLoadButton->isVisible(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return row->contiuneDownLoadButton->isVisible(); }));
     click(row->contiuneDownLoadButton);
     ASSERT_TRUE(waitFor([&] { return one->state() == TransferState::Downloading || one->state() == TransferState::Downloaded; }));
 
@@ -357,7 +357,7 @@ TEST_F(TransferListTest, PauseResumeCancelAndRetryReachTheDrive)
     dropbox->addFileWithContent("/Big/three.bin", "three");
     auto* failed = qobject_cast<TransferDownTableCellView*>(hoveredRow(later));
     ASSERT_NE(failed, nullptr);
-    ASSERT_TRUE(waitFor([&] { return failed->reDownLoad->isVisible(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return failed->reDownLoad->isVisible(); }));
     click(failed->reDownLoad);
     EXPECT_TRUE(controller->transferCenter()->isObserving(later.get()));
     ASSERT_TRUE(waitFor([&] { return later->state() == TransferState::Downloaded; }));
@@ -376,7 +376,7 @@ TEST_F(TransferListTest, PauseResumeCancelAndRetryReachTheDrive)
     showTab(CLXTransferViewController::kUploadTab);
     auto* upRow = qobject_cast<TransferUpTableCellView*>(hoveredRow(up));
     ASSERT_NE(upRow, nullptr);
-    ASSERT_TRUE(waitFor([&] { return upRow->reUpLoad->isVisible(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return upRow->reUpLoad->isVisible(); }));
     click(upRow->reUpLoad);
     ASSERT_TRUE(waitFor([&] { return !host->isIdle(); }, 5000));
     EXPECT_EQ(up->state(), TransferState::UploadFailed);
