@@ -182,6 +182,17 @@ TEST_F(ICloudTransfers, NestedFolderWithANameClashLandsNumberedWithEveryChildIde
                   QByteArray::fromStdString(bytes))
             << path;
     EXPECT_TRUE(QDir(local.filePath("Photos")).isEmpty());
+
+    // Into a download folder whose own path holds the folder's name: the download
+    // folder leaves the relative paths once, from the front.
+    const Item again = folderItem("/Photos");
+    again->setDownloadPath(local.filePath("Photos"));
+    drive->downloadItems({again});
+    ASSERT_TRUE(waitEnded({again}));
+    EXPECT_EQ(again->state(), TransferState::Downloaded);
+    for (const auto& [path, bytes] : files)
+        EXPECT_EQ(readAll(local.filePath(QString::fromStdString("Photos" + path))), QByteArray::fromStdString(bytes))
+            << path;
 }
 
 TEST_F(ICloudTransfers, EmptyFolderEndsDoneAtFullProgress)
@@ -330,6 +341,26 @@ TEST_F(ICloudTransfers, AddressCallsAndCommitsOfTheDriveNeverOverlap)
         EXPECT_EQ(item->state(), TransferState::Uploaded);
     EXPECT_EQ(service->peakConcurrent(ICloudService::DocumentCall::DownloadAddress), 1);
     EXPECT_EQ(service->peakConcurrent(ICloudService::DocumentCall::UploadAddressOrCommit), 1);
+}
+
+TEST_F(ICloudTransfers, UploadCancelledWhileItWaitsForItsAddressPostsNothing)
+{
+    service->setDocumentCallPause(std::chrono::milliseconds(300));
+    ASSERT_TRUE(writeFile(local.filePath("kept.txt"), "kept"));
+    ASSERT_TRUE(writeFile(local.filePath("dropped.txt"), "dropped"));
+    const Item kept = uploadItem(local.filePath("kept.txt"), false, false);
+    const Item dropped = uploadItem(local.filePath("dropped.txt"), false, false);
+    drive->uploadItems({kept, dropped});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped->state() == TransferState::Uploading; }, 5000));
+    drive->cancelUploadItem(dropped);
+    ASSERT_TRUE(waitEnded({kept}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive->activeUploadCount == 0; }, 5000));
+
+    EXPECT_EQ(kept->state(), TransferState::Uploaded);
+    EXPECT_EQ(dropped->state(), TransferState::UploadCancelled);
+    EXPECT_FALSE(service->entryAt(kID, "/dropped.txt"));
+    EXPECT_EQ(cloud.requestsTo(std::string(ICloudService::kUploadPrefix) + "/.*").size(), 1u);
+    EXPECT_TRUE(drive->uploadArray.empty());
 }
 
 TEST_F(ICloudTransfers, EachFailingStepFailsItsItemAndFreesItsSlot)
