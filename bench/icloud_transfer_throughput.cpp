@@ -22,6 +22,8 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <spdlog/spdlog.h>
+
 #include <cstdio>
 
 namespace {
@@ -106,6 +108,8 @@ int runClient(int argc, char** argv)
     if (argc < (download ? 6 : 5))
         return 2;
     QCoreApplication app(argc, argv);
+    // The orchestrator reads this process's one line of output.
+    spdlog::set_level(spdlog::level::off);
     const QString base = QString::fromLocal8Bit(argv[2]);
     auto drive = signedInDrive(base, app);
     if (!drive) {
