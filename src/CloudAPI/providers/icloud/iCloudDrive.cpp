@@ -797,6 +797,44 @@ QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
     return outcome->record;
 }
 
+QVariantMap iCloudDrive::makeFolder(const QString& name, const QString& parent, QString* failure)
+{
+    if (Dispatch::isMainThread()) {
+        if (failure)
+            *failure = QStringLiteral("0---refused on the main thread");
+        return {};
+    }
+    struct Outcome {
+        QVariantMap folder;
+        QString failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto wait = std::make_shared<ReplyWait>();
+    createFolder(
+        name, parent, true,
+        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
+            const QVariantMap content = reply ? reply->content().toMap() : QVariantMap();
+            const QVariantList folders = content.value(QStringLiteral("folders")).toList();
+            if (!folders.isEmpty())
+                outcome->folder = folders.constFirst().toMap();
+            wait->finish();
+        },
+        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
+            outcome->failure = QStringLiteral("%1---%2")
+                                   .arg(reply ? reply->statusCode() : 0)
+                                   .arg(reply ? QString::fromUtf8(reply->responseData().toByteArray()) : QString());
+            wait->finish();
+        });
+    if (wait->wait(synchronousTimeout()) != ReplyWait::Result::Finished) {
+        if (failure)
+            *failure = QStringLiteral("0---The folder creation got no reply in time.");
+        return {};
+    }
+    if (failure)
+        *failure = outcome->failure;
+    return outcome->folder;
+}
+
 QVariantMap iCloudDrive::getList(const QString& folder)
 {
     QString failure;
@@ -915,18 +953,13 @@ bool iCloudDrive::walkUploadFolder(const QString& localPath, const QString& pare
     if (item->state() == TransferState::UploadCancelled)
         return false;
     const bool top = QDir::cleanPath(localPath) == QDir::cleanPath(item->localPath());
-    const QVariantMap reply = BaseDrive::createFolder(QFileInfo(localPath).fileName(), parent);
-    const QVariantList folders = reply.value(QStringLiteral("folders")).toList();
-    const QVariantMap made = folders.isEmpty() ? QVariantMap() : folders.constFirst().toMap();
+    QString text;
+    const QVariantMap made = makeFolder(QFileInfo(localPath).fileName(), parent, &text);
     const QString drivewsid = made.value(QStringLiteral("drivewsid")).toString();
     if (drivewsid.isEmpty()) {
         spdlog::warn("icloud folder upload: a remote folder could not be made");
-        const QVariant error = reply.value(QStringLiteral("error"));
-        const QString text = QStringLiteral("0---%1").arg(
-            error.isValid() ? (isMap(error) || isList(error)
-                                   ? QString::fromUtf8(QJsonDocument::fromVariant(error).toJson(QJsonDocument::Compact))
-                                   : error.toString())
-                            : QStringLiteral("The folder could not be made."));
+        if (text.isEmpty())
+            text = QStringLiteral("200---The reply names no new folder.");
         if (top) {
             noteFailure(*item, text);
             return false;

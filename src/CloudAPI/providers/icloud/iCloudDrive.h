@@ -137,6 +137,9 @@ private:
     // The listing of one folder, waiting on this worker thread; `failure` gets
     // "<status>---<text>" when it failed.
     QVariantMap listFolder(const QString& folder, QString* failure);
+    // A new folder of that name under `parent` (renamed by the service on a clash),
+    // waiting on this worker thread: its record from "folders", or none with `failure`.
+    QVariantMap makeFolder(const QString& name, const QString& parent, QString* failure);
     // Starts the request on this worker thread and returns once `done` has run on the
     // main thread (or the drive has gone), so a queue's calls never overlap.
     void awaitRequest(const std::shared_ptr<BaseRequest>& request, std::function<void(BaseRequest&, bool)> done);

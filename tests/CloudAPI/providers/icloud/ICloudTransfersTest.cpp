@@ -445,7 +445,8 @@ TEST_F(ICloudTransfers, FolderCreationFailuresFailTheUploadOrCountTheirFiles)
     drive->uploadItems({refused});
     ASSERT_TRUE(waitEnded({refused}));
     EXPECT_EQ(refused->state(), TransferState::UploadFailed);
-    EXPECT_TRUE(refused->error().has_value());
+    ASSERT_TRUE(refused->error().has_value());
+    EXPECT_EQ(refused->error()->code(), 500);
     EXPECT_TRUE(cloud.requestsTo(std::string(ICloudService::kDocumentPrefix) + "/.*").empty());
     cloud.clearFaults();
 
