@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -281,6 +282,31 @@ TEST_F(ICloudTransfers, NamesFromTheServiceStayInsideTheChosenFolder)
     }
     // Only the chosen folder was written into.
     EXPECT_EQ(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"chosen"});
+}
+
+TEST_F(ICloudTransfers, SyncWalkOfTheRootListsFilesWithTheirDocumentIdsAndFoldersAfterTheirContents)
+{
+    const std::string readme = service->addFile(kID, "/README", "bare");
+    service->addFile(kID, "/Music/song.mp3", "la la");
+    DriveItemList walked;
+    std::atomic<bool> done{false};
+    Dispatch::dispatchGlobal([&] {
+        drive->getTargetAllFile(QStringLiteral("0"), QStringLiteral("/"), walked, QString());
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 15000));
+
+    std::vector<std::pair<QString, bool>> order;
+    for (const auto& entry : walked)
+        order.emplace_back(entry->filePath(), entry->isFolder());
+    EXPECT_EQ(
+        order,
+        (std::vector<std::pair<QString, bool>>{{"/README", false}, {"/Music/song.mp3", false}, {"/Music", true}}));
+    EXPECT_EQ(walked[0]->fileName(), "README");
+    EXPECT_EQ(walked[0]->docwsID(), docOf(readme));
+    EXPECT_EQ(walked[0]->zone(), "com.apple.CloudDocs");
+    EXPECT_EQ(walked[1]->fileName(), "song.mp3");
+    EXPECT_EQ(walked[2]->itemIDOrPath(), QString::fromStdString(service->entryAt(kID, "/Music")->drivewsid));
 }
 
 TEST_F(ICloudTransfers, RootFileAndFolderTreeGoUpSkippingDSStore)
