@@ -1014,11 +1014,10 @@ bool iCloudDrive::walkUploadFolder(const QString& localPath, const QString& pare
 
 // ---------------------------------------------------------------- file steps
 
-void iCloudDrive::awaitRequest(const std::shared_ptr<BaseRequest>& request,
-                               std::function<void(BaseRequest&, bool)> done)
+void iCloudDrive::awaitRequest(const std::weak_ptr<BaseDrive>& weak, const std::shared_ptr<BaseRequest>& request,
+                               std::chrono::milliseconds timeout, std::function<void(BaseRequest&, bool)> done)
 {
     auto wait = std::make_shared<ReplyWait>();
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     auto finish = [weak, done, wait](const std::shared_ptr<BaseRequest>& finished, bool succeeded) {
         if (weak.lock() && finished)
             done(*finished, succeeded);
@@ -1027,7 +1026,7 @@ void iCloudDrive::awaitRequest(const std::shared_ptr<BaseRequest>& request,
     request->startWithCompletionBlockWithSuccess([finish](const std::shared_ptr<BaseRequest>& r) { finish(r, true); },
                                                  [finish](const std::shared_ptr<BaseRequest>& r) { finish(r, false); });
     // Every request ends within the engine's own time-out; the bound only guards against a lost reply.
-    if (wait->wait(synchronousTimeout()) != ReplyWait::Result::Finished)
+    if (wait->wait(timeout) != ReplyWait::Result::Finished)
         spdlog::warn("icloud transfer step: no reply in time");
 }
 
@@ -1054,7 +1053,10 @@ void iCloudDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>
         item->setCurrentStartTime(Clock::now());
         const QString zone = item->zone().isEmpty() ? ICloudIDs::kZone : item->zone();
         auto request = std::make_shared<iCloudDriveDownloadOneAPI>(item->docwsID(), zone, docwsUrl, cookies);
-        self->awaitRequest(request, [weak, item](BaseRequest& r, bool ok) {
+        // The wait holds no reference: the drive may go meanwhile.
+        const auto timeout = self->synchronousTimeout();
+        self.reset();
+        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
             if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
                 drive->readDownloadAddress(item, r, ok);
         });
@@ -1130,7 +1132,10 @@ void iCloudDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
         auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
         if (!self)
             return;
-        self->awaitRequest(request, [weak, item](BaseRequest& r, bool ok) {
+        // The wait holds no reference: the drive may go meanwhile.
+        const auto timeout = self->synchronousTimeout();
+        self.reset();
+        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
             if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
                 drive->readUploadAddress(item, r, ok);
         });
@@ -1220,7 +1225,10 @@ void iCloudDrive::commitUpload(const ItemPtr& item, const QString& documentID, c
         auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
         if (!self)
             return;
-        self->awaitRequest(request, [weak, item](BaseRequest& r, bool ok) {
+        // The wait holds no reference: the drive may go meanwhile.
+        const auto timeout = self->synchronousTimeout();
+        self.reset();
+        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
             if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
                 drive->readCommit(item, r, ok);
         });

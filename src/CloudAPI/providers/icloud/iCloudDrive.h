@@ -141,8 +141,10 @@ private:
     // waiting on this worker thread: its record from "folders", or none with `failure`.
     QVariantMap makeFolder(const QString& name, const QString& parent, QString* failure);
     // Starts the request on this worker thread and returns once `done` has run on the
-    // main thread (or the drive has gone), so a queue's calls never overlap.
-    void awaitRequest(const std::shared_ptr<BaseRequest>& request, std::function<void(BaseRequest&, bool)> done);
+    // main thread (`done` is skipped once the drive has gone), so a queue's calls never
+    // overlap.
+    static void awaitRequest(const std::weak_ptr<BaseDrive>& drive, const std::shared_ptr<BaseRequest>& request,
+                             std::chrono::milliseconds timeout, std::function<void(BaseRequest&, bool)> done);
     void readDownloadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
     void failDownloadAddress(const ItemPtr& item, int status, const QString& description);
     void readUploadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
