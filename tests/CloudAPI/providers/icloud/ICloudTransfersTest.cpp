@@ -163,6 +163,27 @@ TEST_F(ICloudTransfers, DataAndPackageFilesArriveByteForByteWithoutCookiesOnTheC
     EXPECT_TRUE(QTest::qWaitFor([&] { return drive->syncActivedownloadCount == 0; }, 5000));
 }
 
+TEST_F(ICloudTransfers, ADownloadCutShortResumesFromItsPartialFileWithRange)
+{
+    const std::string bytes = randomBytes(400 * 1024, 9);
+    service->addFile(kID, "/big.bin", bytes);
+    const std::string content = std::string(ICloudService::kContentPrefix) + "/.*";
+    cloud.injectFault("GET", content, fakecloud::Fault{.count = 1, .dropMidBody = true, .passThrough = true});
+    const Item item = fileItem("/big.bin");
+    drive->downloadItems({item});
+    ASSERT_TRUE(waitEnded({item}));
+    ASSERT_EQ(item->state(), TransferState::DownloadFailed);
+
+    drive->resumeDownloadItem(item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->state() == TransferState::Downloaded; }, 30000));
+    EXPECT_EQ(readAll(local.filePath("big.bin")), QByteArray::fromStdString(bytes));
+    // The one that finished asked only for what the partial file lacked.
+    const auto gets = cloud.requestsTo(content);
+    ASSERT_GE(gets.size(), 2u);
+    EXPECT_EQ(gets.back().header("range").rfind("bytes=", 0), 0u);
+    EXPECT_NE(gets.back().header("range"), "bytes=0-");
+}
+
 TEST_F(ICloudTransfers, NestedFolderWithANameClashLandsNumberedWithEveryChildIdentical)
 {
     const std::map<std::string, std::string> files{{"/Photos/a.jpg", randomBytes(40000, 3)},
