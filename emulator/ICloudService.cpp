@@ -1,5 +1,6 @@
 #include "emulator/ICloudService.h"
 
+#include "emulator/ContentHost.h"
 #include "emulator/EmulatorJson.h"
 #include "emulator/FileTree.h"
 #include "emulator/ServicePrefixes.h"
@@ -11,8 +12,11 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 
 namespace fakecloud {
 
@@ -96,9 +100,31 @@ struct ICloudService::Impl {
         bool twoStep = false;
         bool locked = false;
         std::string code;
-        FileTree tree{
-            FileTree::Options{"root", true, FileTree::ClashStyle::BeforeExtension, [] { return newDocumentId(); }}};
+        // A committed upload keeps the document id the upload address handed out.
+        std::string nextId;
+        FileTree tree{FileTree::Options{"root", true, FileTree::ClashStyle::BeforeExtension, [this] {
+                                            return nextId.empty() ? newDocumentId()
+                                                                  : std::exchange(nextId, std::string());
+                                        }}};
         std::map<FileTree::Id, uint64_t> etags;
+        std::set<FileTree::Id> packages;
+        // Upload addresses handed out and not yet committed, by document id.
+        struct PendingUpload {
+            std::string filename;
+            int64_t size = 0;
+            std::shared_ptr<const std::string> bytes; // once the content has arrived
+            std::string checksum;
+        };
+        std::map<std::string, PendingUpload> uploads;
+    };
+    // Content and upload addresses: one random token each.
+    struct ContentGrant {
+        std::string appleID;
+        FileTree::Id id;
+    };
+    struct UploadGrant {
+        std::string appleID;
+        std::string documentId;
     };
     struct CodeSession {
         std::string appleID;
@@ -113,6 +139,13 @@ struct ICloudService::Impl {
     std::map<std::string, std::string> sessionTokens; // dsWebAuthToken -> Apple ID
     std::map<std::string, std::string> webSessions;   // X-APPLE-WEBAUTH-TOKEN -> Apple ID
     uint64_t nextDsid = 8000000001;
+    std::map<std::string, ContentGrant> contentGrants;
+    std::map<std::string, UploadGrant> uploadGrants;
+
+    // Overlap records of the document-service calls (outside the lock).
+    std::atomic<int> running[2]{};
+    std::atomic<int> peak[2]{};
+    std::atomic<long long> pauseMs{0};
 
     Account* account(const std::string& appleID) const
     {
@@ -230,6 +263,27 @@ struct ICloudService::Impl {
         for (int i = 0; i < 6; ++i)
             code += char('0' + QRandomGenerator::system()->bounded(10));
         return code;
+    }
+
+    // An error of the document service: {"status": {"status_code", "error_message"}}.
+    static void documentError(httplib::Response& res, int status, const std::string& message)
+    {
+        emulatorjson::reply(
+            res, status, QJsonObject{{"status", QJsonObject{{"status_code", status}, {"error_message", q(message)}}}});
+    }
+
+    // The zone of a document-service path; only iCloud Drive's own is served.
+    static bool zoneOk(const httplib::Request& req, httplib::Response& res)
+    {
+        if (req.matches.size() > 1 && std::string(req.matches[1]) == kZone)
+            return true;
+        documentError(res, 404, "Unknown zone");
+        return false;
+    }
+
+    static std::string opaque()
+    {
+        return s(QByteArray::fromHex(QByteArray::fromStdString(emulatorjson::randomHex(40))).toBase64());
     }
 };
 
@@ -511,6 +565,205 @@ std::shared_ptr<ICloudService> ICloudService::install(FakeCloud& cloud)
                     }
                     emulatorjson::reply(res, 200, QJsonObject{{"items", items}});
                 }));
+
+    const std::string docs = kDocumentPrefix;
+    // A document-service call whose overlap with calls of the same kind is recorded.
+    auto counted = [weak](DocumentCall call, Handler inner) {
+        return [weak, call, inner](const httplib::Request& req, httplib::Response& res) {
+            auto impl = weak.lock();
+            if (!impl) {
+                res.status = 503;
+                return;
+            }
+            const int kind = int(call);
+            const int now = ++impl->running[kind];
+            int seen = impl->peak[kind].load();
+            while (now > seen && !impl->peak[kind].compare_exchange_weak(seen, now)) { }
+            if (const long long pause = impl->pauseMs.load(); pause > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            inner(req, res);
+            --impl->running[kind];
+        };
+    };
+
+    cloud.route("GET", docs + "/ws/([^/]+)/download/by_id",
+                counted(DocumentCall::DownloadAddress, locked([](Impl& d, const auto& req, auto& res) {
+                            Impl::Account* a = d.sessionAccount(req, res, false);
+                            if (!a || !Impl::zoneOk(req, res))
+                                return;
+                            const std::string docId = req.get_param_value("document_id");
+                            const FileTree::Node* node = docId.empty() ? nullptr : a->tree.node(docId);
+                            if (!node || node->isFolder)
+                                return Impl::documentError(res, 404, "Document not found");
+                            const std::string token = emulatorjson::randomHex(40);
+                            d.contentGrants[token] = {a->appleID, node->id};
+                            const QJsonObject grant{
+                                {"url", q(d.cloud->advertisedBaseUrl() + kContentPrefix + "/" + token)},
+                                {"token", q(Impl::opaque())},
+                                {"signature", q(Impl::opaque())},
+                                {"wrapping_key", q(Impl::opaque())},
+                                {"reference_signature", q(Impl::opaque())}};
+                            QJsonObject body{{"document_id", q(node->id)},
+                                             {"owner_dsid", q(a->dsid)},
+                                             {"double_etag", q(d.etag(*a, node->id) + "::" + d.etag(*a, node->id))}};
+                            body.insert(a->packages.count(node->id) ? "package_token" : "data_token", grant);
+                            emulatorjson::reply(res, 200, body);
+                        })));
+    // The content host: the bytes of a granted document; "Range" answered 206.
+    cloud.route("GET", std::string(kContentPrefix) + "/([0-9a-f]+)",
+                [weak](const httplib::Request& req, httplib::Response& res) {
+                    auto impl = weak.lock();
+                    if (!impl) {
+                        res.status = 503;
+                        return;
+                    }
+                    FileTree::Node node;
+                    uint64_t size = 0;
+                    {
+                        std::lock_guard lock(impl->mutex);
+                        const auto grant = impl->contentGrants.find(req.matches[1]);
+                        const Impl::Account* a =
+                            grant == impl->contentGrants.end() ? nullptr : impl->account(grant->second.appleID);
+                        const FileTree::Node* found = a ? a->tree.node(grant->second.id) : nullptr;
+                        if (!found) {
+                            res.status = 404;
+                            res.set_content("Not Found", "text/plain");
+                            return;
+                        }
+                        node = *found;
+                        size = a->tree.contentSize(*found);
+                    }
+                    res.status = 200;
+                    if (!req.get_header_value("Range").empty()) {
+                        uint64_t first = 0;
+                        int64_t last = -1;
+                        if (!contenthost::parseRange(req.get_header_value("Range"), first, last) || first >= size) {
+                            res.status = 416;
+                            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+                            res.set_content("", "text/plain");
+                            return;
+                        }
+                        res.status = 206; // the server library cuts the range and writes Content-Range
+                    }
+                    if (size == 0) {
+                        res.set_content("", "application/octet-stream");
+                        return;
+                    }
+                    res.set_content_provider(size_t(size), "application/octet-stream",
+                                             [node](size_t offset, size_t wanted, httplib::DataSink& sink) {
+                                                 const size_t n = std::min(wanted, size_t(256 * 1024));
+                                                 if (node.content)
+                                                     return sink.write(node.content->data() + offset, n);
+                                                 std::string bytes(n, '\0');
+                                                 contenthost::generate(node.seed, offset, bytes.data(), n);
+                                                 return sink.write(bytes.data(), n);
+                                             });
+                });
+
+    cloud.route(
+        "POST", docs + "/ws/([^/]+)/upload/web",
+        counted(DocumentCall::UploadAddressOrCommit, locked([](Impl& d, const auto& req, auto& res) {
+                    Impl::Account* a = d.sessionAccount(req, res, false);
+                    if (!a || !Impl::zoneOk(req, res))
+                        return;
+                    const QJsonObject body = emulatorjson::jsonBody(req);
+                    const std::string name = s(body.value("filename").toString());
+                    const QVariant sizeValue = body.value("size").toVariant();
+                    bool sizeOk = false;
+                    const qint64 size = sizeValue.toLongLong(&sizeOk);
+                    if (!validName(name) || body.value("type").toString() != "FILE" || !sizeOk || size < 0)
+                        return Impl::documentError(res, 400, "Invalid upload request");
+                    const std::string docId = newDocumentId();
+                    const std::string token = emulatorjson::randomHex(40);
+                    a->uploads[docId] = {name, size, nullptr, {}};
+                    d.uploadGrants[token] = {a->appleID, docId};
+                    emulatorjson::replyArray(
+                        res, 200,
+                        QJsonArray{QJsonObject{{"document_id", q(docId)},
+                                               {"url", q(d.cloud->advertisedBaseUrl() + kUploadPrefix + "/" + token)},
+                                               {"owner", q(a->dsid)}}});
+                })));
+    // The upload address: a multipart form whose file part is the content; used once.
+    cloud.route("POST", std::string(kUploadPrefix) + "/([0-9a-f]+)", locked([](Impl& d, const auto& req, auto& res) {
+                    const auto grant = d.uploadGrants.find(req.matches[1]);
+                    Impl::Account* a = grant == d.uploadGrants.end() ? nullptr : d.account(grant->second.appleID);
+                    if (!a || !a->uploads.count(grant->second.documentId))
+                        return Impl::documentError(res, 404, "Unknown upload address");
+                    const auto pending = a->uploads.find(grant->second.documentId);
+                    if (!req.is_multipart_form_data() || req.files.empty())
+                        return Impl::documentError(res, 400, "The content must come as a multipart form");
+                    auto part = req.files.begin();
+                    for (auto it = req.files.begin(); it != req.files.end(); ++it) {
+                        if (!it->second.filename.empty()) {
+                            part = it;
+                            break;
+                        }
+                    }
+                    // The form is not needed after this: its bytes move into the upload.
+                    auto& content = const_cast<httplib::MultipartFormData&>(part->second).content;
+                    pending->second.bytes = std::make_shared<const std::string>(std::move(content));
+                    pending->second.checksum = Impl::opaque();
+                    const qint64 size = qint64(pending->second.bytes->size());
+                    d.uploadGrants.erase(grant);
+                    emulatorjson::reply(res, 200,
+                                        QJsonObject{{"singleFile",
+                                                     QJsonObject{{"referenceChecksum", q(Impl::opaque())},
+                                                                 {"size", size},
+                                                                 {"fileChecksum", q(pending->second.checksum)},
+                                                                 {"wrappingKey", q(Impl::opaque())},
+                                                                 {"receipt", q(emulatorjson::randomHex(16))}}}});
+                }));
+    cloud.route(
+        "POST", docs + "/ws/([^/]+)/update/documents",
+        counted(DocumentCall::UploadAddressOrCommit, locked([](Impl& d, const auto& req, auto& res) {
+                    Impl::Account* a = d.sessionAccount(req, res, false);
+                    if (!a || !Impl::zoneOk(req, res))
+                        return;
+                    const QJsonObject body = emulatorjson::jsonBody(req);
+                    if (body.value("command").toString() != "add_file")
+                        return Impl::documentError(res, 400, "Unknown command");
+                    const std::string docId = s(body.value("document_id").toString());
+                    const auto pending = a->uploads.find(docId);
+                    if (pending == a->uploads.end())
+                        return Impl::documentError(res, 404, "Unknown document");
+                    const QJsonObject data = body.value("data").toObject();
+                    if (!pending->second.bytes || s(data.value("signature").toString()) != pending->second.checksum)
+                        return Impl::documentError(res, 400, "No content with that signature");
+                    const QJsonObject path = body.value("path").toObject();
+                    const FileTree::Node* folder = a->tree.node(s(path.value("starting_document_id").toString()));
+                    if (!folder || !folder->isFolder)
+                        return Impl::documentError(res, 404, "Unknown folder");
+                    std::string name = s(path.value("path").toString());
+                    if (!validName(name))
+                        return Impl::documentError(res, 400, "Invalid name");
+                    if (a->tree.nameTaken(folder->id, name)) {
+                        if (body.value("allow_conflict").toVariant().toInt() != 1
+                            && !body.value("allow_conflict").toBool())
+                            return Impl::documentError(res, 409, "An item of that name exists");
+                        name = a->tree.freeName(folder->id, name, false);
+                    }
+                    const FileTree::Id parentId = folder->id;
+                    a->nextId = docId;
+                    const FileTree::Node& made = a->tree.addFile(parentId, name, int64_t(pending->second.bytes->size()),
+                                                                 pending->second.bytes, nowStamp());
+                    a->nextId.clear();
+                    a->uploads.erase(pending);
+                    const QJsonObject ok{{"status_code", 200}, {"error_message", ""}};
+                    const QJsonObject document{{"document_id", q(made.id)},
+                                               {"etag", q(d.etag(*a, made.id))},
+                                               {"parent_id", q(parentId)},
+                                               {"name", q(made.name)},
+                                               {"type", "FILE"},
+                                               {"size", qint64(made.size)},
+                                               {"zone", q(kZone)},
+                                               {"deleted", false}};
+                    emulatorjson::reply(res, 200,
+                                        QJsonObject{{"status", ok},
+                                                    {"results",
+                                                     QJsonArray{QJsonObject{{"status", ok},
+                                                                            {"operation_id", QJsonValue()},
+                                                                            {"document", document}}}}});
+                })));
     return service;
 }
 
@@ -589,6 +842,53 @@ std::string ICloudService::addFile(const std::string& appleID, const std::string
         a->tree.addFile(parent->id, slash == std::string::npos ? rel : rel.substr(slash + 1), int64_t(bytes.size()),
                         std::make_shared<const std::string>(bytes), nowStamp());
     return d->drivewsid(*a, file);
+}
+
+std::string ICloudService::addPackage(const std::string& appleID, const std::string& path, const std::string& bytes)
+{
+    const std::string id = addFile(appleID, path, bytes);
+    std::lock_guard lock(d->mutex);
+    if (Impl::Account* a = d->account(appleID); a && id.rfind(kFilePrefix, 0) == 0)
+        a->packages.insert(id.substr(kFilePrefix.size()));
+    return id;
+}
+
+std::optional<std::string> ICloudService::contentAt(const std::string& appleID, const std::string& path) const
+{
+    std::lock_guard lock(d->mutex);
+    const Impl::Account* a = d->account(appleID);
+    return a ? a->tree.contentAt(relative(path)) : std::nullopt;
+}
+
+bool ICloudService::remove(const std::string& appleID, const std::string& path)
+{
+    std::lock_guard lock(d->mutex);
+    Impl::Account* a = d->account(appleID);
+    const FileTree::Node* node = a ? a->tree.resolve(relative(path)) : nullptr;
+    if (!node || node->id == a->tree.rootId())
+        return false;
+    a->tree.remove(node->id);
+    return true;
+}
+
+std::string ICloudService::openWebSession(const std::string& appleID)
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->account(appleID))
+        return {};
+    const std::string web = emulatorjson::randomHex(32);
+    d->webSessions[web] = appleID;
+    return "X-APPLE-WEBAUTH-TOKEN=v=2:t=" + web;
+}
+
+int ICloudService::peakConcurrent(DocumentCall call) const
+{
+    return d->peak[int(call)].load();
+}
+
+void ICloudService::setDocumentCallPause(std::chrono::milliseconds pause)
+{
+    d->pauseMs = pause.count();
 }
 
 std::optional<ICloudEntry> ICloudService::entryAt(const std::string& appleID, const std::string& path) const

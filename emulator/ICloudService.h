@@ -22,9 +22,23 @@
 // and the session's "dsid" where the route takes one (400 for another).
 // Drive service: retrieveItemDetailsInFolders, createFolders, deleteItems, renameItems,
 // moveItems, with per-item "status" "OK" (or "NOT_FOUND" / "INVALID").
+// Document service (session cookie, zone "com.apple.CloudDocs"):
+//   GET  ws/{zone}/download/by_id?document_id=   {"document_id", "data_token": {"url", ...}}
+//        ("package_token" for a package); the url is a content address of its own
+//   POST ws/{zone}/upload/web {"filename", "type": "FILE", "content_type", "size"}
+//        [{"document_id", "url"}]: the url takes the file as a multipart form and
+//        answers {"singleFile": {"fileChecksum", "wrappingKey", "referenceChecksum",
+//        "size", "receipt"}}
+//   POST ws/{zone}/update/documents {"command": "add_file", "document_id", "data":
+//        {"signature", "wrapping_key", "reference_signature", ...}, "path":
+//        {"starting_document_id", "path"}, "allow_conflict"}: the file appears under
+//        that folder; {"results": [{"document": {"document_id", "type", "etag", ...}}]}
+// Content addresses (another host in the service; no cookie): GET with "Range"
+// answered 206, and the upload address (POST, one use).
 
 #include "emulator/FakeCloud.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +62,8 @@ public:
     static constexpr const char* kDocumentPrefix = "/icloud-docws";
     static constexpr const char* kPushPrefix = "/icloud-push";
     static constexpr const char* kAccountPrefix = "/icloud-account";
+    static constexpr const char* kContentPrefix = "/icloud-content";
+    static constexpr const char* kUploadPrefix = "/icloud-upload";
     static constexpr const char* kRootDrivewsID = "FOLDER::com.apple.CloudDocs::root";
 
     void setWidgetKey(const std::string& key);
@@ -64,8 +80,24 @@ public:
     // Paths from the drive's root ("/A/b.txt"); the new item's drivewsid.
     std::string addFolder(const std::string& appleID, const std::string& path);
     std::string addFile(const std::string& appleID, const std::string& path, const std::string& bytes);
+    // A package (a bundle the service hands out through "package_token").
+    std::string addPackage(const std::string& appleID, const std::string& path, const std::string& bytes);
     std::optional<ICloudEntry> entryAt(const std::string& appleID, const std::string& path) const;
+    std::optional<std::string> contentAt(const std::string& appleID, const std::string& path) const;
+    // The item at the path and everything below it go; false when there is none.
+    bool remove(const std::string& appleID, const std::string& path);
     std::vector<ICloudEntry> children(const std::string& appleID, const std::string& folderPath) const;
+
+    // A web session of the account opened without a sign-in (benchmarks drive curl with
+    // it): the "Cookie" text a client sends.
+    std::string openWebSession(const std::string& appleID);
+
+    // The document-service calls whose overlap is recorded: how many of a kind ran at
+    // once at most, and a pause each call spends before it is answered (to widen the
+    // window an overlap would show in).
+    enum class DocumentCall { DownloadAddress, UploadAddressOrCommit };
+    int peakConcurrent(DocumentCall call) const;
+    void setDocumentCallPause(std::chrono::milliseconds pause);
 
 private:
     ICloudService();

@@ -231,6 +231,24 @@ protected:
     // What the children of a newly created remote folder get as uploadParent; empty when
     // the reply names no new folder. Fills the folder item's id (and path) when empty.
     virtual QString createdFolderReference(const QVariantMap& reply, DownLoadAndUploadItem& folderItem) const;
+    // The transfer item of a file entry of a listing.
+    virtual std::shared_ptr<DownLoadAndUploadItem> fileItemFromEntry(const QVariantMap& entry) const;
+    // One level of each walk (downloadFolder / uploadFolder run them for the top folder).
+    // False when the folder fails as a whole. A child that is already failed (7 / 14)
+    // when the walk ends counts among the folder's files but is not queued.
+    virtual bool walkDownloadFolder(const QString& folderID, DriveItemList& allChildArray, const QString& relative,
+                                    const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item, bool top);
+    virtual bool walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
+                                  const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // The entries of a local folder an upload takes, in name order: every directory and
+    // regular file except ".DS_Store" names; symbolic links and other kinds are left out.
+    struct LocalUploadEntry {
+        QString path;
+        QString name;
+        bool isFolder = false;
+        qint64 size = 0;
+    };
+    static std::vector<LocalUploadEntry> localUploadEntries(const QString& localPath);
 
     // ---- Downloads of one file by a GET of the service's content address
     // The whole start: the slot and the running states (3), the freshness check (a
@@ -262,6 +280,9 @@ protected:
     // `quota`, the failure analytics unless the user cancelled it, the history and the
     // end of the task.
     void endUploadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text, bool quota);
+    // A download that cannot go on before the downloader has it: state 7, the history, and
+    // its folder ended once every file of it has (failed when none arrived).
+    static void failDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
     // An upload that cannot go on: state 14 (a cancelled one keeps 12) and the folder check.
     static void failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
     // A folder whose files have all ended: 13 when any went up, 14 when none did.
@@ -291,11 +312,6 @@ protected:
     static void sendOperateEvent(int action, bool success, const QString& labelText);
 
 private:
-    bool walkDownloadFolder(const QString& folderID, DriveItemList& allChildArray, const QString& relative,
-                            const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item, bool top);
-    bool walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
-                          const std::shared_ptr<DownLoadAndUploadItem>& item);
-    std::shared_ptr<DownLoadAndUploadItem> fileItemFromEntry(const QVariantMap& entry) const;
     void setTransferDimensions() const;
     // The analytics both directions share; `finishForm` as in reportUploadFailure.
     void reportTransferFailure(const TransferEvents& events, const std::shared_ptr<DownLoadAndUploadItem>& item,

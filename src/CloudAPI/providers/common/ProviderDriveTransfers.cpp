@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -128,12 +129,16 @@ void queueItem(BaseDrive& drive, const TransferDirection& direction, const ItemP
 void finishFolder(BaseDrive& drive, const TransferDirection& direction, const ItemPtr& item,
                   const DriveItemList& queued, bool walked)
 {
+    // Files the walk already found failed are counted, not queued.
+    DriveItemList toQueue;
+    std::copy_if(queued.begin(), queued.end(), std::back_inserter(toQueue),
+                 [&direction](const ItemPtr& child) { return child->state() != direction.failed; });
     if (item->state() == direction.analyzing)
-        item->setState(walked ? direction.waiting : direction.failed);
+        item->setState(walked && (queued.empty() || !toQueue.empty()) ? direction.waiting : direction.failed);
     (drive.*direction.removeTask)(item);
     if (item->state() == direction.waiting) {
-        if (!queued.empty()) {
-            (drive.*direction.queueItems)(queued);
+        if (!toQueue.empty()) {
+            (drive.*direction.queueItems)(toQueue);
         } else {
             item->setProgress(100);
             item->setState(direction.done);
@@ -382,6 +387,24 @@ bool ProviderDrive::walkUploadFolder(const QString& localPath, const QString& pa
     if (!cancelTestFirst && item->state() == TransferState::UploadCancelled)
         return true;
 
+    for (const LocalUploadEntry& entry : localUploadEntries(localPath)) {
+        if (entry.isFolder) {
+            walkUploadFolder(entry.path, reference, allChildArray, item);
+            continue;
+        }
+        auto child = std::make_shared<DownLoadAndUploadItem>();
+        child->setFileName(entry.name);
+        child->setLocalPath(entry.path);
+        child->setUploadParent(reference);
+        child->setFileSize(entry.size);
+        allChildArray.push_back(std::move(child));
+    }
+    return true;
+}
+
+std::vector<ProviderDrive::LocalUploadEntry> ProviderDrive::localUploadEntries(const QString& localPath)
+{
+    std::vector<LocalUploadEntry> out;
     const QDir dir(localPath);
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -394,18 +417,12 @@ bool ProviderDrive::walkUploadFolder(const QString& localPath, const QString& pa
         // lstat: a symbolic link is skipped, whatever it points at.
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
             continue;
-        if (S_ISDIR(info.st_mode)) {
-            walkUploadFolder(path, reference, allChildArray, item);
-        } else if (S_ISREG(info.st_mode)) {
-            auto child = std::make_shared<DownLoadAndUploadItem>();
-            child->setFileName(name);
-            child->setLocalPath(path);
-            child->setUploadParent(reference);
-            child->setFileSize(qint64(info.st_size));
-            allChildArray.push_back(std::move(child));
-        }
+        if (S_ISDIR(info.st_mode))
+            out.push_back({path, name, true, 0});
+        else if (S_ISREG(info.st_mode))
+            out.push_back({path, name, false, qint64(info.st_size)});
     }
-    return true;
+    return out;
 }
 
 // ---------------------------------------------------------------- per provider
@@ -600,6 +617,28 @@ void ProviderDrive::runPacedDownloadStarts()
 void ProviderDrive::finishUploadTask(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     finishTask(shared_from_this(), kUploadDirection, item);
+}
+
+void ProviderDrive::failDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    item->setState(TransferState::DownloadFailed);
+    TransferHistoryWriter::recordFinished(item);
+    const auto parent = item->parent();
+    if (!parent || isFinalTransferState(parent->state()))
+        return;
+    const auto children = parent->childArray();
+    qsizetype done = 0;
+    qsizetype failed = 0;
+    for (const ItemPtr& child : children) {
+        if (child->state() == TransferState::Downloaded)
+            ++done;
+        else if (child->state() == TransferState::DownloadFailed)
+            ++failed;
+    }
+    if (children.isEmpty() || done + failed != children.size())
+        return;
+    parent->setState(done == 0 ? TransferState::DownloadFailed : TransferState::Downloaded);
+    TransferHistoryWriter::recordFinished(parent);
 }
 
 void ProviderDrive::failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)

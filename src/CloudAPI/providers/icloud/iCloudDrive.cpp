@@ -1,6 +1,8 @@
 #include "CloudAPI/providers/icloud/iCloudDrive.h"
 
 #include "CloudAPI/DriveResponseClassifier.h"
+#include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "CloudAPI/model/TransferState.h"
 #include "CloudAPI/providers/common/ProviderReply.h"
 #include "CloudAPI/providers/icloud/ICloudConfig.h"
 #include "CloudAPI/providers/icloud/iCloudDriveAPI.h"
@@ -8,7 +10,12 @@
 #include "CloudAPI/transfer/UpLoader.h"
 #include "core/UsageTracker.h"
 #include "core/VariantShape.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QThread>
@@ -99,9 +106,12 @@ std::shared_ptr<DriveAPIResponse> emptySuccess()
 
 } // namespace
 
-iCloudDrive::iCloudDrive()
+iCloudDrive::iCloudDrive() : ProviderDrive(ProviderKind::ICloudDrive)
 {
     setDriveType(QStringLiteral("iclouddrive"));
+    // The downloader and uploader come with a change of token; this drive has none
+    // (its transfers carry no bearer token), so it changes to one and back to empty.
+    setAccessToken(QStringLiteral("-"));
     setAccessToken(QString());
     if (uploadAnalyseFolderQueue)
         uploadAnalyseFolderQueue->setMaxConcurrentOperationCount(3);
@@ -154,6 +164,11 @@ void iCloudDrive::faiureError(const BaseRequest& request)
 }
 
 // ---------------------------------------------------------------- sign-in
+
+void iCloudDrive::logIn()
+{
+    BaseDrive::logIn();
+}
 
 void iCloudDrive::loginAppleID(const QString& appleID, const QString& password, bool rememberMe)
 {
@@ -732,4 +747,520 @@ void iCloudDrive::batchRequestFailed(const std::shared_ptr<BaseRequest>& request
         keepReplyCookies(*request);
     if (auto owner = delegate(); owner && request)
         owner->driveBatchAPIRequestWithFail(batchReport(*request), false);
+}
+
+// ---------------------------------------------------------------- listings for the walks
+
+QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
+{
+    if (Dispatch::isMainThread()) {
+        spdlog::error("icloud listing: refused on the main thread");
+        if (failure)
+            *failure = QStringLiteral("0---refused on the main thread");
+        return {};
+    }
+    struct Outcome {
+        QVariantMap record;
+        QString failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto wait = std::make_shared<ReplyWait>();
+    getList(
+        folder, QString(), QString(),
+        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
+            spdlog::info("get list successed");
+            const QVariant content = reply ? reply->content() : QVariant();
+            const QVariantList list = isList(content) ? content.toList() : QVariantList();
+            const QVariantMap first = list.isEmpty() ? QVariantMap() : list.constFirst().toMap();
+            // A folder the service does not know comes back as a record with a status only.
+            if (!list.isEmpty() && !first.contains(QStringLiteral("items")) && first.contains(QStringLiteral("status")))
+                outcome->failure = QStringLiteral("%1---%2")
+                                       .arg(reply->statusCode())
+                                       .arg(first.value(QStringLiteral("status")).toString());
+            else
+                outcome->record = first;
+            wait->finish();
+        },
+        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
+            const QString text = reply ? QString::fromUtf8(reply->responseData().toByteArray()) : QString();
+            spdlog::info("get list failed:{} ", text.toStdString());
+            outcome->failure = QStringLiteral("%1---%2").arg(reply ? reply->statusCode() : 0).arg(text);
+            wait->finish();
+        });
+    if (wait->wait(synchronousTimeout()) != ReplyWait::Result::Finished) {
+        if (failure)
+            *failure = QStringLiteral("0---The listing got no reply in time.");
+        return {};
+    }
+    if (failure)
+        *failure = outcome->failure;
+    return outcome->record;
+}
+
+QVariantMap iCloudDrive::makeFolder(const QString& name, const QString& parent, QString* failure)
+{
+    if (Dispatch::isMainThread()) {
+        if (failure)
+            *failure = QStringLiteral("0---refused on the main thread");
+        return {};
+    }
+    struct Outcome {
+        QVariantMap folder;
+        QString failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto wait = std::make_shared<ReplyWait>();
+    createFolder(
+        name, parent, true,
+        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
+            const QVariantMap content = reply ? reply->content().toMap() : QVariantMap();
+            const QVariantList folders = content.value(QStringLiteral("folders")).toList();
+            if (!folders.isEmpty())
+                outcome->folder = folders.constFirst().toMap();
+            wait->finish();
+        },
+        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
+            outcome->failure = QStringLiteral("%1---%2")
+                                   .arg(reply ? reply->statusCode() : 0)
+                                   .arg(reply ? QString::fromUtf8(reply->responseData().toByteArray()) : QString());
+            wait->finish();
+        });
+    if (wait->wait(synchronousTimeout()) != ReplyWait::Result::Finished) {
+        if (failure)
+            *failure = QStringLiteral("0---The folder creation got no reply in time.");
+        return {};
+    }
+    if (failure)
+        *failure = outcome->failure;
+    return outcome->folder;
+}
+
+QVariantMap iCloudDrive::getList(const QString& folder)
+{
+    QString failure;
+    const QVariantMap record = listFolder(folder, &failure);
+    setLastListingFailed(!failure.isEmpty());
+    if (!failure.isEmpty())
+        return {{QStringLiteral("error"), failure}};
+    return record;
+}
+
+QVariantList iCloudDrive::parseListDic(const QVariantMap& listing)
+{
+    QVariantList entries;
+    for (const QVariant& value : listing.value(QStringLiteral("items")).toList()) {
+        if (!isMap(value))
+            continue;
+        QVariantMap entry = value.toMap();
+        entry.insert(QStringLiteral("id"), entry.value(QStringLiteral("drivewsid")));
+        const QString extension = entry.value(QStringLiteral("extension")).toString();
+        if (!isFolderEntry(entry) && !extension.isEmpty())
+            entry.insert(QStringLiteral("name"),
+                         entry.value(QStringLiteral("name")).toString() + QLatin1Char('.') + extension);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+bool iCloudDrive::isFolderEntry(const QVariantMap& entry) const
+{
+    return entry.value(QStringLiteral("type")).toString() == QStringLiteral("FOLDER");
+}
+
+std::shared_ptr<DownLoadAndUploadItem> iCloudDrive::fileItemFromEntry(const QVariantMap& entry) const
+{
+    auto child = std::make_shared<DownLoadAndUploadItem>();
+    child->setFileName(entry.value(QStringLiteral("name")).toString());
+    child->setItemIDOrPath(entry.value(QStringLiteral("drivewsid")).toString());
+    child->setDocwsID(entry.value(QStringLiteral("docwsid")).toString());
+    child->setZone(entry.value(QStringLiteral("zone")).toString());
+    child->setFileSize(entry.value(QStringLiteral("size")).toLongLong());
+    return child;
+}
+
+namespace {
+
+// "<status>---<text>" kept on an item that did not make it: its error, and for an
+// item of a local sync task its label too.
+void noteFailure(DownLoadAndUploadItem& item, const QString& text)
+{
+    const int status = text.section(QStringLiteral("---"), 0, 0).toInt();
+    item.setError(TransportError(DownLoader::HTTPStatusErrorDomain, status, text.section(QStringLiteral("---"), 1)));
+    if (item.isSync())
+        item.setSyncErrorLabel(text);
+}
+
+} // namespace
+
+bool iCloudDrive::walkDownloadFolder(const QString& folderID, DriveItemList& allChildArray, const QString& relative,
+                                     const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item, bool top)
+{
+    // A cancel stops the walk at the next folder level.
+    if (item->state() == TransferState::DownloadCancelled)
+        return true;
+    QString failure;
+    const QVariantMap listing = listFolder(folderID, &failure);
+    if (!failure.isEmpty()) {
+        spdlog::warn("icloud folder download: a listing failed");
+        if (top) {
+            noteFailure(*item, failure);
+            return false;
+        }
+        // What the folder holds is unknown: it stands among the files as one that failed.
+        auto lost = std::make_shared<DownLoadAndUploadItem>();
+        lost->setFileName(relative.section(u'/', -1));
+        lost->setItemIDOrPath(folderID);
+        lost->setParentPath(relative.section(u'/', 0, -2));
+        lost->setIsParentPath(true);
+        lost->setDownloadPath(base);
+        noteFailure(*lost, failure);
+        lost->setState(TransferState::DownloadFailed);
+        allChildArray.push_back(std::move(lost));
+        return true;
+    }
+
+    const QString target = base + relative;
+    const QString numbered = getFilePathAlias(target);
+    if (item->localPath() == target)
+        item->setLocalPath(numbered);
+    if (!QDir().mkdir(numbered))
+        spdlog::warn("icloud folder download: a local folder could not be made");
+    // The download folder goes once, from the front: a numbered folder keeps its number below.
+    const QString numberedRelative = numbered.mid(base.size());
+
+    for (const QVariant& value : parseListDic(listing)) {
+        const QVariantMap entry = value.toMap();
+        const QString name = AppPaths::safeComponent(entry.value(QStringLiteral("name")).toString());
+        if (isFolderEntry(entry)) {
+            const QString below =
+                numberedRelative.endsWith(u'/') ? numberedRelative + name : numberedRelative + u'/' + name;
+            walkDownloadFolder(entry.value(QStringLiteral("drivewsid")).toString(), allChildArray, below, base, item,
+                               false);
+            continue;
+        }
+        ItemPtr child = fileItemFromEntry(entry);
+        child->setParentPath(numberedRelative);
+        child->setIsParentPath(true);
+        child->setDownloadPath(base);
+        allChildArray.push_back(std::move(child));
+    }
+    return true;
+}
+
+bool iCloudDrive::walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
+                                   const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (item->state() == TransferState::UploadCancelled)
+        return false;
+    const bool top = QDir::cleanPath(localPath) == QDir::cleanPath(item->localPath());
+    QString text;
+    const QVariantMap made = makeFolder(QFileInfo(localPath).fileName(), parent, &text);
+    const QString drivewsid = made.value(QStringLiteral("drivewsid")).toString();
+    if (drivewsid.isEmpty()) {
+        spdlog::warn("icloud folder upload: a remote folder could not be made");
+        if (text.isEmpty())
+            text = QStringLiteral("200---The reply names no new folder.");
+        if (top) {
+            noteFailure(*item, text);
+            return false;
+        }
+        // Its files cannot go up: they count as failed files of the folder.
+        std::function<void(const QString&)> collect = [&](const QString& path) {
+            for (const LocalUploadEntry& entry : localUploadEntries(path)) {
+                if (entry.isFolder) {
+                    collect(entry.path);
+                    continue;
+                }
+                auto child = std::make_shared<DownLoadAndUploadItem>();
+                child->setFileName(entry.name);
+                child->setDisplayName(entry.name);
+                child->setLocalPath(entry.path);
+                child->setFileSize(entry.size);
+                noteFailure(*child, text);
+                child->setState(TransferState::UploadFailed);
+                allChildArray.push_back(std::move(child));
+            }
+        };
+        collect(localPath);
+        return true;
+    }
+    const QString docwsid = made.value(QStringLiteral("docwsid")).toString();
+    const QString etag = made.value(QStringLiteral("etag")).toString();
+    if (item->itemIDOrPath().isEmpty()) {
+        const QString name = made.value(QStringLiteral("name")).toString();
+        item->setDisplayName(name);
+        item->setFileName(name);
+        item->setItemIDOrPath(drivewsid);
+        item->setEtag(etag);
+        item->setUploadDocwsID(docwsid);
+    }
+    for (const LocalUploadEntry& entry : localUploadEntries(localPath)) {
+        if (entry.isFolder) {
+            walkUploadFolder(entry.path, drivewsid, allChildArray, item);
+            continue;
+        }
+        auto child = std::make_shared<DownLoadAndUploadItem>();
+        child->setFileName(entry.name);
+        child->setDisplayName(entry.name);
+        child->setLocalPath(entry.path);
+        child->setUploadParent(drivewsid);
+        child->setUploadDocwsID(docwsid);
+        child->setEtag(etag);
+        child->setFileSize(entry.size);
+        allChildArray.push_back(std::move(child));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- file steps
+
+void iCloudDrive::awaitRequest(const std::weak_ptr<BaseDrive>& weak, const std::shared_ptr<BaseRequest>& request,
+                               std::chrono::milliseconds timeout, std::function<void(BaseRequest&, bool)> done)
+{
+    auto wait = std::make_shared<ReplyWait>();
+    auto finish = [weak, done, wait](const std::shared_ptr<BaseRequest>& finished, bool succeeded) {
+        if (weak.lock() && finished)
+            done(*finished, succeeded);
+        wait->finish();
+    };
+    request->startWithCompletionBlockWithSuccess([finish](const std::shared_ptr<BaseRequest>& r) { finish(r, true); },
+                                                 [finish](const std::shared_ptr<BaseRequest>& r) { finish(r, false); });
+    // Every request ends within the engine's own time-out; the bound only guards against a lost reply.
+    if (wait->wait(timeout) != ReplyWait::Result::Finished)
+        spdlog::warn("icloud transfer step: no reply in time");
+}
+
+void iCloudDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
+    item->setState(TransferState::Downloading);
+    if (auto parent = item->parent())
+        parent->setState(TransferState::Downloading);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    const QString docwsUrl = m_docwsUrl;
+    const QVariantMap cookies = m_cookie;
+    downloadFileQueue->addOperationWithBlock([weak, item, docwsUrl, cookies] {
+        auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
+        if (!self)
+            return;
+        // Paused or cancelled while it waited here: nothing starts, the slot goes on.
+        if (item->state() != TransferState::Downloading) {
+            self->finishDownloadTask(item);
+            return;
+        }
+        item->setCurrentStartTime(Clock::now());
+        const QString zone = item->zone().isEmpty() ? ICloudIDs::kZone : item->zone();
+        auto request = std::make_shared<iCloudDriveDownloadOneAPI>(item->docwsID(), zone, docwsUrl, cookies);
+        // The wait holds no reference: the drive may go meanwhile.
+        const auto timeout = self->synchronousTimeout();
+        self.reset();
+        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
+            if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
+                drive->readDownloadAddress(item, r, ok);
+        });
+    });
+}
+
+void iCloudDrive::readDownloadAddress(const ItemPtr& item, BaseRequest& r, bool ok)
+{
+    keepReplyCookies(r);
+    if (item->state() != TransferState::Downloading) {
+        // Paused or cancelled meanwhile: no address is kept, so a resume asks again.
+        finishDownloadTask(item);
+        return;
+    }
+    const int status = r.responseStatusCode();
+    if (!ok || status != 200 || r.responseData().isEmpty()) {
+        spdlog::info("icloud download address failed: {}", r.responseString().toStdString());
+        failDownloadAddress(item, status, errorDescription(r));
+        return;
+    }
+    const QVariant body = bodyJson(r);
+    const QVariantMap reply = isMap(body) ? body.toMap() : QVariantMap();
+    QVariant token = reply.value(QStringLiteral("data_token"));
+    if (!isMap(token))
+        token = reply.value(QStringLiteral("package_token"));
+    const QString url = isMap(token) ? token.toMap().value(QStringLiteral("url")).toString() : QString();
+    if (url.isEmpty()) {
+        failDownloadAddress(item, status, QStringLiteral("The reply names no download address."));
+        return;
+    }
+    // A signed address of the content host: no cookie and no token go there.
+    item->setIsPreSignedAddress(true);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    downloadFrom(item, url, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
+        auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
+        if (!self)
+            return;
+        self->reportDownloadEnd(item, error);
+        self->finishDownloadTask(item);
+    });
+}
+
+void iCloudDrive::failDownloadAddress(const ItemPtr& item, int status, const QString& description)
+{
+    const TransportError error(DownLoader::HTTPStatusErrorDomain, status, description);
+    item->setError(error);
+    failDownloadItem(item);
+    reportDownloadEnd(item, error);
+    finishDownloadTask(item);
+}
+
+void iCloudDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (!item)
+        return;
+    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
+    item->setState(TransferState::Uploading);
+    if (auto parent = item->parent())
+        parent->setState(TransferState::Uploading);
+    const QFileInfo file(item->localPath());
+    if (!file.isFile()) {
+        endUploadFailed(item, QStringLiteral("0---The file to upload is no longer there."), false);
+        return;
+    }
+    // The size the file system gives now is what goes up.
+    item->setFileSize(file.size());
+    item->setCurrentStartTime(Clock::now());
+    const QString mimeType = getMIMETypeWithCAPIAtFilePath(item->localPath());
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    auto request = std::make_shared<iCloudDriveUploadOneAPI>(m_docwsUrl, item->fileName(), mimeType,
+                                                             quint64(file.size()), m_cookie);
+    uploadFileQueue->addOperationWithBlock([weak, item, request] {
+        auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
+        if (!self)
+            return;
+        // The wait holds no reference: the drive may go meanwhile.
+        const auto timeout = self->synchronousTimeout();
+        self.reset();
+        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
+            if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
+                drive->readUploadAddress(item, r, ok);
+        });
+    });
+}
+
+void iCloudDrive::readUploadAddress(const ItemPtr& item, BaseRequest& r, bool ok)
+{
+    keepReplyCookies(r);
+    const QVariant body = ok && r.responseStatusCode() == 200 ? bodyJson(r) : QVariant();
+    const QVariantList list = isList(body) ? body.toList() : QVariantList();
+    const QVariantMap first = list.isEmpty() ? QVariantMap() : list.constFirst().toMap();
+    const QString documentID = first.value(QStringLiteral("document_id")).toString();
+    const QString url = first.value(QStringLiteral("url")).toString();
+    if (documentID.isEmpty() || url.isEmpty()) {
+        const QString description = errorDescription(r);
+        endUploadFailed(
+            item,
+            QStringLiteral("%1---%2")
+                .arg(r.responseStatusCode())
+                .arg(description.isEmpty() ? QStringLiteral("The reply names no upload address.") : description),
+            false);
+        return;
+    }
+    if (item->state() == TransferState::UploadCancelled) {
+        // Cancelled while it waited for its address: nothing is posted.
+        finishUploadTask(item);
+        return;
+    }
+    auto loader = upLoader();
+    if (!loader || !QFileInfo(item->localPath()).isFile()) {
+        endUploadFailed(item, QStringLiteral("0---The file to upload is no longer there."), false);
+        return;
+    }
+    item->setRequestAPI(std::make_shared<iCloudDriveUploadTwoAPI>(url));
+    item->setIsConstructingData(true);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    loader->uploadmutilPartItem(
+        item,
+        [weak, item, documentID](const std::shared_ptr<BaseRequest>& finished) {
+            if (auto self = std::static_pointer_cast<iCloudDrive>(weak.lock()))
+                self->readContentPost(item, documentID, finished);
+        },
+        [weak, item](const std::shared_ptr<BaseRequest>& finished) {
+            auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
+            if (!self)
+                return;
+            self->endUploadFailed(item, finished ? failureText(*finished) : QStringLiteral("0---"), false);
+        });
+}
+
+void iCloudDrive::readContentPost(const ItemPtr& item, const QString& documentID,
+                                  const std::shared_ptr<BaseRequest>& request)
+{
+    if (!request || request->responseStatusCode() != 200) {
+        endUploadFailed(item, request ? failureText(*request) : QStringLiteral("0---"), false);
+        return;
+    }
+    const QVariant body = bodyJson(*request);
+    const QVariant described = isMap(body) ? body.toMap().value(QStringLiteral("singleFile")) : QVariant();
+    // The commit names the content with the service's own words for these three.
+    static const QMap<QString, QString> renamed{
+        {QStringLiteral("fileChecksum"), QStringLiteral("signature")},
+        {QStringLiteral("wrappingKey"), QStringLiteral("wrapping_key")},
+        {QStringLiteral("referenceChecksum"), QStringLiteral("reference_signature")}};
+    QVariantMap data;
+    const QVariantMap single = isMap(described) ? described.toMap() : QVariantMap();
+    for (auto it = single.begin(); it != single.end(); ++it)
+        data.insert(renamed.value(it.key(), it.key()), it.value());
+    commitUpload(item, documentID, data);
+}
+
+void iCloudDrive::commitUpload(const ItemPtr& item, const QString& documentID, const QVariantMap& data)
+{
+    // The folder's document id; an item that names its folder only by drivewsid takes
+    // the id that ends it.
+    QString folder = item->uploadDocwsID();
+    if (folder.isEmpty()) {
+        const QString parent = item->uploadParent();
+        folder = parent == QStringLiteral("0") ? parent : parent.section(QStringLiteral("::"), -1);
+    }
+    auto request =
+        std::make_shared<iCloudDriveUploadThreeAPI>(m_docwsUrl, data, item->fileName(), folder, documentID, m_cookie);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    // After every address call and commit queued before it.
+    uploadFileQueue->addOperationWithBlock([weak, item, request] {
+        auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
+        if (!self)
+            return;
+        // The wait holds no reference: the drive may go meanwhile.
+        const auto timeout = self->synchronousTimeout();
+        self.reset();
+        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
+            if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
+                drive->readCommit(item, r, ok);
+        });
+    });
+}
+
+void iCloudDrive::readCommit(const ItemPtr& item, BaseRequest& r, bool ok)
+{
+    keepReplyCookies(r);
+    if (!ok) {
+        const DriveResponseCode code = checkResponseTypeWithFailed(r);
+        endUploadFailed(item, failureText(r), code == DriveResponseCode::StorageQuotaExceeded);
+        return;
+    }
+    const QVariant body = bodyJson(r);
+    const QVariantList results = isMap(body) ? body.toMap().value(QStringLiteral("results")).toList() : QVariantList();
+    if (results.isEmpty()) {
+        // Nothing says the file was made: it was not.
+        endUploadFailed(item, QStringLiteral("%1---The service stored no file.").arg(r.responseStatusCode()), false);
+        return;
+    }
+    const QVariantMap first = results.constFirst().toMap();
+    if (first.contains(QStringLiteral("document"))) {
+        const QVariantMap document = first.value(QStringLiteral("document")).toMap();
+        const QString id = document.value(QStringLiteral("document_id")).toString();
+        const bool isFile = document.value(QStringLiteral("type")).toString() == QStringLiteral("FILE");
+        item->setItemIDOrPath((isFile ? QStringLiteral("FILE::") : QStringLiteral("FOLDER::")) + ICloudIDs::kZone
+                              + QStringLiteral("::") + id);
+        item->setDocwsID(id);
+        item->setZone(ICloudIDs::kZone);
+        if (isFile)
+            item->setEtag(document.value(QStringLiteral("etag")).toString());
+    }
+    endUploadSucceeded(item, item->fileSize());
 }

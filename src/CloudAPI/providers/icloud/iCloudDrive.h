@@ -9,10 +9,19 @@
 // in side by side never see each other's session. Everything runs on the main thread;
 // the heartbeat is a main-thread timer.
 //
+// Transfers go through the common queues. A file comes down in two steps: the
+// document service hands out a content address (one such call of the drive at a
+// time, on downloadFileQueue), then the downloader fetches it. A file goes up in
+// three: an upload address, the content posted there as a multipart form by the
+// uploader, and the commit that makes it a file of its folder; the address calls and
+// commits of the drive run one at a time on uploadFileQueue, the content posts side
+// by side. A folder is walked first (listings, or remote folders made one by one);
+// a sub-folder that cannot be listed or made counts as failed files of the folder.
+//
 // Every sign-in attempt ends in exactly one report to the delegate: driveDidLogIn,
 // driveNeedSecurityCode, or driveLogInFailWithResponseCode with one of the codes below.
 
-#include "CloudAPI/BaseDrive.h"
+#include "CloudAPI/providers/common/ProviderDrive.h"
 
 #include <QVariantMap>
 
@@ -31,7 +40,7 @@ inline constexpr qint32 kAccountLocked = 12;
 inline constexpr qint32 kFailed = 16;
 } // namespace ICloudSignInCode
 
-class iCloudDrive : public BaseDrive {
+class iCloudDrive : public ProviderDrive {
 public:
     iCloudDrive();
     ~iCloudDrive() override;
@@ -95,13 +104,53 @@ public:
     void moveToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray, DriveAPICallback success,
                                  DriveAPICallback fail) override;
 
+    // Signs in only through the Apple ID (loginAppleID, loginWithCookie).
+    void logIn() override;
+
+    // ---- Transfers
+    // The whole listing of a folder for a worker thread: the folder's record, whose
+    // "items" hold its children; {"error": reply content} after a failure.
+    QVariantMap getList(const QString& folder) override;
+    // The records of a listing's "items", each with "id" (its drivewsid) and "name"
+    // (with the extension for a file).
+    QVariantList parseListDic(const QVariantMap& listing) override;
+    void startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item) override;
+    void startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item) override;
+
     // ---- Reply classification of the file operations, and the per-item reports
     DriveResponseCode checkResponseTypeWithFailed(BaseRequest& request) override;
     void batchRequestFinished(const std::shared_ptr<BaseRequest>& request) override;
     void batchRequestFailed(const std::shared_ptr<BaseRequest>& request) override;
     static QVariantMap batchReport(const BaseRequest& request);
 
+protected:
+    bool isFolderEntry(const QVariantMap& entry) const override;
+    std::shared_ptr<DownLoadAndUploadItem> fileItemFromEntry(const QVariantMap& entry) const override;
+    bool walkDownloadFolder(const QString& folderID, DriveItemList& allChildArray, const QString& relative,
+                            const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item, bool top) override;
+    bool walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
+                          const std::shared_ptr<DownLoadAndUploadItem>& item) override;
+    std::optional<MultiItemKind> multiItemKindOf(const BaseRequest&) const override { return std::nullopt; }
+
 private:
+    using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
+    // The listing of one folder, waiting on this worker thread; `failure` gets
+    // "<status>---<text>" when it failed.
+    QVariantMap listFolder(const QString& folder, QString* failure);
+    // A new folder of that name under `parent` (renamed by the service on a clash),
+    // waiting on this worker thread: its record from "folders", or none with `failure`.
+    QVariantMap makeFolder(const QString& name, const QString& parent, QString* failure);
+    // Starts the request on this worker thread and returns once `done` has run on the
+    // main thread (`done` is skipped once the drive has gone), so a queue's calls never
+    // overlap.
+    static void awaitRequest(const std::weak_ptr<BaseDrive>& drive, const std::shared_ptr<BaseRequest>& request,
+                             std::chrono::milliseconds timeout, std::function<void(BaseRequest&, bool)> done);
+    void readDownloadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
+    void failDownloadAddress(const ItemPtr& item, int status, const QString& description);
+    void readUploadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
+    void readContentPost(const ItemPtr& item, const QString& documentID, const std::shared_ptr<BaseRequest>& request);
+    void commitUpload(const ItemPtr& item, const QString& documentID, const QVariantMap& data);
+    void readCommit(const ItemPtr& item, BaseRequest& request, bool succeeded);
     void readSignInReply(BaseRequest& request, bool succeeded);
     void readVerifyReply(BaseRequest& request, bool succeeded);
     void paseAccountLogin(BaseRequest& request, const std::optional<QVariantMap>& cookie, bool fresh);

@@ -370,3 +370,90 @@ QVariant iCloudDriveMoveToNewParentAPI::requestArgument() const
     return QVariantMap{{QStringLiteral("destinationDrivewsId"), ICloudIDs::drivewsID(newParentIDOrPath)},
                        {QStringLiteral("items"), itemDics}};
 }
+
+// ---------------------------------------------------------------- document service
+
+iCloudDriveDownloadOneAPI::iCloudDriveDownloadOneAPI(const QString& document, const QString& documentZone,
+                                                     const QString& docwsUrl, const QVariantMap& cookies)
+    : iCloudDriveDocwsUrl(docwsUrl), documentID(document), zone(documentZone)
+{
+    cookie = cookies;
+}
+
+QString iCloudDriveDownloadOneAPI::requestUrl() const
+{
+    return QStringLiteral("ws/%1/download/by_id?document_id=%2").arg(enc(zone), enc(documentID));
+}
+
+QMap<QString, QString> iCloudDriveDownloadOneAPI::requestHeaderFieldValueDictionary() const
+{
+    QMap<QString, QString> headers;
+    addCookieSet(headers);
+    return headers;
+}
+
+iCloudDriveUploadOneAPI::iCloudDriveUploadOneAPI(const QString& docwsUrl, const QString& name, const QString& type,
+                                                 quint64 size, const QVariantMap& cookies)
+    : iCloudDriveDocwsUrl(docwsUrl), mimeType(type)
+{
+    fileName = name;
+    uploadFileSize = size;
+    cookie = cookies;
+}
+
+QVariant iCloudDriveUploadOneAPI::requestArgument() const
+{
+    return QVariantMap{{QStringLiteral("filename"), fileName},
+                       {QStringLiteral("type"), QStringLiteral("FILE")},
+                       {QStringLiteral("content_type"), mimeType},
+                       {QStringLiteral("size"), uploadFileSize}};
+}
+
+QMap<QString, QString> iCloudDriveUploadOneAPI::requestHeaderFieldValueDictionary() const
+{
+    QMap<QString, QString> headers{{QStringLiteral("Origin"), webAddress()}};
+    addCookies(headers);
+    return headers;
+}
+
+iCloudDriveUploadTwoAPI::iCloudDriveUploadTwoAPI(const QString& address)
+{
+    uploadUrl = address;
+}
+
+QMap<QString, QString> iCloudDriveUploadTwoAPI::requestHeaderFieldValueDictionary() const
+{
+    return {{QStringLiteral("Origin"), webAddress()}};
+}
+
+iCloudDriveUploadThreeAPI::iCloudDriveUploadThreeAPI(const QString& docwsUrl, const QVariantMap& data,
+                                                     const QString& name, const QString& parentDocumentID,
+                                                     const QString& document, const QVariantMap& cookies)
+    : iCloudDriveDocwsUrl(docwsUrl), documentID(document), dataDic(data)
+{
+    fileName = name;
+    setParent(parentDocumentID);
+    cookie = cookies;
+}
+
+QVariant iCloudDriveUploadThreeAPI::requestArgument() const
+{
+    return QVariantMap{{QStringLiteral("data"), dataDic},
+                       {QStringLiteral("command"), QStringLiteral("add_file")},
+                       {QStringLiteral("document_id"), documentID},
+                       {QStringLiteral("path"),
+                        QVariantMap{{QStringLiteral("starting_document_id"), ICloudIDs::documentID(parent())},
+                                    {QStringLiteral("path"), fileName}}},
+                       {QStringLiteral("allow_conflict"), 1},
+                       {QStringLiteral("file_flags"),
+                        QVariantMap{{QStringLiteral("is_writable"), 1},
+                                    {QStringLiteral("is_executable"), 0},
+                                    {QStringLiteral("is_hidden"), 0}}}};
+}
+
+QMap<QString, QString> iCloudDriveUploadThreeAPI::requestHeaderFieldValueDictionary() const
+{
+    QMap<QString, QString> headers{{QStringLiteral("Origin"), webAddress()}};
+    addCookies(headers);
+    return headers;
+}

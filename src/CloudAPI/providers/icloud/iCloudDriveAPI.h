@@ -191,3 +191,67 @@ public:
     using iCloudDriveMoveToNewParentAPI::iCloudDriveMoveToNewParentAPI;
     QString requestUrl() const override { return withDsid(QStringLiteral("copyItems")); }
 };
+
+// The document-service calls of transfers, and the content post to the upload address
+// the service hands out.
+namespace ICloudIDs {
+inline const QString kZone = QStringLiteral("com.apple.CloudDocs");
+// The document id a commit names a folder by: "root" for "0".
+inline QString documentID(const QString& folder)
+{
+    return folder == QStringLiteral("0") ? kRootDocumentID : folder;
+}
+} // namespace ICloudIDs
+
+// GET the content address of one document: {"data_token": {"url"}} or "package_token".
+class iCloudDriveDownloadOneAPI : public iCloudDriveBaseAPI {
+public:
+    iCloudDriveDownloadOneAPI(const QString& documentID, const QString& zone, const QString& docwsUrl,
+                              const QVariantMap& cookie);
+    QString baseUrl() const override { return iCloudDriveDocwsUrl; }
+    QString requestUrl() const override;
+    QMap<QString, QString> requestHeaderFieldValueDictionary() const override;
+    QString iCloudDriveDocwsUrl;
+    QString documentID;
+    QString zone;
+};
+
+// POST the name, type and size of a new file: [{"document_id", "url"}].
+class iCloudDriveUploadOneAPI : public iCloudDriveBaseAPI {
+public:
+    iCloudDriveUploadOneAPI(const QString& docwsUrl, const QString& fileName, const QString& mimeType, quint64 fileSize,
+                            const QVariantMap& cookie);
+    QString baseUrl() const override { return iCloudDriveDocwsUrl; }
+    QString requestUrl() const override { return QStringLiteral("ws/com.apple.CloudDocs/upload/web"); }
+    RequestMethod requestMethod() const override { return RequestMethod::Post; }
+    QVariant requestArgument() const override;
+    QMap<QString, QString> requestHeaderFieldValueDictionary() const override;
+    QString iCloudDriveDocwsUrl;
+    QString mimeType;
+};
+
+// POST the file as a multipart form to the upload address; no cookie goes there.
+class iCloudDriveUploadTwoAPI : public iCloudDriveBaseAPI {
+public:
+    explicit iCloudDriveUploadTwoAPI(const QString& address);
+    QString baseUrl() const override { return uploadUrl; }
+    // The address as the service gave it (an empty path would gain a "/").
+    QString requestUrl() const override { return uploadUrl; }
+    RequestMethod requestMethod() const override { return RequestMethod::Post; }
+    QMap<QString, QString> requestHeaderFieldValueDictionary() const override;
+};
+
+// POST "add_file": the uploaded content becomes a file of that name in the folder.
+class iCloudDriveUploadThreeAPI : public iCloudDriveBaseAPI {
+public:
+    iCloudDriveUploadThreeAPI(const QString& docwsUrl, const QVariantMap& dataDic, const QString& fileName,
+                              const QString& parentDocumentID, const QString& documentID, const QVariantMap& cookie);
+    QString baseUrl() const override { return iCloudDriveDocwsUrl; }
+    QString requestUrl() const override { return QStringLiteral("ws/com.apple.CloudDocs/update/documents"); }
+    RequestMethod requestMethod() const override { return RequestMethod::Post; }
+    QVariant requestArgument() const override;
+    QMap<QString, QString> requestHeaderFieldValueDictionary() const override;
+    QString iCloudDriveDocwsUrl;
+    QString documentID;
+    QVariantMap dataDic;
+};

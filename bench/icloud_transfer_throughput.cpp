@@ -1,0 +1,328 @@
+// iCloud Drive file transfers through the iCloud drive (the document service's address
+// call, the downloader; the upload address, the uploader's multipart post and the
+// commit) versus curl making the same calls to the same emulator in the same run, at
+// 100 MiB and 1 GiB: throughput of each, their ratio, and the drive's peak memory.
+//
+//   bench_icloud_transfer_throughput                     the whole comparison
+//   bench_icloud_transfer_throughput --download BASE DIR PATH SIZE   one download
+//   bench_icloud_transfer_throughput --upload BASE FILE NAME          one upload
+
+#include "TransferBenchSupport.h"
+#include "emulator/ICloudService.h"
+
+#include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "CloudAPI/providers/icloud/iCloudDrive.h"
+#include "core/Endpoints.h"
+
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t kSeed = 17;
+constexpr const char* kAppleID = "bench@icloud.example";
+constexpr const char* kPassword = "bench-pw";
+const uint64_t kSizes[] = {100ull << 20, 1ull << 30};
+
+std::string sourcePath(int i)
+{
+    return i == 0 ? "/bench/small.bin" : "/bench/large.bin";
+}
+
+// ---------------------------------------------------------------- client side
+
+// Runs the event loop until `done` holds or `seconds` pass.
+bool runUntil(QCoreApplication& app, const std::function<bool()>& done, double seconds)
+{
+    const double start = benchsupport::nowSeconds();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || benchsupport::nowSeconds() - start > seconds)
+            app.quit();
+    });
+    poll.start(2);
+    app.exec();
+    return done();
+}
+
+std::shared_ptr<iCloudDrive> signedInDrive(const QString& base, QCoreApplication& app)
+{
+    Endpoints::setOverrideBase(base);
+    auto drive = std::make_shared<iCloudDrive>();
+    drive->loginAppleID(QString::fromLatin1(kAppleID), QString::fromLatin1(kPassword), false);
+    if (!runUntil(
+            app, [&] { return !drive->iCloudDriveDocwsUrl().isEmpty(); }, 30))
+        return nullptr;
+    return drive;
+}
+
+// The seconds the item's transfer took, or a negative value when it failed.
+double runUntilEnded(const std::shared_ptr<DownLoadAndUploadItem>& item, TransferState success, TransferState failure,
+                     QCoreApplication& app)
+{
+    const double start = benchsupport::nowSeconds();
+    runUntil(
+        app, [&] { return item->state() == success || item->state() == failure; }, 3600);
+    const double seconds = benchsupport::nowSeconds() - start;
+    return item->state() == success ? seconds : -1.0;
+}
+
+// The drive service's record of a file, as the folder view would hand it over.
+std::shared_ptr<DownLoadAndUploadItem> remoteItem(const QString& base, const QString& path)
+{
+    const std::string doc =
+        benchsupport::run({"curl", "-s", "-S", base.toStdString() + "/bench/doc" + path.toStdString()});
+    auto item = std::make_shared<DownLoadAndUploadItem>();
+    item->setDocwsID(QString::fromStdString(doc));
+    item->setItemIDOrPath(QStringLiteral("FILE::com.apple.CloudDocs::") + QString::fromStdString(doc));
+    item->setZone(QStringLiteral("com.apple.CloudDocs"));
+    item->setFileName(path.section(u'/', -1));
+    return item;
+}
+
+double downloadOnce(iCloudDrive& drive, const QString& base, const QString& path, const QString& dir,
+                    QCoreApplication& app)
+{
+    auto item = remoteItem(base, path);
+    item->setDownloadPath(dir);
+    // A sync item starts at once; a user item waits 1 s by design before it goes out.
+    item->setIsSync(true);
+    drive.downloadItems({item});
+    return runUntilEnded(item, TransferState::Downloaded, TransferState::DownloadFailed, app);
+}
+
+// One measured transfer after a warm-up download (the first request of a process sets
+// up the network stack; it is not measured).
+int runClient(int argc, char** argv)
+{
+    const bool download = std::string(argv[1]) == "--download";
+    if (argc < (download ? 6 : 5))
+        return 2;
+    QCoreApplication app(argc, argv);
+    // The orchestrator reads this process's one line of output.
+    spdlog::set_level(spdlog::level::off);
+    const QString base = QString::fromLocal8Bit(argv[2]);
+    auto drive = signedInDrive(base, app);
+    if (!drive) {
+        benchsupport::printClientLine(false, -1, 0);
+        return 1;
+    }
+    char dirTemplate[] = "/tmp/nubelink-bench-client-XXXXXX";
+    const QString workDir = QString::fromLocal8Bit(mkdtemp(dirTemplate) ? dirTemplate : "/tmp");
+    downloadOnce(*drive, base, QStringLiteral("/bench/warmup.bin"), workDir, app);
+    std::remove((workDir.toStdString() + "/warmup.bin").c_str());
+
+    const long before = benchsupport::peakRssKiB();
+    double seconds = -1;
+    bool ok = false;
+    if (download) {
+        const QString path = QString::fromLocal8Bit(argv[4]);
+        const uint64_t size = std::strtoull(argv[5], nullptr, 10);
+        seconds = downloadOnce(*drive, base, path, QString::fromLocal8Bit(argv[3]), app);
+        const std::string target = std::string(argv[3]) + "/" + path.section(u'/', -1).toStdString();
+        ok = seconds >= 0 && benchsupport::fileSize(target) == size && benchsupport::spotCheck(target, size, kSeed);
+        std::remove(target.c_str());
+    } else {
+        auto item = std::make_shared<DownLoadAndUploadItem>();
+        item->setLocalPath(QString::fromLocal8Bit(argv[3]));
+        item->setFileName(QString::fromLocal8Bit(argv[4]));
+        item->setUploadParent(QStringLiteral("0"));
+        item->setUploadDocwsID(QStringLiteral("0"));
+        item->setIsSync(true);
+        drive->uploadItems({item});
+        seconds = runUntilEnded(item, TransferState::Uploaded, TransferState::UploadFailed, app);
+        ok = seconds >= 0;
+    }
+    rmdir(workDir.toLocal8Bit().constData());
+    benchsupport::printClientLine(ok, seconds, before);
+    return ok ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- orchestrator side
+
+// A document-service call with the session's cookie, as curl makes it; its reply.
+std::string documentCall(const std::string& base, const std::string& cookie, const std::vector<std::string>& extra,
+                         const std::string& url, double* seconds)
+{
+    std::vector<std::string> command{"curl", "-s", "-S", "-H", "Cookie: " + cookie, "-H", "Origin: " + base};
+    command.insert(command.end(), extra.begin(), extra.end());
+    command.push_back(url);
+    return benchsupport::run(command, seconds);
+}
+
+benchsupport::RunResult curlDownload(const std::string& base, const std::string& cookie, const std::string& path,
+                                     const std::string& dir, uint64_t size)
+{
+    benchsupport::RunResult r;
+    const std::string doc = benchsupport::run({"curl", "-s", "-S", base + "/bench/doc" + path});
+    double addressSeconds = 0;
+    const std::string reply =
+        documentCall(base, cookie, {}, base + "/icloud-docws/ws/com.apple.CloudDocs/download/by_id?document_id=" + doc,
+                     &addressSeconds);
+    const std::string url = QJsonDocument::fromJson(QByteArray::fromStdString(reply))
+                                .object()
+                                .value("data_token")
+                                .toObject()
+                                .value("url")
+                                .toString()
+                                .toStdString();
+    const std::string target = dir + "/curl.bin";
+    int code = -1;
+    benchsupport::run({"curl", "-s", "-S", "-o", target, url}, &r.seconds, &code);
+    r.seconds += addressSeconds;
+    r.ok = !url.empty() && code == 0 && benchsupport::fileSize(target) == size
+        && benchsupport::spotCheck(target, size, kSeed);
+    std::remove(target.c_str());
+    return r;
+}
+
+// The three calls: the upload address, the multipart post of the file, the commit.
+benchsupport::RunResult curlUpload(const std::string& base, const std::string& cookie, const std::string& file,
+                                   const std::string& name)
+{
+    benchsupport::RunResult r;
+    const uint64_t size = benchsupport::fileSize(file);
+    const QJsonObject ask{{"filename", QString::fromStdString(name)},
+                          {"type", "FILE"},
+                          {"content_type", "application/octet-stream"},
+                          {"size", qint64(size)}};
+    double askSeconds = 0;
+    const std::string asked =
+        documentCall(base, cookie, {"-d", QJsonDocument(ask).toJson(QJsonDocument::Compact).toStdString()},
+                     base + "/icloud-docws/ws/com.apple.CloudDocs/upload/web", &askSeconds);
+    const QJsonObject address = QJsonDocument::fromJson(QByteArray::fromStdString(asked)).array().first().toObject();
+    const std::string url = address.value("url").toString().toStdString();
+    if (url.empty())
+        return r;
+    double postSeconds = 0;
+    int code = -1;
+    const std::string posted =
+        benchsupport::run({"curl", "-s", "-S", "-H", "Expect:", "-F", "files=@" + file, url}, &postSeconds, &code);
+    const QJsonObject single =
+        QJsonDocument::fromJson(QByteArray::fromStdString(posted)).object().value("singleFile").toObject();
+    QJsonObject data;
+    for (auto it = single.begin(); it != single.end(); ++it) {
+        const QString key = it.key() == "fileChecksum" ? QStringLiteral("signature")
+            : it.key() == "wrappingKey"                ? QStringLiteral("wrapping_key")
+            : it.key() == "referenceChecksum"          ? QStringLiteral("reference_signature")
+                                                       : it.key();
+        data.insert(key, it.value());
+    }
+    const QJsonObject commit{
+        {"data", data},
+        {"command", "add_file"},
+        {"document_id", address.value("document_id")},
+        {"path", QJsonObject{{"starting_document_id", "root"}, {"path", QString::fromStdString(name)}}},
+        {"allow_conflict", 1}};
+    double commitSeconds = 0;
+    const std::string committed =
+        documentCall(base, cookie, {"-d", QJsonDocument(commit).toJson(QJsonDocument::Compact).toStdString()},
+                     base + "/icloud-docws/ws/com.apple.CloudDocs/update/documents", &commitSeconds);
+    r.seconds = askSeconds + postSeconds + commitSeconds;
+    r.ok = code == 0
+        && !QJsonDocument::fromJson(QByteArray::fromStdString(committed)).object().value("results").toArray().isEmpty();
+    return r;
+}
+
+// Whether the emulator holds the expected bytes at /NAME; the file is removed
+// afterwards so that the emulator's memory stays flat over the rounds.
+bool storedAndRemoved(const std::string& base, const std::string& name, const std::string& expected)
+{
+    const std::string digest = benchsupport::run({"curl", "-s", "-S", base + "/bench/digest/" + name});
+    benchsupport::run({"curl", "-s", "-S", "-o", "/dev/null", "-X", "POST", base + "/bench/remove/" + name});
+    return digest == expected;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && (std::string(argv[1]) == "--download" || std::string(argv[1]) == "--upload"))
+        return runClient(argc, argv);
+
+    benchsupport::ServerProcess server([](fakecloud::FakeCloud& cloud, contenthost::ContentHost&) {
+        // The routes hold the service weakly: it lives as long as the child.
+        static std::shared_ptr<fakecloud::ICloudService> icloud;
+        icloud = fakecloud::ICloudService::install(cloud);
+        icloud->addAccount(kAppleID, kPassword, "Bench", false);
+        for (int i = 0; i < 2; ++i) {
+            std::string bytes(kSizes[i], '\0');
+            contenthost::generate(kSeed, 0, bytes.data(), bytes.size());
+            icloud->addFile(kAppleID, sourcePath(i), bytes);
+        }
+        std::string warm(64 * 1024, '\0');
+        contenthost::generate(kSeed, 0, warm.data(), warm.size());
+        icloud->addFile(kAppleID, "/bench/warmup.bin", warm);
+        auto* service = icloud.get();
+        cloud.route("GET", "/bench/doc(/.+)", [service](const httplib::Request& req, httplib::Response& res) {
+            const auto entry = service->entryAt(kAppleID, req.matches[1]);
+            const std::string id = entry ? entry->drivewsid : std::string();
+            res.set_content(id.substr(id.rfind(':') + 1), "text/plain");
+        });
+        cloud.route("GET", "/bench/cookie", [service](const httplib::Request&, httplib::Response& res) {
+            res.set_content(service->openWebSession(kAppleID), "text/plain");
+        });
+        cloud.route("GET", "/bench/digest/(.+)", [service](const httplib::Request& req, httplib::Response& res) {
+            const auto content = service->contentAt(kAppleID, "/" + std::string(req.matches[1]));
+            res.set_content(content ? std::to_string(content->size()) + " " + contenthost::sha256Hex(*content) : "",
+                            "text/plain");
+        });
+        cloud.route("POST", "/bench/remove/(.+)", [service](const httplib::Request& req, httplib::Response& res) {
+            res.status = service->remove(kAppleID, "/" + std::string(req.matches[1])) ? 200 : 404;
+        });
+    });
+    if (server.port() <= 0) {
+        std::fprintf(stderr, "the emulator did not start\n");
+        return 1;
+    }
+    const std::string cookie = benchsupport::run({"curl", "-s", "-S", server.base() + "/bench/cookie"});
+    char dirTemplate[] = "/tmp/nubelink-bench-XXXXXX";
+    const std::string dir = mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
+    bool allOk = true;
+
+    std::printf("iCloud Drive download from the emulator on loopback (address call and content; best of 3, "
+                "curl and ours alternating)\n");
+    benchsupport::Comparison::printHeader();
+    benchsupport::Comparison downloads[2];
+    for (int i = 0; i < 2; ++i) {
+        for (int round = 0; round < 3; ++round) {
+            const auto c = curlDownload(server.base(), cookie, sourcePath(i), dir, kSizes[i]);
+            const auto o =
+                benchsupport::runClient({"--download", server.base(), dir, sourcePath(i), std::to_string(kSizes[i])});
+            allOk = allOk && c.ok && o.ok;
+            downloads[i].add(c, o);
+        }
+        downloads[i].print(benchsupport::sizeLabel(kSizes[i]), kSizes[i]);
+    }
+
+    std::printf("\niCloud Drive upload (address call, multipart post, commit) to the emulator on loopback "
+                "(best of 2, curl and ours alternating)\n");
+    benchsupport::Comparison::printHeader();
+    benchsupport::Comparison uploads[2];
+    allOk = benchsupport::compareUploads(
+                dir, kSizes, kSeed, 2, uploads,
+                [&](const std::string& file, const std::string& expected, const std::string& tag) {
+                    auto c = curlUpload(server.base(), cookie, file, "curl-" + tag + ".bin");
+                    c.ok = c.ok && storedAndRemoved(server.base(), "curl-" + tag + ".bin", expected);
+                    auto o = benchsupport::runClient({"--upload", server.base(), file, "ours-" + tag + ".bin"});
+                    o.ok = o.ok && storedAndRemoved(server.base(), "ours-" + tag + ".bin", expected);
+                    return std::pair{c, o};
+                })
+        && allOk;
+    rmdir(dir.c_str());
+    std::printf("\npeak memory growth 100 MiB -> 1 GiB: download %.1f MiB, upload %.1f MiB\n",
+                double(downloads[1].peakKiB - downloads[0].peakKiB) / 1024.0,
+                double(uploads[1].peakKiB - uploads[0].peakKiB) / 1024.0);
+    if (!allOk)
+        std::printf("SOME RUNS FAILED\n");
+    return allOk ? 0 : 1;
+}

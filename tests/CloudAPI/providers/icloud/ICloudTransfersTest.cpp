@@ -1,0 +1,517 @@
+// iCloud Drive downloads and uploads against the emulator's document service: the
+// address, content and commit steps, folder walks, the one-at-a-time web calls, and
+// what each failing step leaves behind.
+#include "ICloudTestSupport.h"
+
+#include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "CloudAPI/model/TransferState.h"
+
+#include <httplib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace {
+
+using Item = std::shared_ptr<DownLoadAndUploadItem>;
+using fakecloud::ICloudService;
+
+std::string randomBytes(size_t size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString& path, const std::string& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+QString docOf(const std::string& drivewsid)
+{
+    return QString::fromStdString(drivewsid).section(QStringLiteral("::"), -1);
+}
+
+bool ended(const Item& item)
+{
+    const auto s = item->state();
+    return s == TransferState::Downloaded || s == TransferState::DownloadFailed || s == TransferState::Uploaded
+        || s == TransferState::UploadFailed;
+}
+
+class ICloudTransfers : public ICloudEnvironment {
+protected:
+    void SetUp() override
+    {
+        ICloudEnvironment::SetUp();
+        service->addAccount(kID, "pw", "Rae", false);
+        screen = std::make_shared<ScreenRecorder>();
+        manager = CLXiCloudDriveManager::initWithUserID(QString::fromStdString(kID), "pw", screen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->signedIn == 1; }, 15000));
+        drive = manager->icloudDrive();
+        ASSERT_TRUE(local.isValid());
+    }
+
+    // A file of the drive as a transfer item, as the folder view hands it over.
+    Item fileItem(const std::string& path, bool isSync = true)
+    {
+        const auto entry = service->entryAt(kID, path);
+        auto item = std::make_shared<DownLoadAndUploadItem>();
+        item->setItemIDOrPath(QString::fromStdString(entry ? entry->drivewsid : std::string()));
+        item->setDocwsID(docOf(entry ? entry->drivewsid : std::string()));
+        item->setZone(QStringLiteral("com.apple.CloudDocs"));
+        item->setFileName(QString::fromStdString(entry ? entry->name : std::string()));
+        item->setFileSize(entry ? entry->size : 0);
+        item->setDownloadPath(local.path());
+        item->setIsSync(isSync);
+        return item;
+    }
+
+    Item folderItem(const std::string& path)
+    {
+        const auto entry = service->entryAt(kID, path);
+        auto item = std::make_shared<DownLoadAndUploadItem>();
+        item->setIsFolder(true);
+        item->setItemIDOrPath(QString::fromStdString(entry ? entry->drivewsid : "FOLDER::com.apple.CloudDocs::GONE"));
+        item->setFileName(QString::fromStdString(entry ? entry->name : path.substr(1)));
+        item->setDownloadPath(local.path());
+        return item;
+    }
+
+    Item uploadItem(const QString& localPath, bool isFolder, bool isSync = true)
+    {
+        auto item = std::make_shared<DownLoadAndUploadItem>();
+        item->setLocalPath(localPath);
+        item->setFileName(QFileInfo(localPath).fileName());
+        item->setIsFolder(isFolder);
+        item->setUploadParent(QStringLiteral("0"));
+        item->setUploadDocwsID(QStringLiteral("0"));
+        item->setIsSync(isSync);
+        return item;
+    }
+
+    static bool waitEnded(const std::vector<Item>& items, int ms = 30000)
+    {
+        return QTest::qWaitFor([&] { return std::all_of(items.begin(), items.end(), ended); }, ms);
+    }
+
+    // Replaces the drive service's listing with records given per folder drivewsid;
+    // an id not given is answered as the service answers an unknown one.
+    void serveListings(std::map<std::string, QJsonArray> items)
+    {
+        cloud.route("POST", std::string(ICloudService::kDrivePrefix) + "/retrieveItemDetailsInFolders",
+                    [items](const httplib::Request& req, httplib::Response& res) {
+                        const QJsonArray asked = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).array();
+                        const std::string id = asked.first().toObject().value("drivewsid").toString().toStdString();
+                        QJsonObject record{{"drivewsid", QString::fromStdString(id)}};
+                        if (const auto it = items.find(id); it != items.end()) {
+                            record.insert("type", "FOLDER");
+                            record.insert("items", it->second);
+                        } else {
+                            record.insert("status", "ID_INVALID");
+                        }
+                        res.set_content(QJsonDocument(QJsonArray{record}).toJson().toStdString(), "application/json");
+                    });
+    }
+
+    const std::string kID = "rae@icloud.example";
+    std::shared_ptr<ScreenRecorder> screen;
+    std::shared_ptr<CLXiCloudDriveManager> manager;
+    std::shared_ptr<iCloudDrive> drive;
+    QTemporaryDir local;
+};
+
+TEST_F(ICloudTransfers, DataAndPackageFilesArriveByteForByteWithoutCookiesOnTheContentHost)
+{
+    const std::string report = randomBytes(300 * 1024 + 7, 1);
+    const std::string deck = randomBytes(70 * 1024, 2);
+    service->addFile(kID, "/Docs/report.pdf", report);
+    service->addPackage(kID, "/Docs/Deck.key", deck);
+    const Item file = fileItem("/Docs/report.pdf");
+    const Item package = fileItem("/Docs/Deck.key");
+    drive->downloadItems({file, package});
+    ASSERT_TRUE(waitEnded({file, package}));
+
+    EXPECT_EQ(file->state(), TransferState::Downloaded);
+    EXPECT_EQ(package->state(), TransferState::Downloaded);
+    EXPECT_EQ(readAll(local.filePath("report.pdf")), QByteArray::fromStdString(report));
+    EXPECT_EQ(readAll(local.filePath("Deck.key")), QByteArray::fromStdString(deck));
+    const auto content = cloud.requestsTo(std::string(ICloudService::kContentPrefix) + "/.*");
+    ASSERT_GE(content.size(), 2u);
+    for (const auto& request : content)
+        EXPECT_TRUE(request.header("cookie").empty() && request.header("authorization").empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drive->syncActivedownloadCount == 0; }, 5000));
+}
+
+TEST_F(ICloudTransfers, ADownloadCutShortResumesFromItsPartialFileWithRange)
+{
+    const std::string bytes = randomBytes(400 * 1024, 9);
+    service->addFile(kID, "/big.bin", bytes);
+    const std::string content = std::string(ICloudService::kContentPrefix) + "/.*";
+    cloud.injectFault("GET", content, fakecloud::Fault{.count = 1, .dropMidBody = true, .passThrough = true});
+    const Item item = fileItem("/big.bin");
+    drive->downloadItems({item});
+    ASSERT_TRUE(waitEnded({item}));
+    ASSERT_EQ(item->state(), TransferState::DownloadFailed);
+
+    drive->resumeDownloadItem(item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->state() == TransferState::Downloaded; }, 30000));
+    EXPECT_EQ(readAll(local.filePath("big.bin")), QByteArray::fromStdString(bytes));
+    // The one that finished asked only for what the partial file lacked.
+    const auto gets = cloud.requestsTo(content);
+    ASSERT_GE(gets.size(), 2u);
+    EXPECT_EQ(gets.back().header("range").rfind("bytes=", 0), 0u);
+    EXPECT_NE(gets.back().header("range"), "bytes=0-");
+}
+
+TEST_F(ICloudTransfers, NestedFolderWithANameClashLandsNumberedWithEveryChildIdentical)
+{
+    const std::map<std::string, std::string> files{{"/Photos/a.jpg", randomBytes(40000, 3)},
+                                                   {"/Photos/2019/b.jpg", randomBytes(52000, 4)},
+                                                   {"/Photos/2019/deep/c", randomBytes(900, 5)}};
+    for (const auto& [path, bytes] : files)
+        service->addFile(kID, path, bytes);
+    ASSERT_TRUE(QDir(local.path()).mkdir("Photos"));
+    const Item folder = folderItem("/Photos");
+    drive->downloadItems({folder});
+    ASSERT_TRUE(waitEnded({folder}));
+
+    EXPECT_EQ(folder->state(), TransferState::Downloaded);
+    EXPECT_EQ(folder->localPath(), local.filePath("Photos(1)"));
+    EXPECT_EQ(folder->childArray().size(), 3);
+    for (const auto& [path, bytes] : files)
+        EXPECT_EQ(readAll(local.filePath(QString::fromStdString("Photos(1)" + path.substr(7)))),
+                  QByteArray::fromStdString(bytes))
+            << path;
+    EXPECT_TRUE(QDir(local.filePath("Photos")).isEmpty());
+
+    // Into a download folder whose own path holds the folder's name: the download
+    // folder leaves the relative paths once, from the front.
+    const Item again = folderItem("/Photos");
+    again->setDownloadPath(local.filePath("Photos"));
+    drive->downloadItems({again});
+    ASSERT_TRUE(waitEnded({again}));
+    EXPECT_EQ(again->state(), TransferState::Downloaded);
+    for (const auto& [path, bytes] : files)
+        EXPECT_EQ(readAll(local.filePath(QString::fromStdString("Photos" + path))), QByteArray::fromStdString(bytes))
+            << path;
+}
+
+TEST_F(ICloudTransfers, EmptyFolderEndsDoneAtFullProgress)
+{
+    service->addFolder(kID, "/Empty");
+    const Item folder = folderItem("/Empty");
+    drive->downloadItems({folder});
+    ASSERT_TRUE(waitEnded({folder}));
+    EXPECT_EQ(folder->state(), TransferState::Downloaded);
+    EXPECT_EQ(folder->progress(), 100.0);
+    EXPECT_TRUE(QFileInfo(local.filePath("Empty")).isDir());
+}
+
+TEST_F(ICloudTransfers, FailedListingsFailTheFolderOrCountAsFailedFiles)
+{
+    // The top listing refused: the folder fails with the reply's status in its error.
+    service->addFile(kID, "/Shot/a.txt", "a");
+    cloud.injectFault("POST", std::string(ICloudService::kDrivePrefix) + "/retrieveItemDetailsInFolders",
+                      fakecloud::Fault{.status = 500, .body = R"({"message":"listing down"})"});
+    const Item refused = folderItem("/Shot");
+    drive->downloadItems({refused});
+    ASSERT_TRUE(waitEnded({refused}));
+    EXPECT_EQ(refused->state(), TransferState::DownloadFailed);
+    ASSERT_TRUE(refused->error().has_value());
+    EXPECT_EQ(refused->error()->code(), 500);
+
+    // A sub-folder the service no longer knows: its part counts as one failed file.
+    const std::string real = service->addFile(kID, "/Other/real.txt", "real bytes");
+    const QJsonObject realRecord{{"drivewsid", QString::fromStdString(real)},
+                                 {"docwsid", docOf(real)},
+                                 {"zone", "com.apple.CloudDocs"},
+                                 {"type", "FILE"},
+                                 {"name", "real"},
+                                 {"extension", "txt"},
+                                 {"size", 10}};
+    const QJsonObject gone{{"drivewsid", "FOLDER::com.apple.CloudDocs::GONE"}, {"type", "FOLDER"}, {"name", "Lost"}};
+    serveListings({{"FOLDER::com.apple.CloudDocs::MIXED", QJsonArray{realRecord, gone}},
+                   {"FOLDER::com.apple.CloudDocs::ONLYGONE", QJsonArray{gone}}});
+    auto mixed = folderItem("/Mixed");
+    mixed->setItemIDOrPath("FOLDER::com.apple.CloudDocs::MIXED");
+    auto onlyGone = folderItem("/OnlyGone");
+    onlyGone->setItemIDOrPath("FOLDER::com.apple.CloudDocs::ONLYGONE");
+    drive->downloadItems({mixed, onlyGone});
+    ASSERT_TRUE(waitEnded({mixed, onlyGone}));
+
+    EXPECT_EQ(mixed->state(), TransferState::Downloaded);
+    EXPECT_EQ(mixed->childArray().size(), 2);
+    EXPECT_EQ(readAll(local.filePath("Mixed/real.txt")), QByteArray("real bytes"));
+    // Nothing arrived: never "done at 100 %".
+    EXPECT_EQ(onlyGone->state(), TransferState::DownloadFailed);
+    EXPECT_LT(onlyGone->progress(), 100.0);
+}
+
+TEST_F(ICloudTransfers, NamesFromTheServiceStayInsideTheChosenFolder)
+{
+    const std::string real = service->addFile(kID, "/x.txt", "inside");
+    auto record = [&](const char* name, const char* extension) {
+        return QJsonObject{{"drivewsid", QString::fromStdString(real)},
+                           {"docwsid", docOf(real)},
+                           {"zone", "com.apple.CloudDocs"},
+                           {"type", "FILE"},
+                           {"name", name},
+                           {"extension", extension},
+                           {"size", 6}};
+    };
+    serveListings(
+        {{"FOLDER::com.apple.CloudDocs::TOP",
+          QJsonArray{
+              record("../../escape", "txt"), record("a", "/../../b"),
+              QJsonObject{{"drivewsid", "FOLDER::com.apple.CloudDocs::UP"}, {"type", "FOLDER"}, {"name", ".."}}}},
+         {"FOLDER::com.apple.CloudDocs::UP", QJsonArray{record("..", "")}}});
+    QDir(local.path()).mkdir("chosen");
+    auto folder = folderItem("/Top");
+    folder->setItemIDOrPath("FOLDER::com.apple.CloudDocs::TOP");
+    folder->setFileName("../Top");
+    folder->setDownloadPath(local.filePath("chosen"));
+    drive->downloadItems({folder});
+    ASSERT_TRUE(waitEnded({folder}));
+
+    EXPECT_EQ(folder->state(), TransferState::Downloaded);
+    ASSERT_EQ(folder->childArray().size(), 3);
+    for (const auto& child : folder->childArray()) {
+        EXPECT_EQ(child->state(), TransferState::Downloaded);
+        EXPECT_TRUE(child->localPath().startsWith(local.filePath("chosen") + "/")) << child->localPath().toStdString();
+        EXPECT_FALSE(child->localPath().contains("/../")) << child->localPath().toStdString();
+    }
+    // Only the chosen folder was written into.
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"chosen"});
+}
+
+TEST_F(ICloudTransfers, SyncWalkOfTheRootListsFilesWithTheirDocumentIdsAndFoldersAfterTheirContents)
+{
+    const std::string readme = service->addFile(kID, "/README", "bare");
+    service->addFile(kID, "/Music/song.mp3", "la la");
+    DriveItemList walked;
+    std::atomic<bool> done{false};
+    Dispatch::dispatchGlobal([&] {
+        drive->getTargetAllFile(QStringLiteral("0"), QStringLiteral("/"), walked, QString());
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 15000));
+
+    std::vector<std::pair<QString, bool>> order;
+    for (const auto& entry : walked)
+        order.emplace_back(entry->filePath(), entry->isFolder());
+    EXPECT_EQ(
+        order,
+        (std::vector<std::pair<QString, bool>>{{"/README", false}, {"/Music/song.mp3", false}, {"/Music", true}}));
+    EXPECT_EQ(walked[0]->fileName(), "README");
+    EXPECT_EQ(walked[0]->docwsID(), docOf(readme));
+    EXPECT_EQ(walked[0]->zone(), "com.apple.CloudDocs");
+    EXPECT_EQ(walked[1]->fileName(), "song.mp3");
+    EXPECT_EQ(walked[2]->itemIDOrPath(), QString::fromStdString(service->entryAt(kID, "/Music")->drivewsid));
+}
+
+TEST_F(ICloudTransfers, RootFileAndFolderTreeGoUpSkippingDSStore)
+{
+    const std::string rootBytes = randomBytes(120000, 6);
+    const std::string aBytes = randomBytes(33000, 7);
+    const std::string bBytes = randomBytes(5, 8);
+    ASSERT_TRUE(writeFile(local.filePath("r.txt"), rootBytes));
+    ASSERT_TRUE(writeFile(local.filePath("Trip/a.txt"), aBytes));
+    ASSERT_TRUE(writeFile(local.filePath("Trip/.DS_Store"), "finder"));
+    ASSERT_TRUE(writeFile(local.filePath("Trip/notes.DS_Store.txt"), "finder too"));
+    ASSERT_TRUE(writeFile(local.filePath("Trip/sub/b.bin"), bBytes));
+    const Item file = uploadItem(local.filePath("r.txt"), false);
+    const Item folder = uploadItem(local.filePath("Trip"), true, false);
+    drive->uploadItems({file, folder});
+    ASSERT_TRUE(waitEnded({file, folder}));
+
+    EXPECT_EQ(file->state(), TransferState::Uploaded);
+    EXPECT_TRUE(file->itemIDOrPath().startsWith("FILE::com.apple.CloudDocs::"));
+    EXPECT_EQ(service->contentAt(kID, "/r.txt"), rootBytes);
+    EXPECT_EQ(folder->state(), TransferState::Uploaded);
+    EXPECT_EQ(folder->childArray().size(), 2);
+    EXPECT_EQ(service->contentAt(kID, "/Trip/a.txt"), aBytes);
+    EXPECT_EQ(service->contentAt(kID, "/Trip/sub/b.bin"), bBytes);
+    EXPECT_FALSE(service->entryAt(kID, "/Trip/.DS_Store"));
+    EXPECT_FALSE(service->entryAt(kID, "/Trip/notes.DS_Store.txt"));
+    // The commit of the root file names the root by its document id.
+    bool rootCommit = false;
+    for (const auto& request : cloud.requestsTo(std::string(ICloudService::kDocumentPrefix) + "/.*/update/documents")) {
+        const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+        const QJsonObject path = body.value("path").toObject();
+        rootCommit = rootCommit || (path.value("path") == "r.txt" && path.value("starting_document_id") == "root");
+    }
+    EXPECT_TRUE(rootCommit);
+}
+
+TEST_F(ICloudTransfers, AddressCallsAndCommitsOfTheDriveNeverOverlap)
+{
+    service->setDocumentCallPause(std::chrono::milliseconds(120));
+    std::vector<Item> downloads;
+    std::vector<Item> uploads;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "/d" + std::to_string(i) + ".bin";
+        service->addFile(kID, name, randomBytes(20000, quint32(10 + i)));
+        downloads.push_back(fileItem(name));
+        const QString source = local.filePath(QStringLiteral("up/u%1.bin").arg(i));
+        ASSERT_TRUE(writeFile(source, randomBytes(20000, quint32(20 + i))));
+        uploads.push_back(uploadItem(source, false));
+    }
+    drive->downloadItems({downloads.begin(), downloads.end()});
+    drive->uploadItems({uploads.begin(), uploads.end()});
+    std::vector<Item> all = downloads;
+    all.insert(all.end(), uploads.begin(), uploads.end());
+    ASSERT_TRUE(waitEnded(all, 60000));
+    for (const auto& item : downloads)
+        EXPECT_EQ(item->state(), TransferState::Downloaded);
+    for (const auto& item : uploads)
+        EXPECT_EQ(item->state(), TransferState::Uploaded);
+    EXPECT_EQ(service->peakConcurrent(ICloudService::DocumentCall::DownloadAddress), 1);
+    EXPECT_EQ(service->peakConcurrent(ICloudService::DocumentCall::UploadAddressOrCommit), 1);
+}
+
+TEST_F(ICloudTransfers, UploadCancelledWhileItWaitsForItsAddressPostsNothing)
+{
+    service->setDocumentCallPause(std::chrono::milliseconds(300));
+    ASSERT_TRUE(writeFile(local.filePath("kept.txt"), "kept"));
+    ASSERT_TRUE(writeFile(local.filePath("dropped.txt"), "dropped"));
+    const Item kept = uploadItem(local.filePath("kept.txt"), false, false);
+    const Item dropped = uploadItem(local.filePath("dropped.txt"), false, false);
+    drive->uploadItems({kept, dropped});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped->state() == TransferState::Uploading; }, 5000));
+    drive->cancelUploadItem(dropped);
+    ASSERT_TRUE(waitEnded({kept}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive->activeUploadCount == 0; }, 5000));
+
+    EXPECT_EQ(kept->state(), TransferState::Uploaded);
+    EXPECT_EQ(dropped->state(), TransferState::UploadCancelled);
+    EXPECT_FALSE(service->entryAt(kID, "/dropped.txt"));
+    EXPECT_EQ(cloud.requestsTo(std::string(ICloudService::kUploadPrefix) + "/.*").size(), 1u);
+    EXPECT_TRUE(drive->uploadArray.empty());
+}
+
+TEST_F(ICloudTransfers, EachFailingStepFailsItsItemAndFreesItsSlot)
+{
+    const std::string docs = ICloudService::kDocumentPrefix;
+    const struct {
+        const char* name;
+        bool upload;
+        const char* method;
+        std::string route;
+        fakecloud::Fault fault;
+    } cases[] = {
+        {"download address without a token",
+         false,
+         "GET",
+         docs + "/ws/.*/download/by_id",
+         {.status = 200, .body = R"({"document_id":"x","double_etag":"1"})"}},
+        {"download address refused", false, "GET", docs + "/ws/.*/download/by_id", {.status = 421, .body = "{}"}},
+        {"content host refused",
+         false,
+         "GET",
+         std::string(ICloudService::kContentPrefix) + "/.*",
+         {.status = 404, .body = "gone", .contentType = "text/plain"}},
+        {"upload address empty", true, "POST", docs + "/ws/.*/upload/web", {.status = 200, .body = "[]"}},
+        {"content post refused",
+         true,
+         "POST",
+         std::string(ICloudService::kUploadPrefix) + "/.*",
+         {.status = 500, .body = "{}"}},
+        {"commit result empty",
+         true,
+         "POST",
+         docs + "/ws/.*/update/documents",
+         {.status = 200, .body = R"({"results":[]})"}},
+        {"commit refused", true, "POST", docs + "/ws/.*/update/documents", {.status = 500, .body = "{}"}},
+    };
+    service->addFile(kID, "/f.bin", randomBytes(3000, 30));
+    ASSERT_TRUE(writeFile(local.filePath("src/f.bin"), randomBytes(3000, 31)));
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.clearFaults();
+        cloud.injectFault(c.method, c.route, c.fault);
+        QDir(local.filePath("in")).removeRecursively();
+        Item item;
+        if (c.upload) {
+            // A new name each round: an earlier round may have stored the file.
+            const QString source = local.filePath(QStringLiteral("src/f%1.bin").arg(round++));
+            QFile::copy(local.filePath("src/f.bin"), source);
+            item = uploadItem(source, false);
+            drive->uploadItems({item});
+        } else {
+            item = fileItem("/f.bin");
+            item->setDownloadPath(local.filePath("in"));
+            QDir().mkpath(local.filePath("in"));
+            drive->downloadItems({item});
+        }
+        ASSERT_TRUE(waitEnded({item}));
+        EXPECT_EQ(item->state(), c.upload ? TransferState::UploadFailed : TransferState::DownloadFailed);
+        EXPECT_FALSE(item->syncErrorLabel().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return drive->syncActiveUploadCount == 0 && drive->syncActivedownloadCount == 0; }, 5000));
+        EXPECT_TRUE(drive->syncUploadArray.empty() && drive->syncdownloadArray.empty());
+    }
+    cloud.clearFaults();
+
+    // A file gone before its turn fails without a call.
+    const Item vanished = uploadItem(local.filePath("src/never-there.bin"), false);
+    drive->uploadItems({vanished});
+    ASSERT_TRUE(waitEnded({vanished}));
+    EXPECT_EQ(vanished->state(), TransferState::UploadFailed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive->syncActiveUploadCount == 0; }, 5000));
+}
+
+TEST_F(ICloudTransfers, FolderCreationFailuresFailTheUploadOrCountTheirFiles)
+{
+    // The top folder refused: the upload fails and nothing is sent.
+    ASSERT_TRUE(writeFile(local.filePath("Refused/a.txt"), "a"));
+    cloud.injectFault("POST", std::string(ICloudService::kDrivePrefix) + "/createFolders",
+                      fakecloud::Fault{.status = 500, .body = R"({"message":"down"})"});
+    const Item refused = uploadItem(local.filePath("Refused"), true, false);
+    drive->uploadItems({refused});
+    ASSERT_TRUE(waitEnded({refused}));
+    EXPECT_EQ(refused->state(), TransferState::UploadFailed);
+    ASSERT_TRUE(refused->error().has_value());
+    EXPECT_EQ(refused->error()->code(), 500);
+    EXPECT_TRUE(cloud.requestsTo(std::string(ICloudService::kDocumentPrefix) + "/.*").empty());
+    cloud.clearFaults();
+
+    // A sub-folder the service refuses (a control character in its name): its files
+    // count as failed, the rest goes up.
+    const QString bad = QStringLiteral("bad\x01name");
+    ASSERT_TRUE(writeFile(local.filePath("Mixed/ok.txt"), "fine"));
+    ASSERT_TRUE(writeFile(local.filePath("Mixed/" + bad + "/lost.txt"), "lost"));
+    ASSERT_TRUE(writeFile(local.filePath("AllBad/" + bad + "/lost.txt"), "lost"));
+    const Item mixed = uploadItem(local.filePath("Mixed"), true, false);
+    const Item allBad = uploadItem(local.filePath("AllBad"), true, false);
+    drive->uploadItems({mixed, allBad});
+    ASSERT_TRUE(waitEnded({mixed, allBad}));
+    EXPECT_EQ(mixed->state(), TransferState::Uploaded);
+    EXPECT_EQ(mixed->childArray().size(), 2);
+    EXPECT_EQ(service->contentAt(kID, "/Mixed/ok.txt"), std::string("fine"));
+    EXPECT_EQ(allBad->state(), TransferState::UploadFailed);
+    EXPECT_LT(allBad->progress(), 100.0);
+}
+
+} // namespace
