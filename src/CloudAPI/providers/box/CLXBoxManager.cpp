@@ -43,15 +43,10 @@ void CLXBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVarian
     row->setLastModifiedDateString(dateForm2001DateSting(record.modifiedAt));
     row->setFileSize(record.size.value_or(0));
     row->setIsFolder(record.isFolder());
-    if (record.isFolder()) {
-        row->setDisplayName(record.name);
-        row->setExtension(QStringLiteral("Folder"));
-        row->setFileTypeEnum(FileTypeCode::Folder);
-    } else {
-        const QString extension = ProviderNames::pathExtension(record.name);
-        row->setExtension(extension);
-        row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension));
-    }
+    if (record.isFolder())
+        setFolderLook(row, record.name, QStringLiteral("Folder"));
+    else
+        setFileLook(row, record.name, ProviderNames::pathExtension(record.name));
     finishRowLook(row);
     row->setFolderFileCountStr(QString());
 }
