@@ -89,10 +89,7 @@ void Box::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
-    item->setState(TransferState::Uploading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Uploading);
+    countRunningUpload(item);
 
     auto upload = std::make_shared<Upload>();
     upload->item = item;
@@ -104,14 +101,13 @@ void Box::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
             if (!self)
                 return;
             const ItemPtr& item = upload->item;
-            const QFileInfo info(item->localPath());
-            if (item->localPath().isEmpty() || !info.isFile() || !info.isReadable()) {
+            if (!isReadableFile(item->localPath())) {
                 spdlog::warn("Box upload: the local file cannot be read");
                 Dispatch::dispatchMain(
                     [self, upload] { self->uploadFailed(upload, QStringLiteral("0---The file cannot be read."), false); });
                 return;
             }
-            upload->size = info.size();
+            upload->size = QFileInfo(item->localPath()).size();
             upload->token = self->accessToken();
             if (item->uploadParent().isEmpty())
                 item->setUploadParent(QStringLiteral("0"));

@@ -487,10 +487,7 @@ void ProviderDrive::startContentDownload(const std::shared_ptr<DownLoadAndUpload
 {
     if (!item)
         return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
+    countRunningDownload(item);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     performGuardedOperation(
         GuardedOperation::StartDownload,
@@ -600,6 +597,28 @@ void ProviderDrive::runPacedDownloadStarts()
 void ProviderDrive::finishUploadTask(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     finishTask(shared_from_this(), kUploadDirection, item);
+}
+
+void ProviderDrive::countRunningDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
+    item->setState(TransferState::Downloading);
+    if (auto parent = item->parent())
+        parent->setState(TransferState::Downloading);
+}
+
+void ProviderDrive::countRunningUpload(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
+    item->setState(TransferState::Uploading);
+    if (auto parent = item->parent())
+        parent->setState(TransferState::Uploading);
+}
+
+bool ProviderDrive::isReadableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.isReadable();
 }
 
 void ProviderDrive::failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)

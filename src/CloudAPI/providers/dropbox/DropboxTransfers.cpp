@@ -82,10 +82,7 @@ void Dropbox::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& it
 {
     if (!item)
         return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
+    countRunningDownload(item);
     (void)isExecute();
     item->setCurrentStartTime(Clock::now());
     const std::weak_ptr<BaseDrive> weak = weak_from_this();
@@ -136,11 +133,7 @@ void Dropbox::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
-    (void)isExecute();
-    item->setState(TransferState::Uploading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Uploading);
+    countRunningUpload(item);
 
     auto self = std::static_pointer_cast<Dropbox>(shared_from_this());
     const QString token = accessToken();

@@ -101,10 +101,7 @@ void GoogleDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>
 {
     if (!item)
         return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
+    countRunningDownload(item);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     performGuardedOperation(
         GuardedOperation::StartDownload,
@@ -204,10 +201,7 @@ void GoogleDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
-    item->setState(TransferState::Uploading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Uploading);
+    countRunningUpload(item);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     performGuardedOperation(
         GuardedOperation::StartUpload,
@@ -217,7 +211,7 @@ void GoogleDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
                 return;
             const QString path = item->localPath();
             const QFileInfo info(path);
-            if (path.isEmpty() || !info.isFile() || !info.isReadable()) {
+            if (!isReadableFile(path)) {
                 self->uploadFailed(item, QStringLiteral("0---The file cannot be read."));
                 return;
             }

@@ -53,18 +53,11 @@ DriveResponseCode GooglePhotos::checkResponseTypeWithSuccess(BaseRequest& reques
 
 void GooglePhotos::getAccount(const QString&, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetAccount,
-        [weak, success, fail] {
-            auto self = lockAs<GooglePhotos>(weak);
-            if (!self)
-                return;
-            auto request = std::make_shared<GooglePhotoUserAccountAPI>();
-            request->initWithUserAccountID(self->driveEmail(), self->accessToken());
-            self->sendStandard(request, success, fail);
-        },
-        fail);
+    performGuarded<GooglePhotos>(GuardedOperation::GetAccount, fail, [success, fail](GooglePhotos& self) {
+        auto request = std::make_shared<GooglePhotoUserAccountAPI>();
+        request->initWithUserAccountID(self.driveEmail(), self.accessToken());
+        self.sendStandard(request, success, fail);
+    });
 }
 
 void GooglePhotos::pageRequest(const std::shared_ptr<BaseDriveAPI>& request, DriveAPICallback success,
@@ -98,40 +91,26 @@ void GooglePhotos::getList(const QString& folder, const QString& limit, const QS
     const qint32 asked = limit.toInt();
     const qint32 size = asked > 0 ? std::min(asked, kMediaPageSize) : kMediaPageSize;
     const QString token = pageIndex == kRoot ? QString() : pageIndex;
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetList,
-        [weak, folder, size, token, success, fail] {
-            auto self = lockAs<GooglePhotos>(weak);
-            if (!self)
-                return;
-            if (!folder.isEmpty() && folder != kRoot && folder != kPhotos) {
-                auto request = std::make_shared<GooglePhotoGetAlbumsPhotoListAPI>();
-                request->initWithFolderID(folder, self->accessToken(), size, token);
-                self->pageRequest(request, success, fail);
-            } else {
-                auto request = std::make_shared<GooglePhotoGetAllPhotoListAPI>();
-                request->initWithaccesstoken(self->accessToken(), size, token);
-                self->pageRequest(request, success, fail);
-            }
-        },
-        fail);
+    performGuarded<GooglePhotos>(GuardedOperation::GetList, fail, [folder, size, token, success, fail](GooglePhotos& self) {
+        if (!folder.isEmpty() && folder != kRoot && folder != kPhotos) {
+            auto request = std::make_shared<GooglePhotoGetAlbumsPhotoListAPI>();
+            request->initWithFolderID(folder, self.accessToken(), size, token);
+            self.pageRequest(request, success, fail);
+        } else {
+            auto request = std::make_shared<GooglePhotoGetAllPhotoListAPI>();
+            request->initWithaccesstoken(self.accessToken(), size, token);
+            self.pageRequest(request, success, fail);
+        }
+    });
 }
 
 void GooglePhotos::getAllAlbums(DriveAPICallback success, DriveAPICallback fail, qint32, const QString& nextPageToken)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetAllAlbums,
-        [weak, nextPageToken, success, fail] {
-            auto self = lockAs<GooglePhotos>(weak);
-            if (!self)
-                return;
-            auto request = std::make_shared<GooglePhotoGetAlbumsListAPI>();
-            request->initWithaccesstoken(self->accessToken(), kAlbumPageSize, nextPageToken);
-            self->pageRequest(request, success, fail);
-        },
-        fail);
+    performGuarded<GooglePhotos>(GuardedOperation::GetAllAlbums, fail, [nextPageToken, success, fail](GooglePhotos& self) {
+        auto request = std::make_shared<GooglePhotoGetAlbumsListAPI>();
+        request->initWithaccesstoken(self.accessToken(), kAlbumPageSize, nextPageToken);
+        self.pageRequest(request, success, fail);
+    });
 }
 
 QVariantMap GooglePhotos::getList(const QString& folder)
@@ -172,36 +151,30 @@ void GooglePhotos::getFileThumbnail(const QVariantList& items, DriveAPICallback 
     const QString path = link.path(QUrl::FullyEncoded) + QStringLiteral("=w%1-h%1").arg(edge);
     const QString origin =
         link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetFileThumbnail,
-        [weak, origin, path, success, fail] {
-            auto self = lockAs<GooglePhotos>(weak);
-            if (!self)
-                return;
-            // Google Drive's thumbnail request: no token, raw bytes.
-            auto request = std::make_shared<GoogleDriveGetFileThumbnailAPI>();
-            request->initWithItemIDNewParentIDOrPathNameAccessToken(origin, path, QString(), QString());
-            self->send(
-                request,
-                [success](const Reply& reply) {
-                    auto response = DriveAPIResponse::initWithResponseData(reply.request.responseData(),
-                                                                           DriveResponseCode::Success, reply.status());
-                    response->setContent(reply.request.responseData());
-                    if (success)
-                        success(response);
-                },
-                [weak, fail](const Reply& reply) {
-                    auto drive = lockAs<GooglePhotos>(weak);
-                    if (drive && drive->checkResponseTypeWithFailed(reply.request) == DriveResponseCode::TokenInvalid) {
-                        drive->responseTokenInvalidWithNotify();
-                        return;
-                    }
-                    if (fail)
-                        fail(failureResponse(reply));
-                });
-        },
-        fail);
+    performGuarded<GooglePhotos>(GuardedOperation::GetFileThumbnail, fail, [origin, path, success, fail](GooglePhotos& self) {
+        std::weak_ptr<BaseDrive> weak = self.weak_from_this();
+        // Google Drive's thumbnail request: no token, raw bytes.
+        auto request = std::make_shared<GoogleDriveGetFileThumbnailAPI>();
+        request->initWithItemIDNewParentIDOrPathNameAccessToken(origin, path, QString(), QString());
+        self.send(
+            request,
+            [success](const Reply& reply) {
+                auto response = DriveAPIResponse::initWithResponseData(reply.request.responseData(),
+                                                                       DriveResponseCode::Success, reply.status());
+                response->setContent(reply.request.responseData());
+                if (success)
+                    success(response);
+            },
+            [weak, fail](const Reply& reply) {
+                auto drive = lockAs<GooglePhotos>(weak);
+                if (drive && drive->checkResponseTypeWithFailed(reply.request) == DriveResponseCode::TokenInvalid) {
+                    drive->responseTokenInvalidWithNotify();
+                    return;
+                }
+                if (fail)
+                    fail(failureResponse(reply));
+            });
+    });
 }
 
 // ---------------------------------------------------------------- what a library does not do
@@ -253,10 +226,7 @@ void GooglePhotos::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem
 {
     if (!item)
         return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
+    countRunningDownload(item);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     performGuardedOperation(
         GuardedOperation::StartDownload,

@@ -95,10 +95,7 @@ void OneDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& ite
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
-    item->setState(TransferState::Uploading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Uploading);
+    countRunningUpload(item);
 
     auto upload = std::make_shared<Upload>();
     upload->item = item;
@@ -110,14 +107,13 @@ void OneDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& ite
             if (!self)
                 return;
             const ItemPtr& item = upload->item;
-            const QFileInfo info(item->localPath());
-            if (item->localPath().isEmpty() || !info.isFile() || !info.isReadable()) {
+            if (!isReadableFile(item->localPath())) {
                 spdlog::warn("OneDrive upload: the local file cannot be read");
                 Dispatch::dispatchMain(
                     [self, upload] { self->uploadFailed(upload, QStringLiteral("0---The file cannot be read."), false); });
                 return;
             }
-            upload->size = info.size();
+            upload->size = QFileInfo(item->localPath()).size();
             upload->token = self->accessToken();
             item->setFileSize(upload->size);
             item->setIsPartUpload(true);
