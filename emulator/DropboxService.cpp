@@ -4,6 +4,7 @@
 #include "emulator/EmulatorJson.h"
 #include "emulator/FileTree.h"
 #include "emulator/ServicePrefixes.h"
+#include "emulator/TreeAdapter.h"
 
 #include <httplib.h>
 
@@ -317,9 +318,7 @@ struct DropboxService::Impl {
 
     bool authorized(const httplib::Request& req, httplib::Response& res)
     {
-        const std::string header = req.get_header_value("Authorization");
-        const std::string scheme = "Bearer ";
-        const std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
+        const std::string token = bearerToken(req);
         if (expiredTokens.count(token) > 0) {
             replyJson(res, 401, {{"error_summary", "expired_access_token/.."},
                                  {"error", QJsonObject{{".tag", "expired_access_token"}}}});
@@ -871,16 +870,10 @@ std::shared_ptr<DropboxService> DropboxService::install(FakeCloud& cloud)
 
     using RouteBody = std::function<void(Impl&, const httplib::Request&, httplib::Response&)>;
     auto on = [&](const std::string& path, RouteBody body) {
-        cloud.route("POST", path, [weak, body](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            if (impl->authorized(req, res))
-                body(*impl, req, res);
-        });
+        routeOnState<Impl>(
+            cloud, "POST", path, weak,
+            [](Impl& impl, const httplib::Request& req, httplib::Response& res) { return impl.authorized(req, res); },
+            body);
     };
     // RPC calls: a JSON body ("null" or nothing for calls without arguments).
     auto rpc = [&](const std::string& route, bool needsBody,

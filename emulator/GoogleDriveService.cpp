@@ -4,6 +4,7 @@
 #include "emulator/EmulatorJson.h"
 #include "emulator/FileTree.h"
 #include "emulator/ServicePrefixes.h"
+#include "emulator/TreeAdapter.h"
 
 #include <httplib.h>
 
@@ -330,9 +331,7 @@ struct GoogleDriveService::Impl {
 
     bool authorized(const httplib::Request& req, httplib::Response& res)
     {
-        const std::string header = req.get_header_value("Authorization");
-        const std::string scheme = "Bearer ";
-        const std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
+        const std::string token = bearerToken(req);
         const bool ok = !token.empty() && (tokens.count(token) > 0 || (validator && validator(token)));
         if (!ok)
             googleError(res, 401, "authError", "Invalid Credentials", "Authorization");
@@ -748,16 +747,10 @@ std::shared_ptr<GoogleDriveService> GoogleDriveService::install(FakeCloud& cloud
     std::weak_ptr<Impl> weak = service->d;
     using Body = std::function<void(Impl&, const httplib::Request&, httplib::Response&)>;
     auto on = [&](const std::string& method, const std::string& route, bool needsToken, Body body) {
-        cloud.route(method, apiPath(route), [weak, body, needsToken](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            if (!needsToken || impl->authorized(req, res))
-                body(*impl, req, res);
-        });
+        std::function<bool(Impl&, const httplib::Request&, httplib::Response&)> admit;
+        if (needsToken)
+            admit = [](Impl& impl, const httplib::Request& req, httplib::Response& res) { return impl.authorized(req, res); };
+        routeOnState<Impl>(cloud, method, apiPath(route), weak, admit, body);
     };
     const std::string id = "([^/]+)";
     on("GET", "drive/v2/about", true, [](Impl& impl, const httplib::Request&, httplib::Response& res) {

@@ -1,0 +1,95 @@
+#pragma once
+// What the adapters over one FileTree share: their lock, tree, accepted tokens and
+// space figures (AdapterState, the base of an adapter's own state), the seeding and
+// inspecting calls tests and the demonstration make (TreeAdapter), and routes whose
+// handler runs on the state under its lock (routeOnState).
+
+#include "emulator/FakeCloud.h"
+#include "emulator/FileTree.h"
+#include "emulator/ProviderEmulator.h"
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fakecloud {
+
+// The token of "Authorization: Bearer <token>"; empty without one.
+std::string bearerToken(const httplib::Request& req);
+
+// A file's bytes as a download host answers: 200 with all of them, 206 for a "Range"
+// (the server library cuts it and writes "Content-Range"), 416 for one past the end.
+void replyWithContent(const FileTree& tree, const FileTree::Node& node, const httplib::Request& req,
+                      httplib::Response& res);
+
+struct AdapterState {
+    AdapterState(FileTree::Options options, int64_t quotaTotal);
+    virtual ~AdapterState() = default;
+
+    std::mutex mutex;
+    FileTree tree;
+    std::set<std::string> tokens;
+    std::function<bool(const std::string&)> validator;
+    int64_t quotaTotal;
+    int64_t quotaUsedBase = 0;
+
+    // Under the lock: a token added, or one the validator takes (never an empty one).
+    bool acceptsToken(const std::string& token) const;
+    // The bytes of every file plus the used bytes set besides them.
+    int64_t used() const;
+    bool fits(int64_t bytes) const { return used() + bytes <= quotaTotal; }
+};
+
+class TreeAdapter : public ProviderEmulator {
+public:
+    void addAccessToken(const std::string& token);
+    void setTokenValidator(std::function<bool(const std::string& token)> validator) override;
+    // Space: total and used bytes besides the files.
+    void setQuota(int64_t total, int64_t used);
+
+    std::string addFolder(const std::string& path) override;
+    std::string addFileWithContent(const std::string& path, const std::string& bytes,
+                                   const std::string& modified = "2019-05-06T07:08:09Z") override;
+    std::optional<FileTree::Entry> entryAt(const std::string& path) const;
+    std::vector<FileTree::Entry> children(const std::string& folderPath) const;
+    std::optional<std::string> fileContent(const std::string& path) const;
+
+protected:
+    explicit TreeAdapter(std::shared_ptr<AdapterState> state);
+    const std::shared_ptr<AdapterState>& state() const { return m_state; }
+
+private:
+    std::shared_ptr<AdapterState> m_state;
+};
+
+template <class State>
+using StateBody = std::function<void(State&, const httplib::Request&, httplib::Response&)>;
+
+// Registers a route whose body runs on the adapter's state under its lock once `admit`
+// (when given) let the call through; 503 once the adapter has gone.
+template <class State>
+void routeOnState(FakeCloud& cloud, const std::string& method, const std::string& pattern,
+                  const std::weak_ptr<State>& weak,
+                  std::function<bool(State&, const httplib::Request&, httplib::Response&)> admit, StateBody<State> body)
+{
+    cloud.route(method, pattern, [weak, admit, body](const httplib::Request& req, httplib::Response& res) {
+        auto state = weak.lock();
+        if (!state) {
+            res.status = 503;
+            return;
+        }
+        std::lock_guard lock(state->mutex);
+        if (admit && !admit(*state, req, res))
+            return;
+        body(*state, req, res);
+    });
+}
+
+} // namespace fakecloud
