@@ -104,7 +104,7 @@ QString tagOf(const QJsonValue& value, const QString& fallback)
 
 } // namespace
 
-struct DropboxService::Impl {
+struct DropboxService::Impl : TokenState {
     struct Session {
         std::string bytes;
     };
@@ -116,11 +116,8 @@ struct DropboxService::Impl {
         std::string problem;  // "pattern", "root_slash" (both answered 400), "not_found", "malformed_path"
     };
 
-    std::mutex mutex;
     FileTree tree;
     uint64_t nextId = 1;
-    std::set<std::string> tokens;
-    std::function<bool(const std::string&)> validator;
     Account account;
     bool storageFull = false;
     int contentionLeft = 0;
@@ -324,9 +321,7 @@ struct DropboxService::Impl {
                                  {"error", QJsonObject{{".tag", "expired_access_token"}}}});
             return false;
         }
-        bool ok = false;
-        if (!token.empty())
-            ok = tokens.count(token) > 0 || (validator && validator(token));
+        const bool ok = acceptsToken(token);
         if (!ok) {
             replyJson(res, 401, {{"error_summary", "invalid_access_token/.."},
                                  {"error", QJsonObject{{".tag", "invalid_access_token"}}}});
@@ -843,7 +838,7 @@ void DropboxService::Impl::sessionAppend(const httplib::Request& req, httplib::R
 
 // ---------------------------------------------------------------- public side
 
-DropboxService::DropboxService() : d(std::make_shared<Impl>()) {}
+DropboxService::DropboxService() : TokenAdapter(std::make_shared<Impl>()), d(std::static_pointer_cast<Impl>(tokenState())) {}
 
 DropboxService::~DropboxService()
 {
@@ -999,22 +994,10 @@ std::shared_ptr<DropboxService> DropboxService::install(FakeCloud& cloud)
     return service;
 }
 
-void DropboxService::addAccessToken(const std::string& token)
-{
-    std::lock_guard lock(d->mutex);
-    d->tokens.insert(token);
-}
-
 void DropboxService::revokeAccessToken(const std::string& token)
 {
     std::lock_guard lock(d->mutex);
     d->tokens.erase(token);
-}
-
-void DropboxService::setTokenValidator(std::function<bool(const std::string&)> validator)
-{
-    std::lock_guard lock(d->mutex);
-    d->validator = std::move(validator);
 }
 
 void DropboxService::setAccount(const Account& account)

@@ -284,7 +284,7 @@ struct FieldMask {
 
 } // namespace
 
-struct GoogleDriveService::Impl {
+struct GoogleDriveService::Impl : TokenState {
     struct Extra {
         std::string mimeType;
         std::string createdTime;
@@ -298,12 +298,9 @@ struct GoogleDriveService::Impl {
         std::string fileId;
     };
 
-    std::mutex mutex;
     FileTree tree;
     uint64_t nextId = 1;
     std::map<std::string, Extra> extras;
-    std::set<std::string> tokens;
-    std::function<bool(const std::string&)> validator;
     std::string displayName = "Ada Lovelace";
     std::string email = "ada@example.com";
     int64_t quotaTotal = 16106127360;
@@ -332,7 +329,7 @@ struct GoogleDriveService::Impl {
     bool authorized(const httplib::Request& req, httplib::Response& res)
     {
         const std::string token = bearerToken(req);
-        const bool ok = !token.empty() && (tokens.count(token) > 0 || (validator && validator(token)));
+        const bool ok = acceptsToken(token);
         if (!ok)
             googleError(res, 401, "authError", "Invalid Credentials", "Authorization");
         return ok;
@@ -721,7 +718,10 @@ struct GoogleDriveService::Impl {
     }
 };
 
-GoogleDriveService::GoogleDriveService() : d(std::make_shared<Impl>()) {}
+GoogleDriveService::GoogleDriveService()
+    : TokenAdapter(std::make_shared<Impl>()), d(std::static_pointer_cast<Impl>(tokenState()))
+{
+}
 GoogleDriveService::~GoogleDriveService() = default;
 
 std::string GoogleDriveService::apiPath(const std::string& route)
@@ -833,18 +833,6 @@ std::shared_ptr<GoogleDriveService> GoogleDriveService::install(FakeCloud& cloud
                     res.set_content(png.toStdString(), "image/png");
                 });
     return service;
-}
-
-void GoogleDriveService::addAccessToken(const std::string& token)
-{
-    std::lock_guard lock(d->mutex);
-    d->tokens.insert(token);
-}
-
-void GoogleDriveService::setTokenValidator(std::function<bool(const std::string&)> validator)
-{
-    std::lock_guard lock(d->mutex);
-    d->validator = std::move(validator);
 }
 
 void GoogleDriveService::setOwner(const std::string& displayName, const std::string& email)

@@ -34,7 +34,7 @@ AdapterState::AdapterState(FileTree::Options options, int64_t quotaTotal)
 {
 }
 
-bool AdapterState::acceptsToken(const std::string& token) const
+bool TokenState::acceptsToken(const std::string& token) const
 {
     return !token.empty() && (tokens.count(token) > 0 || (validator && validator(token)));
 }
@@ -47,19 +47,21 @@ int64_t AdapterState::used() const
     return total;
 }
 
-TreeAdapter::TreeAdapter(std::shared_ptr<AdapterState> state) : m_state(std::move(state)) {}
+TokenAdapter::TokenAdapter(std::shared_ptr<TokenState> state) : m_tokenState(std::move(state)) {}
 
-void TreeAdapter::addAccessToken(const std::string& token)
+void TokenAdapter::addAccessToken(const std::string& token)
 {
-    std::lock_guard lock(m_state->mutex);
-    m_state->tokens.insert(token);
+    std::lock_guard lock(m_tokenState->mutex);
+    m_tokenState->tokens.insert(token);
 }
 
-void TreeAdapter::setTokenValidator(std::function<bool(const std::string&)> validator)
+void TokenAdapter::setTokenValidator(std::function<bool(const std::string&)> validator)
 {
-    std::lock_guard lock(m_state->mutex);
-    m_state->validator = std::move(validator);
+    std::lock_guard lock(m_tokenState->mutex);
+    m_tokenState->validator = std::move(validator);
 }
+
+TreeAdapter::TreeAdapter(std::shared_ptr<AdapterState> state) : TokenAdapter(state), m_state(std::move(state)) {}
 
 void TreeAdapter::setQuota(int64_t total, int64_t used)
 {

@@ -1,7 +1,7 @@
 #pragma once
-// What the adapters over one FileTree share: their lock, tree, accepted tokens and
-// space figures (AdapterState, the base of an adapter's own state), the seeding and
-// inspecting calls tests and the demonstration make (TreeAdapter), and routes whose
+// What the provider adapters share: the lock of their state and the tokens they accept
+// (TokenState, TokenAdapter); for those that keep their files as a FileTree seeded by
+// path, the tree and space figures too (AdapterState, TreeAdapter); and routes whose
 // handler runs on the state under its lock (routeOnState).
 
 #include "emulator/FakeCloud.h"
@@ -29,28 +29,44 @@ std::string bearerToken(const httplib::Request& req);
 void replyWithContent(const FileTree& tree, const FileTree::Node& node, const httplib::Request& req,
                       httplib::Response& res);
 
-struct AdapterState {
-    AdapterState(FileTree::Options options, int64_t quotaTotal);
-    virtual ~AdapterState() = default;
+struct TokenState {
+    virtual ~TokenState() = default;
 
     std::mutex mutex;
-    FileTree tree;
     std::set<std::string> tokens;
     std::function<bool(const std::string&)> validator;
-    int64_t quotaTotal;
-    int64_t quotaUsedBase = 0;
 
     // Under the lock: a token added, or one the validator takes (never an empty one).
     bool acceptsToken(const std::string& token) const;
+};
+
+struct AdapterState : TokenState {
+    AdapterState(FileTree::Options options, int64_t quotaTotal);
+
+    FileTree tree;
+    int64_t quotaTotal;
+    int64_t quotaUsedBase = 0;
+
     // The bytes of every file plus the used bytes set besides them.
     int64_t used() const;
     bool fits(int64_t bytes) const { return used() + bytes <= quotaTotal; }
 };
 
-class TreeAdapter : public ProviderEmulator {
+class TokenAdapter : public ProviderEmulator {
 public:
     void addAccessToken(const std::string& token);
     void setTokenValidator(std::function<bool(const std::string& token)> validator) override;
+
+protected:
+    explicit TokenAdapter(std::shared_ptr<TokenState> state);
+    const std::shared_ptr<TokenState>& tokenState() const { return m_tokenState; }
+
+private:
+    std::shared_ptr<TokenState> m_tokenState;
+};
+
+class TreeAdapter : public TokenAdapter {
+public:
     // Space: total and used bytes besides the files.
     void setQuota(int64_t total, int64_t used);
 
