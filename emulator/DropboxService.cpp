@@ -709,18 +709,9 @@ void DropboxService::Impl::download(const httplib::Request& req, httplib::Respon
     }
     const uint64_t size = tree.contentSize(node);
     res.set_header("Dropbox-API-Result", asciiJson(described));
-    res.status = 200;
-    if (!req.get_header_value("Range").empty()) {
-        uint64_t first = 0;
-        int64_t last = -1;
-        if (!contenthost::parseRange(req.get_header_value("Range"), first, last) || first >= size) {
-            res.status = 416;
-            res.set_header("Content-Range", "bytes */" + std::to_string(size));
-            res.set_content("", "text/plain");
-            return;
-        }
-        // The server library cuts the range out of the whole body and writes Content-Range.
-        res.status = 206;
+    if (!acceptRange(req, res, size)) {
+        res.set_content("", "text/plain");
+        return;
     }
     if (size == 0) {
         res.set_content("", "application/octet-stream");

@@ -491,19 +491,8 @@ struct GoogleDriveService::Impl : TokenState {
     void sendBytes(const FileTree::Node& node, const httplib::Request& req, httplib::Response& res)
     {
         const uint64_t size = tree.contentSize(node);
-        res.status = 200;
-        std::string body;
-        uint64_t first = 0;
-        int64_t last = -1;
-        if (!req.get_header_value("Range").empty()) {
-            if (!contenthost::parseRange(req.get_header_value("Range"), first, last) || first >= size) {
-                res.status = 416;
-                res.set_header("Content-Range", "bytes */" + std::to_string(size));
-                return;
-            }
-            res.status = 206;
-        }
-        // The server library cuts a range out of the whole body and writes Content-Range.
+        if (!acceptRange(req, res, size))
+            return;
         const FileTree::Node copy = node;
         if (size == 0) {
             res.set_content("", q(mimeOf(node)).toStdString());

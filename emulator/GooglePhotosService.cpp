@@ -315,21 +315,9 @@ struct GooglePhotosService::Impl {
         const bool video = m->mimeType.rfind("video/", 0) == 0;
         if (params != (video ? "dv" : "d"))
             return rpcError(res, 400, "INVALID_ARGUMENT", "Invalid base URL parameters.");
-        const uint64_t size = m->bytes.size();
-        const std::string range = req.get_header_value("Range");
-        if (!range.empty()) {
-            uint64_t first = 0;
-            int64_t last = -1;
-            if (!contenthost::parseRange(range, first, last) || first >= size) {
-                res.status = 416;
-                res.set_header("Content-Range", "bytes */" + std::to_string(size));
-                res.set_content("", "text/plain");
-                return;
-            }
-            // The server library cuts the range out of the whole body.
-            res.status = 206;
-        } else {
-            res.status = 200;
+        if (!acceptRange(req, res, m->bytes.size())) {
+            res.set_content("", "text/plain");
+            return;
         }
         res.set_content(m->bytes, m->mimeType);
     }

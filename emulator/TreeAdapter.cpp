@@ -11,22 +11,28 @@ std::string bearerToken(const httplib::Request& req)
     return header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
 }
 
+bool acceptRange(const httplib::Request& req, httplib::Response& res, uint64_t size)
+{
+    res.status = 200;
+    if (req.get_header_value("Range").empty())
+        return true;
+    uint64_t first = 0;
+    int64_t last = -1;
+    if (!contenthost::parseRange(req.get_header_value("Range"), first, last) || first >= size) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return false;
+    }
+    res.status = 206;
+    return true;
+}
+
 void replyWithContent(const FileTree& tree, const FileTree::Node& node, const httplib::Request& req,
                       httplib::Response& res)
 {
     const uint64_t size = tree.contentSize(node);
-    res.status = 200;
-    if (!req.get_header_value("Range").empty()) {
-        uint64_t first = 0;
-        int64_t last = -1;
-        if (!contenthost::parseRange(req.get_header_value("Range"), first, last) || first >= size) {
-            res.status = 416;
-            res.set_header("Content-Range", "bytes */" + std::to_string(size));
-            return;
-        }
-        res.status = 206;
-    }
-    res.set_content(tree.read(node, 0, size_t(size)), "application/octet-stream");
+    if (acceptRange(req, res, size))
+        res.set_content(tree.read(node, 0, size_t(size)), "application/octet-stream");
 }
 
 AdapterState::AdapterState(FileTree::Options options, int64_t quotaTotal)

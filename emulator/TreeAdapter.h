@@ -24,8 +24,11 @@ namespace fakecloud {
 // The token of "Authorization: Bearer <token>"; empty without one.
 std::string bearerToken(const httplib::Request& req);
 
-// A file's bytes as a download host answers: 200 with all of them, 206 for a "Range"
-// (the server library cuts it and writes "Content-Range"), 416 for one past the end.
+// The status of a download of `size` bytes: 200, 206 for a "Range" (the server library
+// cuts it out of the whole body and writes "Content-Range"), or 416 with "Content-Range"
+// for one it cannot serve, for which it answers false.
+bool acceptRange(const httplib::Request& req, httplib::Response& res, uint64_t size);
+// A file's bytes as a download host answers them, by acceptRange.
 void replyWithContent(const FileTree& tree, const FileTree::Node& node, const httplib::Request& req,
                       httplib::Response& res);
 
