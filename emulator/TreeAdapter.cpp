@@ -45,6 +45,18 @@ bool TokenState::acceptsToken(const std::string& token) const
     return !token.empty() && (tokens.count(token) > 0 || (validator && validator(token)));
 }
 
+void TokenState::addToken(const std::string& token)
+{
+    std::lock_guard lock(mutex);
+    tokens.insert(token);
+}
+
+void TokenState::setValidator(std::function<bool(const std::string&)> check)
+{
+    std::lock_guard lock(mutex);
+    validator = std::move(check);
+}
+
 int64_t AdapterState::used() const
 {
     int64_t total = quotaUsedBase;
@@ -57,14 +69,12 @@ TokenAdapter::TokenAdapter(std::shared_ptr<TokenState> state) : m_tokenState(std
 
 void TokenAdapter::addAccessToken(const std::string& token)
 {
-    std::lock_guard lock(m_tokenState->mutex);
-    m_tokenState->tokens.insert(token);
+    m_tokenState->addToken(token);
 }
 
 void TokenAdapter::setTokenValidator(std::function<bool(const std::string&)> validator)
 {
-    std::lock_guard lock(m_tokenState->mutex);
-    m_tokenState->validator = std::move(validator);
+    m_tokenState->setValidator(std::move(validator));
 }
 
 TreeAdapter::TreeAdapter(std::shared_ptr<AdapterState> state) : TokenAdapter(state), m_state(std::move(state)) {}

@@ -41,6 +41,9 @@ struct TokenState {
 
     // Under the lock: a token added, or one the validator takes (never an empty one).
     bool acceptsToken(const std::string& token) const;
+    // Each takes the lock.
+    void addToken(const std::string& token);
+    void setValidator(std::function<bool(const std::string&)> check);
 };
 
 struct AdapterState : TokenState {
