@@ -290,6 +290,12 @@ protected:
                       DownloadCompletionHandler completionHandler);
 
     // ---- Ends of transfers, for the providers' start operations
+    // The end of a download the downloader ran: its analytics, then the end of the task
+    // (nothing once the drive is gone).
+    DownloadCompletionHandler endingDownload(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // A download that cannot go on: failed (7) with the text after "---" as its error, its
+    // analytics and the end of the task.
+    void endDownloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text);
     // On the main thread: removeDownloadTaskForItem, then startNextDownloadTaskIfAllow.
     void finishDownloadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
     // Main thread. Runs `start` once the download starts queued before it have run, at
@@ -306,6 +312,12 @@ protected:
     void countRunningUpload(const std::shared_ptr<DownLoadAndUploadItem>& item);
     // Whether an upload can read the local file at `path`.
     static bool isReadableFile(const QString& path);
+    // The start of an upload the provider runs itself: counted as running, then through
+    // the freshness check, `start` with the local file's size (while the drive lives). A
+    // file that cannot be read (logged under `provider`) or a token that could not be
+    // renewed reaches `failed` with the failure text on the main thread instead.
+    void startOwnUpload(const std::shared_ptr<DownLoadAndUploadItem>& item, const char* provider,
+                        std::function<void(qint64 size)> start, std::function<void(const QString& text)> failed);
     // The end of an upload the provider ran itself (not ended by the uploader): all
     // `size` bytes and done (13), the folder check, the analytics, the history and the
     // end of the task.

@@ -496,14 +496,7 @@ void ProviderDrive::startContentDownload(const std::shared_ptr<DownLoadAndUpload
             if (!self)
                 return;
             item->setCurrentStartTime(Clock::now());
-            self->downloadFrom(item, urlOf(*item),
-                               [weak, item](const QVariant&, const std::optional<TransportError>& error) {
-                                   auto drive = std::static_pointer_cast<ProviderDrive>(weak.lock());
-                                   if (!drive)
-                                       return;
-                                   drive->reportDownloadEnd(item, error);
-                                   drive->finishDownloadTask(item);
-                               });
+            self->downloadFrom(item, urlOf(*item), self->endingDownload(item));
         },
         [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
             // The token could not be renewed: the download ends instead of holding its slot.
@@ -513,6 +506,27 @@ void ProviderDrive::startContentDownload(const std::shared_ptr<DownLoadAndUpload
             item->setState(TransferState::DownloadFailed);
             self->finishDownloadTask(item);
         });
+}
+
+DownloadCompletionHandler ProviderDrive::endingDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    return [weak, item](const QVariant&, const std::optional<TransportError>& error) {
+        auto self = std::static_pointer_cast<ProviderDrive>(weak.lock());
+        if (!self)
+            return;
+        self->reportDownloadEnd(item, error);
+        self->finishDownloadTask(item);
+    };
+}
+
+void ProviderDrive::endDownloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text)
+{
+    const TransportError error(TransportError::URLErrorDomain, -1, text.section(QStringLiteral("---"), 1));
+    item->setError(error);
+    item->setState(TransferState::DownloadFailed);
+    reportDownloadEnd(item, error);
+    finishDownloadTask(item);
 }
 
 void ProviderDrive::downloadFrom(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& url,
@@ -619,6 +633,31 @@ bool ProviderDrive::isReadableFile(const QString& path)
 {
     const QFileInfo info(path);
     return !path.isEmpty() && info.isFile() && info.isReadable();
+}
+
+void ProviderDrive::startOwnUpload(const std::shared_ptr<DownLoadAndUploadItem>& item, const char* provider,
+                                   std::function<void(qint64 size)> start,
+                                   std::function<void(const QString& text)> failed)
+{
+    countRunningUpload(item);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::StartUpload,
+        [weak, item, provider, start, failed] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (!isReadableFile(item->localPath())) {
+                spdlog::warn("{} upload: the local file cannot be read", provider);
+                Dispatch::dispatchMain([self, failed] { failed(QStringLiteral("0---The file cannot be read.")); });
+                return;
+            }
+            start(QFileInfo(item->localPath()).size());
+        },
+        [weak, failed](const std::shared_ptr<DriveAPIResponse>&) {
+            if (auto self = weak.lock())
+                failed(QStringLiteral("0---The access token could not be renewed."));
+        });
 }
 
 void ProviderDrive::failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)

@@ -85,14 +85,7 @@ void Dropbox::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& it
     countRunningDownload(item);
     (void)isExecute();
     item->setCurrentStartTime(Clock::now());
-    const std::weak_ptr<BaseDrive> weak = weak_from_this();
-    startDownload(item, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
-        auto self = std::static_pointer_cast<Dropbox>(weak.lock());
-        if (!self)
-            return;
-        self->reportDownloadEnd(item, error);
-        self->finishDownloadTask(item);
-    });
+    startDownload(item, endingDownload(item));
 }
 
 void Dropbox::startDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,

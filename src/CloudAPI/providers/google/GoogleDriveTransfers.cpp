@@ -114,7 +114,7 @@ void GoogleDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>
         },
         [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
             if (auto self = std::static_pointer_cast<GoogleDrive>(weak.lock()))
-                self->downloadFailed(item, QStringLiteral("0---Refresh Token Invalid"));
+                self->endDownloadFailed(item, QStringLiteral("0---Refresh Token Invalid"));
         });
 }
 
@@ -139,7 +139,7 @@ void GoogleDrive::beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& it
         },
         [weak, item](const std::shared_ptr<DriveAPIResponse>& response) {
             if (auto drive = std::static_pointer_cast<GoogleDrive>(weak.lock()))
-                drive->downloadFailed(item, QStringLiteral("%1---%2").arg(response ? response->statusCode() : 0)
+                drive->endDownloadFailed(item, QStringLiteral("%1---%2").arg(response ? response->statusCode() : 0)
                                                 .arg(response ? response->content().toString() : QString()));
         });
 }
@@ -150,13 +150,13 @@ void GoogleDrive::download(const std::shared_ptr<DownLoadAndUploadItem>& item)
     const QString id = QString::fromLatin1(QUrl::toPercentEncoding(item->itemIDOrPath()));
     QString path;
     if (mimeType == QLatin1String(GoogleDriveMetadata::kFolderType)) {
-        downloadFailed(item, QStringLiteral("0---A folder has no content of its own."));
+        endDownloadFailed(item, QStringLiteral("0---A folder has no content of its own."));
         return;
     }
     if (mimeType.contains(QLatin1String("google"))) {
         const QString exportType = googleMimeTypeToMimeType(mimeType);
         if (exportType.isEmpty()) {
-            downloadFailed(item, QStringLiteral("0---This kind of Google document cannot be exported."));
+            endDownloadFailed(item, QStringLiteral("0---This kind of Google document cannot be exported."));
             return;
         }
         path = QStringLiteral("drive/v3/files/%1/export?mimeType=%2")
@@ -171,28 +171,12 @@ void GoogleDrive::download(const std::shared_ptr<DownLoadAndUploadItem>& item)
     auto loader = downLoader();
     // The downloader adds the bearer token: only ever for the Google API host.
     if (!loader || !GoogleDriveBaseAPI::isApiHostUrl(url)) {
-        downloadFailed(item, QStringLiteral("0---No access token"));
+        endDownloadFailed(item, QStringLiteral("0---No access token"));
         return;
     }
     item->setUrlString(url);
     item->setHttpMethod(QStringLiteral("GET"));
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    loader->downloadItem(item, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
-        auto self = std::static_pointer_cast<GoogleDrive>(weak.lock());
-        if (!self)
-            return;
-        self->reportDownloadEnd(item, error);
-        self->finishDownloadTask(item);
-    });
-}
-
-void GoogleDrive::downloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text)
-{
-    const TransportError error(TransportError::URLErrorDomain, -1, text.section(QStringLiteral("---"), 1));
-    item->setError(error);
-    item->setState(TransferState::DownloadFailed);
-    reportDownloadEnd(item, error);
-    finishDownloadTask(item);
+    loader->downloadItem(item, endingDownload(item));
 }
 
 // ---------------------------------------------------------------- upload

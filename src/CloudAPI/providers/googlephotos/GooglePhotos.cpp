@@ -239,7 +239,7 @@ void GooglePhotos::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem
         },
         [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
             if (auto self = lockAs<GooglePhotos>(weak))
-                self->downloadFailed(item, QStringLiteral("0---Refresh Token Invalid"));
+                self->endDownloadFailed(item, QStringLiteral("0---Refresh Token Invalid"));
         });
 }
 
@@ -265,14 +265,14 @@ void GooglePhotos::beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& i
             const GooglePhotosMediaItem media =
                 GooglePhotosMediaItem::fromJson(VariantShape::isMap(reply.json) ? reply.json.toMap() : QVariantMap());
             if (media.baseUrl.isEmpty()) {
-                self->downloadFailed(item, QStringLiteral("0---The item has no content address."));
+                self->endDownloadFailed(item, QStringLiteral("0---The item has no content address."));
                 return;
             }
             self->download(item, GooglePhotosMediaItem::downloadUrl(media.baseUrl, media.isVideo()));
         },
         [weak, item](const Reply& reply) {
             if (auto self = lockAs<GooglePhotos>(weak))
-                self->downloadFailed(item, reply.failureLabel());
+                self->endDownloadFailed(item, reply.failureLabel());
         });
 }
 
@@ -280,28 +280,12 @@ void GooglePhotos::download(const std::shared_ptr<DownLoadAndUploadItem>& item, 
 {
     auto loader = downLoader();
     if (!loader || url.isEmpty()) {
-        downloadFailed(item, QStringLiteral("0---No content address"));
+        endDownloadFailed(item, QStringLiteral("0---No content address"));
         return;
     }
     item->setUrlString(url);
     item->setHttpMethod(QStringLiteral("GET"));
     // The content host takes pre-signed addresses: the token stays with the API host.
     item->setIsPreSignedAddress(true);
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    loader->downloadItem(item, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
-        auto self = lockAs<GooglePhotos>(weak);
-        if (!self)
-            return;
-        self->reportDownloadEnd(item, error);
-        self->finishDownloadTask(item);
-    });
-}
-
-void GooglePhotos::downloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text)
-{
-    const TransportError error(TransportError::URLErrorDomain, -1, text.section(QStringLiteral("---"), 1));
-    item->setError(error);
-    item->setState(TransferState::DownloadFailed);
-    reportDownloadEnd(item, error);
-    finishDownloadTask(item);
+    loader->downloadItem(item, endingDownload(item));
 }
