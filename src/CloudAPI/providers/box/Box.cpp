@@ -238,19 +238,15 @@ void Box::reName(const QString& newName, const QVariantList& idOrPathArray, Driv
 
 void Box::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         MultiItemKind::Delete, items,
-        [weak](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = weak.lock();
-            if (!self)
-                return nullptr;
+        itemRequestsOf<Box>([](Box& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             auto request = std::make_shared<BoxDeleteItemAPI>();
             request->initWithItemIDAccessTokenWithIsFolder(item.value(QStringLiteral("itemIDOrPath")).toString(),
-                                                           self->accessToken(),
+                                                           self.accessToken(),
                                                            item.value(QStringLiteral("isFolder")).toBool());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 
@@ -269,26 +265,22 @@ void Box::moveToNewParentIDOrPath(const QString& target, const QVariantList& idO
 void Box::relocate(bool isCopy, const QString& target, const QVariantList& idOrPathArray, DriveAPICallback success,
                    DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         isCopy ? MultiItemKind::Copy : MultiItemKind::Move, idOrPathArray,
-        [weak, isCopy, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = weak.lock();
-            if (!self)
-                return nullptr;
+        itemRequestsOf<Box>([isCopy, target](Box& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             const QString source = item.value(QStringLiteral("fromItemIDOrPath")).toString();
             std::shared_ptr<BaseDriveAPI> request;
             if (isCopy) {
                 request = std::make_shared<BoxCopyItemAPI>();
-                request->initWithItemIDNewParentIDOrPathNameAccessToken(source, target, QString(), self->accessToken());
+                request->initWithItemIDNewParentIDOrPathNameAccessToken(source, target, QString(), self.accessToken());
             } else {
                 request = std::make_shared<BoxMoveToNewParentAPI>();
                 request->initWithItemIDNewParentIDOrPathNameAccessToken(
-                    source, target, item.value(QStringLiteral("fromName")).toString(), self->accessToken());
+                    source, target, item.value(QStringLiteral("fromName")).toString(), self.accessToken());
             }
             request->setIsFolder(item.value(QStringLiteral("isFolder")).toBool());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 

@@ -209,6 +209,16 @@ public:
     // Builds one request per item with `makeRequest` and runs them in batches. An empty
     // list does nothing.
     using ItemRequestMaker = std::function<std::shared_ptr<BaseDriveAPI>(const QVariantMap& item)>;
+    // A maker that builds with `make` on this drive as a `Drive`; none once it is gone.
+    template <class Drive>
+    ItemRequestMaker itemRequestsOf(std::function<std::shared_ptr<BaseDriveAPI>(Drive& self, const QVariantMap& item)> make)
+    {
+        std::weak_ptr<BaseDrive> weak = weak_from_this();
+        return [weak, make = std::move(make)](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
+            auto self = std::static_pointer_cast<Drive>(weak.lock());
+            return self ? make(*self, item) : nullptr;
+        };
+    }
     void runMultiItemOperation(MultiItemKind kind, const QVariantList& items, ItemRequestMaker makeRequest,
                                DriveAPICallback success, DriveAPICallback fail);
     void batchRequestFinished(const std::shared_ptr<BaseRequest>& request) override;

@@ -456,14 +456,11 @@ void Dropbox::moveToNewParentIDOrPath(const QString& target, const QVariantList&
 void Dropbox::relocate(bool isCopy, const QString& target, const QVariantList& idOrPathArray,
                        DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    runMultiItemOperation(
-        isCopy ? MultiItemKind::Copy : MultiItemKind::Move, idOrPathArray,
-        [weak, isCopy, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = std::static_pointer_cast<Dropbox>(weak.lock());
-            return self ? self->relocationRequest(isCopy, target, item) : nullptr;
-        },
-        std::move(success), std::move(fail));
+    runMultiItemOperation(isCopy ? MultiItemKind::Copy : MultiItemKind::Move, idOrPathArray,
+                          itemRequestsOf<Dropbox>([isCopy, target](Dropbox& self, const QVariantMap& item) {
+                              return self.relocationRequest(isCopy, target, item);
+                          }),
+                          std::move(success), std::move(fail));
 }
 
 std::optional<MultiItemKind> Dropbox::multiItemKindOf(const BaseRequest& request) const

@@ -199,36 +199,28 @@ void GoogleDrive::reName(const QString& newName, const QVariantList& idOrPathArr
 
 void GoogleDrive::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         MultiItemKind::Delete, items,
-        [weak](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = lockAs<GoogleDrive>(weak);
-            if (!self)
-                return nullptr;
+        itemRequestsOf<GoogleDrive>([](GoogleDrive& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             auto request = std::make_shared<GoogleDriveDeleteItemAPI>();
-            request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), self->accessToken());
+            request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), self.accessToken());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 
 void GoogleDrive::moveToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
                                           DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         MultiItemKind::Move, idOrPathArray,
-        [weak, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = lockAs<GoogleDrive>(weak);
-            if (!self)
-                return nullptr;
+        itemRequestsOf<GoogleDrive>([target](GoogleDrive& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             auto request = std::make_shared<GoogleDriveMoveToNewParentAPI>();
             request->initWithItemIDNewParentIDOrPathParentAccessToken(
                 item.value(QStringLiteral("fromItemIDOrPath")).toString(), target,
-                item.value(QStringLiteral("fromItemParentID")).toString(), self->accessToken());
+                item.value(QStringLiteral("fromItemParentID")).toString(), self.accessToken());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 

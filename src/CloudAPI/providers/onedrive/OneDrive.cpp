@@ -310,17 +310,13 @@ void OneDrive::reName(const QString& newName, const QVariantList& idOrPathArray,
 
 void OneDrive::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         MultiItemKind::Delete, items,
-        [weak](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = weak.lock();
-            if (!self)
-                return nullptr;
+        itemRequestsOf<OneDrive>([](OneDrive& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             auto request = std::make_shared<OneDDeleteItemAPI>();
-            request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), self->accessToken());
+            request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), self.accessToken());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 
@@ -339,26 +335,22 @@ void OneDrive::moveToNewParentIDOrPath(const QString& target, const QVariantList
 void OneDrive::relocate(bool isCopy, const QString& target, const QVariantList& idOrPathArray,
                         DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         isCopy ? MultiItemKind::Copy : MultiItemKind::Move, idOrPathArray,
-        [weak, isCopy, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self)
-                return nullptr;
+        itemRequestsOf<OneDrive>([isCopy, target](OneDrive& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             const QString source = item.value(QStringLiteral("fromItemIDOrPath")).toString();
             if (isCopy) {
                 auto request = std::make_shared<OneDCopyItemAPI>();
                 // The destination is on this drive: its id comes from the drive's own record.
                 request->initWithItemIDNewParentIDOrPathNewParentDriveIDAccessToken(source, target,
-                                                                                    self->graphDriveID(),
-                                                                                    self->accessToken());
+                                                                                    self.graphDriveID(),
+                                                                                    self.accessToken());
                 return request;
             }
             auto request = std::make_shared<OneDMoveToNewParentAPI>();
-            request->initWithItemIDNewParentIDOrPathParentAccessToken(source, target, QString(), self->accessToken());
+            request->initWithItemIDNewParentIDOrPathParentAccessToken(source, target, QString(), self.accessToken());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 

@@ -465,26 +465,21 @@ void pCloud::reportItem(bool succeeded, const QVariantMap& report)
 
 void pCloud::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         MultiItemKind::Delete, items,
-        [weak](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = std::static_pointer_cast<pCloud>(weak.lock());
-            if (!self)
-                return nullptr;
+        itemRequestsOf<pCloud>([](pCloud& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             auto request = std::make_shared<pCloudDeleteItemAPI>();
             request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), QString());
             request->setIsFolder(item.value(QStringLiteral("isFolder")).toBool());
-            self->prepare(*request);
+            self.prepare(*request);
             return request;
-        },
+        }),
         std::move(success), multiItemFailure(std::move(fail)));
 }
 
 void pCloud::moveToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
                                      DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     // Built on the batch queue, one item after the other: the destination's names are
     // read once, and a file whose name is taken there is refused instead of sent
     // (renamefile would replace the file of that name).
@@ -499,28 +494,25 @@ void pCloud::moveToNewParentIDOrPath(const QString& target, const QVariantList& 
     const DriveAPICallback failed = multiItemFailure(std::move(fail));
     runMultiItemOperation(
         MultiItemKind::Move, idOrPathArray,
-        [weak, target, check, count, failed](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = std::static_pointer_cast<pCloud>(weak.lock());
-            if (!self)
-                return nullptr;
+        itemRequestsOf<pCloud>([target, check, count, failed](pCloud& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             const QString id = item.value(QStringLiteral("fromItemIDOrPath")).toString();
             const bool isFolder = item.value(QStringLiteral("isFolder")).toBool();
             ++check->seen;
             bool refused = false;
             if (!isFolder) {
                 if (!check->listed) {
-                    check->names = self->waitForNames(target.isEmpty() ? kRoot : target);
+                    check->names = self.waitForNames(target.isEmpty() ? kRoot : target);
                     check->listed = true;
                 }
                 auto stat = std::make_shared<pCloudStatAPI>();
                 stat->initWithItemID(id, QString());
-                const auto file = self->waitForMetadata(stat);
+                const auto file = self.waitForMetadata(stat);
                 const PCloudMetadata record = PCloudMetadata::fromJson(file.value_or(QVariantMap()));
                 refused = file && check->names && record.parentfolderid != target &&
                           check->names->contains(record.name);
             }
             if (refused) {
-                self->reportItem(false, {{QStringLiteral("deleteItem"), id},
+                self.reportItem(false, {{QStringLiteral("deleteItem"), id},
                                          {QStringLiteral("type"), typeWord(MultiItemKind::Move)}});
                 if (check->seen == count && check->built == 0 && failed) {
                     Dispatch::dispatchMain([failed] {
@@ -533,9 +525,9 @@ void pCloud::moveToNewParentIDOrPath(const QString& target, const QVariantList& 
             auto request = std::make_shared<pCloudMoveToNewParentAPI>();
             request->initWithItemIDNewParentIDOrPathParentAccessToken(id, target, QString(), QString());
             request->setIsFolder(isFolder);
-            self->prepare(*request);
+            self.prepare(*request);
             return request;
-        },
+        }),
         std::move(success), failed);
 }
 
