@@ -315,11 +315,17 @@ protected:
     // The tokens of a sign-in on this machine, kept in the secret store.
     void keepSignInTokens() const;
     void startPacedDownload(const std::shared_ptr<DownLoadAndUploadItem>& item, std::function<void()> start);
+    // A download the provider runs itself, paced: counted as running, through the
+    // freshness check, then `begin` in its paced turn (while the drive lives); a token that
+    // could not be renewed fails it.
+    void startPacedOwnDownload(const std::shared_ptr<DownLoadAndUploadItem>& item, std::function<void()> begin);
     void finishUploadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
     // A download or an upload the provider runs itself begins: counted as running, the
     // item and its folder in the running state.
     void countRunningDownload(const std::shared_ptr<DownLoadAndUploadItem>& item);
     void countRunningUpload(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // The edge in pixels of a thumbnail size word: "small" 64, "medium" 128, else `largest`.
+    static qint32 thumbnailEdge(const QString& size, qint32 largest = 512);
     // Whether an upload can read the local file at `path`.
     static bool isReadableFile(const QString& path);
     // The start of an upload the provider runs itself: counted as running, then through

@@ -508,6 +508,36 @@ void ProviderDrive::startContentDownload(const std::shared_ptr<DownLoadAndUpload
         });
 }
 
+void ProviderDrive::startPacedOwnDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                          std::function<void()> begin)
+{
+    countRunningDownload(item);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::StartDownload,
+        [weak, item, begin] {
+            if (auto self = std::static_pointer_cast<ProviderDrive>(weak.lock())) {
+                self->startPacedDownload(item, [weak, begin] {
+                    if (auto drive = weak.lock())
+                        begin();
+                });
+            }
+        },
+        [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
+            if (auto self = std::static_pointer_cast<ProviderDrive>(weak.lock()))
+                self->endDownloadFailed(item, QStringLiteral("0---Refresh Token Invalid"));
+        });
+}
+
+qint32 ProviderDrive::thumbnailEdge(const QString& size, qint32 largest)
+{
+    if (size == QLatin1String("small"))
+        return 64;
+    if (size == QLatin1String("medium"))
+        return 128;
+    return largest;
+}
+
 DownloadCompletionHandler ProviderDrive::endingDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     std::weak_ptr<BaseDrive> weak = weak_from_this();

@@ -227,7 +227,7 @@ void Dropbox::getFileThumbnail(const QVariantList& items, DriveAPICallback succe
         auto self = std::static_pointer_cast<Dropbox>(weak.lock());
         if (!self)
             return;
-        const qint32 edge = size == QLatin1String("small") ? 64 : size == QLatin1String("medium") ? 128 : 256;
+        const qint32 edge = thumbnailEdge(size, 256);
         auto request = std::make_shared<DropboxGetFileThumbnailAPI>();
         request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(
             fileID, ProviderNames::pathExtension(fileID).toLower(), edge, token);

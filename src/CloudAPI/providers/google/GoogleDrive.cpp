@@ -144,7 +144,7 @@ void GoogleDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback s
     const qsizetype cut = path.indexOf(QStringLiteral("=s"));
     if (cut >= 0)
         path.truncate(cut);
-    const int edge = size == QLatin1String("small") ? 64 : size == QLatin1String("medium") ? 128 : 512;
+    const int edge = thumbnailEdge(size);
     path += QStringLiteral("=s%1").arg(edge);
     const QString origin = link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
                                          QUrl::RemoveUserInfo)

@@ -101,21 +101,7 @@ void GoogleDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>
 {
     if (!item)
         return;
-    countRunningDownload(item);
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::StartDownload,
-        [weak, item] {
-            if (auto self = std::static_pointer_cast<GoogleDrive>(weak.lock()))
-                self->startPacedDownload(item, [weak, item] {
-                    if (auto drive = std::static_pointer_cast<GoogleDrive>(weak.lock()))
-                        drive->beginDownload(item);
-                });
-        },
-        [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<GoogleDrive>(weak.lock()))
-                self->endDownloadFailed(item, QStringLiteral("0---Refresh Token Invalid"));
-        });
+    startPacedOwnDownload(item, [this, item] { beginDownload(item); });
 }
 
 void GoogleDrive::beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)

@@ -146,7 +146,7 @@ void GooglePhotos::getFileThumbnail(const QVariantList& items, DriveAPICallback 
         return;
     }
     const QString size = first.value(QStringLiteral("size")).toString();
-    const int edge = size == QLatin1String("small") ? 64 : size == QLatin1String("medium") ? 128 : 512;
+    const int edge = thumbnailEdge(size);
     // A base address is no image by itself: the service wants the size asked for.
     const QString path = link.path(QUrl::FullyEncoded) + QStringLiteral("=w%1-h%1").arg(edge);
     const QString origin =
@@ -226,21 +226,7 @@ void GooglePhotos::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem
 {
     if (!item)
         return;
-    countRunningDownload(item);
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::StartDownload,
-        [weak, item] {
-            if (auto self = lockAs<GooglePhotos>(weak))
-                self->startPacedDownload(item, [weak, item] {
-                    if (auto drive = lockAs<GooglePhotos>(weak))
-                        drive->beginDownload(item);
-                });
-        },
-        [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = lockAs<GooglePhotos>(weak))
-                self->endDownloadFailed(item, QStringLiteral("0---Refresh Token Invalid"));
-        });
+    startPacedOwnDownload(item, [this, item] { beginDownload(item); });
 }
 
 void GooglePhotos::beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)

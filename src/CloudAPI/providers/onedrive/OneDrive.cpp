@@ -39,16 +39,6 @@ std::shared_ptr<DriveAPIResponse> localFailure(const QString& text)
     return DriveAPIResponse::initWithResponseData(text.toUtf8(), DriveResponseCode::Failed, 0);
 }
 
-// The edge of the square crop a size word asks for.
-qint32 edgeOf(const QString& size)
-{
-    if (size == QLatin1String("small"))
-        return 64;
-    if (size == QLatin1String("medium"))
-        return 128;
-    return 512;
-}
-
 } // namespace
 
 OneDrive::OneDrive() : ProviderDrive(ProviderKind::OneDrive) {}
@@ -260,7 +250,7 @@ void OneDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback succ
             return;
         const QVariantMap first = items.first().toMap();
         const QString fileID = first.value(QStringLiteral("fileID")).toString();
-        const qint32 edge = edgeOf(first.value(QStringLiteral("size")).toString());
+        const qint32 edge = thumbnailEdge(first.value(QStringLiteral("size")).toString());
         auto request = std::make_shared<OneDGetFileThumbnailAPI>();
         request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(fileID, QString(), edge,
                                                                              self.accessToken());

@@ -33,15 +33,6 @@ std::shared_ptr<DriveAPIResponse> localFailure(DriveResponseCode code, const QSt
     return DriveAPIResponse::initWithResponseData(text.toUtf8(), code, 0);
 }
 
-qint32 edgeOf(const QString& size)
-{
-    if (size == QLatin1String("small"))
-        return 64;
-    if (size == QLatin1String("medium"))
-        return 128;
-    return 512;
-}
-
 bool isFirstPage(const QString& token)
 {
     return token.isEmpty() || token == kRoot;
@@ -275,7 +266,7 @@ void pCloud::getFileThumbnail(const QVariantList& items, DriveAPICallback succes
             return;
         const QVariantMap first = items.first().toMap();
         const QString fileID = PCloudMetadata::idText(first.value(QStringLiteral("fileID")));
-        const qint32 edge = edgeOf(first.value(QStringLiteral("size")).toString());
+        const qint32 edge = thumbnailEdge(first.value(QStringLiteral("size")).toString());
         auto request = std::make_shared<pCloudGetFileThumbnailLinkAPI>();
         request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(
             fileID, ProviderNames::pathExtension(first.value(QStringLiteral("name")).toString()).toLower(), edge,
