@@ -294,8 +294,11 @@ protected:
     // `urlOf` gives, the analytics and the end of the task.
     void startContentDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
                               std::function<QString(const DownLoadAndUploadItem&)> urlOf);
-    // Hands the item to the drive's downloader with a GET of `url`; without a downloader
-    // (no token yet) the item fails at once.
+    // Hands the item to the drive's downloader as it stands; without a downloader (no token
+    // yet) the item fails at once instead of waiting for ever.
+    void handToDownloader(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                          DownloadCompletionHandler completionHandler);
+    // handToDownloader() with a GET of `url`.
     void downloadFrom(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& url,
                       DownloadCompletionHandler completionHandler);
 

@@ -566,6 +566,12 @@ void ProviderDrive::downloadFrom(const std::shared_ptr<DownLoadAndUploadItem>& i
         return;
     item->setUrlString(url);
     item->setHttpMethod(QStringLiteral("GET"));
+    handToDownloader(item, std::move(completionHandler));
+}
+
+void ProviderDrive::handToDownloader(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                     DownloadCompletionHandler completionHandler)
+{
     auto loader = downLoader();
     if (!loader) {
         const TransportError error(TransportError::URLErrorDomain, -1013, QStringLiteral("No access token"));

@@ -107,17 +107,7 @@ void Dropbox::startDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
     item->setHttpMethod(QStringLiteral("POST"));
     // The reply names the revision it carries; a resume must continue that one.
     item->setVersionSource(QStringLiteral("Dropbox-API-Result"), QStringLiteral("rev"));
-    auto loader = downLoader();
-    if (!loader) {
-        // No token yet, so no downloader: the download ends failed instead of waiting for ever.
-        const TransportError error(TransportError::URLErrorDomain, -1013, QStringLiteral("No access token"));
-        item->setError(error);
-        item->setState(TransferState::DownloadFailed);
-        if (completionHandler)
-            completionHandler(QVariant(), error);
-        return;
-    }
-    loader->downloadItem(item, std::move(completionHandler));
+    handToDownloader(item, std::move(completionHandler));
 }
 
 // ---------------------------------------------------------------- upload
