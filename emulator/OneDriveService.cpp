@@ -114,16 +114,7 @@ struct OneDriveService::Impl : AdapterState {
 
     std::string graphBase() const { return cloud->advertisedBaseUrl() + prefixes::kGraphApi; }
     // The pre-authenticated hosts: the same server under another host name.
-    std::string otherOrigin() const
-    {
-        std::string base = cloud->advertisedBaseUrl();
-        const std::string loopback = "127.0.0.1";
-        const size_t at = base.find(loopback);
-        if (at != std::string::npos)
-            base.replace(at, loopback.size(), "localhost");
-        return base;
-    }
-
+    std::string otherOrigin() const { return otherOriginOf(*cloud); }
 
     bool authorized(const httplib::Request& req, httplib::Response& res)
     {

@@ -11,6 +11,16 @@ std::string bearerToken(const httplib::Request& req)
     return header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
 }
 
+std::string otherOriginOf(const FakeCloud& cloud)
+{
+    std::string base = cloud.advertisedBaseUrl();
+    const std::string loopback = "127.0.0.1";
+    const size_t at = base.find(loopback);
+    if (at != std::string::npos)
+        base.replace(at, loopback.size(), "localhost");
+    return base;
+}
+
 bool acceptRange(const httplib::Request& req, httplib::Response& res, uint64_t size)
 {
     res.status = 200;

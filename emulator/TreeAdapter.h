@@ -28,6 +28,9 @@ std::string bearerToken(const httplib::Request& req);
 // cuts it out of the whole body and writes "Content-Range"), or 416 with "Content-Range"
 // for one it cannot serve, for which it answers false.
 bool acceptRange(const httplib::Request& req, httplib::Response& res, uint64_t size);
+// The emulator's base address under another host name ("localhost" for "127.0.0.1"): a
+// content host of another origin than the API.
+std::string otherOriginOf(const FakeCloud& cloud);
 // A file's bytes as a download host answers them, by acceptRange.
 void replyWithContent(const FileTree& tree, const FileTree::Node& node, const httplib::Request& req,
                       httplib::Response& res);
