@@ -28,6 +28,7 @@
 #include "core/ProviderDescriptor.h"
 #include "core/UsageTracker.h"
 
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -327,6 +328,11 @@ protected:
     // item and its folder in the running state.
     void countRunningDownload(const std::shared_ptr<DownLoadAndUploadItem>& item);
     void countRunningUpload(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // A picture link a drive may fetch without its token: valid, with a host, over https,
+    // or over plain http when the provider's API host `apiHost` is plain (a local emulator).
+    static bool isFetchableLink(const QUrl& link, const QString& apiHost);
+    // The link's scheme, host and port only.
+    static QString originOf(const QUrl& link);
     // The edge in pixels of a thumbnail size word: "small" 64, "medium" 128, else `largest`.
     static qint32 thumbnailEdge(const QString& size, qint32 largest = 512);
     // Whether an upload can read the local file at `path`.

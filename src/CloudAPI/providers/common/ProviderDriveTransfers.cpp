@@ -529,6 +529,19 @@ void ProviderDrive::startPacedOwnDownload(const std::shared_ptr<DownLoadAndUploa
         });
 }
 
+bool ProviderDrive::isFetchableLink(const QUrl& link, const QString& apiHost)
+{
+    const bool plainAllowed = QUrl(apiHost).scheme() == QLatin1String("http");
+    return link.isValid() && !link.host().isEmpty() &&
+           (link.scheme() == QLatin1String("https") || (plainAllowed && link.scheme() == QLatin1String("http")));
+}
+
+QString ProviderDrive::originOf(const QUrl& link)
+{
+    return link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString();
+}
+
 qint32 ProviderDrive::thumbnailEdge(const QString& size, qint32 largest)
 {
     if (size == QLatin1String("small"))

@@ -133,9 +133,7 @@ void GoogleDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback s
     const QString size = first.value(QStringLiteral("size")).toString();
     // The link's own host, over https (plain http only beside a plain local API host);
     // no token goes with it.
-    const bool plainAllowed = QUrl(GoogleDriveBaseAPI::apiHost()).scheme() == QLatin1String("http");
-    if (!link.isValid() || link.host().isEmpty() ||
-        !(link.scheme() == QLatin1String("https") || (plainAllowed && link.scheme() == QLatin1String("http")))) {
+    if (!isFetchableLink(link, GoogleDriveBaseAPI::apiHost())) {
         if (fail)
             fail(DriveAPIResponse::initWithResponseData(QByteArray("errorUnknown"), DriveResponseCode::Failed, 0));
         return;
@@ -146,9 +144,7 @@ void GoogleDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback s
         path.truncate(cut);
     const int edge = thumbnailEdge(size);
     path += QStringLiteral("=s%1").arg(edge);
-    const QString origin = link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                         QUrl::RemoveUserInfo)
-                               .toString();
+    const QString origin = originOf(link);
     performGuarded<GoogleDrive>(GuardedOperation::GetFileThumbnail, fail, [origin, path, success, fail](GoogleDrive& self) {
         auto request = std::make_shared<GoogleDriveGetFileThumbnailAPI>();
         request->initWithItemIDNewParentIDOrPathNameAccessToken(origin, path, QString(), self.accessToken());

@@ -138,10 +138,7 @@ void GooglePhotos::getFileThumbnail(const QVariantList& items, DriveAPICallback 
         return;
     const QVariantMap first = items.first().toMap();
     const QUrl link(first.value(QStringLiteral("fileID")).toString());
-    // Over https, or plain http beside a plain local API host (the emulator).
-    const bool plainAllowed = QUrl(Endpoints::googlePhotos()).scheme() == QLatin1String("http");
-    if (!link.isValid() || link.host().isEmpty() ||
-        !(link.scheme() == QLatin1String("https") || (plainAllowed && link.scheme() == QLatin1String("http")))) {
+    if (!isFetchableLink(link, Endpoints::googlePhotos())) {
         refuse(fail);
         return;
     }
@@ -149,8 +146,7 @@ void GooglePhotos::getFileThumbnail(const QVariantList& items, DriveAPICallback 
     const int edge = thumbnailEdge(size);
     // A base address is no image by itself: the service wants the size asked for.
     const QString path = link.path(QUrl::FullyEncoded) + QStringLiteral("=w%1-h%1").arg(edge);
-    const QString origin =
-        link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    const QString origin = originOf(link);
     performGuarded<GooglePhotos>(GuardedOperation::GetFileThumbnail, fail, [origin, path, success, fail](GooglePhotos& self) {
         std::weak_ptr<BaseDrive> weak = self.weak_from_this();
         // Google Drive's thumbnail request: no token, raw bytes.
