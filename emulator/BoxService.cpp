@@ -4,6 +4,7 @@
 #include "emulator/EmulatorJson.h"
 #include "emulator/FileTree.h"
 #include "emulator/ServicePrefixes.h"
+#include "emulator/TreeAdapter.h"
 
 #include <httplib.h>
 
@@ -82,7 +83,7 @@ QByteArray digestOf(const std::string& header)
 
 } // namespace
 
-struct BoxService::Impl {
+struct BoxService::Impl : AdapterState {
     struct Session {
         FileTree::Id parent;
         std::string name;
@@ -91,15 +92,9 @@ struct BoxService::Impl {
         std::map<std::string, int64_t> partIds;    // part_id -> offset
     };
 
-    std::mutex mutex;
-    FileTree tree;
     uint64_t nextId = 1001;
-    std::set<std::string> tokens;
-    std::function<bool(const std::string&)> validator;
     std::string ownerName = "Aaron Levie";
     std::string ownerEmail = "ceo@example.com";
-    int64_t quotaTotal = 10737418240;
-    int64_t quotaUsedBase = 0;
     std::map<std::string, std::string> downloadGrants;  // grant -> file id
     std::map<std::string, Session> sessions;
     SessionLog log;
@@ -109,38 +104,19 @@ struct BoxService::Impl {
     int throttleSeconds = 1;
     FakeCloud* cloud = nullptr;
 
-    Impl() : tree(FileTree::Options{"0", true, FileTree::ClashStyle::BeforeExtension, [this] {
-                                         return std::to_string(nextId++);
-                                     }})
+    Impl()
+        : AdapterState(FileTree::Options{"0", true, FileTree::ClashStyle::BeforeExtension,
+                                         [this] { return std::to_string(nextId++); }},
+                       10737418240)
     {
     }
 
     // The download host: the same server under another host name.
-    std::string otherOrigin() const
-    {
-        std::string base = cloud->advertisedBaseUrl();
-        const std::string loopback = "127.0.0.1";
-        const size_t at = base.find(loopback);
-        if (at != std::string::npos)
-            base.replace(at, loopback.size(), "localhost");
-        return base;
-    }
-
-    int64_t used() const
-    {
-        int64_t total = quotaUsedBase;
-        for (const FileTree::Node* node : tree.descendants(tree.rootId()))
-            total += node->isFolder ? 0 : node->size;
-        return total;
-    }
-    bool fits(int64_t bytes) const { return used() + bytes <= quotaTotal; }
+    std::string otherOrigin() const { return otherOriginOf(*cloud); }
 
     bool authorized(const httplib::Request& req, httplib::Response& res)
     {
-        const std::string header = req.get_header_value("Authorization");
-        const std::string scheme = "Bearer ";
-        const std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
-        const bool ok = !token.empty() && (tokens.count(token) > 0 || (validator && validator(token)));
+        const bool ok = acceptsToken(bearerToken(req));
         if (!ok) {
             res.set_header("WWW-Authenticate", "Bearer realm=\"Service\", error=\"invalid_token\"");
             boxError(res, 401, "unauthorized", "Unauthorized");
@@ -448,19 +424,7 @@ struct BoxService::Impl {
         const FileTree::Node* node = tree.node(id);
         if (!node)
             return boxError(res, 404, "not_found", "Not Found");
-        const uint64_t size = tree.contentSize(*node);
-        res.status = 200;
-        if (!req.get_header_value("Range").empty()) {
-            uint64_t first = 0;
-            int64_t last = -1;
-            if (!contenthost::parseRange(req.get_header_value("Range"), first, last) || first >= size) {
-                res.status = 416;
-                res.set_header("Content-Range", "bytes */" + std::to_string(size));
-                return;
-            }
-            res.status = 206;  // the server library cuts the range and writes Content-Range
-        }
-        res.set_content(tree.read(*node, 0, size_t(size)), "application/octet-stream");
+        replyWithContent(tree, *node, req, res);
     }
 
     // A new file in the folder; the reply is {"total_count": 1, "entries": [file]}.
@@ -611,7 +575,7 @@ struct BoxService::Impl {
     }
 };
 
-BoxService::BoxService() : d(std::make_shared<Impl>()) {}
+BoxService::BoxService() : TreeAdapter(std::make_shared<Impl>()), d(std::static_pointer_cast<Impl>(state())) {}
 BoxService::~BoxService() = default;
 
 std::string BoxService::apiPath(const std::string& route)
@@ -633,17 +597,12 @@ std::shared_ptr<BoxService> BoxService::install(FakeCloud& cloud)
     using Body = std::function<void(Impl&, const httplib::Request&, httplib::Response&)>;
     // Calls of the API and upload hosts: the rate limit, then the token.
     auto api = [&](const std::string& method, const std::string& pattern, Body body) {
-        cloud.route(method, pattern, [weak, body](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            if (impl->throttled(res) || !impl->authorized(req, res))
-                return;
-            body(*impl, req, res);
-        });
+        routeOnState<Impl>(
+            cloud, method, pattern, weak,
+            [](Impl& impl, const httplib::Request& req, httplib::Response& res) {
+                return !impl.throttled(res) && impl.authorized(req, res);
+            },
+            body);
     };
     auto group = [](const httplib::Request& req, size_t i) { return std::string(req.matches[i]); };
     const std::string a = prefixes::kBoxApi;
@@ -708,29 +667,11 @@ std::shared_ptr<BoxService> BoxService::install(FakeCloud& cloud)
         });
 
     // The download host: the address itself is the permission.
-    cloud.route("GET", std::string(kDownloadPrefix) + "/([^/]+)",
-                [weak, group](const httplib::Request& req, httplib::Response& res) {
-                    auto impl = weak.lock();
-                    if (!impl) {
-                        res.status = 503;
-                        return;
-                    }
-                    std::lock_guard lock(impl->mutex);
-                    impl->download(group(req, 1), req, res);
-                });
+    routeOnState<Impl>(cloud, "GET", std::string(kDownloadPrefix) + "/([^/]+)", weak, nullptr,
+                       [group](Impl& impl, const httplib::Request& req, httplib::Response& res) {
+                           impl.download(group(req, 1), req, res);
+                       });
     return service;
-}
-
-void BoxService::addAccessToken(const std::string& token)
-{
-    std::lock_guard lock(d->mutex);
-    d->tokens.insert(token);
-}
-
-void BoxService::setTokenValidator(std::function<bool(const std::string&)> validator)
-{
-    std::lock_guard lock(d->mutex);
-    d->validator = std::move(validator);
 }
 
 void BoxService::setOwner(const std::string& displayName, const std::string& email)
@@ -738,44 +679,6 @@ void BoxService::setOwner(const std::string& displayName, const std::string& ema
     std::lock_guard lock(d->mutex);
     d->ownerName = displayName;
     d->ownerEmail = email;
-}
-
-void BoxService::setQuota(int64_t total, int64_t used)
-{
-    std::lock_guard lock(d->mutex);
-    d->quotaTotal = total;
-    d->quotaUsedBase = used;
-}
-
-std::string BoxService::addFolder(const std::string& path)
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.addFolderAt(path);
-}
-
-std::string BoxService::addFileWithContent(const std::string& path, const std::string& bytes,
-                                           const std::string& modified)
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.addFileAt(path, 0, std::make_shared<const std::string>(bytes), modified);
-}
-
-std::optional<BoxEntry> BoxService::entryAt(const std::string& path) const
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.entryAt(path);
-}
-
-std::vector<BoxEntry> BoxService::children(const std::string& folderPath) const
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.entriesIn(folderPath);
-}
-
-std::optional<std::string> BoxService::fileContent(const std::string& path) const
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.contentAt(path);
 }
 
 void BoxService::makeThumbnailsPending(int count)

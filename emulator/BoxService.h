@@ -44,7 +44,7 @@
 
 #include "emulator/FakeCloud.h"
 #include "emulator/FileTree.h"
-#include "emulator/ProviderEmulator.h"
+#include "emulator/TreeAdapter.h"
 
 #include <memory>
 #include <optional>
@@ -55,7 +55,7 @@ namespace fakecloud {
 
 using BoxEntry = FileTree::Entry;
 
-class BoxService : public ProviderEmulator {
+class BoxService : public TreeAdapter {
 public:
     static std::shared_ptr<BoxService> install(FakeCloud& cloud);
     ~BoxService() override;
@@ -67,18 +67,8 @@ public:
     static constexpr int64_t kPartSize = 8 * 1024 * 1024;
     static constexpr int64_t kSessionMinimum = 20000000;
 
-    void addAccessToken(const std::string& token);
-    void setTokenValidator(std::function<bool(const std::string& token)> validator) override;
+    // Tokens, space and the files by path: TreeAdapter's calls.
     void setOwner(const std::string& displayName, const std::string& email) override;
-    // Space: total and used bytes besides the files.
-    void setQuota(int64_t total, int64_t used);
-
-    std::string addFolder(const std::string& path) override;
-    std::string addFileWithContent(const std::string& path, const std::string& bytes,
-                                   const std::string& modified = "2019-05-06T07:08:09Z") override;
-    std::optional<BoxEntry> entryAt(const std::string& path) const;
-    std::vector<BoxEntry> children(const std::string& folderPath) const;
-    std::optional<std::string> fileContent(const std::string& path) const;
 
     // The next `count` thumbnail requests answer 202 (being made) with "Retry-After: 1".
     void makeThumbnailsPending(int count);

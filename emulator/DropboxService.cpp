@@ -4,6 +4,7 @@
 #include "emulator/EmulatorJson.h"
 #include "emulator/FileTree.h"
 #include "emulator/ServicePrefixes.h"
+#include "emulator/TreeAdapter.h"
 
 #include <httplib.h>
 
@@ -103,7 +104,7 @@ QString tagOf(const QJsonValue& value, const QString& fallback)
 
 } // namespace
 
-struct DropboxService::Impl {
+struct DropboxService::Impl : TokenState {
     struct Session {
         std::string bytes;
     };
@@ -115,11 +116,8 @@ struct DropboxService::Impl {
         std::string problem;  // "pattern", "root_slash" (both answered 400), "not_found", "malformed_path"
     };
 
-    std::mutex mutex;
     FileTree tree;
     uint64_t nextId = 1;
-    std::set<std::string> tokens;
-    std::function<bool(const std::string&)> validator;
     Account account;
     bool storageFull = false;
     int contentionLeft = 0;
@@ -317,17 +315,13 @@ struct DropboxService::Impl {
 
     bool authorized(const httplib::Request& req, httplib::Response& res)
     {
-        const std::string header = req.get_header_value("Authorization");
-        const std::string scheme = "Bearer ";
-        const std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
+        const std::string token = bearerToken(req);
         if (expiredTokens.count(token) > 0) {
             replyJson(res, 401, {{"error_summary", "expired_access_token/.."},
                                  {"error", QJsonObject{{".tag", "expired_access_token"}}}});
             return false;
         }
-        bool ok = false;
-        if (!token.empty())
-            ok = tokens.count(token) > 0 || (validator && validator(token));
+        const bool ok = acceptsToken(token);
         if (!ok) {
             replyJson(res, 401, {{"error_summary", "invalid_access_token/.."},
                                  {"error", QJsonObject{{".tag", "invalid_access_token"}}}});
@@ -715,18 +709,9 @@ void DropboxService::Impl::download(const httplib::Request& req, httplib::Respon
     }
     const uint64_t size = tree.contentSize(node);
     res.set_header("Dropbox-API-Result", asciiJson(described));
-    res.status = 200;
-    if (!req.get_header_value("Range").empty()) {
-        uint64_t first = 0;
-        int64_t last = -1;
-        if (!contenthost::parseRange(req.get_header_value("Range"), first, last) || first >= size) {
-            res.status = 416;
-            res.set_header("Content-Range", "bytes */" + std::to_string(size));
-            res.set_content("", "text/plain");
-            return;
-        }
-        // The server library cuts the range out of the whole body and writes Content-Range.
-        res.status = 206;
+    if (!acceptRange(req, res, size)) {
+        res.set_content("", "text/plain");
+        return;
     }
     if (size == 0) {
         res.set_content("", "application/octet-stream");
@@ -844,7 +829,7 @@ void DropboxService::Impl::sessionAppend(const httplib::Request& req, httplib::R
 
 // ---------------------------------------------------------------- public side
 
-DropboxService::DropboxService() : d(std::make_shared<Impl>()) {}
+DropboxService::DropboxService() : TokenAdapter(std::make_shared<Impl>()), d(std::static_pointer_cast<Impl>(tokenState())) {}
 
 DropboxService::~DropboxService()
 {
@@ -871,16 +856,10 @@ std::shared_ptr<DropboxService> DropboxService::install(FakeCloud& cloud)
 
     using RouteBody = std::function<void(Impl&, const httplib::Request&, httplib::Response&)>;
     auto on = [&](const std::string& path, RouteBody body) {
-        cloud.route("POST", path, [weak, body](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            if (impl->authorized(req, res))
-                body(*impl, req, res);
-        });
+        routeOnState<Impl>(
+            cloud, "POST", path, weak,
+            [](Impl& impl, const httplib::Request& req, httplib::Response& res) { return impl.authorized(req, res); },
+            body);
     };
     // RPC calls: a JSON body ("null" or nothing for calls without arguments).
     auto rpc = [&](const std::string& route, bool needsBody,
@@ -1006,22 +985,10 @@ std::shared_ptr<DropboxService> DropboxService::install(FakeCloud& cloud)
     return service;
 }
 
-void DropboxService::addAccessToken(const std::string& token)
-{
-    std::lock_guard lock(d->mutex);
-    d->tokens.insert(token);
-}
-
 void DropboxService::revokeAccessToken(const std::string& token)
 {
     std::lock_guard lock(d->mutex);
     d->tokens.erase(token);
-}
-
-void DropboxService::setTokenValidator(std::function<bool(const std::string&)> validator)
-{
-    std::lock_guard lock(d->mutex);
-    d->validator = std::move(validator);
 }
 
 void DropboxService::setAccount(const Account& account)

@@ -46,7 +46,7 @@
 // file under the same id (a new "rev"), as when it changes between two downloads.
 
 #include "emulator/FakeCloud.h"
-#include "emulator/ProviderEmulator.h"
+#include "emulator/TreeAdapter.h"
 
 #include <chrono>
 #include <cstdint>
@@ -71,7 +71,7 @@ struct DropboxEntry {
     std::string rev;
 };
 
-class DropboxService : public ProviderEmulator {
+class DropboxService : public TokenAdapter {
 public:
     // Registers the routes on `cloud` and returns the service whose state they share.
     static std::shared_ptr<DropboxService> install(FakeCloud& cloud);
@@ -80,11 +80,9 @@ public:
     static std::string apiPath(const std::string& route);      // "/dropbox-api/2/files/..."
     static std::string contentPath(const std::string& route);  // "/dropbox-content/2/files/..."
 
-    // ---- Tokens: an accepted token, or a validator that decides instead (for example
-    // AccountServer::isProviderTokenValid of the linked drive).
-    void addAccessToken(const std::string& token);
+    // ---- Tokens: an accepted token (TokenAdapter::addAccessToken), or a validator that
+    // decides instead (for example AccountServer::isProviderTokenValid of the linked drive).
     void revokeAccessToken(const std::string& token);
-    void setTokenValidator(std::function<bool(const std::string& token)> validator) override;
 
     // ---- Account
     struct Account {

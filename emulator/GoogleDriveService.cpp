@@ -4,6 +4,7 @@
 #include "emulator/EmulatorJson.h"
 #include "emulator/FileTree.h"
 #include "emulator/ServicePrefixes.h"
+#include "emulator/TreeAdapter.h"
 
 #include <httplib.h>
 
@@ -283,7 +284,7 @@ struct FieldMask {
 
 } // namespace
 
-struct GoogleDriveService::Impl {
+struct GoogleDriveService::Impl : TokenState {
     struct Extra {
         std::string mimeType;
         std::string createdTime;
@@ -297,12 +298,9 @@ struct GoogleDriveService::Impl {
         std::string fileId;
     };
 
-    std::mutex mutex;
     FileTree tree;
     uint64_t nextId = 1;
     std::map<std::string, Extra> extras;
-    std::set<std::string> tokens;
-    std::function<bool(const std::string&)> validator;
     std::string displayName = "Ada Lovelace";
     std::string email = "ada@example.com";
     int64_t quotaTotal = 16106127360;
@@ -330,10 +328,8 @@ struct GoogleDriveService::Impl {
 
     bool authorized(const httplib::Request& req, httplib::Response& res)
     {
-        const std::string header = req.get_header_value("Authorization");
-        const std::string scheme = "Bearer ";
-        const std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
-        const bool ok = !token.empty() && (tokens.count(token) > 0 || (validator && validator(token)));
+        const std::string token = bearerToken(req);
+        const bool ok = acceptsToken(token);
         if (!ok)
             googleError(res, 401, "authError", "Invalid Credentials", "Authorization");
         return ok;
@@ -495,19 +491,8 @@ struct GoogleDriveService::Impl {
     void sendBytes(const FileTree::Node& node, const httplib::Request& req, httplib::Response& res)
     {
         const uint64_t size = tree.contentSize(node);
-        res.status = 200;
-        std::string body;
-        uint64_t first = 0;
-        int64_t last = -1;
-        if (!req.get_header_value("Range").empty()) {
-            if (!contenthost::parseRange(req.get_header_value("Range"), first, last) || first >= size) {
-                res.status = 416;
-                res.set_header("Content-Range", "bytes */" + std::to_string(size));
-                return;
-            }
-            res.status = 206;
-        }
-        // The server library cuts a range out of the whole body and writes Content-Range.
+        if (!acceptRange(req, res, size))
+            return;
         const FileTree::Node copy = node;
         if (size == 0) {
             res.set_content("", q(mimeOf(node)).toStdString());
@@ -722,7 +707,10 @@ struct GoogleDriveService::Impl {
     }
 };
 
-GoogleDriveService::GoogleDriveService() : d(std::make_shared<Impl>()) {}
+GoogleDriveService::GoogleDriveService()
+    : TokenAdapter(std::make_shared<Impl>()), d(std::static_pointer_cast<Impl>(tokenState()))
+{
+}
 GoogleDriveService::~GoogleDriveService() = default;
 
 std::string GoogleDriveService::apiPath(const std::string& route)
@@ -748,16 +736,10 @@ std::shared_ptr<GoogleDriveService> GoogleDriveService::install(FakeCloud& cloud
     std::weak_ptr<Impl> weak = service->d;
     using Body = std::function<void(Impl&, const httplib::Request&, httplib::Response&)>;
     auto on = [&](const std::string& method, const std::string& route, bool needsToken, Body body) {
-        cloud.route(method, apiPath(route), [weak, body, needsToken](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            if (!needsToken || impl->authorized(req, res))
-                body(*impl, req, res);
-        });
+        std::function<bool(Impl&, const httplib::Request&, httplib::Response&)> admit;
+        if (needsToken)
+            admit = [](Impl& impl, const httplib::Request& req, httplib::Response& res) { return impl.authorized(req, res); };
+        routeOnState<Impl>(cloud, method, apiPath(route), weak, admit, body);
     };
     const std::string id = "([^/]+)";
     on("GET", "drive/v2/about", true, [](Impl& impl, const httplib::Request&, httplib::Response& res) {
@@ -840,18 +822,6 @@ std::shared_ptr<GoogleDriveService> GoogleDriveService::install(FakeCloud& cloud
                     res.set_content(png.toStdString(), "image/png");
                 });
     return service;
-}
-
-void GoogleDriveService::addAccessToken(const std::string& token)
-{
-    std::lock_guard lock(d->mutex);
-    d->tokens.insert(token);
-}
-
-void GoogleDriveService::setTokenValidator(std::function<bool(const std::string&)> validator)
-{
-    std::lock_guard lock(d->mutex);
-    d->validator = std::move(validator);
 }
 
 void GoogleDriveService::setOwner(const std::string& displayName, const std::string& email)

@@ -27,7 +27,7 @@
 // names unique, so a clash gets a numbered name.
 
 #include "emulator/FakeCloud.h"
-#include "emulator/ProviderEmulator.h"
+#include "emulator/TreeAdapter.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,7 +46,7 @@ struct GoogleDriveEntry {
     int64_t size = 0;
 };
 
-class GoogleDriveService : public ProviderEmulator {
+class GoogleDriveService : public TokenAdapter {
 public:
     static std::shared_ptr<GoogleDriveService> install(FakeCloud& cloud);
 
@@ -55,8 +55,6 @@ public:
     // "/google/<route>", for FakeCloud::requestsTo and injectFault.
     static std::string apiPath(const std::string& route);
 
-    void addAccessToken(const std::string& token);
-    void setTokenValidator(std::function<bool(const std::string& token)> validator) override;
     void setOwner(const std::string& displayName, const std::string& email) override;
     void setQuota(int64_t total, int64_t used);
 

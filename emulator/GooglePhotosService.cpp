@@ -3,6 +3,7 @@
 #include "emulator/ContentHost.h"
 #include "emulator/EmulatorJson.h"
 #include "emulator/ServicePrefixes.h"
+#include "emulator/TreeAdapter.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -106,9 +107,7 @@ struct GooglePhotosService::Impl {
 
     bool authorized(const httplib::Request& req, httplib::Response& res)
     {
-        const std::string header = req.get_header_value("Authorization");
-        const std::string scheme = "Bearer ";
-        const std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
+        const std::string token = bearerToken(req);
         const bool ok = !token.empty() && (tokens.count(token) > 0 || (validator && validator(token)));
         if (!ok)
             rpcError(res, 401, "UNAUTHENTICATED",
@@ -316,21 +315,9 @@ struct GooglePhotosService::Impl {
         const bool video = m->mimeType.rfind("video/", 0) == 0;
         if (params != (video ? "dv" : "d"))
             return rpcError(res, 400, "INVALID_ARGUMENT", "Invalid base URL parameters.");
-        const uint64_t size = m->bytes.size();
-        const std::string range = req.get_header_value("Range");
-        if (!range.empty()) {
-            uint64_t first = 0;
-            int64_t last = -1;
-            if (!contenthost::parseRange(range, first, last) || first >= size) {
-                res.status = 416;
-                res.set_header("Content-Range", "bytes */" + std::to_string(size));
-                res.set_content("", "text/plain");
-                return;
-            }
-            // The server library cuts the range out of the whole body.
-            res.status = 206;
-        } else {
-            res.status = 200;
+        if (!acceptRange(req, res, m->bytes.size())) {
+            res.set_content("", "text/plain");
+            return;
         }
         res.set_content(m->bytes, m->mimeType);
     }
@@ -357,16 +344,10 @@ std::shared_ptr<GooglePhotosService> GooglePhotosService::install(FakeCloud& clo
     std::weak_ptr<Impl> weak = service->d;
     using Body = std::function<void(Impl&, const httplib::Request&, httplib::Response&)>;
     auto on = [&](const std::string& method, const std::string& pattern, bool needsToken, Body body) {
-        cloud.route(method, pattern, [weak, body, needsToken](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            if (!needsToken || impl->authorized(req, res))
-                body(*impl, req, res);
-        });
+        std::function<bool(Impl&, const httplib::Request&, httplib::Response&)> admit;
+        if (needsToken)
+            admit = [](Impl& impl, const httplib::Request& req, httplib::Response& res) { return impl.authorized(req, res); };
+        routeOnState<Impl>(cloud, method, pattern, weak, admit, body);
     };
     on("GET", apiPath("v1/mediaItems"), true,
        [](Impl& impl, const httplib::Request& req, httplib::Response& res) { impl.listMedia(req, res); });

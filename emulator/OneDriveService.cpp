@@ -4,6 +4,7 @@
 #include "emulator/EmulatorJson.h"
 #include "emulator/FileTree.h"
 #include "emulator/ServicePrefixes.h"
+#include "emulator/TreeAdapter.h"
 
 #include <httplib.h>
 
@@ -72,7 +73,7 @@ bool validName(const std::string& name)
 
 } // namespace
 
-struct OneDriveService::Impl {
+struct OneDriveService::Impl : AdapterState {
     struct Session {
         FileTree::Id parent;
         std::string name;
@@ -87,15 +88,9 @@ struct OneDriveService::Impl {
         std::string error;
     };
 
-    std::mutex mutex;
-    FileTree tree;
     uint64_t nextId = 102;
-    std::set<std::string> tokens;
-    std::function<bool(const std::string&)> validator;
     std::string ownerName = "Ada Lovelace";
     std::string ownerEmail = "ada@example.com";
-    int64_t quotaTotal = 5368709120;
-    int64_t quotaUsedBase = 0;
     std::map<std::string, std::string> downloadGrants;  // tempauth -> item id
     std::map<std::string, std::string> thumbnailGrants;  // signature -> item id
     std::map<std::string, Session> sessions;
@@ -110,37 +105,20 @@ struct OneDriveService::Impl {
     FakeCloud* cloud = nullptr;
 
     Impl()
-        : tree(FileTree::Options{std::string(kDriveIdUpper) + "!101", true, FileTree::ClashStyle::BeforeExtension,
-                                 [this] { return std::string(kDriveIdUpper) + "!" + std::to_string(nextId++); }})
+        : AdapterState(FileTree::Options{std::string(kDriveIdUpper) + "!101", true,
+                                         FileTree::ClashStyle::BeforeExtension,
+                                         [this] { return std::string(kDriveIdUpper) + "!" + std::to_string(nextId++); }},
+                       5368709120)
     {
     }
 
     std::string graphBase() const { return cloud->advertisedBaseUrl() + prefixes::kGraphApi; }
     // The pre-authenticated hosts: the same server under another host name.
-    std::string otherOrigin() const
-    {
-        std::string base = cloud->advertisedBaseUrl();
-        const std::string loopback = "127.0.0.1";
-        const size_t at = base.find(loopback);
-        if (at != std::string::npos)
-            base.replace(at, loopback.size(), "localhost");
-        return base;
-    }
-
-    int64_t used() const
-    {
-        int64_t total = quotaUsedBase;
-        for (const FileTree::Node* node : tree.descendants(tree.rootId()))
-            total += node->isFolder ? 0 : node->size;
-        return total;
-    }
+    std::string otherOrigin() const { return otherOriginOf(*cloud); }
 
     bool authorized(const httplib::Request& req, httplib::Response& res)
     {
-        const std::string header = req.get_header_value("Authorization");
-        const std::string scheme = "Bearer ";
-        const std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
-        const bool ok = !token.empty() && (tokens.count(token) > 0 || (validator && validator(token)));
+        const bool ok = acceptsToken(bearerToken(req));
         if (!ok)
             graphError(res, 401, "InvalidAuthenticationToken", "Access token is empty or invalid.");
         return ok;
@@ -522,19 +500,7 @@ struct OneDriveService::Impl {
         const FileTree::Node* node = tree.node(id);
         if (!node)
             return graphError(res, 404, "itemNotFound", "The resource could not be found.");
-        const uint64_t size = tree.contentSize(*node);
-        res.status = 200;
-        if (!req.get_header_value("Range").empty()) {
-            uint64_t first = 0;
-            int64_t last = -1;
-            if (!contenthost::parseRange(req.get_header_value("Range"), first, last) || first >= size) {
-                res.status = 416;
-                res.set_header("Content-Range", "bytes */" + std::to_string(size));
-                return;
-            }
-            res.status = 206;  // the server library cuts the range and writes Content-Range
-        }
-        res.set_content(tree.read(*node, 0, size_t(size)), "application/octet-stream");
+        replyWithContent(tree, *node, req, res);
     }
 
     void thumbnailImage(const std::string& id, const std::string& size, const httplib::Request& req,
@@ -651,7 +617,10 @@ struct OneDriveService::Impl {
     }
 };
 
-OneDriveService::OneDriveService() : d(std::make_shared<Impl>()) {}
+OneDriveService::OneDriveService()
+    : TreeAdapter(std::make_shared<Impl>()), d(std::static_pointer_cast<Impl>(state()))
+{
+}
 OneDriveService::~OneDriveService() = default;
 
 std::string OneDriveService::graphPath(const std::string& route)
@@ -669,29 +638,16 @@ std::shared_ptr<OneDriveService> OneDriveService::install(FakeCloud& cloud)
     using Body = std::function<void(Impl&, const httplib::Request&, httplib::Response&)>;
     // Graph calls: throttling, then the token.
     auto graph = [&](const std::string& method, const std::string& pattern, Body body) {
-        cloud.route(method, g + pattern, [weak, body](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            if (impl->throttled(res) || !impl->authorized(req, res))
-                return;
-            body(*impl, req, res);
-        });
+        routeOnState<Impl>(
+            cloud, method, g + pattern, weak,
+            [](Impl& impl, const httplib::Request& req, httplib::Response& res) {
+                return !impl.throttled(res) && impl.authorized(req, res);
+            },
+            body);
     };
     // Pre-authenticated hosts: the address itself is the permission.
     auto open = [&](const std::string& method, const std::string& pattern, Body body) {
-        cloud.route(method, pattern, [weak, body](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            body(*impl, req, res);
-        });
+        routeOnState<Impl>(cloud, method, pattern, weak, nullptr, body);
     };
     auto group = [](const httplib::Request& req, size_t i) { return std::string(req.matches[i]); };
 
@@ -790,18 +746,6 @@ std::shared_ptr<OneDriveService> OneDriveService::install(FakeCloud& cloud)
     return service;
 }
 
-void OneDriveService::addAccessToken(const std::string& token)
-{
-    std::lock_guard lock(d->mutex);
-    d->tokens.insert(token);
-}
-
-void OneDriveService::setTokenValidator(std::function<bool(const std::string&)> validator)
-{
-    std::lock_guard lock(d->mutex);
-    d->validator = std::move(validator);
-}
-
 void OneDriveService::setOwner(const std::string& displayName, const std::string& email)
 {
     std::lock_guard lock(d->mutex);
@@ -809,22 +753,9 @@ void OneDriveService::setOwner(const std::string& displayName, const std::string
     d->ownerEmail = email;
 }
 
-void OneDriveService::setQuota(int64_t total, int64_t used)
-{
-    std::lock_guard lock(d->mutex);
-    d->quotaTotal = total;
-    d->quotaUsedBase = used;
-}
-
 std::string OneDriveService::driveId() const
 {
     return kDriveId;
-}
-
-std::string OneDriveService::addFolder(const std::string& path)
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.addFolderAt(path);
 }
 
 std::string OneDriveService::addFile(const std::string& path, int64_t size)
@@ -833,35 +764,10 @@ std::string OneDriveService::addFile(const std::string& path, int64_t size)
     return d->tree.addFileAt(path, size, nullptr, "2019-05-06T07:08:09Z");
 }
 
-std::string OneDriveService::addFileWithContent(const std::string& path, const std::string& bytes,
-                                                const std::string& modified)
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.addFileAt(path, 0, std::make_shared<const std::string>(bytes), modified);
-}
-
-std::optional<OneDriveEntry> OneDriveService::entryAt(const std::string& path) const
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.entryAt(path);
-}
-
 std::optional<OneDriveEntry> OneDriveService::entryWithId(const std::string& id) const
 {
     std::lock_guard lock(d->mutex);
     return d->tree.entryWithId(id);
-}
-
-std::vector<OneDriveEntry> OneDriveService::children(const std::string& folderPath) const
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.entriesIn(folderPath);
-}
-
-std::optional<std::string> OneDriveService::fileContent(const std::string& path) const
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.contentAt(path);
 }
 
 void OneDriveService::setCopyPolls(int polls)

@@ -45,7 +45,7 @@
 
 #include "emulator/FakeCloud.h"
 #include "emulator/FileTree.h"
-#include "emulator/ProviderEmulator.h"
+#include "emulator/TreeAdapter.h"
 
 #include <functional>
 #include <memory>
@@ -57,7 +57,7 @@ namespace fakecloud {
 
 using OneDriveEntry = FileTree::Entry;
 
-class OneDriveService : public ProviderEmulator {
+class OneDriveService : public TreeAdapter {
 public:
     static std::shared_ptr<OneDriveService> install(FakeCloud& cloud);
     ~OneDriveService() override;
@@ -69,21 +69,13 @@ public:
     static constexpr const char* kDownloadPrefix = "/onedrive-download";
     static constexpr const char* kUploadPrefix = "/onedrive-upload";
 
-    void addAccessToken(const std::string& token);
-    void setTokenValidator(std::function<bool(const std::string& token)> validator) override;
+    // Tokens, space (uploads and copies past it answer 507) and the files by path:
+    // TreeAdapter's calls.
     void setOwner(const std::string& displayName, const std::string& email) override;
-    // Space: total and used bytes (uploads and copies past it answer 507).
-    void setQuota(int64_t total, int64_t used);
     std::string driveId() const;  // lower-case, as "parentReference" "driveId" gives it
 
-    std::string addFolder(const std::string& path) override;
     std::string addFile(const std::string& path, int64_t size);
-    std::string addFileWithContent(const std::string& path, const std::string& bytes,
-                                   const std::string& modified = "2019-05-06T07:08:09Z") override;
-    std::optional<OneDriveEntry> entryAt(const std::string& path) const;
     std::optional<OneDriveEntry> entryWithId(const std::string& id) const;
-    std::vector<OneDriveEntry> children(const std::string& folderPath) const;
-    std::optional<std::string> fileContent(const std::string& path) const;
 
     // Copy monitors answer "inProgress" this many times before the end (default 1).
     void setCopyPolls(int polls);

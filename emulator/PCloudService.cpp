@@ -4,6 +4,7 @@
 #include "emulator/EmulatorJson.h"
 #include "emulator/FileTree.h"
 #include "emulator/ServicePrefixes.h"
+#include "emulator/TreeAdapter.h"
 
 #include <httplib.h>
 
@@ -77,7 +78,7 @@ bool validEdge(int edge, int max)
 
 } // namespace
 
-struct PCloudService::Impl {
+struct PCloudService::Impl : AdapterState {
     struct Grant {
         FileTree::Id id;
         int width = 0;   // thumbnails only
@@ -85,14 +86,8 @@ struct PCloudService::Impl {
         bool png = false;
     };
 
-    std::mutex mutex;
-    FileTree tree;
     uint64_t nextId = 1000;
-    std::set<std::string> tokens;
-    std::function<bool(const std::string&)> validator;
     std::string ownerEmail = "ada@example.com";
-    int64_t quotaTotal = 10737418240;
-    int64_t quotaUsedBase = 0;
     bool searchAvailable = true;
     bool contentOverHttp = false;
     std::map<std::string, Grant> contentGrants;
@@ -100,19 +95,11 @@ struct PCloudService::Impl {
     FakeCloud* cloud = nullptr;
 
     Impl()
-        : tree(FileTree::Options{"0", false, FileTree::ClashStyle::BeforeExtension,
-                                 [this] { return std::to_string(nextId++); }})
+        : AdapterState(FileTree::Options{"0", false, FileTree::ClashStyle::BeforeExtension,
+                                         [this] { return std::to_string(nextId++); }},
+                       10737418240)
     {
     }
-
-    int64_t used() const
-    {
-        int64_t total = quotaUsedBase;
-        for (const FileTree::Node* node : tree.descendants(tree.rootId()))
-            total += node->isFolder ? 0 : node->size;
-        return total;
-    }
-    bool fits(int64_t bytes) const { return used() + bytes <= quotaTotal; }
 
     // The content hosts: the secure door, by another host name than the API.
     QJsonArray hosts() const
@@ -123,16 +110,14 @@ struct PCloudService::Impl {
 
     bool authorized(const httplib::Request& req, httplib::Response& res)
     {
-        const std::string header = req.get_header_value("Authorization");
-        const std::string scheme = "Bearer ";
-        std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : std::string();
+        std::string token = bearerToken(req);
         if (token.empty())
             token = req.get_param_value("access_token");
         if (token.empty()) {
             refuse(res, 1000, "Log in required.");
             return false;
         }
-        if (tokens.count(token) == 0 && !(validator && validator(token))) {
+        if (!acceptsToken(token)) {
             refuse(res, 2094, "Invalid 'access_token' provided.");
             return false;
         }
@@ -408,19 +393,7 @@ struct PCloudService::Impl {
             res.set_content("link expired", "text/plain");
             return;
         }
-        const uint64_t size = tree.contentSize(*node);
-        res.status = 200;
-        if (!req.get_header_value("Range").empty()) {
-            uint64_t first = 0;
-            int64_t last = -1;
-            if (!contenthost::parseRange(req.get_header_value("Range"), first, last) || first >= size) {
-                res.status = 416;
-                res.set_header("Content-Range", "bytes */" + std::to_string(size));
-                return;
-            }
-            res.status = 206;  // the server library cuts the range and writes Content-Range
-        }
-        res.set_content(tree.read(*node, 0, size_t(size)), "application/octet-stream");
+        replyWithContent(tree, *node, req, res);
     }
 
     void thumbnailImage(const std::string& code, const httplib::Request& req, httplib::Response& res)
@@ -439,7 +412,7 @@ struct PCloudService::Impl {
     }
 };
 
-PCloudService::PCloudService() : d(std::make_shared<Impl>()) {}
+PCloudService::PCloudService() : TreeAdapter(std::make_shared<Impl>()), d(std::static_pointer_cast<Impl>(state())) {}
 
 PCloudService::~PCloudService() = default;
 
@@ -458,29 +431,17 @@ std::shared_ptr<PCloudService> PCloudService::install(FakeCloud& cloud)
 
     using Body = std::function<void(Impl&, const httplib::Request&, httplib::Response&)>;
     auto method = [&](const std::string& verb, const std::string& name, Body body) {
-        cloud.route(verb, apiPath(name), [weak, body](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            if (!impl->authorized(req, res))
-                return;
-            body(*impl, req, res);
-        });
+        routeOnState<Impl>(
+            cloud, verb, apiPath(name), weak,
+            [](Impl& impl, const httplib::Request& req, httplib::Response& res) { return impl.authorized(req, res); },
+            body);
     };
     auto host = [&](const std::string& prefix, std::function<void(Impl&, const std::string&, const httplib::Request&,
                                                                     httplib::Response&)> body) {
-        cloud.route("GET", prefix + "/([^/]+)(/.*)?", [weak, body](const httplib::Request& req, httplib::Response& res) {
-            auto impl = weak.lock();
-            if (!impl) {
-                res.status = 503;
-                return;
-            }
-            std::lock_guard lock(impl->mutex);
-            body(*impl, std::string(req.matches[1]), req, res);
-        });
+        routeOnState<Impl>(cloud, "GET", prefix + "/([^/]+)(/.*)?", weak, nullptr,
+                           [body](Impl& impl, const httplib::Request& req, httplib::Response& res) {
+                               body(impl, std::string(req.matches[1]), req, res);
+                           });
     };
 
     method("GET", "userinfo", [](Impl& impl, const httplib::Request&, httplib::Response& res) {
@@ -589,29 +550,10 @@ std::shared_ptr<PCloudService> PCloudService::install(FakeCloud& cloud)
     return service;
 }
 
-void PCloudService::addAccessToken(const std::string& token)
-{
-    std::lock_guard lock(d->mutex);
-    d->tokens.insert(token);
-}
-
-void PCloudService::setTokenValidator(std::function<bool(const std::string&)> validator)
-{
-    std::lock_guard lock(d->mutex);
-    d->validator = std::move(validator);
-}
-
 void PCloudService::setOwner(const std::string&, const std::string& email)
 {
     std::lock_guard lock(d->mutex);
     d->ownerEmail = email;
-}
-
-void PCloudService::setQuota(int64_t total, int64_t used)
-{
-    std::lock_guard lock(d->mutex);
-    d->quotaTotal = total;
-    d->quotaUsedBase = used;
 }
 
 void PCloudService::setSearchAvailable(bool available)
@@ -624,37 +566,6 @@ void PCloudService::setContentOverHttp(bool allowed)
 {
     std::lock_guard lock(d->mutex);
     d->contentOverHttp = allowed;
-}
-
-std::string PCloudService::addFolder(const std::string& path)
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.addFolderAt(path);
-}
-
-std::string PCloudService::addFileWithContent(const std::string& path, const std::string& bytes,
-                                              const std::string& modified)
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.addFileAt(path, 0, std::make_shared<const std::string>(bytes), modified);
-}
-
-std::optional<PCloudEntry> PCloudService::entryAt(const std::string& path) const
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.entryAt(path);
-}
-
-std::vector<PCloudEntry> PCloudService::children(const std::string& folderPath) const
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.entriesIn(folderPath);
-}
-
-std::optional<std::string> PCloudService::fileContent(const std::string& path) const
-{
-    std::lock_guard lock(d->mutex);
-    return d->tree.contentAt(path);
 }
 
 } // namespace fakecloud

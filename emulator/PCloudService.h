@@ -38,7 +38,7 @@
 
 #include "emulator/FakeCloud.h"
 #include "emulator/FileTree.h"
-#include "emulator/ProviderEmulator.h"
+#include "emulator/TreeAdapter.h"
 
 #include <functional>
 #include <memory>
@@ -50,7 +50,7 @@ namespace fakecloud {
 
 using PCloudEntry = FileTree::Entry;
 
-class PCloudService : public ProviderEmulator {
+class PCloudService : public TreeAdapter {
 public:
     static std::shared_ptr<PCloudService> install(FakeCloud& cloud);
     ~PCloudService() override;
@@ -60,20 +60,11 @@ public:
     static constexpr const char* kContentPrefix = "/pcloud-content";
     static constexpr const char* kThumbnailPrefix = "/pcloud-thumbs";
 
-    void addAccessToken(const std::string& token);
-    void setTokenValidator(std::function<bool(const std::string& token)> validator) override;
+    // Tokens, space (uploads and copies past it: 2008) and the files by path:
+    // TreeAdapter's calls.
     void setOwner(const std::string& displayName, const std::string& email) override;
-    // Space: total and used bytes besides the files (uploads and copies past it: 2008).
-    void setQuota(int64_t total, int64_t used);
     void setSearchAvailable(bool available);
     void setContentOverHttp(bool allowed);
-
-    std::string addFolder(const std::string& path) override;
-    std::string addFileWithContent(const std::string& path, const std::string& bytes,
-                                   const std::string& modified = "2019-05-06T07:08:09Z") override;
-    std::optional<PCloudEntry> entryAt(const std::string& path) const;
-    std::vector<PCloudEntry> children(const std::string& folderPath) const;
-    std::optional<std::string> fileContent(const std::string& path) const;
 
 private:
     PCloudService();

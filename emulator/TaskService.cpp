@@ -1,6 +1,7 @@
 #include "emulator/TaskService.h"
 
 #include "emulator/EmulatorJson.h"
+#include "emulator/TreeAdapter.h"
 
 #include <httplib.h>
 
@@ -27,11 +28,8 @@ const char* const kScheduleKeys[] = {"name",      "id",   "source_drive_id", "ta
 
 } // namespace
 
-struct TaskService::State {
-    mutable std::mutex mutex;
-    std::set<std::string> tokens;
+struct TaskService::State : TokenState {
     std::set<std::string> refused;
-    std::function<bool(const std::string&)> validator;
     std::map<std::string, std::string> services;
     std::map<std::string, QJsonObject> schedules;
     std::vector<std::string> scheduleOrder;
@@ -134,8 +132,7 @@ struct TaskService::State {
         const std::string bearer = "Bearer ";
         const std::string token = call.authorization.rfind(bearer, 0) == 0 ? call.authorization.substr(bearer.size())
                                                                             : std::string();
-        const bool known = tokens.count(token) || (validator && validator(token));
-        if (token.empty() || !known || refused.count(token))
+        if (!acceptsToken(token) || refused.count(token))
             return reply(res, 401, QJsonObject{{"message", "Unauthenticated."}});
 
         const auto& seg = call.segments;
@@ -206,14 +203,12 @@ TaskService::~TaskService() = default;
 
 void TaskService::acceptToken(const std::string& token)
 {
-    std::lock_guard lock(d->mutex);
-    d->tokens.insert(token);
+    d->addToken(token);
 }
 
 void TaskService::setTokenValidator(std::function<bool(const std::string&)> validator)
 {
-    std::lock_guard lock(d->mutex);
-    d->validator = std::move(validator);
+    d->setValidator(std::move(validator));
 }
 
 void TaskService::refuseToken(const std::string& token)

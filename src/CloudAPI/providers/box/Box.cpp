@@ -86,187 +86,106 @@ DriveResponseCode Box::checkResponseTypeWithFailed(BaseRequest& request)
 
 void Box::getAccount(const QString& accountID, DriveAPICallback success, DriveAPICallback fail)
 {
-    renewFileSync();
-    successDeleteCount = 0;
-    successCopyCount = 0;
-    successMoveCount = 0;
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetAccount,
-        [weak, accountID, success, fail] {
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<BoxUserAccountAPI>();
-            request->initWithUserAccountID(accountID, self->accessToken());
-            self->send(
-                request,
-                [success](const Reply& reply) {
-                    if (success)
-                        success(successResponse(reply));
-                },
-                [fail](const Reply& reply) {
-                    // The account's failure always reaches the caller, a refused token included.
-                    if (fail)
-                        fail(failureResponse(reply));
-                });
-        },
-        fail);
+    startAccountRequest();
+    performGuarded<Box>(GuardedOperation::GetAccount, fail, [accountID, success, fail](Box& self) {
+        auto request = std::make_shared<BoxUserAccountAPI>();
+        request->initWithUserAccountID(accountID, self.accessToken());
+        // The account's failure always reaches the caller, a refused token included.
+        self.sendStandard(request, success, fail);
+    });
 }
 
 // ---------------------------------------------------------------- listing and search
 
-void Box::sendRecord(const std::shared_ptr<BaseDriveAPI>& request, DriveAPICallback success, DriveAPICallback fail)
-{
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    send(
-        request,
-        [success](const Reply& reply) {
-            if (success)
-                success(successResponse(reply));
-        },
-        [weak, fail](const Reply& reply) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (reply.code == DriveResponseCode::TokenInvalid) {
-                self->responseTokenInvalidWithNotify();
-                return;
-            }
-            if (fail)
-                fail(failureResponse(reply));
-        });
-}
-
 void Box::getList(const QString& folder, const QString& limit, const QString& pageIndex, DriveAPICallback success,
                   DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetList,
-        [weak, folder, limit, pageIndex, success, fail] {
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self)
-                return;
-            std::shared_ptr<BaseDriveAPI> request;
-            if (isFirstPage(pageIndex))
-                request = std::make_shared<BoxGetListAPI>();
-            else
-                request = std::make_shared<BoxGetListCursorAPI>();
-            request->initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(folder, limit, pageIndex,
-                                                                                 self->accessToken());
-            self->sendRecord(
-                request,
-                [fail, success](const std::shared_ptr<DriveAPIResponse>& response) {
-                    QVariantMap page = response && isMap(response->content()) ? response->content().toMap()
-                                                                               : QVariantMap();
-                    if (page.isEmpty()) {
-                        if (fail)
-                            fail(nullptr);
-                        return;
-                    }
-                    if (const auto next = BoxPage::fromJson(page).nextOffset())
-                        page.insert(QStringLiteral("cursor"), QString::number(*next));
-                    if (success)
-                        success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success,
-                                                                       response->statusCode()));
-                },
-                fail);
-        },
-        fail);
+    performGuarded<Box>(GuardedOperation::GetList, fail, [folder, limit, pageIndex, success, fail](Box& self) {
+        std::shared_ptr<BaseDriveAPI> request;
+        if (isFirstPage(pageIndex))
+            request = std::make_shared<BoxGetListAPI>();
+        else
+            request = std::make_shared<BoxGetListCursorAPI>();
+        request->initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(folder, limit, pageIndex,
+                                                                             self.accessToken());
+        self.sendNoticingRefusal(
+            request,
+            [fail, success](const std::shared_ptr<DriveAPIResponse>& response) {
+                QVariantMap page = response && isMap(response->content()) ? response->content().toMap() : QVariantMap();
+                if (page.isEmpty()) {
+                    if (fail)
+                        fail(nullptr);
+                    return;
+                }
+                if (const auto next = BoxPage::fromJson(page).nextOffset())
+                    page.insert(QStringLiteral("cursor"), QString::number(*next));
+                if (success)
+                    success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success,
+                                                                   response->statusCode()));
+            },
+            fail);
+    });
 }
 
 void Box::getListItem(const QString& itemID, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetListItem,
-        [weak, itemID, success, fail] {
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<BoxGetListItemAPI>();
-            request->initWithItemID(itemID, self->accessToken());
-            self->sendRecord(request, success, fail);
-        },
-        fail);
+    performGuarded<Box>(GuardedOperation::GetListItem, fail, [itemID, success, fail](Box& self) {
+        auto request = std::make_shared<BoxGetListItemAPI>();
+        request->initWithItemID(itemID, self.accessToken());
+        self.sendNoticingRefusal(request, success, fail);
+    });
 }
 
 void Box::getFolderInfo(const QString& itemID, bool isFolder, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetFolderInfo,
-        [weak, itemID, isFolder, success, fail] {
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<BoxGetFolderAPI>();
-            request->initWithItemID(itemID, self->accessToken());
-            request->setIsFolder(isFolder);
-            self->sendRecord(request, success, fail);
-        },
-        fail);
+    performGuarded<Box>(GuardedOperation::GetFolderInfo, fail, [itemID, isFolder, success, fail](Box& self) {
+        auto request = std::make_shared<BoxGetFolderAPI>();
+        request->initWithItemID(itemID, self.accessToken());
+        request->setIsFolder(isFolder);
+        self.sendNoticingRefusal(request, success, fail);
+    });
 }
 
 void Box::searchContent(const QString& name, const QString& limit, const QString& pageIndex, DriveAPICallback success,
                         DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::SearchContent,
-        [weak, name, limit, pageIndex, success, fail] {
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<BoxSearchAPI>();
-            request->initWithSearchName(name, limit, isFirstPage(pageIndex) ? QString() : pageIndex,
-                                        self->accessToken());
-            self->sendRecord(
-                request,
-                [success](const std::shared_ptr<DriveAPIResponse>& response) {
-                    QVariantMap page = response && isMap(response->content()) ? response->content().toMap()
-                                                                               : QVariantMap();
-                    if (page.isEmpty()) {
-                        if (success)
-                            success(nullptr);
-                        return;
-                    }
-                    const BoxPage parsed = BoxPage::fromJson(page);
-                    if (page.contains(QStringLiteral("entries")) && isList(page.value(QStringLiteral("entries")))) {
-                        if (!parsed.entries.isEmpty())
-                            page.insert(QStringLiteral("data"), parsed.entries);
-                        page.remove(QStringLiteral("entries"));
-                    }
-                    if (const auto next = parsed.nextOffset())
-                        page.insert(QStringLiteral("next_page_token"), QString::number(*next));
+    performGuarded<Box>(GuardedOperation::SearchContent, fail, [name, limit, pageIndex, success, fail](Box& self) {
+        auto request = std::make_shared<BoxSearchAPI>();
+        request->initWithSearchName(name, limit, isFirstPage(pageIndex) ? QString() : pageIndex, self.accessToken());
+        self.sendNoticingRefusal(
+            request,
+            [success](const std::shared_ptr<DriveAPIResponse>& response) {
+                QVariantMap page = response && isMap(response->content()) ? response->content().toMap() : QVariantMap();
+                if (page.isEmpty()) {
                     if (success)
-                        success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success,
-                                                                       response->statusCode()));
-                },
-                fail);
-        },
-        fail);
+                        success(nullptr);
+                    return;
+                }
+                const BoxPage parsed = BoxPage::fromJson(page);
+                const auto next = parsed.nextOffset();
+                shapeSearchPage(page, QStringLiteral("entries"), parsed.entries,
+                                next ? QString::number(*next) : QString());
+                if (success)
+                    success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success,
+                                                                   response->statusCode()));
+            },
+            fail);
+    });
 }
 
 void Box::getFileThumbnail(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetFileThumbnail,
-        [weak, items, success, fail] {
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self || items.isEmpty())
-                return;
-            const QVariantMap first = items.first().toMap();
-            auto request = std::make_shared<BoxGetFileThumbnailAPI>();
-            request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(
-                first.value(QStringLiteral("fileID")).toString(),
-                BoxGetFileThumbnailAPI::formatFor(first.value(QStringLiteral("name")).toString()),
-                BoxGetFileThumbnailAPI::edgeFor(first.value(QStringLiteral("size")).toString()), self->accessToken());
-            self->askThumbnail(request, 1, success, fail);
-        },
-        fail);
+    performGuarded<Box>(GuardedOperation::GetFileThumbnail, fail, [items, success, fail](Box& self) {
+        if (items.isEmpty())
+            return;
+        const QVariantMap first = items.first().toMap();
+        auto request = std::make_shared<BoxGetFileThumbnailAPI>();
+        request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(
+            first.value(QStringLiteral("fileID")).toString(),
+            BoxGetFileThumbnailAPI::formatFor(first.value(QStringLiteral("name")).toString()),
+            BoxGetFileThumbnailAPI::edgeFor(first.value(QStringLiteral("size")).toString()), self.accessToken());
+        self.askThumbnail(request, 1, success, fail);
+    });
 }
 
 void Box::askThumbnail(const std::shared_ptr<BaseDriveAPI>& request, int tries, DriveAPICallback success,
@@ -276,9 +195,6 @@ void Box::askThumbnail(const std::shared_ptr<BaseDriveAPI>& request, int tries, 
     send(
         request,
         [weak, request, tries, success, fail](const Reply& reply) {
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self)
-                return;
             if (reply.status() == 202) {
                 // A placeholder while Box makes the picture: ask again when it says, a few times.
                 if (tries >= kMaxThumbnailTries) {
@@ -298,23 +214,10 @@ void Box::askThumbnail(const std::shared_ptr<BaseDriveAPI>& request, int tries, 
                 });
                 return;
             }
-            auto response = DriveAPIResponse::initWithResponseData(QVariant(), DriveResponseCode::Success,
-                                                                   reply.status());
-            response->setContent(reply.request.responseData());
             if (success)
-                success(response);
+                success(imageResponse(reply));
         },
-        [weak, fail](const Reply& reply) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (reply.code == DriveResponseCode::TokenInvalid) {
-                self->responseTokenInvalidWithNotify();
-                return;
-            }
-            if (fail)
-                fail(failureResponse(reply));
-        });
+        failingNoticingRefusal(fail));
 }
 
 // ---------------------------------------------------------------- item operations
@@ -322,76 +225,28 @@ void Box::askThumbnail(const std::shared_ptr<BaseDriveAPI>& request, int tries, 
 void Box::createFolder(const QString& name, const QString& parent, bool isRenameFolder, DriveAPICallback success,
                        DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::CreateFolder,
-        [weak, name, parent, isRenameFolder, success, fail] {
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<BoxCreateFolderAPI>();
-            request->initWithFolderName(name, parent, isRenameFolder, self->accessToken());
-            self->sendNoticingRefusal(request, success, fail, TrackerEventAction::NewFolder);
-        },
-        fail);
+    sendCreateFolder([] { return std::make_shared<BoxCreateFolderAPI>(); }, name, parent, isRenameFolder, true,
+                     TrackerEventAction::NewFolder, std::move(success), std::move(fail));
 }
 
 void Box::reName(const QString& newName, const QVariantList& idOrPathArray, DriveAPICallback success,
                  DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::Rename,
-        [weak, newName, idOrPathArray, success, fail] {
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self || idOrPathArray.isEmpty())
-                return;
-            const QVariantMap item = idOrPathArray.first().toMap();
-            const QString id = item.value(QStringLiteral("itemIDOrPath")).toString();
-            const bool isFolder = item.value(QStringLiteral("isFolder")).toBool();
-            auto request = std::make_shared<BoxReNameAPI>();
-            request->initWithNewName(newName, id, self->accessToken());
-            request->setIsFolder(isFolder);
-            std::weak_ptr<BaseDrive> inner = self;
-            self->send(
-                request,
-                [inner, id, isFolder, success](const Reply& reply) {
-                    if (auto drive = std::static_pointer_cast<Box>(inner.lock()))
-                        drive->reportFileChange(id, isFolder);
-                    if (success)
-                        success(successResponse(reply));
-                },
-                [inner, fail](const Reply& reply) {
-                    auto drive = inner.lock();
-                    if (!drive)
-                        return;
-                    if (reply.code == DriveResponseCode::TokenInvalid) {
-                        drive->responseTokenInvalidWithNotify();
-                        return;
-                    }
-                    if (fail)
-                        fail(failureResponse(reply));
-                },
-                TrackerEventAction::Rename);
-        },
-        fail);
+    sendRename([] { return std::make_shared<BoxReNameAPI>(); }, newName, idOrPathArray, true, true,
+               std::move(success), std::move(fail));
 }
 
 void Box::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         MultiItemKind::Delete, items,
-        [weak](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = weak.lock();
-            if (!self)
-                return nullptr;
+        itemRequestsOf<Box>([](Box& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             auto request = std::make_shared<BoxDeleteItemAPI>();
             request->initWithItemIDAccessTokenWithIsFolder(item.value(QStringLiteral("itemIDOrPath")).toString(),
-                                                           self->accessToken(),
+                                                           self.accessToken(),
                                                            item.value(QStringLiteral("isFolder")).toBool());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 
@@ -410,38 +265,28 @@ void Box::moveToNewParentIDOrPath(const QString& target, const QVariantList& idO
 void Box::relocate(bool isCopy, const QString& target, const QVariantList& idOrPathArray, DriveAPICallback success,
                    DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         isCopy ? MultiItemKind::Copy : MultiItemKind::Move, idOrPathArray,
-        [weak, isCopy, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = weak.lock();
-            if (!self)
-                return nullptr;
+        itemRequestsOf<Box>([isCopy, target](Box& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             const QString source = item.value(QStringLiteral("fromItemIDOrPath")).toString();
             std::shared_ptr<BaseDriveAPI> request;
             if (isCopy) {
                 request = std::make_shared<BoxCopyItemAPI>();
-                request->initWithItemIDNewParentIDOrPathNameAccessToken(source, target, QString(), self->accessToken());
+                request->initWithItemIDNewParentIDOrPathNameAccessToken(source, target, QString(), self.accessToken());
             } else {
                 request = std::make_shared<BoxMoveToNewParentAPI>();
                 request->initWithItemIDNewParentIDOrPathNameAccessToken(
-                    source, target, item.value(QStringLiteral("fromName")).toString(), self->accessToken());
+                    source, target, item.value(QStringLiteral("fromName")).toString(), self.accessToken());
             }
             request->setIsFolder(item.value(QStringLiteral("isFolder")).toBool());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 
 std::optional<MultiItemKind> Box::multiItemKindOf(const BaseRequest& request) const
 {
-    if (dynamic_cast<const BoxDeleteItemAPI*>(&request))
-        return MultiItemKind::Delete;
-    if (dynamic_cast<const BoxMoveToNewParentAPI*>(&request))
-        return MultiItemKind::Move;
-    if (dynamic_cast<const BoxCopyItemAPI*>(&request))
-        return MultiItemKind::Copy;
-    return std::nullopt;
+    return multiItemKindAmong<BoxDeleteItemAPI, BoxMoveToNewParentAPI, BoxCopyItemAPI>(request);
 }
 
 std::optional<QVariantMap> Box::copySuccessReport(const BaseDriveAPI& request)

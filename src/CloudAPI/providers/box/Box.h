@@ -91,7 +91,6 @@ private:
     struct Upload;
     void relocate(bool isCopy, const QString& target, const QVariantList& idOrPathArray, DriveAPICallback success,
                   DriveAPICallback fail);
-    void sendRecord(const std::shared_ptr<BaseDriveAPI>& request, DriveAPICallback success, DriveAPICallback fail);
     void askThumbnail(const std::shared_ptr<BaseDriveAPI>& request, int tries, DriveAPICallback success,
                       DriveAPICallback fail);
     static std::chrono::milliseconds retryPause(int seconds);

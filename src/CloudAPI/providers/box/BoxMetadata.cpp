@@ -4,26 +4,8 @@
 #include "CloudAPI/providers/common/ProviderReply.h"
 #include "core/VariantShape.h"
 
-
-namespace {
-
-QString textOf(const QVariantMap& object, const char* key)
-{
-    const QVariant value = object.value(QLatin1String(key));
-    return VariantShape::isNull(value) ? QString() : value.toString();
-}
-
-std::optional<qint64> numberOf(const QVariantMap& object, const char* key)
-{
-    const QVariant value = object.value(QLatin1String(key));
-    if (!value.isValid() || VariantShape::isNull(value))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 number = value.toLongLong(&ok);
-    return ok ? std::optional(number) : std::nullopt;
-}
-
-} // namespace
+using ProviderReply::numberOf;
+using ProviderReply::textOf;
 
 BoxMetadata BoxMetadata::fromJson(const QVariant& value)
 {

@@ -89,44 +89,25 @@ void Box::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
-    item->setState(TransferState::Uploading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Uploading);
-
     auto upload = std::make_shared<Upload>();
     upload->item = item;
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::StartUpload,
-        [weak, upload] {
-            auto self = std::static_pointer_cast<Box>(weak.lock());
-            if (!self)
-                return;
+    startOwnUpload(
+        item, "Box",
+        [this, upload](qint64 size) {
             const ItemPtr& item = upload->item;
-            const QFileInfo info(item->localPath());
-            if (item->localPath().isEmpty() || !info.isFile() || !info.isReadable()) {
-                spdlog::warn("Box upload: the local file cannot be read");
-                Dispatch::dispatchMain(
-                    [self, upload] { self->uploadFailed(upload, QStringLiteral("0---The file cannot be read."), false); });
-                return;
-            }
-            upload->size = info.size();
-            upload->token = self->accessToken();
+            upload->size = size;
+            upload->token = accessToken();
             if (item->uploadParent().isEmpty())
                 item->setUploadParent(QStringLiteral("0"));
             item->setFileSize(upload->size);
             item->setCurrentStartTime(Clock::now());
-            item->setConstructingDataDriveName(self->driveType());
+            item->setConstructingDataDriveName(driveType());
             if (upload->size > kSimpleUploadLimit)
-                self->openSession(upload);
+                openSession(upload);
             else
-                self->uploadWhole(upload);
+                uploadWhole(upload);
         },
-        [weak, upload](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<Box>(weak.lock()))
-                self->uploadFailed(upload, QStringLiteral("0---The access token could not be renewed."), false);
-        });
+        [this, upload](const QString& text) { uploadFailed(upload, text, false); });
 }
 
 void Box::uploadWhole(const std::shared_ptr<Upload>& upload)

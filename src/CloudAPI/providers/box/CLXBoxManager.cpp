@@ -43,15 +43,10 @@ void CLXBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVarian
     row->setLastModifiedDateString(dateForm2001DateSting(record.modifiedAt));
     row->setFileSize(record.size.value_or(0));
     row->setIsFolder(record.isFolder());
-    if (record.isFolder()) {
-        row->setDisplayName(record.name);
-        row->setExtension(QStringLiteral("Folder"));
-        row->setFileTypeEnum(FileTypeCode::Folder);
-    } else {
-        const QString extension = ProviderNames::pathExtension(record.name);
-        row->setExtension(extension);
-        row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension));
-    }
+    if (record.isFolder())
+        setFolderLook(row, record.name, QStringLiteral("Folder"));
+    else
+        setFileLook(row, record.name, ProviderNames::pathExtension(record.name));
     finishRowLook(row);
     row->setFolderFileCountStr(QString());
 }
@@ -60,31 +55,19 @@ void CLXBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVarian
 
 void CLXBoxManager::getAccount()
 {
-    const auto drive = box();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->getAccount(
-        QStringLiteral("0"),
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXBoxManager>(weak.lock());
-            const auto drive = self ? self->box() : nullptr;
-            if (!drive || !response || !isMap(response->content()))
-                return;
-            const QVariantMap account = contentMap(response);
-            if (account.contains(QStringLiteral("name"))) {
-                const QString name = account.value(QStringLiteral("name")).toString();
-                self->setAccountName(name);
-            }
+    requestAccount<CLXBoxManager, Box>(
+        &CLXBoxManager::box, "Box",
+        [](CLXBoxManager& self, Box& drive, const QVariantMap& account) {
+            if (account.contains(QStringLiteral("name")))
+                self.setAccountName(account.value(QStringLiteral("name")).toString());
             if (account.contains(QStringLiteral("login")))
-                drive->setDriveEmail(account.value(QStringLiteral("login")).toString());
+                drive.setDriveEmail(account.value(QStringLiteral("login")).toString());
             if (account.contains(QStringLiteral("space_amount")))
-                drive->setTotalCapacity(account.value(QStringLiteral("space_amount")).toLongLong());
+                drive.setTotalCapacity(account.value(QStringLiteral("space_amount")).toLongLong());
             if (account.contains(QStringLiteral("space_used")))
-                drive->setUsedCapacity(account.value(QStringLiteral("space_used")).toLongLong());
-            self->postRefreshLoginCloud();
+                drive.setUsedCapacity(account.value(QStringLiteral("space_used")).toLongLong());
         },
-        [](const std::shared_ptr<DriveAPIResponse>& response) { logAccountFailure("Box", response); });
+        true);
 }
 
 // ---------------------------------------------------------------- item operations

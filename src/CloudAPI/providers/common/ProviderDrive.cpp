@@ -398,40 +398,112 @@ void ProviderDrive::renewAndSendAgain(const std::shared_ptr<BaseRequest>& reques
     });
 }
 
+std::shared_ptr<DriveAPIResponse> ProviderDrive::imageResponse(const Reply& reply)
+{
+    auto response = DriveAPIResponse::initWithResponseData(QVariant(), DriveResponseCode::Success, reply.status());
+    response->setContent(reply.request.responseData());
+    return response;
+}
+
+std::shared_ptr<DriveAPIResponse> ProviderDrive::pageResponse(const QVariantMap& page, const Reply& reply)
+{
+    return DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success, reply.status());
+}
+
+void ProviderDrive::shapeSearchPage(QVariantMap& page, const QString& listKey, const QVariant& hits,
+                                    const QString& next)
+{
+    if (VariantShape::isList(page.value(listKey))) {
+        if (!hits.toList().isEmpty())
+            page.insert(QStringLiteral("data"), hits);
+        page.remove(listKey);
+    }
+    if (!next.isEmpty())
+        page.insert(QStringLiteral("next_page_token"), next);
+}
+
+ProviderDrive::ReplyHandler ProviderDrive::delivering(DriveAPICallback success)
+{
+    return [success = std::move(success)](const Reply& reply) {
+        if (success)
+            success(successResponse(reply));
+    };
+}
+
+ProviderDrive::ReplyHandler ProviderDrive::failing(DriveAPICallback fail)
+{
+    return [fail = std::move(fail)](const Reply& reply) {
+        if (fail)
+            fail(failureResponse(reply));
+    };
+}
+
+ProviderDrive::ReplyHandler ProviderDrive::failingNoticingRefusal(DriveAPICallback fail)
+{
+    return [this, fail = std::move(fail)](const Reply& reply) {
+        if (reply.code == DriveResponseCode::TokenInvalid) {
+            responseTokenInvalidWithNotify();
+            return;
+        }
+        if (fail)
+            fail(failureResponse(reply));
+    };
+}
+
+ProviderDrive::ReplyHandler ProviderDrive::deliveringChange(const QString& itemIDOrPath, bool isFolder,
+                                                            DriveAPICallback success)
+{
+    return [this, itemIDOrPath, isFolder, success = std::move(success)](const Reply& reply) {
+        reportFileChange(itemIDOrPath, isFolder);
+        if (success)
+            success(successResponse(reply));
+    };
+}
+
+void ProviderDrive::sendCreateFolder(const RequestMaker& make, const QString& name, const QString& parent,
+                                     bool isRenameFolder, bool noticeRefusal, std::optional<TrackerEventAction> usage,
+                                     DriveAPICallback success, DriveAPICallback fail)
+{
+    performGuarded<ProviderDrive>(
+        GuardedOperation::CreateFolder, fail,
+        [make, name, parent, isRenameFolder, noticeRefusal, usage, success, fail](ProviderDrive& self) {
+            auto request = make();
+            request->initWithFolderName(name, parent, isRenameFolder, self.accessToken());
+            self.send(request, delivering(success), noticeRefusal ? self.failingNoticingRefusal(fail) : failing(fail),
+                      usage);
+        });
+}
+
+void ProviderDrive::sendRename(const RequestMaker& make, const QString& newName, const QVariantList& idOrPathArray,
+                               bool marksFolder, bool noticeRefusal, DriveAPICallback success, DriveAPICallback fail)
+{
+    performGuarded<ProviderDrive>(
+        GuardedOperation::Rename, fail,
+        [make, newName, idOrPathArray, marksFolder, noticeRefusal, success, fail](ProviderDrive& self) {
+            if (idOrPathArray.isEmpty())
+                return;
+            const QVariantMap item = idOrPathArray.first().toMap();
+            const QString id = item.value(QStringLiteral("itemIDOrPath")).toString();
+            const bool isFolder = item.value(QStringLiteral("isFolder")).toBool();
+            auto request = make();
+            request->initWithNewName(newName, id, self.accessToken());
+            if (marksFolder)
+                request->setIsFolder(isFolder);
+            self.send(request, self.deliveringChange(id, isFolder, success),
+                      noticeRefusal ? self.failingNoticingRefusal(fail) : failing(fail), TrackerEventAction::Rename);
+        });
+}
+
 void ProviderDrive::sendNoticingRefusal(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
                                         DriveAPICallback fail, std::optional<TrackerEventAction> usage)
 {
-    send(
-        request,
-        [success](const Reply& reply) {
-            if (success)
-                success(successResponse(reply));
-        },
-        [this, fail](const Reply& reply) {
-            if (reply.code == DriveResponseCode::TokenInvalid) {
-                responseTokenInvalidWithNotify();
-                return;
-            }
-            if (fail)
-                fail(failureResponse(reply));
-        },
-        usage);
+    send(request, delivering(std::move(success)), failingNoticingRefusal(std::move(fail)), usage);
 }
 
 void ProviderDrive::sendStandard(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
                                  DriveAPICallback fail, std::optional<TrackerEventAction> usage)
 {
-    send(
-        request,
-        [success](const Reply& reply) {
-            if (success)
-                success(successResponse(reply));
-        },
-        [fail](const Reply& reply) {
-            if (fail)
-                fail(failureResponse(reply));
-        },
-        usage);
+    send(request, delivering(std::move(success)), failing(std::move(fail)), usage);
 }
 
 // ---------------------------------------------------------------- multi-item operations
@@ -611,6 +683,14 @@ ProviderDrive::FileSyncMaker& fileSyncMakerStorage()
 }
 
 } // namespace
+
+void ProviderDrive::startAccountRequest()
+{
+    renewFileSync();
+    successDeleteCount = 0;
+    successCopyCount = 0;
+    successMoveCount = 0;
+}
 
 void ProviderDrive::setFileSyncMaker(FileSyncMaker maker)
 {

@@ -28,6 +28,7 @@
 #include "core/ProviderDescriptor.h"
 #include "core/UsageTracker.h"
 
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -118,6 +119,22 @@ public:
     // engine read no JSON), so nobody parses the reply again.
     static std::shared_ptr<DriveAPIResponse> successResponse(const Reply& reply);
     static std::shared_ptr<DriveAPIResponse> failureResponse(const Reply& reply);
+    // Code 0 and the status with the reply's bytes (a picture) as content.
+    static std::shared_ptr<DriveAPIResponse> imageResponse(const Reply& reply);
+    // Code 0 and the status with a page the drive reshaped as content.
+    static std::shared_ptr<DriveAPIResponse> pageResponse(const QVariantMap& page, const Reply& reply);
+    // A search page as its callers read it: the hits of `listKey` under "data" (an empty
+    // page has none), `listKey` gone when it held a list, and a next page's token as
+    // "next_page_token".
+    static void shapeSearchPage(QVariantMap& page, const QString& listKey, const QVariant& hits, const QString& next);
+    // The handlers of the standard report, for this drive's own send() (which runs them
+    // only while the drive lives): `success` gets successResponse(), `fail` the classified
+    // failure; the noticing one posts "Refresh Token Invalid" for a refused token instead.
+    static ReplyHandler delivering(DriveAPICallback success);
+    static ReplyHandler failing(DriveAPICallback fail);
+    ReplyHandler failingNoticingRefusal(DriveAPICallback fail);
+    // delivering(), after the changed item went to the file-change client.
+    ReplyHandler deliveringChange(const QString& itemIDOrPath, bool isFolder, DriveAPICallback success);
     // Which replies of this provider may be sent again; none by default.
     virtual std::shared_ptr<const ProviderRetryPolicy> retryPolicy() const { return nullptr; }
     // A refusal of the access token because it has expired (not because it is wrong):
@@ -148,6 +165,36 @@ public:
     // otherwise `fail` gets the renewal's failure on the main thread, after the notice
     // where the table asks for one.
     void performGuardedOperation(GuardedOperation operation, std::function<void()> perform, DriveAPICallback fail);
+    // The same with `perform` given this drive as a `Drive`; nothing runs once it is gone.
+    template <class Drive>
+    void performGuarded(GuardedOperation operation, DriveAPICallback fail, std::function<void(Drive& self)> perform)
+    {
+        std::weak_ptr<BaseDrive> weak = weak_from_this();
+        performGuardedOperation(
+            operation,
+            [weak, perform = std::move(perform)] {
+                if (auto self = std::static_pointer_cast<Drive>(weak.lock()))
+                    perform(*self);
+            },
+            std::move(fail));
+    }
+    // What an account request starts with: a new file-change client and the
+    // multi-item counters cleared.
+    void startAccountRequest();
+
+    // ---- New folder and rename as most web providers send them
+    using RequestMaker = std::function<std::shared_ptr<BaseDriveAPI>()>;
+    // Through the freshness check: a request from `make` for the name, parent and clash
+    // flag, sent with the usage event `usage`; a refused token posts "Refresh Token
+    // Invalid" instead of failing when `noticeRefusal`.
+    void sendCreateFolder(const RequestMaker& make, const QString& name, const QString& parent, bool isRenameFolder,
+                          bool noticeRefusal, std::optional<TrackerEventAction> usage, DriveAPICallback success,
+                          DriveAPICallback fail);
+    // Through the freshness check: renames the first of `idOrPathArray` ({"itemIDOrPath",
+    // "isFolder"}) with a request from `make` (told the folder flag when `marksFolder`);
+    // a renamed item is reported to the file-change client. Refusals as above.
+    void sendRename(const RequestMaker& make, const QString& newName, const QVariantList& idOrPathArray,
+                    bool marksFolder, bool noticeRefusal, DriveAPICallback success, DriveAPICallback fail);
     // Renews through the account server and waits for the answer (never on the main
     // thread; bounded by synchronousTimeout()).
     TokenRefreshOutcome refreshTokenWithDrive() override;
@@ -163,6 +210,16 @@ public:
     // Builds one request per item with `makeRequest` and runs them in batches. An empty
     // list does nothing.
     using ItemRequestMaker = std::function<std::shared_ptr<BaseDriveAPI>(const QVariantMap& item)>;
+    // A maker that builds with `make` on this drive as a `Drive`; none once it is gone.
+    template <class Drive>
+    ItemRequestMaker itemRequestsOf(std::function<std::shared_ptr<BaseDriveAPI>(Drive& self, const QVariantMap& item)> make)
+    {
+        std::weak_ptr<BaseDrive> weak = weak_from_this();
+        return [weak, make = std::move(make)](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
+            auto self = std::static_pointer_cast<Drive>(weak.lock());
+            return self ? make(*self, item) : nullptr;
+        };
+    }
     void runMultiItemOperation(MultiItemKind kind, const QVariantList& items, ItemRequestMaker makeRequest,
                                DriveAPICallback success, DriveAPICallback fail);
     void batchRequestFinished(const std::shared_ptr<BaseRequest>& request) override;
@@ -256,12 +313,21 @@ protected:
     // `urlOf` gives, the analytics and the end of the task.
     void startContentDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
                               std::function<QString(const DownLoadAndUploadItem&)> urlOf);
-    // Hands the item to the drive's downloader with a GET of `url`; without a downloader
-    // (no token yet) the item fails at once.
+    // Hands the item to the drive's downloader as it stands; without a downloader (no token
+    // yet) the item fails at once instead of waiting for ever.
+    void handToDownloader(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                          DownloadCompletionHandler completionHandler);
+    // handToDownloader() with a GET of `url`.
     void downloadFrom(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& url,
                       DownloadCompletionHandler completionHandler);
 
     // ---- Ends of transfers, for the providers' start operations
+    // The end of a download the downloader ran: its analytics, then the end of the task
+    // (nothing once the drive is gone).
+    DownloadCompletionHandler endingDownload(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // A download that cannot go on: failed (7) with the text after "---" as its error, its
+    // analytics and the end of the task.
+    void endDownloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text);
     // On the main thread: removeDownloadTaskForItem, then startNextDownloadTaskIfAllow.
     void finishDownloadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
     // Main thread. Runs `start` once the download starts queued before it have run, at
@@ -271,7 +337,30 @@ protected:
     // The tokens of a sign-in on this machine, kept in the secret store.
     void keepSignInTokens() const;
     void startPacedDownload(const std::shared_ptr<DownLoadAndUploadItem>& item, std::function<void()> start);
+    // A download the provider runs itself, paced: counted as running, through the
+    // freshness check, then `begin` in its paced turn (while the drive lives); a token that
+    // could not be renewed fails it.
+    void startPacedOwnDownload(const std::shared_ptr<DownLoadAndUploadItem>& item, std::function<void()> begin);
     void finishUploadTask(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // A download or an upload the provider runs itself begins: counted as running, the
+    // item and its folder in the running state.
+    void countRunningDownload(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    void countRunningUpload(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // A picture link a drive may fetch without its token: valid, with a host, over https,
+    // or over plain http when the provider's API host `apiHost` is plain (a local emulator).
+    static bool isFetchableLink(const QUrl& link, const QString& apiHost);
+    // The link's scheme, host and port only.
+    static QString originOf(const QUrl& link);
+    // The edge in pixels of a thumbnail size word: "small" 64, "medium" 128, else `largest`.
+    static qint32 thumbnailEdge(const QString& size, qint32 largest = 512);
+    // Whether an upload can read the local file at `path`.
+    static bool isReadableFile(const QString& path);
+    // The start of an upload the provider runs itself: counted as running, then through
+    // the freshness check, `start` with the local file's size (while the drive lives). A
+    // file that cannot be read (logged under `provider`) or a token that could not be
+    // renewed reaches `failed` with the failure text on the main thread instead.
+    void startOwnUpload(const std::shared_ptr<DownLoadAndUploadItem>& item, const char* provider,
+                        std::function<void(qint64 size)> start, std::function<void(const QString& text)> failed);
     // The end of an upload the provider ran itself (not ended by the uploader): all
     // `size` bytes and done (13), the folder check, the analytics, the history and the
     // end of the task.
@@ -301,6 +390,19 @@ protected:
 
     // Which of the three operations a request of a batch belongs to; none for others.
     virtual std::optional<MultiItemKind> multiItemKindOf(const BaseRequest& request) const = 0;
+    // multiItemKindOf() by the provider's request classes (a move class may derive from
+    // the copy class: it is asked first).
+    template <class DeleteRequest, class MoveRequest, class CopyRequest>
+    static std::optional<MultiItemKind> multiItemKindAmong(const BaseRequest& request)
+    {
+        if (dynamic_cast<const DeleteRequest*>(&request))
+            return MultiItemKind::Delete;
+        if (dynamic_cast<const MoveRequest*>(&request))
+            return MultiItemKind::Move;
+        if (dynamic_cast<const CopyRequest*>(&request))
+            return MultiItemKind::Copy;
+        return std::nullopt;
+    }
     // The success report of a copied item; none to report nothing at this point.
     virtual std::optional<QVariantMap> copySuccessReport(const BaseDriveAPI& request);
     // The first number of the final-batch label of a successful operation (the item count).

@@ -504,10 +504,7 @@ void ProviderDrive::startContentDownload(const std::shared_ptr<DownLoadAndUpload
 {
     if (!item)
         return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
+    countRunningDownload(item);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     performGuardedOperation(
         GuardedOperation::StartDownload,
@@ -516,14 +513,7 @@ void ProviderDrive::startContentDownload(const std::shared_ptr<DownLoadAndUpload
             if (!self)
                 return;
             item->setCurrentStartTime(Clock::now());
-            self->downloadFrom(item, urlOf(*item),
-                               [weak, item](const QVariant&, const std::optional<TransportError>& error) {
-                                   auto drive = std::static_pointer_cast<ProviderDrive>(weak.lock());
-                                   if (!drive)
-                                       return;
-                                   drive->reportDownloadEnd(item, error);
-                                   drive->finishDownloadTask(item);
-                               });
+            self->downloadFrom(item, urlOf(*item), self->endingDownload(item));
         },
         [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
             // The token could not be renewed: the download ends instead of holding its slot.
@@ -535,6 +525,70 @@ void ProviderDrive::startContentDownload(const std::shared_ptr<DownLoadAndUpload
         });
 }
 
+void ProviderDrive::startPacedOwnDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                          std::function<void()> begin)
+{
+    countRunningDownload(item);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::StartDownload,
+        [weak, item, begin] {
+            if (auto self = std::static_pointer_cast<ProviderDrive>(weak.lock())) {
+                self->startPacedDownload(item, [weak, begin] {
+                    if (auto drive = weak.lock())
+                        begin();
+                });
+            }
+        },
+        [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
+            if (auto self = std::static_pointer_cast<ProviderDrive>(weak.lock()))
+                self->endDownloadFailed(item, QStringLiteral("0---Refresh Token Invalid"));
+        });
+}
+
+bool ProviderDrive::isFetchableLink(const QUrl& link, const QString& apiHost)
+{
+    const bool plainAllowed = QUrl(apiHost).scheme() == QLatin1String("http");
+    return link.isValid() && !link.host().isEmpty() &&
+           (link.scheme() == QLatin1String("https") || (plainAllowed && link.scheme() == QLatin1String("http")));
+}
+
+QString ProviderDrive::originOf(const QUrl& link)
+{
+    return link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString();
+}
+
+qint32 ProviderDrive::thumbnailEdge(const QString& size, qint32 largest)
+{
+    if (size == QLatin1String("small"))
+        return 64;
+    if (size == QLatin1String("medium"))
+        return 128;
+    return largest;
+}
+
+DownloadCompletionHandler ProviderDrive::endingDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    return [weak, item](const QVariant&, const std::optional<TransportError>& error) {
+        auto self = std::static_pointer_cast<ProviderDrive>(weak.lock());
+        if (!self)
+            return;
+        self->reportDownloadEnd(item, error);
+        self->finishDownloadTask(item);
+    };
+}
+
+void ProviderDrive::endDownloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text)
+{
+    const TransportError error(TransportError::URLErrorDomain, -1, text.section(QStringLiteral("---"), 1));
+    item->setError(error);
+    item->setState(TransferState::DownloadFailed);
+    reportDownloadEnd(item, error);
+    finishDownloadTask(item);
+}
+
 void ProviderDrive::downloadFrom(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& url,
                                  DownloadCompletionHandler completionHandler)
 {
@@ -542,6 +596,12 @@ void ProviderDrive::downloadFrom(const std::shared_ptr<DownLoadAndUploadItem>& i
         return;
     item->setUrlString(url);
     item->setHttpMethod(QStringLiteral("GET"));
+    handToDownloader(item, std::move(completionHandler));
+}
+
+void ProviderDrive::handToDownloader(const std::shared_ptr<DownLoadAndUploadItem>& item,
+                                     DownloadCompletionHandler completionHandler)
+{
     auto loader = downLoader();
     if (!loader) {
         const TransportError error(TransportError::URLErrorDomain, -1013, QStringLiteral("No access token"));
@@ -639,6 +699,53 @@ void ProviderDrive::failDownloadItem(const std::shared_ptr<DownLoadAndUploadItem
         return;
     parent->setState(done == 0 ? TransferState::DownloadFailed : TransferState::Downloaded);
     TransferHistoryWriter::recordFinished(parent);
+}
+
+void ProviderDrive::countRunningDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
+    item->setState(TransferState::Downloading);
+    if (auto parent = item->parent())
+        parent->setState(TransferState::Downloading);
+}
+
+void ProviderDrive::countRunningUpload(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
+    item->setState(TransferState::Uploading);
+    if (auto parent = item->parent())
+        parent->setState(TransferState::Uploading);
+}
+
+bool ProviderDrive::isReadableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.isReadable();
+}
+
+void ProviderDrive::startOwnUpload(const std::shared_ptr<DownLoadAndUploadItem>& item, const char* provider,
+                                   std::function<void(qint64 size)> start,
+                                   std::function<void(const QString& text)> failed)
+{
+    countRunningUpload(item);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    performGuardedOperation(
+        GuardedOperation::StartUpload,
+        [weak, item, provider, start, failed] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (!isReadableFile(item->localPath())) {
+                spdlog::warn("{} upload: the local file cannot be read", provider);
+                Dispatch::dispatchMain([self, failed] { failed(QStringLiteral("0---The file cannot be read.")); });
+                return;
+            }
+            start(QFileInfo(item->localPath()).size());
+        },
+        [weak, failed](const std::shared_ptr<DriveAPIResponse>&) {
+            if (auto self = weak.lock())
+                failed(QStringLiteral("0---The access token could not be renewed."));
+        });
 }
 
 void ProviderDrive::failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)

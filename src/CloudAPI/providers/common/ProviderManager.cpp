@@ -186,3 +186,17 @@ void ProviderManager::logAccountFailure(const char* provider, const std::shared_
     spdlog::warn("{} account request failed: {}", provider,
                  response ? response->content().toString().toStdString() : std::string());
 }
+
+void ProviderManager::setFolderLook(const CLXDriveModelPtr& row, const QString& name, const QString& kindWord)
+{
+    row->setDisplayName(name);
+    row->setExtension(kindWord);
+    row->setFileTypeEnum(FileTypeCode::Folder);
+}
+
+void ProviderManager::setFileLook(const CLXDriveModelPtr& row, const QString& name, const QString& extension)
+{
+    row->setDisplayName(ProviderNames::deletingPathExtension(name));
+    row->setExtension(extension);
+    row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension));
+}

@@ -3,8 +3,10 @@
 // and one report of their DriveEvent each, the search walk's parent step, the account
 // figures and the look of a row. A provider says only what its replies hold.
 
+#include "core/VariantShape.h"
 #include "hub/CLXBaseManager.h"
 
+#include <functional>
 #include <optional>
 
 class ProviderManager : public CLXBaseManager {
@@ -51,6 +53,37 @@ protected:
     void postRefreshLoginCloud() const;
     // Icons of the row's type, the drive's type and its cloud image.
     void finishRowLook(const CLXDriveModelPtr& row) const;
+    // A folder row: its whole name shown, `kindWord` as its kind.
+    static void setFolderLook(const CLXDriveModelPtr& row, const QString& name, const QString& kindWord);
+    // A file row: its name shown without the extension, `extension` as its kind and the
+    // type that goes with it.
+    static void setFileLook(const CLXDriveModelPtr& row, const QString& name, const QString& extension);
     // A failed account request: logged, the drive's figures stay.
     static void logAccountFailure(const char* provider, const std::shared_ptr<DriveAPIResponse>& response);
+    // Asks the drive `driveOf` gives for its account; a reply with content (an object when
+    // `needsObject`) goes to `read` (the account record as an object), then
+    // "Refresh_Login_Cloud" is posted; a failure is logged under `provider`. Nothing
+    // happens once the manager or its drive is gone.
+    template <class Manager, class Drive>
+    void requestAccount(std::shared_ptr<Drive> (Manager::*driveOf)() const, const char* provider,
+                        std::function<void(Manager& self, Drive& drive, const QVariantMap& account)> read,
+                        bool needsObject = false)
+    {
+        const auto drive = (static_cast<const Manager*>(this)->*driveOf)();
+        if (!drive)
+            return;
+        std::weak_ptr<CLXBaseManager> weak = weak_from_this();
+        drive->getAccount(
+            QStringLiteral("0"),
+            [weak, driveOf, read, needsObject](const std::shared_ptr<DriveAPIResponse>& response) {
+                auto self = std::static_pointer_cast<Manager>(weak.lock());
+                const auto drive = self ? ((*self).*driveOf)() : nullptr;
+                if (!drive || !response || !response->content().isValid() ||
+                    (needsObject && !VariantShape::isMap(response->content())))
+                    return;
+                read(*self, *drive, contentMap(response));
+                self->postRefreshLoginCloud();
+            },
+            [provider](const std::shared_ptr<DriveAPIResponse>& response) { logAccountFailure(provider, response); });
+    }
 };

@@ -28,6 +28,22 @@ QVariantMap object(const BaseRequest& request)
     return document.isObject() ? document.object().toVariantMap() : QVariantMap();
 }
 
+QString textOf(const QVariantMap& object, const char* key)
+{
+    const QVariant value = object.value(QLatin1String(key));
+    return VariantShape::isNull(value) ? QString() : value.toString();
+}
+
+std::optional<qint64> numberOf(const QVariantMap& object, const char* key)
+{
+    const QVariant value = object.value(QLatin1String(key));
+    if (!value.isValid() || VariantShape::isNull(value))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
 void setErrorMessage(BaseRequest& request, const QVariant& message)
 {
     request.setUserInfo({{kErrorMessage, message}});

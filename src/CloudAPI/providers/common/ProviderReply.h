@@ -17,6 +17,11 @@ namespace ProviderReply {
 // engine kept the bytes); empty when it is no object.
 QVariantMap object(const BaseRequest& request);
 
+// A text field of a record; empty when it is missing or null.
+QString textOf(const QVariantMap& object, const char* key);
+// A whole-number field of a record; none when it is missing, null or no number.
+std::optional<qint64> numberOf(const QVariantMap& object, const char* key);
+
 // Writes `message` as the request's "errorMessage".
 void setErrorMessage(BaseRequest& request, const QVariant& message);
 

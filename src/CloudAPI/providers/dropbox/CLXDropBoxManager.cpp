@@ -37,16 +37,10 @@ void CLXDropBoxManager::createDriveEntity(const CLXDriveModelPtr& row, const QVa
     const QString name = record.name;
     const bool isFolder = record.isFolder();
     row->setFileName(name);
-    if (isFolder) {
-        row->setDisplayName(name);
-        row->setExtension(LocalizedText(QStringLiteral("FileType_Folder")));
-        row->setFileTypeEnum(FileTypeCode::Folder);
-    } else {
-        const QString extension = ProviderNames::pathExtension(name).toLower();
-        row->setDisplayName(ProviderNames::deletingPathExtension(name));
-        row->setExtension(extension);
-        row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension));
-    }
+    if (isFolder)
+        setFolderLook(row, name, LocalizedText(QStringLiteral("FileType_Folder")));
+    else
+        setFileLook(row, name, ProviderNames::pathExtension(name).toLower());
     row->setFileSize(record.size.value_or(0));
     // Shown like any file; its download fails at once with the reason.
     row->setIsDownloadable(record.isDownloadable);

@@ -2,6 +2,7 @@
 
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/providers/common/ProviderNames.h"
+#include "CloudAPI/providers/common/ProviderReply.h"
 #include "CloudAPI/providers/dropbox/DropboxAPI.h"
 #include "CloudAPI/providers/dropbox/DropboxMetadata.h"
 #include "CloudAPI/providers/dropbox/DropboxRetryPolicy.h"
@@ -20,13 +21,9 @@ using VariantShape::isList;
 using VariantShape::isMap;
 
 const QString kRoot = QStringLiteral("0");
-const QString kErrorMessage = QStringLiteral("errorMessage");
 const QString kErrorUnknown = QStringLiteral("errorUnknown");
 
-void setErrorMessage(BaseRequest& request, const QVariant& message)
-{
-    request.setUserInfo({{kErrorMessage, message}});
-}
+using ProviderReply::setErrorMessage;
 
 // The route error of a finished request ({} when it has none).
 QJsonObject routeErrorOf(const BaseRequest& request)
@@ -70,79 +67,35 @@ DriveResponseCode Dropbox::checkResponseTypeWithFailed(BaseRequest& request)
 
 DriveResponseCode Dropbox::checkResponseTypeWithSuccess(BaseRequest& request)
 {
-    const int status = request.responseStatusCode();
-    const auto& error = request.error();
-    const bool transportFailed = error && error->domain() == TransportError::URLErrorDomain;
-    if (status >= 200 && status <= 299 && !transportFailed)
-        return DriveResponseCode::Success;
-    if (status == 401 || status == 462)
-        return DriveResponseCode::TokenInvalid;
-
-    const QByteArray data = request.responseData();
-    if (!data.isEmpty()) {
-        const QVariantMap json = DropboxReply::object(request);
-        if (json.contains(QStringLiteral("errors"))) {
-            const QVariant errors = json.value(QStringLiteral("errors"));
-            if (!isMap(errors)) {
-                setErrorMessage(request, kErrorUnknown);
-                return DriveResponseCode::Failed;
-            }
-            const QVariantMap fields = errors.toMap();
-            for (auto it = fields.begin(); it != fields.end(); ++it) {
-                const QVariant value = it.value();
-                if (isList(value) && !value.toList().isEmpty())
-                    setErrorMessage(request, value.toList().first());
-            }
-            return DriveResponseCode::FieldErrors;
+    // Dropbox's own shape: {"error": {"code", "message"} or {".tag"}}.
+    return ProviderReply::classifySuccessPath(request, [](BaseRequest& failed, const QVariantMap& json)
+                                                           -> std::optional<DriveResponseCode> {
+        // An "errors" that is no object is no error shape of its own.
+        if (json.contains(QStringLiteral("errors")) || !json.contains(QStringLiteral("error")))
+            return std::nullopt;
+        const QVariantMap object = json.value(QStringLiteral("error")).toMap();
+        if (object.contains(QStringLiteral("code"))) {
+            if (object.contains(QStringLiteral("message")))
+                setErrorMessage(failed, object.value(QStringLiteral("message")));
+        } else if (object.contains(QStringLiteral(".tag"))) {
+            setErrorMessage(failed, object.value(QStringLiteral(".tag")));
+        } else {
+            setErrorMessage(failed, kErrorUnknown);
         }
-        if (json.contains(QStringLiteral("error"))) {
-            const QVariantMap object = json.value(QStringLiteral("error")).toMap();
-            if (object.contains(QStringLiteral("code"))) {
-                if (object.contains(QStringLiteral("message")))
-                    setErrorMessage(request, object.value(QStringLiteral("message")));
-            } else if (object.contains(QStringLiteral(".tag"))) {
-                setErrorMessage(request, object.value(QStringLiteral(".tag")));
-            } else {
-                setErrorMessage(request, kErrorUnknown);
-            }
-            return DriveResponseCode::Failed;
-        }
-        setErrorMessage(request, kErrorUnknown);
         return DriveResponseCode::Failed;
-    }
-
-    if (error && !error->localizedDescription().isEmpty()) {
-        setErrorMessage(request, error->localizedDescription());
-        if (error->isURLError(TransportError::NotConnectedToInternet))
-            return DriveResponseCode::NotConnected;
-        if (error->isURLError(TransportError::TimedOut) || error->isURLError(TransportError::NetworkConnectionLost))
-            return DriveResponseCode::TimedOut;
-        return DriveResponseCode::Failed;
-    }
-    setErrorMessage(request, kErrorUnknown);
-    return DriveResponseCode::Failed;
+    });
 }
 
 // ---------------------------------------------------------------- account and space
 
 void Dropbox::getAccount(const QString& accountID, DriveAPICallback success, DriveAPICallback fail)
 {
-    renewFileSync();
-    successDeleteCount = 0;
-    successCopyCount = 0;
-    successMoveCount = 0;
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetAccount,
-        [weak, accountID, success, fail] {
-            auto self = std::static_pointer_cast<Dropbox>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<DropboxUserAccountAPI>();
-            request->initWithUserAccountID(accountID, self->accessToken());
-            self->sendStandard(request, success, fail);
-        },
-        fail);
+    startAccountRequest();
+    performGuarded<Dropbox>(GuardedOperation::GetAccount, fail, [accountID, success, fail](Dropbox& self) {
+        auto request = std::make_shared<DropboxUserAccountAPI>();
+        request->initWithUserAccountID(accountID, self.accessToken());
+        self.sendStandard(request, success, fail);
+    });
 }
 
 void Dropbox::getSpaceUsage(const QString& accountID, DriveAPICallback success, DriveAPICallback fail)
@@ -274,7 +227,7 @@ void Dropbox::getFileThumbnail(const QVariantList& items, DriveAPICallback succe
         auto self = std::static_pointer_cast<Dropbox>(weak.lock());
         if (!self)
             return;
-        const qint32 edge = size == QLatin1String("small") ? 64 : size == QLatin1String("medium") ? 128 : 256;
+        const qint32 edge = thumbnailEdge(size, 256);
         auto request = std::make_shared<DropboxGetFileThumbnailAPI>();
         request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(
             fileID, ProviderNames::pathExtension(fileID).toLower(), edge, token);
@@ -503,25 +456,16 @@ void Dropbox::moveToNewParentIDOrPath(const QString& target, const QVariantList&
 void Dropbox::relocate(bool isCopy, const QString& target, const QVariantList& idOrPathArray,
                        DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    runMultiItemOperation(
-        isCopy ? MultiItemKind::Copy : MultiItemKind::Move, idOrPathArray,
-        [weak, isCopy, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = std::static_pointer_cast<Dropbox>(weak.lock());
-            return self ? self->relocationRequest(isCopy, target, item) : nullptr;
-        },
-        std::move(success), std::move(fail));
+    runMultiItemOperation(isCopy ? MultiItemKind::Copy : MultiItemKind::Move, idOrPathArray,
+                          itemRequestsOf<Dropbox>([isCopy, target](Dropbox& self, const QVariantMap& item) {
+                              return self.relocationRequest(isCopy, target, item);
+                          }),
+                          std::move(success), std::move(fail));
 }
 
 std::optional<MultiItemKind> Dropbox::multiItemKindOf(const BaseRequest& request) const
 {
-    if (dynamic_cast<const DropboxDeleteItemAPI*>(&request))
-        return MultiItemKind::Delete;
-    if (dynamic_cast<const DropboxMoveToNewParentAPI*>(&request))
-        return MultiItemKind::Move;
-    if (dynamic_cast<const DropboxCopyItemAPI*>(&request))
-        return MultiItemKind::Copy;
-    return std::nullopt;
+    return multiItemKindAmong<DropboxDeleteItemAPI, DropboxMoveToNewParentAPI, DropboxCopyItemAPI>(request);
 }
 
 std::optional<QVariantMap> Dropbox::copySuccessReport(const BaseDriveAPI& request)

@@ -1,20 +1,10 @@
 #include "CloudAPI/providers/dropbox/DropboxMetadata.h"
 
 #include "CloudAPI/BaseRequest.h"
+#include "CloudAPI/providers/common/ProviderReply.h"
 #include "core/VariantShape.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
-namespace {
-
-QString textOf(const QVariantMap& object, const char* key)
-{
-    const QVariant value = object.value(QLatin1String(key));
-    return VariantShape::isNull(value) ? QString() : value.toString();
-}
-
-} // namespace
+using ProviderReply::textOf;
 
 DropboxMetadata DropboxMetadata::fromJson(const QVariant& value)
 {
@@ -85,14 +75,7 @@ namespace DropboxReply {
 
 QVariantMap object(const BaseRequest& request)
 {
-    const QVariant parsed = request.responseJSONObject();
-    if (parsed.isValid())
-        return VariantShape::isMap(parsed) ? parsed.toMap() : QVariantMap();
-    const QByteArray bytes = request.responseData();
-    if (bytes.isEmpty())
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
+    return ProviderReply::object(request);
 }
 
 } // namespace DropboxReply

@@ -82,20 +82,10 @@ void Dropbox::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& it
 {
     if (!item)
         return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
+    countRunningDownload(item);
     (void)isExecute();
     item->setCurrentStartTime(Clock::now());
-    const std::weak_ptr<BaseDrive> weak = weak_from_this();
-    startDownload(item, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
-        auto self = std::static_pointer_cast<Dropbox>(weak.lock());
-        if (!self)
-            return;
-        self->reportDownloadEnd(item, error);
-        self->finishDownloadTask(item);
-    });
+    startDownload(item, endingDownload(item));
 }
 
 void Dropbox::startDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
@@ -117,17 +107,7 @@ void Dropbox::startDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
     item->setHttpMethod(QStringLiteral("POST"));
     // The reply names the revision it carries; a resume must continue that one.
     item->setVersionSource(QStringLiteral("Dropbox-API-Result"), QStringLiteral("rev"));
-    auto loader = downLoader();
-    if (!loader) {
-        // No token yet, so no downloader: the download ends failed instead of waiting for ever.
-        const TransportError error(TransportError::URLErrorDomain, -1013, QStringLiteral("No access token"));
-        item->setError(error);
-        item->setState(TransferState::DownloadFailed);
-        if (completionHandler)
-            completionHandler(QVariant(), error);
-        return;
-    }
-    loader->downloadItem(item, std::move(completionHandler));
+    handToDownloader(item, std::move(completionHandler));
 }
 
 // ---------------------------------------------------------------- upload
@@ -136,11 +116,7 @@ void Dropbox::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
-    (void)isExecute();
-    item->setState(TransferState::Uploading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Uploading);
+    countRunningUpload(item);
 
     auto self = std::static_pointer_cast<Dropbox>(shared_from_this());
     const QString token = accessToken();

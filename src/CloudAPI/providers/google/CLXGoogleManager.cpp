@@ -47,16 +47,10 @@ void CLXGoogleManager::createDriveEntity(const CLXDriveModelPtr& row, const QVar
     row->setDocwsID(record.id);
     row->setIsTrashed(record.trashed);
     row->setIsFolder(isFolder);
-    if (isFolder) {
-        row->setDisplayName(record.name);
-        row->setExtension(LocalizedText(QStringLiteral("FileType_Folder")));
-        row->setFileTypeEnum(FileTypeCode::Folder);
-    } else {
-        const QString extension = ProviderNames::pathExtension(record.name).toLower();
-        row->setDisplayName(ProviderNames::deletingPathExtension(record.name));
-        row->setExtension(extension);
-        row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension));
-    }
+    if (isFolder)
+        setFolderLook(row, record.name, LocalizedText(QStringLiteral("FileType_Folder")));
+    else
+        setFileLook(row, record.name, ProviderNames::pathExtension(record.name).toLower());
     finishRowLook(row);
     row->setFolderFileCountStr(QString());
 }
@@ -101,33 +95,20 @@ void CLXGoogleManager::reportRelocation(DriveEvent event, const std::shared_ptr<
 
 void CLXGoogleManager::getAccount()
 {
-    const auto drive = googleDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->getAccount(
-        QStringLiteral("0"),
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXGoogleManager>(weak.lock());
-            const auto drive = self ? self->googleDrive() : nullptr;
-            if (!drive || !response || !response->content().isValid())
-                return;
-            const QVariantMap account = contentMap(response);
+    requestAccount<CLXGoogleManager, GoogleDrive>(
+        &CLXGoogleManager::googleDrive, "Google Drive",
+        [](CLXGoogleManager& self, GoogleDrive& drive, const QVariantMap& account) {
             if (account.contains(QStringLiteral("user"))) {
                 const QVariantMap user = account.value(QStringLiteral("user")).toMap();
-                if (user.contains(QStringLiteral("displayName"))) {
-                    const QString name = user.value(QStringLiteral("displayName")).toString();
-                    self->setAccountName(name);
-                }
+                if (user.contains(QStringLiteral("displayName")))
+                    self.setAccountName(user.value(QStringLiteral("displayName")).toString());
                 if (user.contains(QStringLiteral("emailAddress")))
-                    drive->setDriveEmail(user.value(QStringLiteral("emailAddress")).toString());
+                    drive.setDriveEmail(user.value(QStringLiteral("emailAddress")).toString());
             }
             if (account.contains(QStringLiteral("quotaBytesTotal")))
-                drive->setTotalCapacity(account.value(QStringLiteral("quotaBytesTotal")).toLongLong());
+                drive.setTotalCapacity(account.value(QStringLiteral("quotaBytesTotal")).toLongLong());
             if (account.contains(QStringLiteral("quotaBytesUsed")))
-                drive->setUsedCapacity(account.value(QStringLiteral("quotaBytesUsed")).toLongLong());
-            self->postRefreshLoginCloud();
-        },
-        [](const std::shared_ptr<DriveAPIResponse>& response) { logAccountFailure("Google Drive", response); });
+                drive.setUsedCapacity(account.value(QStringLiteral("quotaBytesUsed")).toLongLong());
+        });
 }
 

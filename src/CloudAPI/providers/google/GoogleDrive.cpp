@@ -2,6 +2,7 @@
 
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/providers/common/ProviderNames.h"
+#include "CloudAPI/providers/common/ProviderReply.h"
 #include "CloudAPI/providers/google/GoogleDriveAPI.h"
 #include "CloudAPI/providers/google/GoogleDriveMetadata.h"
 #include "CloudAPI/providers/google/GoogleDriveRetryPolicy.h"
@@ -17,13 +18,6 @@ using VariantShape::isList;
 using VariantShape::isMap;
 
 const QString kRoot = QStringLiteral("0");
-const QString kErrorMessage = QStringLiteral("errorMessage");
-const QString kErrorUnknown = QStringLiteral("errorUnknown");
-
-void setErrorMessage(BaseRequest& request, const QVariant& message)
-{
-    request.setUserInfo({{kErrorMessage, message}});
-}
 
 template <typename Self>
 std::shared_ptr<Self> lockAs(const std::weak_ptr<BaseDrive>& weak)
@@ -46,74 +40,25 @@ std::shared_ptr<const ProviderRetryPolicy> GoogleDrive::retryPolicy() const
 
 DriveResponseCode GoogleDrive::checkResponseTypeWithSuccess(BaseRequest& request)
 {
+    // 308 goes on an upload session; a 2xx counts whatever the transport said.
     const int status = request.responseStatusCode();
     if (status == 308 || (status >= 200 && status <= 299))
         return DriveResponseCode::Success;
-    if (status == 401 || status == 462)
-        return DriveResponseCode::TokenInvalid;
-    const QByteArray data = request.responseData();
-    if (!data.isEmpty()) {
-        const QVariantMap json = GoogleDriveReply::object(request);
-        if (json.contains(QStringLiteral("errors"))) {
-            const QVariant errors = json.value(QStringLiteral("errors"));
-            if (!isMap(errors)) {
-                setErrorMessage(request, kErrorUnknown);
-                return DriveResponseCode::Failed;
-            }
-            const QVariantMap fields = errors.toMap();
-            for (auto it = fields.begin(); it != fields.end(); ++it) {
-                if (isList(it.value()) && !it.value().toList().isEmpty())
-                    setErrorMessage(request, it.value().toList().first());
-            }
-            return DriveResponseCode::FieldErrors;
-        }
-        setErrorMessage(request, kErrorUnknown);
-        return DriveResponseCode::Failed;
-    }
-    const auto& error = request.error();
-    if (error && !error->localizedDescription().isEmpty()) {
-        setErrorMessage(request, error->localizedDescription());
-        if (error->isURLError(TransportError::NotConnectedToInternet))
-            return DriveResponseCode::NotConnected;
-        if (error->isURLError(TransportError::TimedOut) || error->isURLError(TransportError::NetworkConnectionLost))
-            return DriveResponseCode::TimedOut;
-        return DriveResponseCode::Failed;
-    }
-    setErrorMessage(request, kErrorUnknown);
-    return DriveResponseCode::Failed;
+    return ProviderReply::classifySuccessPath(request, nullptr);
 }
 
 // ---------------------------------------------------------------- account, listing, search
 
 void GoogleDrive::getAccount(const QString& accountID, DriveAPICallback success, DriveAPICallback fail)
 {
-    renewFileSync();
-    successDeleteCount = 0;
-    successCopyCount = 0;
-    successMoveCount = 0;
+    startAccountRequest();
     currentFileTotalCount = 0;
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetAccount,
-        [weak, accountID, success, fail] {
-            auto self = lockAs<GoogleDrive>(weak);
-            if (!self)
-                return;
-            auto request = std::make_shared<GoogleDriveUserAccountAPI>();
-            request->initWithUserAccountID(accountID, self->accessToken());
-            // Every failure reaches the caller here, a refused token included.
-            self->send(
-                request,
-                [success](const Reply& reply) {
-                    if (success)
-                        success(successResponse(reply));
-                },
-                [fail](const Reply& reply) {
-                    if (fail)
-                        fail(failureResponse(reply));
-                });
-        },
-        fail);
+    performGuarded<GoogleDrive>(GuardedOperation::GetAccount, fail, [accountID, success, fail](GoogleDrive& self) {
+        auto request = std::make_shared<GoogleDriveUserAccountAPI>();
+        request->initWithUserAccountID(accountID, self.accessToken());
+        // Every failure reaches the caller here, a refused token included.
+        self.sendStandard(request, success, fail);
+    });
 }
 
 void GoogleDrive::pageRequest(const std::shared_ptr<BaseDriveAPI>& request, bool isSearch, DriveAPICallback success,
@@ -129,36 +74,21 @@ void GoogleDrive::pageRequest(const std::shared_ptr<BaseDriveAPI>& request, bool
                 return;
             }
             const GoogleDriveListPage parsed = GoogleDriveListPage::fromJson(page);
-            if (isSearch) {
-                if (isList(page.value(QStringLiteral("files")))) {
-                    if (!parsed.files.isEmpty())
-                        page.insert(QStringLiteral("data"), parsed.files);
-                    page.remove(QStringLiteral("files"));
-                }
-                if (!parsed.nextPageToken.isEmpty())
-                    page.insert(QStringLiteral("next_page_token"), parsed.nextPageToken);
-            } else if (!parsed.nextPageToken.isEmpty()) {
+            if (isSearch)
+                shapeSearchPage(page, QStringLiteral("files"), parsed.files, parsed.nextPageToken);
+            else if (!parsed.nextPageToken.isEmpty())
                 page.insert(QStringLiteral("cursor"), parsed.nextPageToken);
-            }
             if (success)
-                success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success, reply.status()));
+                success(pageResponse(page, reply));
         },
-        [fail](const Reply& reply) {
-            if (fail)
-                fail(failureResponse(reply));
-        });
+        failing(fail));
 }
 
 void GoogleDrive::getList(const QString& folder, const QString& limit, const QString& pageIndex,
                           DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetList,
-        [weak, folder, limit, pageIndex, success, fail] {
-            auto self = lockAs<GoogleDrive>(weak);
-            if (!self)
-                return;
+    performGuarded<GoogleDrive>(
+        GuardedOperation::GetList, fail, [folder, limit, pageIndex, success, fail](GoogleDrive& self) {
             const bool firstPage = pageIndex.isEmpty() || pageIndex == kRoot;
             std::shared_ptr<BaseDriveAPI> request;
             if (firstPage)
@@ -167,45 +97,31 @@ void GoogleDrive::getList(const QString& folder, const QString& limit, const QSt
                 request = std::make_shared<GoogleDriveGetListCursorAPI>();
             request->initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(
                 folder, limit.isEmpty() ? QStringLiteral("500") : limit, firstPage ? QString() : pageIndex,
-                self->accessToken());
-            self->pageRequest(request, false, success, fail);
-        },
-        fail);
+                self.accessToken());
+            self.pageRequest(request, false, success, fail);
+        });
 }
 
 void GoogleDrive::searchContent(const QString& name, const QString& limit, const QString& pageIndex,
                                 DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::SearchContent,
-        [weak, name, limit, pageIndex, success, fail] {
-            auto self = lockAs<GoogleDrive>(weak);
-            if (!self)
-                return;
+    performGuarded<GoogleDrive>(
+        GuardedOperation::SearchContent, fail, [name, limit, pageIndex, success, fail](GoogleDrive& self) {
             const QString pageSize = limit.isEmpty() || limit == kRoot ? QStringLiteral("500") : limit;
             const QString token = pageIndex.isEmpty() || pageIndex == kRoot ? QString() : pageIndex;
             auto request = std::make_shared<GoogleDriveSearchAPI>();
-            request->initWithSearchName(name, pageSize, token, self->accessToken());
-            self->pageRequest(request, true, success, fail);
-        },
-        fail);
+            request->initWithSearchName(name, pageSize, token, self.accessToken());
+            self.pageRequest(request, true, success, fail);
+        });
 }
 
 void GoogleDrive::getFolderInfo(const QString& itemID, bool, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetFolderInfo,
-        [weak, itemID, success, fail] {
-            auto self = lockAs<GoogleDrive>(weak);
-            if (!self)
-                return;
-            auto request = std::make_shared<GoogleDriveGetFolderAPI>();
-            request->initWithItemID(itemID, self->accessToken());
-            self->sendStandard(request, success, fail);
-        },
-        fail);
+    performGuarded<GoogleDrive>(GuardedOperation::GetFolderInfo, fail, [itemID, success, fail](GoogleDrive& self) {
+        auto request = std::make_shared<GoogleDriveGetFolderAPI>();
+        request->initWithItemID(itemID, self.accessToken());
+        self.sendStandard(request, success, fail);
+    });
 }
 
 void GoogleDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
@@ -217,9 +133,7 @@ void GoogleDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback s
     const QString size = first.value(QStringLiteral("size")).toString();
     // The link's own host, over https (plain http only beside a plain local API host);
     // no token goes with it.
-    const bool plainAllowed = QUrl(GoogleDriveBaseAPI::apiHost()).scheme() == QLatin1String("http");
-    if (!link.isValid() || link.host().isEmpty() ||
-        !(link.scheme() == QLatin1String("https") || (plainAllowed && link.scheme() == QLatin1String("http")))) {
+    if (!isFetchableLink(link, GoogleDriveBaseAPI::apiHost())) {
         if (fail)
             fail(DriveAPIResponse::initWithResponseData(QByteArray("errorUnknown"), DriveResponseCode::Failed, 0));
         return;
@@ -228,43 +142,31 @@ void GoogleDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback s
     const qsizetype cut = path.indexOf(QStringLiteral("=s"));
     if (cut >= 0)
         path.truncate(cut);
-    const int edge = size == QLatin1String("small") ? 64 : size == QLatin1String("medium") ? 128 : 512;
+    const int edge = thumbnailEdge(size);
     path += QStringLiteral("=s%1").arg(edge);
-    const QString origin = link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                         QUrl::RemoveUserInfo)
-                               .toString();
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetFileThumbnail,
-        [weak, origin, path, success, fail] {
-            auto self = lockAs<GoogleDrive>(weak);
-            if (!self)
-                return;
-            auto request = std::make_shared<GoogleDriveGetFileThumbnailAPI>();
-            request->initWithItemIDNewParentIDOrPathNameAccessToken(origin, path, QString(), self->accessToken());
-            self->send(
-                request,
-                [success](const Reply& reply) {
-                    auto response = DriveAPIResponse::initWithResponseData(reply.request.responseData(),
-                                                                           DriveResponseCode::Success, reply.status());
-                    response->setContent(reply.request.responseData());
-                    if (success)
-                        success(response);
-                },
-                [success, fail](const Reply& reply) {
-                    if (reply.status() == 200) {
-                        auto response = DriveAPIResponse::initWithResponseData(reply.request.responseData(),
-                                                                               DriveResponseCode::Success, 200);
-                        response->setContent(reply.request.responseData());
-                        if (success)
-                            success(response);
-                        return;
-                    }
-                    if (fail)
-                        fail(failureResponse(reply));
-                });
-        },
-        fail);
+    const QString origin = originOf(link);
+    performGuarded<GoogleDrive>(GuardedOperation::GetFileThumbnail, fail, [origin, path, success, fail](GoogleDrive& self) {
+        auto request = std::make_shared<GoogleDriveGetFileThumbnailAPI>();
+        request->initWithItemIDNewParentIDOrPathNameAccessToken(origin, path, QString(), self.accessToken());
+        // The picture, whichever path the engine took for bytes that are no JSON.
+        auto deliver = [success](const Reply& reply, int status) {
+            auto response = DriveAPIResponse::initWithResponseData(reply.request.responseData(),
+                                                                   DriveResponseCode::Success, status);
+            response->setContent(reply.request.responseData());
+            if (success)
+                success(response);
+        };
+        self.send(
+            request, [deliver](const Reply& reply) { deliver(reply, reply.status()); },
+            [deliver, fail](const Reply& reply) {
+                if (reply.status() == 200) {
+                    deliver(reply, 200);
+                    return;
+                }
+                if (fail)
+                    fail(failureResponse(reply));
+            });
+    });
 }
 
 // ---------------------------------------------------------------- item operations
@@ -277,87 +179,44 @@ thread_local bool t_rebuildingCopiedFolder = false;
 void GoogleDrive::createFolder(const QString& name, const QString& parent, bool isRenameFolder,
                                DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     // Folders a copy rebuilds are no new folder of the user's: the copy has its own event.
     const std::optional<TrackerEventAction> usage =
         t_rebuildingCopiedFolder ? std::nullopt : std::optional(TrackerEventAction::NewFolder);
-    performGuardedOperation(
-        GuardedOperation::CreateFolder,
-        [weak, name, parent, isRenameFolder, success, fail, usage] {
-            auto self = lockAs<GoogleDrive>(weak);
-            if (!self)
-                return;
-            auto request = std::make_shared<GoogleDriveCreateFolderAPI>();
-            request->initWithFolderName(name, parent, isRenameFolder, self->accessToken());
-            self->sendStandard(request, success, fail, usage);
-        },
-        fail);
+    sendCreateFolder([] { return std::make_shared<GoogleDriveCreateFolderAPI>(); }, name, parent, isRenameFolder,
+                     false, usage, std::move(success), std::move(fail));
 }
 
 void GoogleDrive::reName(const QString& newName, const QVariantList& idOrPathArray, DriveAPICallback success,
                          DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::Rename,
-        [weak, newName, idOrPathArray, success, fail] {
-            auto self = lockAs<GoogleDrive>(weak);
-            if (!self || idOrPathArray.isEmpty())
-                return;
-            const QVariantMap item = idOrPathArray.first().toMap();
-            const QString id = item.value(QStringLiteral("itemIDOrPath")).toString();
-            const bool isFolder = item.value(QStringLiteral("isFolder")).toBool();
-            auto request = std::make_shared<GoogleDriveReNameAPI>();
-            request->initWithNewName(newName, id, self->accessToken());
-            self->send(
-                request,
-                [weak, success, id, isFolder](const Reply& reply) {
-                    if (auto drive = lockAs<GoogleDrive>(weak))
-                        drive->reportFileChange(id, isFolder);
-                    if (success)
-                        success(successResponse(reply));
-                },
-                [fail](const Reply& reply) {
-                    if (fail)
-                        fail(failureResponse(reply));
-                },
-                TrackerEventAction::Rename);
-        },
-        fail);
+    sendRename([] { return std::make_shared<GoogleDriveReNameAPI>(); }, newName, idOrPathArray, false, false,
+               std::move(success), std::move(fail));
 }
 
 void GoogleDrive::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         MultiItemKind::Delete, items,
-        [weak](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = lockAs<GoogleDrive>(weak);
-            if (!self)
-                return nullptr;
+        itemRequestsOf<GoogleDrive>([](GoogleDrive& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             auto request = std::make_shared<GoogleDriveDeleteItemAPI>();
-            request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), self->accessToken());
+            request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), self.accessToken());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 
 void GoogleDrive::moveToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
                                           DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         MultiItemKind::Move, idOrPathArray,
-        [weak, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = lockAs<GoogleDrive>(weak);
-            if (!self)
-                return nullptr;
+        itemRequestsOf<GoogleDrive>([target](GoogleDrive& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             auto request = std::make_shared<GoogleDriveMoveToNewParentAPI>();
             request->initWithItemIDNewParentIDOrPathParentAccessToken(
                 item.value(QStringLiteral("fromItemIDOrPath")).toString(), target,
-                item.value(QStringLiteral("fromItemParentID")).toString(), self->accessToken());
+                item.value(QStringLiteral("fromItemParentID")).toString(), self.accessToken());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 
@@ -501,13 +360,7 @@ void GoogleDrive::createNewFolderWithID(const QString& parentID, const QString& 
 
 std::optional<MultiItemKind> GoogleDrive::multiItemKindOf(const BaseRequest& request) const
 {
-    if (dynamic_cast<const GoogleDriveDeleteItemAPI*>(&request))
-        return MultiItemKind::Delete;
-    if (dynamic_cast<const GoogleDriveMoveToNewParentAPI*>(&request))
-        return MultiItemKind::Move;
-    if (dynamic_cast<const GoogleDriveCopyItemAPI*>(&request))
-        return MultiItemKind::Copy;
-    return std::nullopt;
+    return multiItemKindAmong<GoogleDriveDeleteItemAPI, GoogleDriveMoveToNewParentAPI, GoogleDriveCopyItemAPI>(request);
 }
 
 std::optional<QVariantMap> GoogleDrive::copySuccessReport(const BaseDriveAPI& request)

@@ -77,7 +77,6 @@ private:
     // The start itself, once its turn on the paced download queue has come.
     void beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& item);
     void download(const std::shared_ptr<DownLoadAndUploadItem>& item);
-    void downloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text);
     void uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& session);
     void uploadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text);
     void uploadFinished(const std::shared_ptr<DownLoadAndUploadItem>& item, const QVariantMap& record);

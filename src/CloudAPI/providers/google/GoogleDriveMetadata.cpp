@@ -1,20 +1,10 @@
 #include "CloudAPI/providers/google/GoogleDriveMetadata.h"
 
 #include "CloudAPI/BaseRequest.h"
+#include "CloudAPI/providers/common/ProviderReply.h"
 #include "core/VariantShape.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
-namespace {
-
-QString textOf(const QVariantMap& object, const char* key)
-{
-    const QVariant value = object.value(QLatin1String(key));
-    return VariantShape::isNull(value) ? QString() : value.toString();
-}
-
-} // namespace
+using ProviderReply::textOf;
 
 GoogleDriveMetadata GoogleDriveMetadata::fromJson(const QVariant& value)
 {
@@ -56,14 +46,7 @@ namespace GoogleDriveReply {
 
 QVariantMap object(const BaseRequest& request)
 {
-    const QVariant parsed = request.responseJSONObject();
-    if (parsed.isValid())
-        return VariantShape::isMap(parsed) ? parsed.toMap() : QVariantMap();
-    const QByteArray bytes = request.responseData();
-    if (bytes.isEmpty())
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
+    return ProviderReply::object(request);
 }
 
 } // namespace GoogleDriveReply

@@ -101,24 +101,7 @@ void GoogleDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>
 {
     if (!item)
         return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::StartDownload,
-        [weak, item] {
-            if (auto self = std::static_pointer_cast<GoogleDrive>(weak.lock()))
-                self->startPacedDownload(item, [weak, item] {
-                    if (auto drive = std::static_pointer_cast<GoogleDrive>(weak.lock()))
-                        drive->beginDownload(item);
-                });
-        },
-        [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<GoogleDrive>(weak.lock()))
-                self->downloadFailed(item, QStringLiteral("0---Refresh Token Invalid"));
-        });
+    startPacedOwnDownload(item, [this, item] { beginDownload(item); });
 }
 
 void GoogleDrive::beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)
@@ -142,7 +125,7 @@ void GoogleDrive::beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& it
         },
         [weak, item](const std::shared_ptr<DriveAPIResponse>& response) {
             if (auto drive = std::static_pointer_cast<GoogleDrive>(weak.lock()))
-                drive->downloadFailed(item, QStringLiteral("%1---%2").arg(response ? response->statusCode() : 0)
+                drive->endDownloadFailed(item, QStringLiteral("%1---%2").arg(response ? response->statusCode() : 0)
                                                 .arg(response ? response->content().toString() : QString()));
         });
 }
@@ -153,13 +136,13 @@ void GoogleDrive::download(const std::shared_ptr<DownLoadAndUploadItem>& item)
     const QString id = QString::fromLatin1(QUrl::toPercentEncoding(item->itemIDOrPath()));
     QString path;
     if (mimeType == QLatin1String(GoogleDriveMetadata::kFolderType)) {
-        downloadFailed(item, QStringLiteral("0---A folder has no content of its own."));
+        endDownloadFailed(item, QStringLiteral("0---A folder has no content of its own."));
         return;
     }
     if (mimeType.contains(QLatin1String("google"))) {
         const QString exportType = googleMimeTypeToMimeType(mimeType);
         if (exportType.isEmpty()) {
-            downloadFailed(item, QStringLiteral("0---This kind of Google document cannot be exported."));
+            endDownloadFailed(item, QStringLiteral("0---This kind of Google document cannot be exported."));
             return;
         }
         path = QStringLiteral("drive/v3/files/%1/export?mimeType=%2")
@@ -174,28 +157,12 @@ void GoogleDrive::download(const std::shared_ptr<DownLoadAndUploadItem>& item)
     auto loader = downLoader();
     // The downloader adds the bearer token: only ever for the Google API host.
     if (!loader || !GoogleDriveBaseAPI::isApiHostUrl(url)) {
-        downloadFailed(item, QStringLiteral("0---No access token"));
+        endDownloadFailed(item, QStringLiteral("0---No access token"));
         return;
     }
     item->setUrlString(url);
     item->setHttpMethod(QStringLiteral("GET"));
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    loader->downloadItem(item, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
-        auto self = std::static_pointer_cast<GoogleDrive>(weak.lock());
-        if (!self)
-            return;
-        self->reportDownloadEnd(item, error);
-        self->finishDownloadTask(item);
-    });
-}
-
-void GoogleDrive::downloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text)
-{
-    const TransportError error(TransportError::URLErrorDomain, -1, text.section(QStringLiteral("---"), 1));
-    item->setError(error);
-    item->setState(TransferState::DownloadFailed);
-    reportDownloadEnd(item, error);
-    finishDownloadTask(item);
+    loader->downloadItem(item, endingDownload(item));
 }
 
 // ---------------------------------------------------------------- upload
@@ -204,10 +171,7 @@ void GoogleDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
-    item->setState(TransferState::Uploading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Uploading);
+    countRunningUpload(item);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     performGuardedOperation(
         GuardedOperation::StartUpload,
@@ -217,7 +181,7 @@ void GoogleDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
                 return;
             const QString path = item->localPath();
             const QFileInfo info(path);
-            if (path.isEmpty() || !info.isFile() || !info.isReadable()) {
+            if (!isReadableFile(path)) {
                 self->uploadFailed(item, QStringLiteral("0---The file cannot be read."));
                 return;
             }

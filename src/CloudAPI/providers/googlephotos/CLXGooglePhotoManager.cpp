@@ -33,7 +33,6 @@ CLXDriveModelPtr CLXGooglePhotoManager::virtualFolder(const QString& id, const Q
 {
     auto row = std::make_shared<CLXDriveModel>();
     const auto drive = baseDrive();
-    const QString type = drive ? drive->driveType() : QString();
     row->setDriveID(drive ? drive->driveID() : QString());
     row->setDisplayName(LocalizedText(nameKey));
     row->setFileName(LocalizedText(nameKey));
@@ -42,11 +41,18 @@ CLXDriveModelPtr CLXGooglePhotoManager::virtualFolder(const QString& id, const Q
     row->setIsFolder(true);
     row->setFileTypeEnum(FileTypeCode::Folder);
     row->setExtension(LocalizedText(QStringLiteral("FileType_Folder")));
-    row->setIConimage(TempHelper::loadFileImage(FileTypeCode::Folder));
-    row->setTransferImage(TempHelper::loadFileTransferImage(FileTypeCode::Folder));
+    finishPhotoRowLook(row);
+    return row;
+}
+
+void CLXGooglePhotoManager::finishPhotoRowLook(const CLXDriveModelPtr& row) const
+{
+    row->setIConimage(TempHelper::loadFileImage(row->fileTypeEnum()));
+    row->setTransferImage(TempHelper::loadFileTransferImage(row->fileTypeEnum()));
+    const auto drive = baseDrive();
+    const QString type = drive ? drive->driveType() : QString();
     row->setDriveType(type);
     row->setCloudImage(TempHelper::getCloudImage(type));
-    return row;
 }
 
 void CLXGooglePhotoManager::recursiveDirectoryContentsDics(const QString& folder, bool isLoadThumImg)
@@ -103,12 +109,7 @@ void CLXGooglePhotoManager::createDriveEntity(const CLXDriveModelPtr& row, const
         row->setFileLoadURL(url);
         row->setItemDownloadURL(url);
     }
-    row->setIConimage(TempHelper::loadFileImage(row->fileTypeEnum()));
-    row->setTransferImage(TempHelper::loadFileTransferImage(row->fileTypeEnum()));
-    const auto drive = baseDrive();
-    const QString type = drive ? drive->driveType() : QString();
-    row->setDriveType(type);
-    row->setCloudImage(TempHelper::getCloudImage(type));
+    finishPhotoRowLook(row);
     row->setFolderFileCountStr(QString());
 }
 
@@ -132,12 +133,7 @@ void CLXGooglePhotoManager::createAlbumEntity(const CLXDriveModelPtr& row, const
     row->setExtension(LocalizedText(QStringLiteral("FileType_Folder")));
     if (!album.coverPhotoBaseUrl.isEmpty())
         row->setThumbnailURL(album.coverPhotoBaseUrl);
-    row->setIConimage(TempHelper::loadFileImage(FileTypeCode::Folder));
-    row->setTransferImage(TempHelper::loadFileTransferImage(FileTypeCode::Folder));
-    const auto drive = baseDrive();
-    const QString type = drive ? drive->driveType() : QString();
-    row->setDriveType(type);
-    row->setCloudImage(TempHelper::getCloudImage(type));
+    finishPhotoRowLook(row);
     row->setFolderFileCountStr(QString());
 }
 

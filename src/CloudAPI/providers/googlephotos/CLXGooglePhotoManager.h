@@ -24,4 +24,6 @@ protected:
 private:
     std::shared_ptr<GooglePhotos> photosDrive() const;
     CLXDriveModelPtr virtualFolder(const QString& id, const QString& nameKey) const;
+    // Icons of the row's type, the drive's type and its cloud image.
+    void finishPhotoRowLook(const CLXDriveModelPtr& row) const;
 };

@@ -53,18 +53,11 @@ DriveResponseCode GooglePhotos::checkResponseTypeWithSuccess(BaseRequest& reques
 
 void GooglePhotos::getAccount(const QString&, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetAccount,
-        [weak, success, fail] {
-            auto self = lockAs<GooglePhotos>(weak);
-            if (!self)
-                return;
-            auto request = std::make_shared<GooglePhotoUserAccountAPI>();
-            request->initWithUserAccountID(self->driveEmail(), self->accessToken());
-            self->sendStandard(request, success, fail);
-        },
-        fail);
+    performGuarded<GooglePhotos>(GuardedOperation::GetAccount, fail, [success, fail](GooglePhotos& self) {
+        auto request = std::make_shared<GooglePhotoUserAccountAPI>();
+        request->initWithUserAccountID(self.driveEmail(), self.accessToken());
+        self.sendStandard(request, success, fail);
+    });
 }
 
 void GooglePhotos::pageRequest(const std::shared_ptr<BaseDriveAPI>& request, DriveAPICallback success,
@@ -98,40 +91,26 @@ void GooglePhotos::getList(const QString& folder, const QString& limit, const QS
     const qint32 asked = limit.toInt();
     const qint32 size = asked > 0 ? std::min(asked, kMediaPageSize) : kMediaPageSize;
     const QString token = pageIndex == kRoot ? QString() : pageIndex;
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetList,
-        [weak, folder, size, token, success, fail] {
-            auto self = lockAs<GooglePhotos>(weak);
-            if (!self)
-                return;
-            if (!folder.isEmpty() && folder != kRoot && folder != kPhotos) {
-                auto request = std::make_shared<GooglePhotoGetAlbumsPhotoListAPI>();
-                request->initWithFolderID(folder, self->accessToken(), size, token);
-                self->pageRequest(request, success, fail);
-            } else {
-                auto request = std::make_shared<GooglePhotoGetAllPhotoListAPI>();
-                request->initWithaccesstoken(self->accessToken(), size, token);
-                self->pageRequest(request, success, fail);
-            }
-        },
-        fail);
+    performGuarded<GooglePhotos>(GuardedOperation::GetList, fail, [folder, size, token, success, fail](GooglePhotos& self) {
+        if (!folder.isEmpty() && folder != kRoot && folder != kPhotos) {
+            auto request = std::make_shared<GooglePhotoGetAlbumsPhotoListAPI>();
+            request->initWithFolderID(folder, self.accessToken(), size, token);
+            self.pageRequest(request, success, fail);
+        } else {
+            auto request = std::make_shared<GooglePhotoGetAllPhotoListAPI>();
+            request->initWithaccesstoken(self.accessToken(), size, token);
+            self.pageRequest(request, success, fail);
+        }
+    });
 }
 
 void GooglePhotos::getAllAlbums(DriveAPICallback success, DriveAPICallback fail, qint32, const QString& nextPageToken)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetAllAlbums,
-        [weak, nextPageToken, success, fail] {
-            auto self = lockAs<GooglePhotos>(weak);
-            if (!self)
-                return;
-            auto request = std::make_shared<GooglePhotoGetAlbumsListAPI>();
-            request->initWithaccesstoken(self->accessToken(), kAlbumPageSize, nextPageToken);
-            self->pageRequest(request, success, fail);
-        },
-        fail);
+    performGuarded<GooglePhotos>(GuardedOperation::GetAllAlbums, fail, [nextPageToken, success, fail](GooglePhotos& self) {
+        auto request = std::make_shared<GooglePhotoGetAlbumsListAPI>();
+        request->initWithaccesstoken(self.accessToken(), kAlbumPageSize, nextPageToken);
+        self.pageRequest(request, success, fail);
+    });
 }
 
 QVariantMap GooglePhotos::getList(const QString& folder)
@@ -159,49 +138,39 @@ void GooglePhotos::getFileThumbnail(const QVariantList& items, DriveAPICallback 
         return;
     const QVariantMap first = items.first().toMap();
     const QUrl link(first.value(QStringLiteral("fileID")).toString());
-    // Over https, or plain http beside a plain local API host (the emulator).
-    const bool plainAllowed = QUrl(Endpoints::googlePhotos()).scheme() == QLatin1String("http");
-    if (!link.isValid() || link.host().isEmpty() ||
-        !(link.scheme() == QLatin1String("https") || (plainAllowed && link.scheme() == QLatin1String("http")))) {
+    if (!isFetchableLink(link, Endpoints::googlePhotos())) {
         refuse(fail);
         return;
     }
     const QString size = first.value(QStringLiteral("size")).toString();
-    const int edge = size == QLatin1String("small") ? 64 : size == QLatin1String("medium") ? 128 : 512;
+    const int edge = thumbnailEdge(size);
     // A base address is no image by itself: the service wants the size asked for.
     const QString path = link.path(QUrl::FullyEncoded) + QStringLiteral("=w%1-h%1").arg(edge);
-    const QString origin =
-        link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetFileThumbnail,
-        [weak, origin, path, success, fail] {
-            auto self = lockAs<GooglePhotos>(weak);
-            if (!self)
-                return;
-            // Google Drive's thumbnail request: no token, raw bytes.
-            auto request = std::make_shared<GoogleDriveGetFileThumbnailAPI>();
-            request->initWithItemIDNewParentIDOrPathNameAccessToken(origin, path, QString(), QString());
-            self->send(
-                request,
-                [success](const Reply& reply) {
-                    auto response = DriveAPIResponse::initWithResponseData(reply.request.responseData(),
-                                                                           DriveResponseCode::Success, reply.status());
-                    response->setContent(reply.request.responseData());
-                    if (success)
-                        success(response);
-                },
-                [weak, fail](const Reply& reply) {
-                    auto drive = lockAs<GooglePhotos>(weak);
-                    if (drive && drive->checkResponseTypeWithFailed(reply.request) == DriveResponseCode::TokenInvalid) {
-                        drive->responseTokenInvalidWithNotify();
-                        return;
-                    }
-                    if (fail)
-                        fail(failureResponse(reply));
-                });
-        },
-        fail);
+    const QString origin = originOf(link);
+    performGuarded<GooglePhotos>(GuardedOperation::GetFileThumbnail, fail, [origin, path, success, fail](GooglePhotos& self) {
+        std::weak_ptr<BaseDrive> weak = self.weak_from_this();
+        // Google Drive's thumbnail request: no token, raw bytes.
+        auto request = std::make_shared<GoogleDriveGetFileThumbnailAPI>();
+        request->initWithItemIDNewParentIDOrPathNameAccessToken(origin, path, QString(), QString());
+        self.send(
+            request,
+            [success](const Reply& reply) {
+                auto response = DriveAPIResponse::initWithResponseData(reply.request.responseData(),
+                                                                       DriveResponseCode::Success, reply.status());
+                response->setContent(reply.request.responseData());
+                if (success)
+                    success(response);
+            },
+            [weak, fail](const Reply& reply) {
+                auto drive = lockAs<GooglePhotos>(weak);
+                if (drive && drive->checkResponseTypeWithFailed(reply.request) == DriveResponseCode::TokenInvalid) {
+                    drive->responseTokenInvalidWithNotify();
+                    return;
+                }
+                if (fail)
+                    fail(failureResponse(reply));
+            });
+    });
 }
 
 // ---------------------------------------------------------------- what a library does not do
@@ -253,24 +222,7 @@ void GooglePhotos::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem
 {
     if (!item)
         return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::StartDownload,
-        [weak, item] {
-            if (auto self = lockAs<GooglePhotos>(weak))
-                self->startPacedDownload(item, [weak, item] {
-                    if (auto drive = lockAs<GooglePhotos>(weak))
-                        drive->beginDownload(item);
-                });
-        },
-        [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = lockAs<GooglePhotos>(weak))
-                self->downloadFailed(item, QStringLiteral("0---Refresh Token Invalid"));
-        });
+    startPacedOwnDownload(item, [this, item] { beginDownload(item); });
 }
 
 void GooglePhotos::beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)
@@ -295,14 +247,14 @@ void GooglePhotos::beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& i
             const GooglePhotosMediaItem media =
                 GooglePhotosMediaItem::fromJson(VariantShape::isMap(reply.json) ? reply.json.toMap() : QVariantMap());
             if (media.baseUrl.isEmpty()) {
-                self->downloadFailed(item, QStringLiteral("0---The item has no content address."));
+                self->endDownloadFailed(item, QStringLiteral("0---The item has no content address."));
                 return;
             }
             self->download(item, GooglePhotosMediaItem::downloadUrl(media.baseUrl, media.isVideo()));
         },
         [weak, item](const Reply& reply) {
             if (auto self = lockAs<GooglePhotos>(weak))
-                self->downloadFailed(item, reply.failureLabel());
+                self->endDownloadFailed(item, reply.failureLabel());
         });
 }
 
@@ -310,28 +262,12 @@ void GooglePhotos::download(const std::shared_ptr<DownLoadAndUploadItem>& item, 
 {
     auto loader = downLoader();
     if (!loader || url.isEmpty()) {
-        downloadFailed(item, QStringLiteral("0---No content address"));
+        endDownloadFailed(item, QStringLiteral("0---No content address"));
         return;
     }
     item->setUrlString(url);
     item->setHttpMethod(QStringLiteral("GET"));
     // The content host takes pre-signed addresses: the token stays with the API host.
     item->setIsPreSignedAddress(true);
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    loader->downloadItem(item, [weak, item](const QVariant&, const std::optional<TransportError>& error) {
-        auto self = lockAs<GooglePhotos>(weak);
-        if (!self)
-            return;
-        self->reportDownloadEnd(item, error);
-        self->finishDownloadTask(item);
-    });
-}
-
-void GooglePhotos::downloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text)
-{
-    const TransportError error(TransportError::URLErrorDomain, -1, text.section(QStringLiteral("---"), 1));
-    item->setError(error);
-    item->setState(TransferState::DownloadFailed);
-    reportDownloadEnd(item, error);
-    finishDownloadTask(item);
+    loader->downloadItem(item, endingDownload(item));
 }

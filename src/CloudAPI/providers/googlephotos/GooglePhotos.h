@@ -55,5 +55,4 @@ private:
     // Asks the item for a fresh base address (they expire), then downloads.
     void beginDownload(const std::shared_ptr<DownLoadAndUploadItem>& item);
     void download(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& url);
-    void downloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text);
 };

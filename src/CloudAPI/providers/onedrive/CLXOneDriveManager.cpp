@@ -51,14 +51,9 @@ void CLXOneDriveManager::createDriveEntity(const CLXDriveModelPtr& row, const QV
     if (record.isFolder) {
         row->setIsFolder(true);
         row->setFolderFileCountStr(QString::number(record.childCount.value_or(0)));
-        row->setDisplayName(record.name);
-        row->setExtension(LocalizedText(QStringLiteral("FileType_Folder")));
-        row->setFileTypeEnum(FileTypeCode::Folder);
+        setFolderLook(row, record.name, LocalizedText(QStringLiteral("FileType_Folder")));
     } else {
-        const QString extension = ProviderNames::pathExtension(record.name);
-        row->setDisplayName(ProviderNames::deletingPathExtension(record.name));
-        row->setExtension(extension);
-        row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension.toLower()));
+        setFileLook(row, record.name, ProviderNames::pathExtension(record.name));
     }
     finishRowLook(row);
 }
@@ -67,32 +62,21 @@ void CLXOneDriveManager::createDriveEntity(const CLXDriveModelPtr& row, const QV
 
 void CLXOneDriveManager::getAccount()
 {
-    const auto drive = oneDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->getAccount(
-        QStringLiteral("0"),
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXOneDriveManager>(weak.lock());
-            const auto drive = self ? self->oneDrive() : nullptr;
-            if (!drive || !response || !response->content().isValid())
-                return;
-            const QVariantMap account = contentMap(response);
+    requestAccount<CLXOneDriveManager, OneDrive>(
+        &CLXOneDriveManager::oneDrive, "OneDrive",
+        [](CLXOneDriveManager& self, OneDrive& drive, const QVariantMap& account) {
             const QVariant owner = account.value(QStringLiteral("owner"));
             if (isMap(owner) && owner.toMap().contains(QStringLiteral("user"))) {
                 const QString name =
                     owner.toMap().value(QStringLiteral("user")).toMap().value(QStringLiteral("displayName")).toString();
-                self->setAccountName(name);
+                self.setAccountName(name);
             }
             const QVariant quota = account.value(QStringLiteral("quota"));
             if (isMap(quota)) {
-                drive->setUsedCapacity(quota.toMap().value(QStringLiteral("used")).toLongLong());
-                drive->setTotalCapacity(quota.toMap().value(QStringLiteral("total")).toLongLong());
+                drive.setUsedCapacity(quota.toMap().value(QStringLiteral("used")).toLongLong());
+                drive.setTotalCapacity(quota.toMap().value(QStringLiteral("total")).toLongLong());
             }
-            self->postRefreshLoginCloud();
-        },
-        [](const std::shared_ptr<DriveAPIResponse>& response) { logAccountFailure("OneDrive", response); });
+        });
 }
 
 // ---------------------------------------------------------------- item operations

@@ -39,16 +39,6 @@ std::shared_ptr<DriveAPIResponse> localFailure(const QString& text)
     return DriveAPIResponse::initWithResponseData(text.toUtf8(), DriveResponseCode::Failed, 0);
 }
 
-// The edge of the square crop a size word asks for.
-qint32 edgeOf(const QString& size)
-{
-    if (size == QLatin1String("small"))
-        return 64;
-    if (size == QLatin1String("medium"))
-        return 128;
-    return 512;
-}
-
 } // namespace
 
 OneDrive::OneDrive() : ProviderDrive(ProviderKind::OneDrive) {}
@@ -152,40 +142,24 @@ DriveResponseCode OneDrive::checkResponseTypeWithFailed(BaseRequest& request)
 
 void OneDrive::getAccount(const QString& accountID, DriveAPICallback success, DriveAPICallback fail)
 {
-    renewFileSync();
-    successDeleteCount = 0;
-    successCopyCount = 0;
-    successMoveCount = 0;
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetAccount,
-        [weak, accountID, success, fail] {
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<OneDUserAccountAPI>();
-            request->initWithUserAccountID(accountID, self->accessToken());
-            std::weak_ptr<BaseDrive> inner = self;
-            self->send(
-                request,
-                [inner, success](const Reply& reply) {
-                    if (auto drive = std::static_pointer_cast<OneDrive>(inner.lock())) {
-                        const QString id = OneDriveReply::object(reply.request).value(QStringLiteral("id")).toString();
-                        if (!id.isEmpty()) {
-                            std::lock_guard guard(drive->m_graphDriveMutex);
-                            drive->m_graphDriveID = id;
-                        }
-                    }
-                    if (success)
-                        success(successResponse(reply));
-                },
-                [fail](const Reply& reply) {
-                    // The account's failure always reaches the caller, a refused token included.
-                    if (fail)
-                        fail(failureResponse(reply));
-                });
-        },
-        fail);
+    startAccountRequest();
+    performGuarded<OneDrive>(GuardedOperation::GetAccount, fail, [accountID, success, fail](OneDrive& self) {
+        auto request = std::make_shared<OneDUserAccountAPI>();
+        request->initWithUserAccountID(accountID, self.accessToken());
+        self.send(
+            request,
+            [&self, success](const Reply& reply) {
+                const QString id = OneDriveReply::object(reply.request).value(QStringLiteral("id")).toString();
+                if (!id.isEmpty()) {
+                    std::lock_guard guard(self.m_graphDriveMutex);
+                    self.m_graphDriveID = id;
+                }
+                if (success)
+                    success(successResponse(reply));
+            },
+            // The account's failure always reaches the caller, a refused token included.
+            failing(fail));
+    });
 }
 
 // ---------------------------------------------------------------- listing and search
@@ -193,7 +167,6 @@ void OneDrive::getAccount(const QString& accountID, DriveAPICallback success, Dr
 void OneDrive::listPage(const std::shared_ptr<BaseRequest>& request, bool isSearch, DriveAPICallback success,
                         DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     send(
         request,
         [isSearch, success](const Reply& reply) {
@@ -205,171 +178,108 @@ void OneDrive::listPage(const std::shared_ptr<BaseRequest>& request, bool isSear
             }
             const QString next = OneDriveListPage::fromJson(page).nextLink;
             if (isSearch) {
-                const QVariant value = page.value(QStringLiteral("value"));
-                if (isList(value)) {
-                    if (!value.toList().isEmpty())
-                        page.insert(QStringLiteral("data"), value);
-                    page.remove(QStringLiteral("value"));
-                }
-                if (!next.isEmpty())
-                    page.insert(QStringLiteral("next_page_token"), next);
+                shapeSearchPage(page, QStringLiteral("value"), page.value(QStringLiteral("value")), next);
             } else if (!next.isEmpty()) {
                 // The whole link: a token cut out of it and put back could lose its encoding.
                 page.insert(QStringLiteral("cursor"), next);
             }
             if (success)
-                success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success, reply.status()));
+                success(pageResponse(page, reply));
         },
-        [weak, fail](const Reply& reply) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (reply.code == DriveResponseCode::TokenInvalid) {
-                self->responseTokenInvalidWithNotify();
-                return;
-            }
-            if (fail)
-                fail(failureResponse(reply));
-        });
+        failingNoticingRefusal(fail));
 }
 
 void OneDrive::getList(const QString& folder, const QString& limit, const QString& pageIndex, DriveAPICallback success,
                        DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetList,
-        [weak, folder, limit, pageIndex, success, fail] {
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self)
-                return;
-            std::shared_ptr<BaseDriveAPI> request;
-            if (isFirstPage(pageIndex)) {
-                request = std::make_shared<OneDGetListAPI>();
-            } else if (OneDriveBaseAPI::isGraphAddress(pageIndex)) {
-                request = std::make_shared<OneDGetListCursorAPI>();
-            } else {
-                // The token only ever goes to the Graph host.
-                spdlog::warn("OneDrive listing: the next page's address is not on the Graph host");
-                if (fail)
-                    Dispatch::dispatchMain([fail] { fail(localFailure(QStringLiteral("errorUnknown"))); });
-                return;
-            }
-            request->initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(folder, limit, pageIndex,
-                                                                                 self->accessToken());
-            self->listPage(request, false, success, fail);
-        },
-        fail);
+    performGuarded<OneDrive>(GuardedOperation::GetList, fail, [folder, limit, pageIndex, success, fail](OneDrive& self) {
+        std::shared_ptr<BaseDriveAPI> request;
+        if (isFirstPage(pageIndex)) {
+            request = std::make_shared<OneDGetListAPI>();
+        } else if (OneDriveBaseAPI::isGraphAddress(pageIndex)) {
+            request = std::make_shared<OneDGetListCursorAPI>();
+        } else {
+            // The token only ever goes to the Graph host.
+            spdlog::warn("OneDrive listing: the next page's address is not on the Graph host");
+            if (fail)
+                Dispatch::dispatchMain([fail] { fail(localFailure(QStringLiteral("errorUnknown"))); });
+            return;
+        }
+        request->initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(folder, limit, pageIndex,
+                                                                             self.accessToken());
+        self.listPage(request, false, success, fail);
+    });
 }
 
 void OneDrive::getFolderInfo(const QString& itemID, bool, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetFolderInfo,
-        [weak, itemID, success, fail] {
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<OneDGetFolderAPI>();
-            request->initWithItemID(itemID, self->accessToken());
-            self->sendNoticingRefusal(request, success, fail);
-        },
-        fail);
+    performGuarded<OneDrive>(GuardedOperation::GetFolderInfo, fail, [itemID, success, fail](OneDrive& self) {
+        auto request = std::make_shared<OneDGetFolderAPI>();
+        request->initWithItemID(itemID, self.accessToken());
+        self.sendNoticingRefusal(request, success, fail);
+    });
 }
 
 void OneDrive::searchContent(const QString& name, const QString& limit, const QString& pageIndex,
                              DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::SearchContent,
-        [weak, name, limit, pageIndex, success, fail] {
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self)
-                return;
+    performGuarded<OneDrive>(
+        GuardedOperation::SearchContent, fail, [name, limit, pageIndex, success, fail](OneDrive& self) {
             const QString pageSize = limit.isEmpty() || limit == kRoot ? QStringLiteral("500") : limit;
             std::shared_ptr<BaseDriveAPI> request;
             if (isFirstPage(pageIndex)) {
                 request = std::make_shared<OneDSearchAPI>();
-                request->initWithSearchName(name, pageSize, QString(), self->accessToken());
+                request->initWithSearchName(name, pageSize, QString(), self.accessToken());
             } else if (OneDriveBaseAPI::isGraphAddress(pageIndex)) {
                 request = std::make_shared<OneDGetListCursorAPI>();
-                request->initWithSearchName(name, pageSize, pageIndex, self->accessToken());
+                request->initWithSearchName(name, pageSize, pageIndex, self.accessToken());
             } else {
                 spdlog::warn("OneDrive search: the next page's address is not on the Graph host");
                 if (fail)
                     Dispatch::dispatchMain([fail] { fail(localFailure(QStringLiteral("errorUnknown"))); });
                 return;
             }
-            self->listPage(request, true, success, fail);
-        },
-        fail);
+            self.listPage(request, true, success, fail);
+        });
 }
 
 void OneDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetFileThumbnail,
-        [weak, items, success, fail] {
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self || items.isEmpty())
-                return;
-            const QVariantMap first = items.first().toMap();
-            const QString fileID = first.value(QStringLiteral("fileID")).toString();
-            const qint32 edge = edgeOf(first.value(QStringLiteral("size")).toString());
-            auto request = std::make_shared<OneDGetFileThumbnailAPI>();
-            request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(fileID, QString(), edge,
-                                                                                 self->accessToken());
-            std::weak_ptr<BaseDrive> inner = self;
-            self->send(
-                request,
-                [inner, edge, success, fail](const Reply& reply) {
-                    auto drive = std::static_pointer_cast<OneDrive>(inner.lock());
-                    if (!drive)
-                        return;
-                    const QVariantList sets = OneDriveListPage::fromJson(OneDriveReply::object(reply.request)).value;
-                    if (sets.isEmpty())
-                        return;  // no picture for this item
-                    const QVariantMap entry =
-                        sets.first().toMap().value(OneDGetFileThumbnailAPI::cropName(edge)).toMap();
-                    const QString url = entry.value(QStringLiteral("url")).toString();
-                    if (!OneDrivePreAuthenticatedAPI::isUsableAddress(url)) {
-                        if (fail)
-                            fail(localFailure(kErrorUnknown));
-                        return;
-                    }
-                    // The address is pre-authenticated: sent as given, query included, no token.
-                    auto data = std::make_shared<OneDGetFileThumbnailDataAPI>();
-                    data->initWithItemIDNewParentIDOrPathNameAccessToken(QUrl(url).host(), url, QString(), QString());
-                    drive->send(
-                        data,
-                        [success](const Reply& image) {
-                            auto response =
-                                DriveAPIResponse::initWithResponseData(QVariant(), DriveResponseCode::Success, image.status());
-                            response->setContent(image.request.responseData());
-                            if (success)
-                                success(response);
-                        },
-                        [fail](const Reply& image) {
-                            if (fail)
-                                fail(failureResponse(image));
-                        });
-                },
-                [inner, fail](const Reply& reply) {
-                    auto drive = inner.lock();
-                    if (!drive)
-                        return;
-                    if (reply.code == DriveResponseCode::TokenInvalid) {
-                        drive->responseTokenInvalidWithNotify();
-                        return;
-                    }
+    performGuarded<OneDrive>(GuardedOperation::GetFileThumbnail, fail, [items, success, fail](OneDrive& self) {
+        if (items.isEmpty())
+            return;
+        const QVariantMap first = items.first().toMap();
+        const QString fileID = first.value(QStringLiteral("fileID")).toString();
+        const qint32 edge = thumbnailEdge(first.value(QStringLiteral("size")).toString());
+        auto request = std::make_shared<OneDGetFileThumbnailAPI>();
+        request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(fileID, QString(), edge,
+                                                                             self.accessToken());
+        self.send(
+            request,
+            [&self, edge, success, fail](const Reply& reply) {
+                const QVariantList sets = OneDriveListPage::fromJson(OneDriveReply::object(reply.request)).value;
+                if (sets.isEmpty())
+                    return;  // no picture for this item
+                const QVariantMap entry = sets.first().toMap().value(OneDGetFileThumbnailAPI::cropName(edge)).toMap();
+                const QString url = entry.value(QStringLiteral("url")).toString();
+                if (!OneDrivePreAuthenticatedAPI::isUsableAddress(url)) {
                     if (fail)
-                        fail(failureResponse(reply));
-                });
-        },
-        fail);
+                        fail(localFailure(kErrorUnknown));
+                    return;
+                }
+                // The address is pre-authenticated: sent as given, query included, no token.
+                auto data = std::make_shared<OneDGetFileThumbnailDataAPI>();
+                data->initWithItemIDNewParentIDOrPathNameAccessToken(QUrl(url).host(), url, QString(), QString());
+                self.send(
+                    data,
+                    [success](const Reply& image) {
+                        if (success)
+                            success(imageResponse(image));
+                    },
+                    failing(fail));
+            },
+            self.failingNoticingRefusal(fail));
+    });
 }
 
 // ---------------------------------------------------------------- item operations
@@ -377,73 +287,26 @@ void OneDrive::getFileThumbnail(const QVariantList& items, DriveAPICallback succ
 void OneDrive::createFolder(const QString& name, const QString& parent, bool isRenameFolder, DriveAPICallback success,
                             DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::CreateFolder,
-        [weak, name, parent, isRenameFolder, success, fail] {
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<OneDCreateFolderAPI>();
-            request->initWithFolderName(name, parent, isRenameFolder, self->accessToken());
-            self->sendNoticingRefusal(request, success, fail, TrackerEventAction::NewFolder);
-        },
-        fail);
+    sendCreateFolder([] { return std::make_shared<OneDCreateFolderAPI>(); }, name, parent, isRenameFolder, true,
+                     TrackerEventAction::NewFolder, std::move(success), std::move(fail));
 }
 
 void OneDrive::reName(const QString& newName, const QVariantList& idOrPathArray, DriveAPICallback success,
                       DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::Rename,
-        [weak, newName, idOrPathArray, success, fail] {
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self || idOrPathArray.isEmpty())
-                return;
-            const QVariantMap item = idOrPathArray.first().toMap();
-            const QString id = item.value(QStringLiteral("itemIDOrPath")).toString();
-            const bool isFolder = item.value(QStringLiteral("isFolder")).toBool();
-            auto request = std::make_shared<OneDReNameAPI>();
-            request->initWithNewName(newName, id, self->accessToken());
-            std::weak_ptr<BaseDrive> inner = self;
-            self->send(
-                request,
-                [inner, id, isFolder, success](const Reply& reply) {
-                    if (auto drive = std::static_pointer_cast<OneDrive>(inner.lock()))
-                        drive->reportFileChange(id, isFolder);
-                    if (success)
-                        success(successResponse(reply));
-                },
-                [inner, fail](const Reply& reply) {
-                    auto drive = inner.lock();
-                    if (!drive)
-                        return;
-                    if (reply.code == DriveResponseCode::TokenInvalid) {
-                        drive->responseTokenInvalidWithNotify();
-                        return;
-                    }
-                    if (fail)
-                        fail(failureResponse(reply));
-                },
-                TrackerEventAction::Rename);
-        },
-        fail);
+    sendRename([] { return std::make_shared<OneDReNameAPI>(); }, newName, idOrPathArray, false, true,
+               std::move(success), std::move(fail));
 }
 
 void OneDrive::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         MultiItemKind::Delete, items,
-        [weak](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = weak.lock();
-            if (!self)
-                return nullptr;
+        itemRequestsOf<OneDrive>([](OneDrive& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             auto request = std::make_shared<OneDDeleteItemAPI>();
-            request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), self->accessToken());
+            request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), self.accessToken());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 
@@ -462,38 +325,28 @@ void OneDrive::moveToNewParentIDOrPath(const QString& target, const QVariantList
 void OneDrive::relocate(bool isCopy, const QString& target, const QVariantList& idOrPathArray,
                         DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         isCopy ? MultiItemKind::Copy : MultiItemKind::Move, idOrPathArray,
-        [weak, isCopy, target](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self)
-                return nullptr;
+        itemRequestsOf<OneDrive>([isCopy, target](OneDrive& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             const QString source = item.value(QStringLiteral("fromItemIDOrPath")).toString();
             if (isCopy) {
                 auto request = std::make_shared<OneDCopyItemAPI>();
                 // The destination is on this drive: its id comes from the drive's own record.
                 request->initWithItemIDNewParentIDOrPathNewParentDriveIDAccessToken(source, target,
-                                                                                    self->graphDriveID(),
-                                                                                    self->accessToken());
+                                                                                    self.graphDriveID(),
+                                                                                    self.accessToken());
                 return request;
             }
             auto request = std::make_shared<OneDMoveToNewParentAPI>();
-            request->initWithItemIDNewParentIDOrPathParentAccessToken(source, target, QString(), self->accessToken());
+            request->initWithItemIDNewParentIDOrPathParentAccessToken(source, target, QString(), self.accessToken());
             return request;
-        },
+        }),
         std::move(success), std::move(fail));
 }
 
 std::optional<MultiItemKind> OneDrive::multiItemKindOf(const BaseRequest& request) const
 {
-    if (dynamic_cast<const OneDDeleteItemAPI*>(&request))
-        return MultiItemKind::Delete;
-    if (dynamic_cast<const OneDMoveToNewParentAPI*>(&request))
-        return MultiItemKind::Move;
-    if (dynamic_cast<const OneDCopyItemAPI*>(&request))
-        return MultiItemKind::Copy;
-    return std::nullopt;
+    return multiItemKindAmong<OneDDeleteItemAPI, OneDMoveToNewParentAPI, OneDCopyItemAPI>(request);
 }
 
 std::optional<QVariantMap> OneDrive::copySuccessReport(const BaseDriveAPI& request)

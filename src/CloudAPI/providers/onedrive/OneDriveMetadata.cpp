@@ -6,25 +6,8 @@
 
 #include <QUrl>
 
-namespace {
-
-QString textOf(const QVariantMap& object, const char* key)
-{
-    const QVariant value = object.value(QLatin1String(key));
-    return VariantShape::isNull(value) ? QString() : value.toString();
-}
-
-std::optional<qint64> numberOf(const QVariantMap& object, const char* key)
-{
-    const QVariant value = object.value(QLatin1String(key));
-    if (VariantShape::isNull(value) || !value.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 number = value.toLongLong(&ok);
-    return ok ? std::optional(number) : std::nullopt;
-}
-
-} // namespace
+using ProviderReply::numberOf;
+using ProviderReply::textOf;
 
 QString OneDriveMetadata::parentPathBelowRoot() const
 {

@@ -95,42 +95,26 @@ void OneDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& ite
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
-    item->setState(TransferState::Uploading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Uploading);
-
     auto upload = std::make_shared<Upload>();
     upload->item = item;
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::StartUpload,
-        [weak, upload] {
-            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
-            if (!self)
-                return;
+    startOwnUpload(
+        item, "OneDrive",
+        [this, upload](qint64 size) {
             const ItemPtr& item = upload->item;
-            const QFileInfo info(item->localPath());
-            if (item->localPath().isEmpty() || !info.isFile() || !info.isReadable()) {
-                spdlog::warn("OneDrive upload: the local file cannot be read");
-                Dispatch::dispatchMain(
-                    [self, upload] { self->uploadFailed(upload, QStringLiteral("0---The file cannot be read."), false); });
-                return;
-            }
-            upload->size = info.size();
-            upload->token = self->accessToken();
+            upload->size = size;
+            upload->token = accessToken();
             item->setFileSize(upload->size);
             item->setIsPartUpload(true);
             item->setCurrentStartTime(Clock::now());
-            item->setConstructingDataDriveName(self->driveType());
+            item->setConstructingDataDriveName(driveType());
             if (upload->size == 0) {
-                self->uploadEmptyFile(upload);
+                uploadEmptyFile(upload);
                 return;
             }
             auto request = std::make_shared<OneDCreateSessionAPI>();
             request->initWithFileName(item->fileName(), item->uploadParent(), upload->token);
-            std::weak_ptr<BaseDrive> inner = self;
-            self->send(
+            std::weak_ptr<BaseDrive> inner = weak_from_this();
+            send(
                 request,
                 [inner, upload](const Reply& reply) {
                     auto drive = std::static_pointer_cast<OneDrive>(inner.lock());
@@ -156,10 +140,7 @@ void OneDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& ite
                                             reply.code == DriveResponseCode::StorageQuotaExceeded);
                 });
         },
-        [weak, upload](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<OneDrive>(weak.lock()))
-                self->uploadFailed(upload, QStringLiteral("0---The access token could not be renewed."), false);
-        });
+        [this, upload](const QString& text) { uploadFailed(upload, text, false); });
 }
 
 void OneDrive::uploadEmptyFile(const std::shared_ptr<Upload>& upload)

@@ -66,15 +66,10 @@ void CLXPCloudManager::createDriveEntity(const CLXDriveModelPtr& row, const QVar
         row->setFileName(record.name);
     row->setFileSize(record.size.value_or(0));
     if (record.isFolder) {
-        row->setDisplayName(record.name);
         row->setIsFolder(true);
-        row->setExtension(QStringLiteral("Folder"));
-        row->setFileTypeEnum(FileTypeCode::Folder);
+        setFolderLook(row, record.name, QStringLiteral("Folder"));
     } else {
-        const QString extension = ProviderNames::pathExtension(record.name).toLower();
-        row->setDisplayName(ProviderNames::deletingPathExtension(record.name));
-        row->setExtension(extension);
-        row->setFileTypeEnum(TempHelper::getFileFormatWithExtension(extension));
+        setFileLook(row, record.name, ProviderNames::pathExtension(record.name).toLower());
     }
     finishRowLook(row);
     row->setFolderFileCountStr(QString());
@@ -84,27 +79,15 @@ void CLXPCloudManager::createDriveEntity(const CLXDriveModelPtr& row, const QVar
 
 void CLXPCloudManager::getAccount()
 {
-    const auto drive = pcloudDrive();
-    if (!drive)
-        return;
-    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
-    drive->getAccount(
-        QStringLiteral("0"),
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
-            auto self = std::static_pointer_cast<CLXPCloudManager>(weak.lock());
-            const auto drive = self ? self->pcloudDrive() : nullptr;
-            if (!drive || !response || !response->content().isValid())
-                return;
-            const QVariantMap account = contentMap(response);
+    requestAccount<CLXPCloudManager, pCloud>(
+        &CLXPCloudManager::pcloudDrive, "pCloud", [](CLXPCloudManager&, pCloud& drive, const QVariantMap& account) {
             if (account.contains(QStringLiteral("email")))
-                drive->setDriveEmail(account.value(QStringLiteral("email")).toString());
+                drive.setDriveEmail(account.value(QStringLiteral("email")).toString());
             if (account.contains(QStringLiteral("quota")))
-                drive->setTotalCapacity(account.value(QStringLiteral("quota")).toLongLong());
+                drive.setTotalCapacity(account.value(QStringLiteral("quota")).toLongLong());
             if (account.contains(QStringLiteral("usedquota")))
-                drive->setUsedCapacity(account.value(QStringLiteral("usedquota")).toLongLong());
-            self->postRefreshLoginCloud();
-        },
-        [](const std::shared_ptr<DriveAPIResponse>& response) { logAccountFailure("pCloud", response); });
+                drive.setUsedCapacity(account.value(QStringLiteral("usedquota")).toLongLong());
+        });
 }
 
 // ---------------------------------------------------------------- item operations

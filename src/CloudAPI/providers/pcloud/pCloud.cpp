@@ -33,15 +33,6 @@ std::shared_ptr<DriveAPIResponse> localFailure(DriveResponseCode code, const QSt
     return DriveAPIResponse::initWithResponseData(text.toUtf8(), code, 0);
 }
 
-qint32 edgeOf(const QString& size)
-{
-    if (size == QLatin1String("small"))
-        return 64;
-    if (size == QLatin1String("medium"))
-        return 128;
-    return 512;
-}
-
 bool isFirstPage(const QString& token)
 {
     return token.isEmpty() || token == kRoot;
@@ -196,48 +187,27 @@ DriveAPICallback pCloud::multiItemFailure(DriveAPICallback fail)
 
 void pCloud::getAccount(const QString&, DriveAPICallback success, DriveAPICallback fail)
 {
-    renewFileSync();
-    successDeleteCount = 0;
-    successCopyCount = 0;
-    successMoveCount = 0;
+    startAccountRequest();
     {
         std::lock_guard lock(m_stateMutex);
         m_currentFileTotalCount = 0;
     }
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetAccount,
-        [weak, success, fail] {
-            auto self = std::static_pointer_cast<pCloud>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<pCloudGetUserInfoAPI>();
-            self->prepare(*request);
-            self->sendChecked(
-                request, [success](const Reply& reply) { if (success) success(successResponse(reply)); },
-                [fail](const Reply& reply) { if (fail) fail(failureResponse(reply)); });
-        },
-        fail);
+    performGuarded<pCloud>(GuardedOperation::GetAccount, fail, [success, fail](pCloud& self) {
+        auto request = std::make_shared<pCloudGetUserInfoAPI>();
+        self.prepare(*request);
+        self.sendChecked(request, delivering(success), failing(fail));
+    });
 }
 
 void pCloud::getList(const QString& folder, const QString&, const QString&, DriveAPICallback success,
                      DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetList,
-        [weak, folder, success, fail] {
-            auto self = std::static_pointer_cast<pCloud>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<pCloudGetListAPI>();
-            request->initWithItemID(folder, QString());
-            self->prepare(*request);
-            self->sendChecked(
-                request, [success](const Reply& reply) { if (success) success(successResponse(reply)); },
-                [fail](const Reply& reply) { if (fail) fail(failureResponse(reply)); });
-        },
-        fail);
+    performGuarded<pCloud>(GuardedOperation::GetList, fail, [folder, success, fail](pCloud& self) {
+        auto request = std::make_shared<pCloudGetListAPI>();
+        request->initWithItemID(folder, QString());
+        self.prepare(*request);
+        self.sendChecked(request, delivering(success), failing(fail));
+    });
 }
 
 void pCloud::searchContent(const QString& name, const QString& limit, const QString& pageIndex,
@@ -250,107 +220,86 @@ void pCloud::searchContent(const QString& name, const QString& limit, const QStr
         std::lock_guard lock(m_stateMutex);
         m_currentOffset = 0;
     }
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::SearchContent,
-        [weak, name, pageSize, token, success, fail] {
-            auto self = std::static_pointer_cast<pCloud>(weak.lock());
-            if (!self)
-                return;
-            auto request = std::make_shared<pCloudSearchAPI>();
-            request->initWithSearchName(name, pageSize, token, QString());
-            self->prepare(*request);
-            const qint32 offset = PCloudBaseAPI::leadingInteger(token);
-            std::weak_ptr<BaseDrive> inner = self;
-            self->sendChecked(
-                request,
-                [inner, offset, success](const Reply& reply) {
-                    auto drive = std::static_pointer_cast<pCloud>(inner.lock());
-                    if (!drive)
-                        return;
-                    QVariantMap page = isMap(reply.json) ? reply.json.toMap() : QVariantMap();
-                    if (page.isEmpty()) {
-                        if (success)
-                            success(nullptr);
-                        return;
-                    }
-                    // A reply without a list of items ends the search with no hits.
-                    const QVariantList items = page.value(QStringLiteral("items")).toList();
-                    if (!items.isEmpty())
-                        page.insert(QStringLiteral("data"), items);
-                    page.remove(QStringLiteral("value"));
-                    const qint32 next = offset + qint32(items.size());
-                    {
-                        std::lock_guard lock(drive->m_stateMutex);
-                        if (page.contains(QStringLiteral("total")))
-                            drive->m_total = page.value(QStringLiteral("total")).toInt();
-                        // The next page follows this one's own offset, so searches never
-                        // count on from each other; none after the last hit.
-                        const bool more = !items.isEmpty() && next < drive->m_total;
-                        drive->m_currentOffset = more ? next : 0;
-                        if (more)
-                            page.insert(QStringLiteral("next_page_token"), QString::number(next));
-                    }
+    performGuarded<pCloud>(GuardedOperation::SearchContent, fail, [name, pageSize, token, success, fail](pCloud& self) {
+        auto request = std::make_shared<pCloudSearchAPI>();
+        request->initWithSearchName(name, pageSize, token, QString());
+        self.prepare(*request);
+        const qint32 offset = PCloudBaseAPI::leadingInteger(token);
+        pCloud* drive = &self;
+        self.sendChecked(
+            request,
+            [drive, offset, success](const Reply& reply) {
+                QVariantMap page = isMap(reply.json) ? reply.json.toMap() : QVariantMap();
+                if (page.isEmpty()) {
                     if (success)
-                        success(DriveAPIResponse::initWithResponseData(page, DriveResponseCode::Success, reply.status()));
-                },
-                [fail](const Reply& reply) { if (fail) fail(failureResponse(reply)); });
-        },
-        fail);
+                        success(nullptr);
+                    return;
+                }
+                // A reply without a list of items ends the search with no hits.
+                const QVariantList items = page.value(QStringLiteral("items")).toList();
+                if (!items.isEmpty())
+                    page.insert(QStringLiteral("data"), items);
+                page.remove(QStringLiteral("value"));
+                const qint32 next = offset + qint32(items.size());
+                {
+                    std::lock_guard lock(drive->m_stateMutex);
+                    if (page.contains(QStringLiteral("total")))
+                        drive->m_total = page.value(QStringLiteral("total")).toInt();
+                    // The next page follows this one's own offset, so searches never
+                    // count on from each other; none after the last hit.
+                    const bool more = !items.isEmpty() && next < drive->m_total;
+                    drive->m_currentOffset = more ? next : 0;
+                    if (more)
+                        page.insert(QStringLiteral("next_page_token"), QString::number(next));
+                }
+                if (success)
+                    success(pageResponse(page, reply));
+            },
+            failing(fail));
+    });
 }
 
 void pCloud::getFileThumbnail(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::GetFileThumbnail,
-        [weak, items, success, fail] {
-            auto self = std::static_pointer_cast<pCloud>(weak.lock());
-            if (!self || items.isEmpty())
-                return;
-            const QVariantMap first = items.first().toMap();
-            const QString fileID = PCloudMetadata::idText(first.value(QStringLiteral("fileID")));
-            const qint32 edge = edgeOf(first.value(QStringLiteral("size")).toString());
-            auto request = std::make_shared<pCloudGetFileThumbnailLinkAPI>();
-            request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(
-                fileID, ProviderNames::pathExtension(first.value(QStringLiteral("name")).toString()).toLower(), edge,
-                QString());
-            self->prepare(*request);
-            std::weak_ptr<BaseDrive> inner = self;
-            self->sendChecked(
-                request,
-                [inner, success, fail](const Reply& reply) {
-                    auto drive = std::static_pointer_cast<pCloud>(inner.lock());
-                    if (!drive)
-                        return;
-                    const QVariantMap link = replyMap(reply.request);
-                    const QString path = link.value(QStringLiteral("path")).toString();
-                    const QVariantList hosts = link.value(QStringLiteral("hosts")).toList();
-                    if (path.isEmpty() || hosts.isEmpty())
-                        return;  // no picture for this file
-                    const QString address = pCloudContentAddress(hosts.first().toString(), path);
-                    if (address.isEmpty()) {
-                        if (fail)
-                            fail(localFailure(DriveResponseCode::Failed, QStringLiteral("errorUnknown")));
-                        return;
-                    }
-                    // The link is its own permission: no token goes to the thumbnail host.
-                    auto image = std::make_shared<pCloudGetFileThumbnailAPI>();
-                    image->initWithItemIDNewParentIDOrPathNameAccessToken(QString(), address, QString(), QString());
-                    drive->send(
-                        image,
-                        [success](const Reply& picture) {
-                            auto response = DriveAPIResponse::initWithResponseData(
-                                QVariant(), DriveResponseCode::Success, picture.status());
-                            response->setContent(picture.request.responseData());
-                            if (success)
-                                success(response);
-                        },
-                        [fail](const Reply& picture) { if (fail) fail(failureResponse(picture)); });
-                },
-                [fail](const Reply& reply) { if (fail) fail(failureResponse(reply)); });
-        },
-        fail);
+    performGuarded<pCloud>(GuardedOperation::GetFileThumbnail, fail, [items, success, fail](pCloud& self) {
+        if (items.isEmpty())
+            return;
+        const QVariantMap first = items.first().toMap();
+        const QString fileID = PCloudMetadata::idText(first.value(QStringLiteral("fileID")));
+        const qint32 edge = thumbnailEdge(first.value(QStringLiteral("size")).toString());
+        auto request = std::make_shared<pCloudGetFileThumbnailLinkAPI>();
+        request->initWithItemIDWithFileExtensionWithThumbnailSizeAccessToken(
+            fileID, ProviderNames::pathExtension(first.value(QStringLiteral("name")).toString()).toLower(), edge,
+            QString());
+        self.prepare(*request);
+        pCloud* drive = &self;
+        self.sendChecked(
+            request,
+            [drive, success, fail](const Reply& reply) {
+                const QVariantMap link = replyMap(reply.request);
+                const QString path = link.value(QStringLiteral("path")).toString();
+                const QVariantList hosts = link.value(QStringLiteral("hosts")).toList();
+                if (path.isEmpty() || hosts.isEmpty())
+                    return;  // no picture for this file
+                const QString address = pCloudContentAddress(hosts.first().toString(), path);
+                if (address.isEmpty()) {
+                    if (fail)
+                        fail(localFailure(DriveResponseCode::Failed, QStringLiteral("errorUnknown")));
+                    return;
+                }
+                // The link is its own permission: no token goes to the thumbnail host.
+                auto image = std::make_shared<pCloudGetFileThumbnailAPI>();
+                image->initWithItemIDNewParentIDOrPathNameAccessToken(QString(), address, QString(), QString());
+                drive->send(
+                    image,
+                    [success](const Reply& picture) {
+                        if (success)
+                            success(imageResponse(picture));
+                    },
+                    failing(fail));
+            },
+            failing(fail));
+    });
 }
 
 // ---------------------------------------------------------------- new folder, rename
@@ -358,14 +307,9 @@ void pCloud::getFileThumbnail(const QVariantList& items, DriveAPICallback succes
 void pCloud::createFolder(const QString& name, const QString& parent, bool isRenameFolder, DriveAPICallback success,
                           DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::CreateFolder,
-        [weak, name, parent, isRenameFolder, success, fail] {
-            if (auto self = std::static_pointer_cast<pCloud>(weak.lock()))
-                self->createFolderAttempt(name, parent, isRenameFolder, 0, success, fail);
-        },
-        fail);
+    performGuarded<pCloud>(GuardedOperation::CreateFolder, fail, [name, parent, isRenameFolder, success, fail](pCloud& self) {
+        self.createFolderAttempt(name, parent, isRenameFolder, 0, success, fail);
+    });
 }
 
 void pCloud::createFolderAttempt(const QString& name, const QString& parent, bool isRenameFolder, int attempt,
@@ -446,64 +390,51 @@ bool pCloud::nameTaken(const QString& folderID, const QString& name)
 void pCloud::reName(const QString& newName, const QVariantList& idOrPathArray, DriveAPICallback success,
                     DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    performGuardedOperation(
-        GuardedOperation::Rename,
-        [weak, newName, idOrPathArray, success, fail] {
-            auto self = std::static_pointer_cast<pCloud>(weak.lock());
-            if (!self || idOrPathArray.isEmpty())
+    performGuarded<pCloud>(GuardedOperation::Rename, fail, [newName, idOrPathArray, success, fail](pCloud& self) {
+        if (idOrPathArray.isEmpty())
+            return;
+        std::weak_ptr<BaseDrive> weak = self.weak_from_this();
+        const QVariantMap item = idOrPathArray.first().toMap();
+        const QString id = item.value(QStringLiteral("itemIDOrPath")).toString();
+        const bool isFolder = item.value(QStringLiteral("isFolder")).toBool();
+        auto send = [weak, newName, id, isFolder, success, fail] {
+            auto drive = std::static_pointer_cast<pCloud>(weak.lock());
+            if (!drive)
                 return;
-            const QVariantMap item = idOrPathArray.first().toMap();
-            const QString id = item.value(QStringLiteral("itemIDOrPath")).toString();
-            const bool isFolder = item.value(QStringLiteral("isFolder")).toBool();
-            auto send = [weak, newName, id, isFolder, success, fail] {
-                auto drive = std::static_pointer_cast<pCloud>(weak.lock());
-                if (!drive)
-                    return;
-                auto request = std::make_shared<pCloudReNameAPI>();
-                request->initWithNewName(newName, id, QString());
-                request->setIsFolder(isFolder);
-                drive->prepare(*request);
-                std::weak_ptr<BaseDrive> inner = drive;
-                drive->sendChecked(
-                    request,
-                    [inner, id, isFolder, success](const Reply& reply) {
-                        if (auto owner = std::static_pointer_cast<pCloud>(inner.lock()))
-                            owner->reportFileChange(id, isFolder);
-                        if (success)
-                            success(successResponse(reply));
-                    },
-                    [fail](const Reply& reply) { if (fail) fail(failureResponse(reply)); },
-                    TrackerEventAction::Rename);
-            };
-            if (isFolder) {
-                send();  // the service itself refuses a taken folder name
+            auto request = std::make_shared<pCloudReNameAPI>();
+            request->initWithNewName(newName, id, QString());
+            request->setIsFolder(isFolder);
+            drive->prepare(*request);
+            drive->sendChecked(request, drive->deliveringChange(id, isFolder, success), failing(fail),
+                               TrackerEventAction::Rename);
+        };
+        if (isFolder) {
+            send();  // the service itself refuses a taken folder name
+            return;
+        }
+        // renamefile onto a taken name would replace that file: look first.
+        Dispatch::dispatchGlobal([weak, newName, id, send, fail] {
+            auto drive = std::static_pointer_cast<pCloud>(weak.lock());
+            if (!drive)
                 return;
-            }
-            // renamefile onto a taken name would replace that file: look first.
-            Dispatch::dispatchGlobal([weak, newName, id, send, fail] {
-                auto drive = std::static_pointer_cast<pCloud>(weak.lock());
-                if (!drive)
+            auto stat = std::make_shared<pCloudStatAPI>();
+            stat->initWithItemID(id, QString());
+            const auto file = drive->waitForMetadata(stat);
+            const PCloudMetadata record = PCloudMetadata::fromJson(file.value_or(QVariantMap()));
+            const QString wanted = ProviderNames::cleanFileName(newName);
+            const bool clash = file && wanted != record.name && drive->nameTaken(record.parentfolderid, wanted);
+            Dispatch::dispatchMain([clash, send, fail] {
+                if (!clash) {
+                    send();
                     return;
-                auto stat = std::make_shared<pCloudStatAPI>();
-                stat->initWithItemID(id, QString());
-                const auto file = drive->waitForMetadata(stat);
-                const PCloudMetadata record = PCloudMetadata::fromJson(file.value_or(QVariantMap()));
-                const QString wanted = ProviderNames::cleanFileName(newName);
-                const bool clash = file && wanted != record.name && drive->nameTaken(record.parentfolderid, wanted);
-                Dispatch::dispatchMain([clash, send, fail] {
-                    if (!clash) {
-                        send();
-                        return;
-                    }
-                    sendOperateEvent(int(TrackerEventAction::Rename), false,
-                                     QStringLiteral("200---%1").arg(kNameTaken));
-                    if (fail)
-                        fail(localFailure(DriveResponseCode::ProviderResult2004, kNameTaken));
-                });
+                }
+                sendOperateEvent(int(TrackerEventAction::Rename), false,
+                                 QStringLiteral("200---%1").arg(kNameTaken));
+                if (fail)
+                    fail(localFailure(DriveResponseCode::ProviderResult2004, kNameTaken));
             });
-        },
-        fail);
+        });
+    });
 }
 
 // ---------------------------------------------------------------- multi-item operations
@@ -525,26 +456,21 @@ void pCloud::reportItem(bool succeeded, const QVariantMap& report)
 
 void pCloud::deleteFilesOrFolders(const QVariantList& items, DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     runMultiItemOperation(
         MultiItemKind::Delete, items,
-        [weak](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = std::static_pointer_cast<pCloud>(weak.lock());
-            if (!self)
-                return nullptr;
+        itemRequestsOf<pCloud>([](pCloud& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             auto request = std::make_shared<pCloudDeleteItemAPI>();
             request->initWithItemID(item.value(QStringLiteral("itemIDOrPath")).toString(), QString());
             request->setIsFolder(item.value(QStringLiteral("isFolder")).toBool());
-            self->prepare(*request);
+            self.prepare(*request);
             return request;
-        },
+        }),
         std::move(success), multiItemFailure(std::move(fail)));
 }
 
 void pCloud::moveToNewParentIDOrPath(const QString& target, const QVariantList& idOrPathArray,
                                      DriveAPICallback success, DriveAPICallback fail)
 {
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     // Built on the batch queue, one item after the other: the destination's names are
     // read once, and a file whose name is taken there is refused instead of sent
     // (renamefile would replace the file of that name).
@@ -559,28 +485,25 @@ void pCloud::moveToNewParentIDOrPath(const QString& target, const QVariantList& 
     const DriveAPICallback failed = multiItemFailure(std::move(fail));
     runMultiItemOperation(
         MultiItemKind::Move, idOrPathArray,
-        [weak, target, check, count, failed](const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
-            auto self = std::static_pointer_cast<pCloud>(weak.lock());
-            if (!self)
-                return nullptr;
+        itemRequestsOf<pCloud>([target, check, count, failed](pCloud& self, const QVariantMap& item) -> std::shared_ptr<BaseDriveAPI> {
             const QString id = item.value(QStringLiteral("fromItemIDOrPath")).toString();
             const bool isFolder = item.value(QStringLiteral("isFolder")).toBool();
             ++check->seen;
             bool refused = false;
             if (!isFolder) {
                 if (!check->listed) {
-                    check->names = self->waitForNames(target.isEmpty() ? kRoot : target);
+                    check->names = self.waitForNames(target.isEmpty() ? kRoot : target);
                     check->listed = true;
                 }
                 auto stat = std::make_shared<pCloudStatAPI>();
                 stat->initWithItemID(id, QString());
-                const auto file = self->waitForMetadata(stat);
+                const auto file = self.waitForMetadata(stat);
                 const PCloudMetadata record = PCloudMetadata::fromJson(file.value_or(QVariantMap()));
                 refused = file && check->names && record.parentfolderid != target &&
                           check->names->contains(record.name);
             }
             if (refused) {
-                self->reportItem(false, {{QStringLiteral("deleteItem"), id},
+                self.reportItem(false, {{QStringLiteral("deleteItem"), id},
                                          {QStringLiteral("type"), typeWord(MultiItemKind::Move)}});
                 if (check->seen == count && check->built == 0 && failed) {
                     Dispatch::dispatchMain([failed] {
@@ -593,9 +516,9 @@ void pCloud::moveToNewParentIDOrPath(const QString& target, const QVariantList& 
             auto request = std::make_shared<pCloudMoveToNewParentAPI>();
             request->initWithItemIDNewParentIDOrPathParentAccessToken(id, target, QString(), QString());
             request->setIsFolder(isFolder);
-            self->prepare(*request);
+            self.prepare(*request);
             return request;
-        },
+        }),
         std::move(success), failed);
 }
 
@@ -705,13 +628,7 @@ void pCloud::copyToNewParentIDOrPath(const QString& target, const QVariantList& 
 
 std::optional<MultiItemKind> pCloud::multiItemKindOf(const BaseRequest& request) const
 {
-    if (dynamic_cast<const pCloudDeleteItemAPI*>(&request))
-        return MultiItemKind::Delete;
-    if (dynamic_cast<const pCloudMoveToNewParentAPI*>(&request))
-        return MultiItemKind::Move;
-    if (dynamic_cast<const pCloudCopyItemAPI*>(&request))
-        return MultiItemKind::Copy;
-    return std::nullopt;
+    return multiItemKindAmong<pCloudDeleteItemAPI, pCloudMoveToNewParentAPI, pCloudCopyItemAPI>(request);
 }
 
 void pCloud::batchRequestFinished(const std::shared_ptr<BaseRequest>& request)

@@ -77,10 +77,7 @@ void pCloud::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& ite
 {
     if (!item)
         return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
+    countRunningDownload(item);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     auto linkFailed = [weak, item](const QString& text) {
         auto self = std::static_pointer_cast<pCloud>(weak.lock());
@@ -129,13 +126,7 @@ void pCloud::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& ite
                         linkFailed(QStringLiteral("0---No downloader"));
                         return;
                     }
-                    loader->downloadItem(item, [inner, item](const QVariant&, const std::optional<TransportError>& error) {
-                        auto owner = std::static_pointer_cast<pCloud>(inner.lock());
-                        if (!owner)
-                            return;
-                        owner->reportDownloadEnd(item, error);
-                        owner->finishDownloadTask(item);
-                    });
+                    loader->downloadItem(item, drive->endingDownload(item));
                 },
                 [linkFailed](const Reply& reply) { linkFailed(reply.failureLabel()); });
         },
