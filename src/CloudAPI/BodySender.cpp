@@ -111,6 +111,7 @@ struct BodySender::Impl {
         qint64 lastSent = 0;
         qint64 lastReceived = 0;
         Clock::time_point lastActivity;
+        Clock::time_point notBefore;
 
         ~Transfer() { release(); }
         void release()
@@ -134,6 +135,7 @@ struct BodySender::Impl {
 
     // The sender's thread only.
     std::unordered_map<quint64, std::unique_ptr<Transfer>> running;
+    std::vector<std::unique_ptr<Transfer>> waiting;  // until their delay has passed
 
     void run();
     void begin(std::unique_ptr<Transfer> transfer);
@@ -249,6 +251,13 @@ bool BodySender::Impl::configure(Transfer& t)
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!t.exchange.caCertificates.isEmpty()) {
+        // Exactly these authorities: the blob replaces the bundle file, and no folder is added.
+        curl_blob authorities{const_cast<char*>(t.exchange.caCertificates.constData()),
+                              size_t(t.exchange.caCertificates.size()), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &authorities);
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, on the same origin only
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_PROXY, t.exchange.proxy.constData());
@@ -389,12 +398,33 @@ void BodySender::Impl::run()
             added.swap(incoming);
             cancelled.swap(cancels);
         }
-        for (auto& transfer : added)
-            begin(std::move(transfer));
+        auto now = Clock::now();
+        for (auto& transfer : added) {
+            if (transfer->notBefore > now)
+                waiting.push_back(std::move(transfer));
+            else
+                begin(std::move(transfer));
+        }
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if ((*it)->notBefore <= now) {
+                auto transfer = std::move(*it);
+                it = waiting.erase(it);
+                begin(std::move(transfer));
+            } else {
+                ++it;
+            }
+        }
         for (const quint64 id : cancelled) {
             Result result;
             result.error = TransportError::urlError(TransportError::Cancelled);
-            end(id, std::move(result));
+            const auto held = std::find_if(waiting.begin(), waiting.end(),
+                                           [id](const auto& t) { return t->exchange.id == id; });
+            if (held != waiting.end()) {
+                waiting.erase(held);
+                completion(id, std::move(result));
+            } else {
+                end(id, std::move(result));
+            }
         }
 
         int active = 0;
@@ -410,8 +440,12 @@ void BodySender::Impl::run()
         }
 
         // The time-out counts from the last byte that moved either way.
-        const auto now = Clock::now();
+        now = Clock::now();
         auto wait = std::chrono::milliseconds(1000);
+        for (const auto& t : waiting) {
+            const auto left = std::max(t->notBefore - now, Clock::duration::zero());
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(left));
+        }
         std::vector<quint64> expired;
         for (const auto& [id, t] : running) {
             if (t->exchange.timeoutSeconds <= 0)
@@ -438,6 +472,7 @@ void BodySender::Impl::run()
             curl_multi_remove_handle(multi, t->easy);
     }
     running.clear();
+    waiting.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -473,6 +508,7 @@ bool BodySender::send(Exchange exchange)
     } else {
         transfer->bodySize = exchange.bytes.size();
     }
+    transfer->notBefore = Clock::now() + exchange.delay;
     transfer->method = exchange.method.toUpper();
     transfer->url = exchange.url;
     transfer->exchange = std::move(exchange);
