@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 // Larger writes than curl's 64 KiB default: fewer reads and system calls a chunk.
 constexpr long kUploadBuffer = 512 * 1024;
+constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 // As many as QNetworkAccessManager follows.
 constexpr int kMaxRedirects = 50;
 
@@ -112,6 +113,7 @@ struct BodySender::Impl {
         qint64 lastReceived = 0;
         Clock::time_point lastActivity;
         Clock::time_point notBefore;
+        Clock::time_point lastReport;
 
         ~Transfer() { release(); }
         void release()
@@ -218,13 +220,19 @@ size_t BodySender::Impl::onBody(char* buffer, size_t size, size_t count, void* d
 int BodySender::Impl::onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
 {
     auto* t = static_cast<Transfer*>(data);
+    const auto now = Clock::now();
     if (sent != t->lastSent || received != t->lastReceived)
-        t->lastActivity = Clock::now();
+        t->lastActivity = now;
     const bool moreSent = sent > t->lastSent;
     t->lastSent = sent;
     t->lastReceived = received;
-    if (moreSent && t->withBody && t->exchange.progress)
+    // Every few hundredths of a second and at the body's end: each report wakes the
+    // main thread, which would otherwise run for every write.
+    const bool due = now - t->lastReport >= kProgressInterval || sent >= t->bodySize;
+    if (moreSent && due && t->withBody && t->exchange.progress) {
+        t->lastReport = now;
         t->exchange.progress(std::min<qint64>(sent, t->bodySize), t->bodySize);
+    }
     return 0;
 }
 
@@ -240,6 +248,7 @@ bool BodySender::Impl::configure(Transfer& t)
     t.lastSent = 0;
     t.lastReceived = 0;
     t.lastActivity = Clock::now();
+    t.lastReport = Clock::time_point();
     if (t.file && !t.file->seek(0))
         return false;
 
