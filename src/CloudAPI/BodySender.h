@@ -43,7 +43,8 @@ public:
         QByteArray caCertificates;
         // Sent once this long has passed (a retry's pause); 0 for at once.
         std::chrono::milliseconds delay{0};
-        // Bytes of the body sent so far and its size; on the sender's thread.
+        // Bytes of the body sent so far and its size, at most every 20 ms and at the
+        // body's end; on the sender's thread.
         std::function<void(qint64 sent, qint64 total)> progress;
     };
 
