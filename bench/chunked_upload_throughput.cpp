@@ -11,7 +11,7 @@
 // upload bodies through libcurl. The stored bytes are checked (size and SHA-256)
 // after every upload.
 //
-//   bench_chunked_upload_throughput [--nginx URL ROOT]        the whole comparison
+//   bench_chunked_upload_throughput [--nginx URL ROOT] [--rounds N] [--without-qt]   the comparison
 //   bench_chunked_upload_throughput --client KIND MODE URL FILE   one upload
 //     KIND: ours | qt | qtsync     MODE: whole | session | parts
 
@@ -382,6 +382,8 @@ struct Best {
     benchsupport::RunResult curl, ours, qt, qtSync;
     long oursPeakKiB = 0;
     bool allOk = true;
+    // Ours against curl within each round (they run one after the other).
+    std::vector<double> roundRatios;
 
     static void keep(benchsupport::RunResult& best, const benchsupport::RunResult& r)
     {
@@ -399,12 +401,13 @@ struct Target {
 
 void printHeader(const char* title)
 {
-    std::printf("\n%s (MiB/s; ratios to curl)\n%-7s %8s %8s %6s %9s %6s %9s %6s %13s\n", title, "size", "curl",
-                "ours", "ratio", "Qt async", "ratio", "Qt sync", "ratio", "ours peak");
+    std::printf("\n%s (MiB/s; ratios to curl)\n%-7s %8s %8s %6s %9s %6s %9s %6s %13s  %s\n", title, "size", "curl",
+                "ours", "ratio", "Qt async", "ratio", "Qt sync", "ratio", "ours peak",
+                "ours/curl by round: median (range)");
 }
 
 bool compare(const Target& target, const std::vector<std::string>& files, const uint64_t* sizes, int rounds,
-             const std::string& dir)
+             bool withQt, const std::string& dir)
 {
     printHeader(target.title);
     bool allOk = true;
@@ -424,14 +427,19 @@ bool compare(const Target& target, const std::vector<std::string>& files, const 
                 best.allOk = best.allOk && result.ok;
                 return result;
             };
-            Best::keep(best.curl, check(curl(target.mode, target.url("curl-" + tag), files[i], dir), "curl-" + tag,
-                                        "curl"));
+            const auto curlRun = check(curl(target.mode, target.url("curl-" + tag), files[i], dir), "curl-" + tag,
+                                       "curl");
+            Best::keep(best.curl, curlRun);
             const auto ours = check(benchsupport::runClient({"--client", "ours", target.mode, target.url("ours-" + tag),
                                                              files[i]}),
                                     "ours-" + tag, "ours");
             Best::keep(best.ours, ours);
+            if (curlRun.ok && ours.ok && ours.seconds > 0)
+                best.roundRatios.push_back(curlRun.seconds / ours.seconds);
             best.oursPeakKiB = std::max(best.oursPeakKiB, ours.peakKiB);
             for (const std::string kind : {"qt", "qtsync"}) {
+                if (!withQt)
+                    break;
                 Best::keep(kind == "qt" ? best.qt : best.qtSync,
                            check(benchsupport::runClient(
                                      {"--client", kind, target.mode, target.url(kind + "-" + tag), files[i]}),
@@ -443,9 +451,15 @@ bool compare(const Target& target, const std::vector<std::string>& files, const 
         const double qtRate = benchsupport::mibPerSecond(sizes[i], best.qt.seconds);
         const double syncRate = benchsupport::mibPerSecond(sizes[i], best.qtSync.seconds);
         auto ratio = [curlRate](double rate) { return curlRate > 0 ? rate / curlRate : 0.0; };
-        std::printf("%-7s %8.1f %8.1f %6.2f %9.1f %6.2f %9.1f %6.2f %9.1f MiB%s\n", benchsupport::sizeLabel(sizes[i]),
-                    curlRate, oursRate, ratio(oursRate), qtRate,
-                    ratio(qtRate), syncRate, ratio(syncRate), double(best.oursPeakKiB) / 1024.0,
+        std::vector<double> ratios = best.roundRatios;
+        std::sort(ratios.begin(), ratios.end());
+        const double median = ratios.empty() ? 0.0
+                              : ratios.size() % 2 ? ratios[ratios.size() / 2]
+                                                  : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+        std::printf("%-7s %8.1f %8.1f %6.2f %9.1f %6.2f %9.1f %6.2f %9.1f MiB  %.2f (%.2f-%.2f)%s\n",
+                    benchsupport::sizeLabel(sizes[i]), curlRate, oursRate, ratio(oursRate), qtRate, ratio(qtRate),
+                    syncRate, ratio(syncRate), double(best.oursPeakKiB) / 1024.0, median,
+                    ratios.empty() ? 0.0 : ratios.front(), ratios.empty() ? 0.0 : ratios.back(),
                     best.allOk ? "" : "  (SOME RUNS FAILED)");
         std::fflush(stdout);
         peaks[i] = best.oursPeakKiB;
@@ -464,11 +478,14 @@ int main(int argc, char** argv)
     std::string nginxUrl;
     std::string nginxRoot;
     int rounds = 2;
+    bool withQt = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--nginx" && i + 2 < argc) {
             nginxUrl = argv[++i];
             nginxRoot = argv[++i];
+        } else if (arg == "--without-qt") {
+            withQt = false;
         } else if (arg == "--rounds" && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         }
@@ -499,7 +516,8 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("Uploads on loopback, best of %d (curl, ours, bare Qt alternating); chunks of %lld MiB, one\n"
+    std::printf("Uploads on loopback, best of %d (curl, ours, bare Qt alternating; the last column pairs ours\n"
+                "with the curl run just before it in each round); chunks of %lld MiB, one\n"
                 "request each. \"Qt async\": a bare QNetworkAccessManager sending the same requests (with\n"
                 "TCP_NODELAY set on its connections);\n"
                 "\"Qt sync\": the same, each request synchronous (Qt's HTTP code alone, no hand-over between threads)\n",
@@ -523,7 +541,7 @@ int main(int argc, char** argv)
     }
     bool allOk = true;
     for (const auto& target : targets)
-        allOk = compare(target, files, sizes, rounds, dir) && allOk;
+        allOk = compare(target, files, sizes, rounds, withQt, dir) && allOk;
     for (const auto& file : files)
         std::remove(file.c_str());
     rmdir(dir.c_str());

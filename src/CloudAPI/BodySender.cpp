@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 // Larger writes than curl's 64 KiB default: fewer reads and system calls a chunk.
 constexpr long kUploadBuffer = 512 * 1024;
+constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 // As many as QNetworkAccessManager follows.
 constexpr int kMaxRedirects = 50;
 
@@ -111,6 +112,8 @@ struct BodySender::Impl {
         qint64 lastSent = 0;
         qint64 lastReceived = 0;
         Clock::time_point lastActivity;
+        Clock::time_point notBefore;
+        Clock::time_point lastReport;
 
         ~Transfer() { release(); }
         void release()
@@ -134,6 +137,7 @@ struct BodySender::Impl {
 
     // The sender's thread only.
     std::unordered_map<quint64, std::unique_ptr<Transfer>> running;
+    std::vector<std::unique_ptr<Transfer>> waiting;  // until their delay has passed
 
     void run();
     void begin(std::unique_ptr<Transfer> transfer);
@@ -216,13 +220,19 @@ size_t BodySender::Impl::onBody(char* buffer, size_t size, size_t count, void* d
 int BodySender::Impl::onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
 {
     auto* t = static_cast<Transfer*>(data);
+    const auto now = Clock::now();
     if (sent != t->lastSent || received != t->lastReceived)
-        t->lastActivity = Clock::now();
+        t->lastActivity = now;
     const bool moreSent = sent > t->lastSent;
     t->lastSent = sent;
     t->lastReceived = received;
-    if (moreSent && t->withBody && t->exchange.progress)
+    // Every few hundredths of a second and at the body's end: each report wakes the
+    // main thread, which would otherwise run for every write.
+    const bool due = now - t->lastReport >= kProgressInterval || sent >= t->bodySize;
+    if (moreSent && due && t->withBody && t->exchange.progress) {
+        t->lastReport = now;
         t->exchange.progress(std::min<qint64>(sent, t->bodySize), t->bodySize);
+    }
     return 0;
 }
 
@@ -238,6 +248,7 @@ bool BodySender::Impl::configure(Transfer& t)
     t.lastSent = 0;
     t.lastReceived = 0;
     t.lastActivity = Clock::now();
+    t.lastReport = Clock::time_point();
     if (t.file && !t.file->seek(0))
         return false;
 
@@ -249,6 +260,13 @@ bool BodySender::Impl::configure(Transfer& t)
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!t.exchange.caCertificates.isEmpty()) {
+        // Exactly these authorities: the blob replaces the bundle file, and no folder is added.
+        curl_blob authorities{const_cast<char*>(t.exchange.caCertificates.constData()),
+                              size_t(t.exchange.caCertificates.size()), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &authorities);
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, on the same origin only
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_PROXY, t.exchange.proxy.constData());
@@ -389,12 +407,33 @@ void BodySender::Impl::run()
             added.swap(incoming);
             cancelled.swap(cancels);
         }
-        for (auto& transfer : added)
-            begin(std::move(transfer));
+        auto now = Clock::now();
+        for (auto& transfer : added) {
+            if (transfer->notBefore > now)
+                waiting.push_back(std::move(transfer));
+            else
+                begin(std::move(transfer));
+        }
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if ((*it)->notBefore <= now) {
+                auto transfer = std::move(*it);
+                it = waiting.erase(it);
+                begin(std::move(transfer));
+            } else {
+                ++it;
+            }
+        }
         for (const quint64 id : cancelled) {
             Result result;
             result.error = TransportError::urlError(TransportError::Cancelled);
-            end(id, std::move(result));
+            const auto held = std::find_if(waiting.begin(), waiting.end(),
+                                           [id](const auto& t) { return t->exchange.id == id; });
+            if (held != waiting.end()) {
+                waiting.erase(held);
+                completion(id, std::move(result));
+            } else {
+                end(id, std::move(result));
+            }
         }
 
         int active = 0;
@@ -410,8 +449,12 @@ void BodySender::Impl::run()
         }
 
         // The time-out counts from the last byte that moved either way.
-        const auto now = Clock::now();
+        now = Clock::now();
         auto wait = std::chrono::milliseconds(1000);
+        for (const auto& t : waiting) {
+            const auto left = std::max(t->notBefore - now, Clock::duration::zero());
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(left));
+        }
         std::vector<quint64> expired;
         for (const auto& [id, t] : running) {
             if (t->exchange.timeoutSeconds <= 0)
@@ -438,6 +481,7 @@ void BodySender::Impl::run()
             curl_multi_remove_handle(multi, t->easy);
     }
     running.clear();
+    waiting.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -473,6 +517,7 @@ bool BodySender::send(Exchange exchange)
     } else {
         transfer->bodySize = exchange.bytes.size();
     }
+    transfer->notBefore = Clock::now() + exchange.delay;
     transfer->method = exchange.method.toUpper();
     transfer->url = exchange.url;
     transfer->exchange = std::move(exchange);

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,7 +38,13 @@ public:
         QByteArray proxy;
         QByteArray proxyUser;  // none when empty
         QByteArray proxyPassword;
-        // Bytes of the body sent so far and its size; on the sender's thread.
+        // PEM of the certificate authorities to trust instead of the system's; empty
+        // for the system's.
+        QByteArray caCertificates;
+        // Sent once this long has passed (a retry's pause); 0 for at once.
+        std::chrono::milliseconds delay{0};
+        // Bytes of the body sent so far and its size, at most every 20 ms and at the
+        // body's end; on the sender's thread.
         std::function<void(qint64 sent, qint64 total)> progress;
     };
 
@@ -49,7 +56,8 @@ public:
         std::optional<TransportError> error;
     };
 
-    // Called on the sender's thread once for every exchange sent (a cancelled one too).
+    // Called on the sender's thread once for every exchange sent (a cancelled one too);
+    // it may send the next exchange from there.
     using Completion = std::function<void(quint64 id, Result result)>;
 
     explicit BodySender(Completion completion);

@@ -17,9 +17,12 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QThread>
 #include <QTimer>
 
+#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -122,10 +125,6 @@ public:
         it->second.cancelled = true;
         if (it->second.retryTimer)
             delete it->second.retryTimer.data();
-        if (it->second.sending) {
-            m_sender->cancel(id);  // finishes the flight through senderFinished()
-            return;
-        }
         if (QPointer<QNetworkReply> reply = it->second.reply) {
             reply->abort();  // finishes the flight through finished()
             return;
@@ -135,7 +134,6 @@ public:
 
     void shutdown()
     {
-        m_sender.reset();
         for (auto& [id, flight] : m_flights) {
             if (flight.reply) {
                 flight.reply->disconnect(this);
@@ -158,8 +156,6 @@ private:
         bool timedOut = false;
         bool cancelled = false;
         bool sendDelayOff = false;
-        bool sending = false;  // with the body sender
-        std::shared_ptr<RequestProgress> sent;  // its progress, touched on the sender's thread only
         int retryCount = 0;
         RequestProgress upload;
         RequestProgress download;
@@ -187,10 +183,6 @@ private:
         const std::shared_ptr<PreparedTask> task = it->second.task;
         const PreparedTask& t = *task;
         it->second.sendDelayOff = false;  // a retry may open another connection
-        if (t.upload && (t.body == PreparedTask::Body::Bytes || t.body == PreparedTask::Body::File)) {
-            startSending(id, it->second);
-            return;
-        }
 
         QNetworkRequest request(t.request.URL);
         for (const auto& header : t.request.allHTTPHeaderFields) {
@@ -319,89 +311,6 @@ private:
         });
     }
 
-    BodySender& sender()
-    {
-        if (!m_sender) {
-            // The sender stops (in shutdown) before this worker goes.
-            m_sender = std::make_unique<BodySender>([this](quint64 id, BodySender::Result result) {
-                QMetaObject::invokeMethod(
-                    this, [this, id, result = std::move(result)]() mutable { senderFinished(id, std::move(result)); },
-                    Qt::QueuedConnection);
-            });
-        }
-        return *m_sender;
-    }
-
-    void startSending(quint64 id, Flight& flight)
-    {
-        const PreparedTask& t = *flight.task;
-        BodySender::Exchange exchange;
-        exchange.id = id;
-        exchange.method = t.request.HTTPMethod.toLatin1();
-        exchange.url = t.request.URL;
-        exchange.headers = t.request.allHTTPHeaderFields;
-        if (t.body == PreparedTask::Body::File)
-            exchange.filePath = t.filePath;
-        else
-            exchange.bytes = t.bytes;
-        exchange.timeoutSeconds = t.request.timeoutInterval;
-        // The proxy QNetworkAccessManager would take for the address.
-        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(t.request.URL));
-        if (!proxies.isEmpty()) {
-            const QNetworkProxy& proxy = proxies.first();
-            const QByteArray hostPort = proxy.hostName().toUtf8() + ':' + QByteArray::number(proxy.port());
-            if (proxy.type() == QNetworkProxy::HttpProxy)
-                exchange.proxy = "http://" + hostPort;
-            else if (proxy.type() == QNetworkProxy::Socks5Proxy)
-                exchange.proxy = "socks5h://" + hostPort;
-            if (!exchange.proxy.isEmpty() && !proxy.user().isEmpty()) {
-                exchange.proxyUser = proxy.user().toUtf8();
-                exchange.proxyPassword = proxy.password().toUtf8();
-            }
-        }
-        // One progress record for the whole flight, retries too: its userInfo is the caller's.
-        if (!flight.sent)
-            flight.sent = std::make_shared<RequestProgress>();
-        exchange.progress = [task = flight.task, progress = flight.sent](qint64 sent, qint64 total) {
-            if (!task->uploadProgress)
-                return;
-            progress->completedUnitCount = sent;
-            progress->totalUnitCount = total;
-            task->uploadProgress(*progress);
-        };
-        if (!sender().send(std::move(exchange))) {
-            failWithoutReply(id, TransportError(TransportError::RequestSerializationErrorDomain,
-                                                TransportError::UnreadableBodyFile,
-                                                QStringLiteral("The file to upload cannot be read.")));
-            return;
-        }
-        flight.sending = true;
-    }
-
-    void senderFinished(quint64 id, BodySender::Result result)
-    {
-        auto it = m_flights.find(id);
-        if (it == m_flights.end() || !it->second.sending)
-            return;
-        it->second.sending = false;
-        ReplyOutcome outcome;
-        if (result.statusCode > 0) {
-            HTTPURLResponse response;
-            response.URL = result.url;
-            response.statusCode = result.statusCode;
-            response.allHeaderFields = std::move(result.headers);
-            parseContentType(response.valueForHTTPHeaderField("Content-Type"), response);
-            outcome.response = std::move(response);
-        }
-        outcome.finalUrl = result.url;
-        outcome.data = result.body.isNull() ? QByteArray("", 0) : std::move(result.body);
-        if (it->second.cancelled)
-            outcome.transportError = TransportError::urlError(TransportError::Cancelled);
-        else
-            outcome.transportError = std::move(result.error);
-        conclude(id, outcome);
-    }
-
     void failWithoutReply(quint64 id, const TransportError& error)
     {
         auto it = m_flights.find(id);
@@ -490,8 +399,233 @@ private:
 
     std::unordered_map<quint64, Flight> m_flights;
     QNetworkAccessManager* m_manager = nullptr;
-    std::unique_ptr<BodySender> m_sender;
     ResultHandler m_handler;
+};
+
+// The requests that upload a body, from any thread straight to the body sender and
+// back: a finished exchange is read and reported from the sender's thread, and a
+// retry goes back to the sender with its pause, so that nothing waits for the
+// network thread between one chunk's reply and the next chunk's start.
+class UploadLane {
+public:
+    explicit UploadLane(ResultHandler handler) : m_handler(std::move(handler)) {}
+
+    // False once stopped; nothing is sent then.
+    bool send(const std::shared_ptr<PreparedTask>& task)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            if (m_stopped)
+                return false;
+            Flight& flight = m_flights[task->id];
+            flight.task = task;
+            flight.sent = std::make_shared<RequestProgress>();
+        }
+        start(task->id, std::chrono::milliseconds(0));
+        return true;
+    }
+
+    // True when the exchange is this lane's; its end is then reported by nobody.
+    bool abort(quint64 id)
+    {
+        std::lock_guard guard(m_lock);
+        auto it = m_flights.find(id);
+        if (it == m_flights.end())
+            return false;
+        it->second.cancelled = true;
+        if (m_sender)
+            m_sender->cancel(id);  // the flight ends in finished()
+        return true;
+    }
+
+    void shutdown()
+    {
+        std::unique_ptr<BodySender> sender;
+        {
+            std::lock_guard guard(m_lock);
+            m_stopped = true;
+            sender = std::move(m_sender);
+        }
+        sender.reset();  // joins the sender's thread, which reports nothing more
+        std::lock_guard guard(m_lock);
+        m_flights.clear();
+    }
+
+private:
+    struct Flight {
+        std::shared_ptr<PreparedTask> task;
+        bool cancelled = false;
+        int retryCount = 0;
+        // One progress record for the whole flight, retries too: its userInfo is the caller's.
+        std::shared_ptr<RequestProgress> sent;
+    };
+
+    BodySender* sender()
+    {
+        // Under m_lock.
+        if (!m_sender && !m_stopped) {
+            m_sender = std::make_unique<BodySender>(
+                [this](quint64 id, BodySender::Result result) { finished(id, std::move(result)); });
+        }
+        return m_sender.get();
+    }
+
+    // The authorities QtNetwork trusts: the default configuration's when it names
+    // any (then exactly those), else the system's, which libcurl uses by itself.
+    QByteArray trustedAuthorities()
+    {
+        const QList<QSslCertificate> authorities = QSslConfiguration::defaultConfiguration().caCertificates();
+        std::lock_guard guard(m_pemLock);
+        if (authorities != m_pemSource) {
+            m_pem.clear();
+            for (const auto& certificate : authorities)
+                m_pem += certificate.toPem();
+            m_pemSource = authorities;
+        }
+        return m_pem;
+    }
+
+    void start(quint64 id, std::chrono::milliseconds delay)
+    {
+        std::shared_ptr<PreparedTask> task;
+        std::shared_ptr<RequestProgress> sent;
+        {
+            std::lock_guard guard(m_lock);
+            auto it = m_flights.find(id);
+            if (it == m_flights.end())
+                return;
+            if (it->second.cancelled) {
+                m_flights.erase(it);  // stopped before it was sent
+                return;
+            }
+            task = it->second.task;
+            sent = it->second.sent;
+        }
+        const PreparedTask& t = *task;
+        BodySender::Exchange exchange;
+        exchange.id = id;
+        exchange.delay = delay;
+        exchange.method = t.request.HTTPMethod.toLatin1();
+        exchange.url = t.request.URL;
+        exchange.headers = t.request.allHTTPHeaderFields;
+        if (t.body == PreparedTask::Body::File)
+            exchange.filePath = t.filePath;
+        else
+            exchange.bytes = t.bytes;
+        exchange.timeoutSeconds = t.request.timeoutInterval;
+        if (t.request.URL.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0)
+            exchange.caCertificates = trustedAuthorities();
+        // The proxy QNetworkAccessManager would take for the address.
+        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(t.request.URL));
+        if (!proxies.isEmpty()) {
+            const QNetworkProxy& proxy = proxies.first();
+            const QByteArray hostPort = proxy.hostName().toUtf8() + ':' + QByteArray::number(proxy.port());
+            if (proxy.type() == QNetworkProxy::HttpProxy)
+                exchange.proxy = "http://" + hostPort;
+            else if (proxy.type() == QNetworkProxy::Socks5Proxy)
+                exchange.proxy = "socks5h://" + hostPort;
+            if (!exchange.proxy.isEmpty() && !proxy.user().isEmpty()) {
+                exchange.proxyUser = proxy.user().toUtf8();
+                exchange.proxyPassword = proxy.password().toUtf8();
+            }
+        }
+        exchange.progress = [task, sent](qint64 done, qint64 total) {
+            if (!task->uploadProgress)
+                return;
+            sent->completedUnitCount = done;
+            sent->totalUnitCount = total;
+            task->uploadProgress(*sent);
+        };
+
+        bool readable = false;
+        {
+            std::lock_guard guard(m_lock);
+            auto it = m_flights.find(id);
+            if (it == m_flights.end())
+                return;
+            if (it->second.cancelled) {
+                m_flights.erase(it);
+                return;
+            }
+            BodySender* s = sender();
+            if (!s)
+                return;
+            readable = s->send(std::move(exchange));
+        }
+        if (!readable) {
+            int retries = 0;
+            {
+                std::lock_guard guard(m_lock);
+                auto it = m_flights.find(id);
+                if (it == m_flights.end())
+                    return;
+                retries = it->second.retryCount;
+                m_flights.erase(it);
+            }
+            ReplyOutcome outcome;
+            outcome.transportError = TransportError(TransportError::RequestSerializationErrorDomain,
+                                                    TransportError::UnreadableBodyFile,
+                                                    QStringLiteral("The file to upload cannot be read."));
+            m_handler(task, outcome, retries);
+        }
+    }
+
+    // On the sender's thread.
+    void finished(quint64 id, BodySender::Result result)
+    {
+        std::shared_ptr<PreparedTask> task;
+        int retries = 0;
+        {
+            std::lock_guard guard(m_lock);
+            auto it = m_flights.find(id);
+            if (it == m_flights.end())
+                return;
+            if (it->second.cancelled) {
+                // Its caller has been told already.
+                m_flights.erase(it);
+                return;
+            }
+            task = it->second.task;
+            retries = it->second.retryCount;
+        }
+        ReplyOutcome outcome;
+        if (result.statusCode > 0) {
+            HTTPURLResponse response;
+            response.URL = result.url;
+            response.statusCode = result.statusCode;
+            response.allHeaderFields = std::move(result.headers);
+            parseContentType(response.valueForHTTPHeaderField("Content-Type"), response);
+            outcome.response = std::move(response);
+        }
+        outcome.finalUrl = result.url;
+        outcome.data = result.body.isNull() ? QByteArray("", 0) : std::move(result.body);
+        outcome.transportError = std::move(result.error);
+
+        const auto delay = m_handler(task, outcome, retries);
+        {
+            std::lock_guard guard(m_lock);
+            auto it = m_flights.find(id);
+            if (it == m_flights.end())
+                return;
+            if (!delay || it->second.cancelled) {
+                m_flights.erase(it);
+                return;
+            }
+            it->second.retryCount += 1;
+        }
+        // The same request again after the pause.
+        start(id, *delay);
+    }
+
+    ResultHandler m_handler;
+    std::mutex m_lock;  // guards the three fields below
+    std::unordered_map<quint64, Flight> m_flights;
+    std::unique_ptr<BodySender> m_sender;
+    bool m_stopped = false;
+
+    std::mutex m_pemLock;
+    QList<QSslCertificate> m_pemSource;
+    QByteArray m_pem;
 };
 
 const TransportError& invalidStatusCodeError()
@@ -520,6 +654,7 @@ struct RequestAgent::Impl {
     bool stopped = false;
     QThread thread;
     NetworkWorker* worker = nullptr;
+    std::unique_ptr<UploadLane> uploads;
 
     void post(std::function<void()> block)
     {
@@ -537,6 +672,7 @@ struct RequestAgent::Impl {
                 return;
             stopped = true;
         }
+        uploads->shutdown();
         NetworkWorker* w = worker;
         if (thread.isRunning()) {
             QMetaObject::invokeMethod(w, [w] { w->shutdown(); }, Qt::BlockingQueuedConnection);
@@ -788,8 +924,11 @@ RequestAgent::RequestAgent() : d(std::make_unique<Impl>())
 {
     d->agent = this;
     Impl* impl = d.get();
-    d->worker = new NetworkWorker([impl](const std::shared_ptr<PreparedTask>& task, ReplyOutcome& outcome,
-                                         int retryCount) { return impl->handleResult(task, outcome, retryCount); });
+    auto handler = [impl](const std::shared_ptr<PreparedTask>& task, ReplyOutcome& outcome, int retryCount) {
+        return impl->handleResult(task, outcome, retryCount);
+    };
+    d->worker = new NetworkWorker(handler);
+    d->uploads = std::make_unique<UploadLane>(handler);
     d->thread.setObjectName(QStringLiteral("com.nubelink.network"));
     d->worker->moveToThread(&d->thread);
     QObject::connect(&d->thread, &QThread::finished, d->worker, &QObject::deleteLater);
@@ -837,6 +976,11 @@ void RequestAgent::addRequest(const std::shared_ptr<BaseRequest>& request)
         std::lock_guard guard(d->lock);
         d->requestsRecord.insert(task->m_identifier, request);
     }
+    if (prepared->upload &&
+        (prepared->body == PreparedTask::Body::Bytes || prepared->body == PreparedTask::Body::File)) {
+        d->uploads->send(prepared);
+        return;
+    }
     NetworkWorker* worker = d->worker;
     d->post([worker, prepared] { worker->send(prepared); });
 }
@@ -851,7 +995,8 @@ void RequestAgent::cancelRequest(const std::shared_ptr<BaseRequest>& request)
         task->m_state = RequestTask::State::Canceling;
         NetworkWorker* worker = d->worker;
         const quint64 id = task->taskIdentifier();
-        d->post([worker, id] { worker->abort(id); });
+        if (!d->uploads->abort(id))
+            d->post([worker, id] { worker->abort(id); });
     }
     if (task)
         d->remove(task->taskIdentifier(), request);

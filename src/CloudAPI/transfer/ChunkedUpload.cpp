@@ -29,6 +29,7 @@ TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_p
     // The next chunk's request, made while the one before it is on the wire (its
     // bytes are read meanwhile), for the offset where that chunk should end.
     qint64 readyOffset = -1;
+    const auto waiter = UpLoader::currentChunkWaiter();
     std::shared_ptr<BaseRequest> ready;
     for (;;) {
         const qint64 offset = item->currentTotalSize();
@@ -41,6 +42,8 @@ TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_p
         ready.reset();
         readyOffset = -1;
         bool cancelled = false;
+        // One round trip to the main thread starts the chunk: it is on its way
+        // before this thread wakes again.
         Dispatch::dispatchMainSync([&] {
             // A cancel that came between two chunks ends the loop here.
             cancelled = item->state() == TransferState::UploadCancelled;
@@ -49,13 +52,10 @@ TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_p
             item->setIsBigFile(true);
             item->setRequestAPI(request);
             item->setCurrentTotalUnitSize(offset + length);
+            uploader->uploadChunk(item, waiter, success, fail, recover);
         });
         if (cancelled)
             return TransferState::UploadCancelled;
-        if (recover)
-            uploader->uploadItem(item, success, fail, recover);
-        else
-            uploader->uploadItem(item, success, fail);
         const qint64 nextOffset = offset + length;
         if (nextOffset < total && request) {
             ready = makeRequest(nextOffset, std::min(chunkSize, total - nextOffset), total);

@@ -27,12 +27,13 @@ void applyOnMain(const std::function<void()>& block)
         Dispatch::dispatchMainSync(block);
 }
 
+} // namespace
+
 // Wakes a thread that waits for its chunk. One per thread.
-class ThreadWaker {
-public:
-    static std::shared_ptr<ThreadWaker> current()
+struct UpLoader::ChunkWaiter {
+    static std::shared_ptr<ChunkWaiter> current()
     {
-        thread_local std::shared_ptr<ThreadWaker> waker = std::make_shared<ThreadWaker>();
+        thread_local std::shared_ptr<ChunkWaiter> waker = std::make_shared<ChunkWaiter>();
         return waker;
     }
 
@@ -67,6 +68,10 @@ private:
     std::condition_variable m_cv;
     quint64 m_generation = 0;
 };
+
+namespace {
+
+using ThreadWaker = UpLoader::ChunkWaiter;
 
 double seconds(const QDateTime& time)
 {
@@ -206,6 +211,19 @@ void UpLoader::uploadItem(const ItemPtr& item, UploadCompletionBlock success, Up
         start(item, item->isConstructingData(), false, std::move(success), std::move(fail), std::move(recover));
 }
 
+std::shared_ptr<UpLoader::ChunkWaiter> UpLoader::currentChunkWaiter()
+{
+    return ThreadWaker::current();
+}
+
+void UpLoader::uploadChunk(const ItemPtr& item, const std::shared_ptr<ChunkWaiter>& waiter,
+                           UploadCompletionBlock success, UploadCompletionBlock fail, ChunkRecovery recover)
+{
+    if (item)
+        start(item, item->isConstructingData(), false, std::move(success), std::move(fail), std::move(recover),
+              waiter);
+}
+
 void UpLoader::uploadmutilPartItem(const ItemPtr& item, UploadCompletionBlock success, UploadCompletionBlock fail)
 {
     if (item)
@@ -213,7 +231,7 @@ void UpLoader::uploadmutilPartItem(const ItemPtr& item, UploadCompletionBlock su
 }
 
 void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadCompletionBlock success,
-                     UploadCompletionBlock fail, ChunkRecovery recover)
+                     UploadCompletionBlock fail, ChunkRecovery recover, std::shared_ptr<ChunkWaiter> waiter)
 {
     auto self = weak_from_this().lock();
     if (!self) {
@@ -232,7 +250,7 @@ void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadC
 
     addItemTask(item);
     notifyUploadItemWithUploadState(item, quint64(TransferState::Uploading));
-    call->waker = ThreadWaker::current();
+    call->waker = waiter ? std::move(waiter) : ThreadWaker::current();
 
     const std::shared_ptr<BaseRequest> request = item->requestAPI();
     if (formOnly && !item->isConstructingData())

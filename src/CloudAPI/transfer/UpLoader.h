@@ -58,6 +58,14 @@ public:
     // Only for an item in state 10: state 12, then its request is stopped.
     void cancelUploadItem(const ItemPtr& item);
 
+    // The thread that waits for a chunk with waitForChunk, taken on that thread.
+    struct ChunkWaiter;
+    static std::shared_ptr<ChunkWaiter> currentChunkWaiter();
+    // uploadItem for a chunk started on the main thread (at once, with no round trip
+    // to the loop's thread) while `waiter`'s thread waits for it.
+    void uploadChunk(const ItemPtr& item, const std::shared_ptr<ChunkWaiter>& waiter,
+                     UploadCompletionBlock success, UploadCompletionBlock fail, ChunkRecovery recover = {});
+
     // Uploads cannot be paused or resumed; these do nothing.
     void pauseUploadItem(const ItemPtr&) {}
     void resumeUploadItem(const ItemPtr&) {}
@@ -99,7 +107,7 @@ public:
 
 private:
     void start(const ItemPtr& item, bool multipart, bool filesPart, UploadCompletionBlock success,
-               UploadCompletionBlock fail, ChunkRecovery recover = {});
+               UploadCompletionBlock fail, ChunkRecovery recover = {}, std::shared_ptr<ChunkWaiter> waiter = {});
     void succeeded(const std::shared_ptr<Call>& call, const std::shared_ptr<BaseRequest>& request);
     void failed(const std::shared_ptr<Call>& call, const std::shared_ptr<BaseRequest>& request);
     void acceptChunk(const std::shared_ptr<Call>& call, bool touchParentTotal);

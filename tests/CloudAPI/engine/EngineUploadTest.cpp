@@ -8,6 +8,8 @@
 #include "CloudAPI/transfer/FileUploadRequest.h"
 
 #include <QNetworkProxy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <mutex>
@@ -295,4 +297,96 @@ TEST(EngineUpload, GoesThroughTheProxyQtWouldTakeAndNoOther)
     else
         qputenv("http_proxy", environment);
     QNetworkProxy::setApplicationProxy(before);
+}
+
+TEST(EngineUpload, TrustsTheAuthoritiesQtIsGiven)
+{
+    FakeCloud cloud;
+    ASSERT_TRUE(cloud.start());
+    ASSERT_TRUE(cloud.startSecureDoor());
+    answer(cloud, "*", "/up/.*", 200, "{}");
+    FakeCloud::Options fresh;
+    fresh.https = true;  // a certificate of its own, given to nobody
+    FakeCloud stranger(fresh);
+    ASSERT_TRUE(stranger.start());
+    answer(stranger, "*", "/up/.*", 200, "{}");
+
+    struct Restore {
+        QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        ~Restore() { QSslConfiguration::setDefaultConfiguration(saved); }
+    } restore;
+    QSslConfiguration config = restore.saved;
+    config.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(cloud.secureCertificatePem())));
+    QSslConfiguration::setDefaultConfiguration(config);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("body.bin");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(payload());
+    }
+    auto progress = std::make_shared<Progress>();
+    for (const Kind kind : {Kind::File, Kind::Bytes}) {
+        SCOPED_TRACE(kindName(kind));
+        auto trusted = uploadRequest(kind, cloud, "up/secure", RequestMethod::Put, file, progress);
+        std::static_pointer_cast<ProbeRequest>(trusted)->base = QString::fromStdString(cloud.secureBaseUrl());
+        EXPECT_EQ(runToEnd(trusted)->successes, 1) << (trusted->error() ? trusted->error()->code() : 0);
+
+        auto refused = uploadRequest(kind, stranger, "up/refused", RequestMethod::Put, file, progress);
+        EXPECT_EQ(runToEnd(refused)->failures, 1);
+        ASSERT_TRUE(refused->error());
+        EXPECT_TRUE(refused->error()->isURLError(TransportError::SecureConnectionFailed)) << refused->error()->code();
+    }
+    // A request without a body trusts the same door through QtNetwork.
+    auto plain = probe(cloud, "up/plain");
+    plain->base = QString::fromStdString(cloud.secureBaseUrl());
+    EXPECT_EQ(runToEnd(plain)->successes, 1);
+
+    const auto arrived = cloud.requestsTo("/up/secure");
+    ASSERT_EQ(arrived.size(), 2u);
+    for (const auto& record : arrived) {
+        EXPECT_TRUE(record.secure);
+        EXPECT_TRUE(record.body == payload().toStdString());
+    }
+    EXPECT_TRUE(stranger.requests().empty());
+}
+
+TEST(EngineUpload, RetriedAfterItsPauseWithTheWholeBodyAndNotOnceStopped)
+{
+    BaseDriveAPI::setRetryBackoff({std::chrono::milliseconds(20), std::chrono::milliseconds(200), 3});
+    FakeCloud cloud;
+    ASSERT_TRUE(cloud.start());
+    answer(cloud, "PUT", "/up/.*", 200, R"({"id":"done"})");
+    Fault busy;
+    busy.status = 409;
+    busy.body = R"({"error":{"reason":{".tag":"too_many_write_operations"}}})";
+    busy.count = 2;
+    cloud.injectFault("PUT", "/up/busy", busy);
+
+    auto progress = std::make_shared<Progress>();
+    auto request = uploadRequest(Kind::Bytes, cloud, "up/busy", RequestMethod::Put, QString(), progress);
+    std::static_pointer_cast<ProbeRequest>(request)->setRetryPolicy(std::make_shared<BusyWritesPolicy>());
+    const auto outcome = runToEnd(request);
+    EXPECT_EQ(outcome->successes, 1);
+    EXPECT_EQ(outcome->failures, 0);
+    const auto sends = cloud.requestsTo("/up/busy");
+    ASSERT_EQ(sends.size(), 3u);
+    for (const auto& record : sends)
+        EXPECT_TRUE(record.body == payload().toStdString());
+    EXPECT_EQ(request->responseJSONObject().toMap().value("id"), "done");
+
+    // Stopped while it waits for its next send: nothing more goes out.
+    BaseDriveAPI::setRetryBackoff({std::chrono::milliseconds(800), std::chrono::milliseconds(800), 3});
+    busy.count = 100;
+    cloud.injectFault("PUT", "/up/held", busy);
+    auto held = uploadRequest(Kind::Bytes, cloud, "up/held", RequestMethod::Put, QString(), progress);
+    std::static_pointer_cast<ProbeRequest>(held)->setRetryPolicy(std::make_shared<BusyWritesPolicy>());
+    auto heldOutcome = startAndCount(held);
+    ASSERT_TRUE(cloud.waitForRequests("/up/held", 1, std::chrono::seconds(10)));
+    held->stop();
+    EXPECT_EQ(heldOutcome->failures, 1);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return cloud.requestsTo("/up/held").size() > 1; }, 1500));
+    EXPECT_EQ(heldOutcome->total(), 1);
+    EXPECT_EQ(RequestAgent::sharedAgent().runningRequestCount(), 0);
 }

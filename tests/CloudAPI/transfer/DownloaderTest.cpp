@@ -707,11 +707,24 @@ TEST_F(DownloaderTest, FinishedRowsGoToTheTransferHistory)
     ASSERT_TRUE(QTest::qWaitFor([&] { return done->fileHistoryID() > 0 && failed->fileHistoryID() > 0; }, 5000));
 
     history.readSqliteData();
-    ASSERT_EQ(history.completeAryM().size(), 1);
-    EXPECT_EQ(history.completeAryM().first()->fileName(), "h.bin");
-    EXPECT_EQ(history.completeAryM().first()->state(), TransferState::Downloaded);
-    ASSERT_EQ(history.downLoadFailAryM().size(), 1);
-    EXPECT_EQ(history.downLoadFailAryM().first()->fileName(), "no-such-blob");
+    // The history is the process's: rows that earlier tests finished are there too.
+    auto rowsOf = [](const QList<std::shared_ptr<CLXDriveModel>>& rows, qint32 historyID) {
+        QList<std::shared_ptr<CLXDriveModel>> found;
+        for (const auto& row : rows) {
+            if (row->fileHistoryID() == historyID)
+                found.append(row);
+        }
+        return found;
+    };
+    const auto completed = rowsOf(history.completeAryM(), done->fileHistoryID());
+    ASSERT_EQ(completed.size(), 1);
+    EXPECT_EQ(completed.first()->fileName(), "h.bin");
+    EXPECT_EQ(completed.first()->state(), TransferState::Downloaded);
+    EXPECT_TRUE(rowsOf(history.downLoadFailAryM(), done->fileHistoryID()).isEmpty());
+    const auto refused = rowsOf(history.downLoadFailAryM(), failed->fileHistoryID());
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.first()->fileName(), "no-such-blob");
+    EXPECT_TRUE(rowsOf(history.completeAryM(), failed->fileHistoryID()).isEmpty());
 }
 
 TEST(DownloaderTextTest, SizeTextsUseTheDownloadersOwnFormat)
