@@ -918,33 +918,12 @@ bool iCloudDrive::walkDownloadFolder(const QString& folderID, DriveItemList& all
         allChildArray.push_back(std::move(lost));
         return true;
     }
+    return walkListedFolder(listing, allChildArray, relative, base, item);
+}
 
-    const QString target = base + relative;
-    const QString numbered = getFilePathAlias(target);
-    if (item->localPath() == target)
-        item->setLocalPath(numbered);
-    if (!QDir().mkdir(numbered))
-        spdlog::warn("icloud folder download: a local folder could not be made");
-    // The download folder goes once, from the front: a numbered folder keeps its number below.
-    const QString numberedRelative = numbered.mid(base.size());
-
-    for (const QVariant& value : parseListDic(listing)) {
-        const QVariantMap entry = value.toMap();
-        const QString name = AppPaths::safeComponent(entry.value(QStringLiteral("name")).toString());
-        if (isFolderEntry(entry)) {
-            const QString below =
-                numberedRelative.endsWith(u'/') ? numberedRelative + name : numberedRelative + u'/' + name;
-            walkDownloadFolder(entry.value(QStringLiteral("drivewsid")).toString(), allChildArray, below, base, item,
-                               false);
-            continue;
-        }
-        ItemPtr child = fileItemFromEntry(entry);
-        child->setParentPath(numberedRelative);
-        child->setIsParentPath(true);
-        child->setDownloadPath(base);
-        allChildArray.push_back(std::move(child));
-    }
-    return true;
+QString iCloudDrive::walkFolderID(const QVariantMap& entry) const
+{
+    return entry.value(QStringLiteral("drivewsid")).toString();
 }
 
 bool iCloudDrive::walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
@@ -1030,14 +1009,34 @@ void iCloudDrive::awaitRequest(const std::weak_ptr<BaseDrive>& weak, const std::
         spdlog::warn("icloud transfer step: no reply in time");
 }
 
+void iCloudDrive::awaitItemStep(std::shared_ptr<iCloudDrive> self, const std::shared_ptr<BaseRequest>& request,
+                                const ItemPtr& item, ItemStep read)
+{
+    const std::weak_ptr<BaseDrive> weak = self;
+    // The wait holds no reference: the drive may go meanwhile.
+    const auto timeout = self->synchronousTimeout();
+    self.reset();
+    awaitRequest(weak, request, timeout, [weak, item, read](BaseRequest& r, bool ok) {
+        if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
+            (drive.get()->*read)(item, r, ok);
+    });
+}
+
+void iCloudDrive::queueItemStep(OperationQueue& queue, const std::shared_ptr<BaseRequest>& request,
+                                const ItemPtr& item, ItemStep read)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    queue.addOperationWithBlock([weak, item, request, read] {
+        if (auto self = std::static_pointer_cast<iCloudDrive>(weak.lock()))
+            awaitItemStep(std::move(self), request, item, read);
+    });
+}
+
 void iCloudDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     if (!item)
         return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
+    countRunningDownload(item);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     const QString docwsUrl = m_docwsUrl;
     const QVariantMap cookies = m_cookie;
@@ -1053,13 +1052,7 @@ void iCloudDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>
         item->setCurrentStartTime(Clock::now());
         const QString zone = item->zone().isEmpty() ? ICloudIDs::kZone : item->zone();
         auto request = std::make_shared<iCloudDriveDownloadOneAPI>(item->docwsID(), zone, docwsUrl, cookies);
-        // The wait holds no reference: the drive may go meanwhile.
-        const auto timeout = self->synchronousTimeout();
-        self.reset();
-        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
-            if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
-                drive->readDownloadAddress(item, r, ok);
-        });
+        awaitItemStep(std::move(self), request, item, &iCloudDrive::readDownloadAddress);
     });
 }
 
@@ -1112,10 +1105,7 @@ void iCloudDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
-    item->setState(TransferState::Uploading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Uploading);
+    countRunningUpload(item);
     const QFileInfo file(item->localPath());
     if (!file.isFile()) {
         endUploadFailed(item, QStringLiteral("0---The file to upload is no longer there."), false);
@@ -1125,21 +1115,9 @@ void iCloudDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
     item->setFileSize(file.size());
     item->setCurrentStartTime(Clock::now());
     const QString mimeType = getMIMETypeWithCAPIAtFilePath(item->localPath());
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     auto request = std::make_shared<iCloudDriveUploadOneAPI>(m_docwsUrl, item->fileName(), mimeType,
                                                              quint64(file.size()), m_cookie);
-    uploadFileQueue->addOperationWithBlock([weak, item, request] {
-        auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
-        if (!self)
-            return;
-        // The wait holds no reference: the drive may go meanwhile.
-        const auto timeout = self->synchronousTimeout();
-        self.reset();
-        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
-            if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
-                drive->readUploadAddress(item, r, ok);
-        });
-    });
+    queueItemStep(*uploadFileQueue, request, item, &iCloudDrive::readUploadAddress);
 }
 
 void iCloudDrive::readUploadAddress(const ItemPtr& item, BaseRequest& r, bool ok)
@@ -1219,20 +1197,8 @@ void iCloudDrive::commitUpload(const ItemPtr& item, const QString& documentID, c
     }
     auto request =
         std::make_shared<iCloudDriveUploadThreeAPI>(m_docwsUrl, data, item->fileName(), folder, documentID, m_cookie);
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     // After every address call and commit queued before it.
-    uploadFileQueue->addOperationWithBlock([weak, item, request] {
-        auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
-        if (!self)
-            return;
-        // The wait holds no reference: the drive may go meanwhile.
-        const auto timeout = self->synchronousTimeout();
-        self.reset();
-        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
-            if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
-                drive->readCommit(item, r, ok);
-        });
-    });
+    queueItemStep(*uploadFileQueue, request, item, &iCloudDrive::readCommit);
 }
 
 void iCloudDrive::readCommit(const ItemPtr& item, BaseRequest& r, bool ok)

@@ -130,6 +130,7 @@ protected:
                             const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item, bool top) override;
     bool walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
                           const std::shared_ptr<DownLoadAndUploadItem>& item) override;
+    QString walkFolderID(const QVariantMap& entry) const override;
     std::optional<MultiItemKind> multiItemKindOf(const BaseRequest&) const override { return std::nullopt; }
 
 private:
@@ -145,6 +146,14 @@ private:
     // overlap.
     static void awaitRequest(const std::weak_ptr<BaseDrive>& drive, const std::shared_ptr<BaseRequest>& request,
                              std::chrono::milliseconds timeout, std::function<void(BaseRequest&, bool)> done);
+    using ItemStep = void (iCloudDrive::*)(const ItemPtr&, BaseRequest&, bool);
+    // A queue operation's wait for one step of an item: holds no reference to the drive
+    // while it waits (self is given up), then hands the reply to `read` if the drive lives.
+    static void awaitItemStep(std::shared_ptr<iCloudDrive> self, const std::shared_ptr<BaseRequest>& request,
+                              const ItemPtr& item, ItemStep read);
+    // Queues such a step on `queue`, after every step queued before it.
+    void queueItemStep(OperationQueue& queue, const std::shared_ptr<BaseRequest>& request, const ItemPtr& item,
+                       ItemStep read);
     void readDownloadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
     void failDownloadAddress(const ItemPtr& item, int status, const QString& description);
     void readUploadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
