@@ -677,23 +677,7 @@ void CLXBaseViewController::dropToCollectionViewOrTableViewWithAry(const QString
 
 void CLXBaseViewController::dragCollectionViewOrTableViewToMac(const QVariantMap& info)
 {
-    const QString destination = info.value(QStringLiteral("url")).toString();
-    if (destination.isEmpty() || !m_baseManager)
-        return;
-    DriveItemList downloads;
-    for (const auto& item : selectedModels()) {
-        auto copy = std::make_shared<CLXDriveModel>();
-        copy->reconstructingModel(*item, destination, false);
-        downloads.push_back(copy);
-    }
-    if (downloads.empty())
-        return;
-    if (auto* receiver = transferReceiver())
-        receiver->addNewDownloadAry(downloads);
-    if (auto* display = dynamic_cast<CLXPageDisplayDelegate*>(m_displayDelegate.data()))
-        display->showTransferTipViewWithCount(int(downloads.size()), true);
-    becomeManagerDelegate();
-    m_baseManager->downloadItems(downloads);
+    downloadItems(selectedModels(), info.value(QStringLiteral("url")).toString());
 }
 
 void CLXBaseViewController::dragEndedOutside()
@@ -701,17 +685,24 @@ void CLXBaseViewController::dragEndedOutside()
     if (!m_itemTableViewcanDrag)
         return;
     QPointer<CLXBaseViewController> self(this);
-    auto* panel = new QFileDialog(window(), QString(), QDir::homePath());
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly, true);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &QFileDialog::fileSelected, this, [self](const QString& folder) {
-        if (!self)
-            return;
+    chooseDownloadFolder([self](const QString& folder) {
         Dispatch::dispatchAfter(100ms, [self, folder] {
             if (self)
                 self->dragCollectionViewOrTableViewToMac({{QStringLiteral("url"), folder}});
         });
+    });
+}
+
+void CLXBaseViewController::chooseDownloadFolder(std::function<void(const QString& folder)> chosen)
+{
+    QPointer<CLXBaseViewController> self(this);
+    auto* panel = new QFileDialog(window(), QString(), QDir::homePath());
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly, true);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this, [self, chosen](const QString& folder) {
+        if (self)
+            chosen(folder);
     });
     panel->open();
 }
@@ -1366,16 +1357,7 @@ void CLXBaseViewController::download(const CLXActionSender& sender)
     const QList<CLXDriveModelPtr> items = actionItems(sender);
     if (items.isEmpty() || !m_baseManager)
         return;
-    QPointer<CLXBaseViewController> self(this);
-    auto* panel = new QFileDialog(window(), QString(), QDir::homePath());
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly, true);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &QFileDialog::fileSelected, this, [self, items](const QString& folder) {
-        if (self && !folder.isEmpty())
-            self->downloadItems(items, folder);
-    });
-    panel->open();
+    chooseDownloadFolder([this, items](const QString& folder) { downloadItems(items, folder); });
 }
 
 void CLXBaseViewController::downloadItems(const QList<CLXDriveModelPtr>& items, const QString& folder)

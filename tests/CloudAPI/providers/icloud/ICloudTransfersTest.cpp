@@ -59,15 +59,13 @@ bool ended(const Item& item)
         || s == TransferState::UploadFailed;
 }
 
-class ICloudTransfers : public ICloudEnvironment {
+class ICloudTransfers : public ICloudSignedIn {
 protected:
     void SetUp() override
     {
-        ICloudEnvironment::SetUp();
-        service->addAccount(kID, "pw", "Rae", false);
-        screen = std::make_shared<ScreenRecorder>();
-        manager = CLXiCloudDriveManager::initWithUserID(QString::fromStdString(kID), "pw", screen);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->signedIn == 1; }, 15000));
+        ICloudSignedIn::SetUp();
+        if (HasFatalFailure())
+            return;
         drive = manager->icloudDrive();
         ASSERT_TRUE(local.isValid());
     }
@@ -134,9 +132,6 @@ protected:
                     });
     }
 
-    const std::string kID = "rae@icloud.example";
-    std::shared_ptr<ScreenRecorder> screen;
-    std::shared_ptr<CLXiCloudDriveManager> manager;
     std::shared_ptr<iCloudDrive> drive;
     QTemporaryDir local;
 };
