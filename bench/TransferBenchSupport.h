@@ -11,6 +11,8 @@
 #include "emulator/ContentHost.h"
 #include "emulator/FakeCloud.h"
 
+#include <httplib.h>
+
 #include <QCoreApplication>
 #include <QString>
 #include <QTimer>
@@ -383,9 +385,59 @@ bool compareDownloads(const uint64_t (&sizes)[N], int rounds, Comparison (&rows)
     return allOk;
 }
 
-// The closing lines of a download and upload comparison over two sizes; the exit code.
-inline int finishComparison(const Comparison (&downloads)[2], const Comparison (&uploads)[2], bool allOk)
+// Serves "GET /bench/digest/NAME": "size sha256" of what `content(NAME)` finds
+// (anything that tests true and dereferences to the bytes), else "".
+template <class Content>
+void addDigestRoute(fakecloud::FakeCloud& cloud, Content content)
 {
+    cloud.route("GET", "/bench/digest/(.+)", [content](const httplib::Request& req, httplib::Response& res) {
+        const auto found = content(std::string(req.matches[1]));
+        res.set_content(found ? std::to_string(found->size()) + " " + contenthost::sha256Hex(*found) : "",
+                        "text/plain");
+    });
+}
+
+// The whole comparison against a started emulator over two sizes: downloads of the
+// served sources (best of 3), then uploads of generated files (best of 2), curl and
+// ours alternating, each under its title. `curlDownload(path, dir, size)` and
+// `curlUpload(file, name, dir)` run curl; `stored(name, expected)` tells whether the
+// emulator holds an upload as expected and removes it. Ends with the growth of our
+// peak memory from the small size to the large one; the exit code.
+template <class CurlDownload, class CurlUpload, class Stored>
+int compareTransfers(const ServerProcess& server, const uint64_t (&sizes)[2], uint32_t seed,
+                     const std::string& downloadTitle, const std::string& uploadTitle, CurlDownload curlDownload,
+                     CurlUpload curlUpload, Stored stored)
+{
+    if (server.port() <= 0) {
+        std::fprintf(stderr, "the emulator did not start\n");
+        return 1;
+    }
+    char dirTemplate[] = "/tmp/nubelink-bench-XXXXXX";
+    const std::string dir = mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
+
+    std::printf("%s\n", downloadTitle.c_str());
+    Comparison::printHeader();
+    Comparison downloads[2];
+    bool allOk = compareDownloads(sizes, 3, downloads, [&](size_t i) {
+        const std::string path = sourcePath(i);
+        const auto c = curlDownload(path, dir, sizes[i]);
+        const auto o = runClient({"--download", server.base(), dir, path, std::to_string(sizes[i])});
+        return std::pair{c, o};
+    });
+
+    std::printf("\n%s\n", uploadTitle.c_str());
+    Comparison::printHeader();
+    Comparison uploads[2];
+    allOk = compareUploads(dir, sizes, seed, 2, uploads,
+                           [&](const std::string& file, const std::string& expected, const std::string& tag) {
+                               auto c = curlUpload(file, "curl-" + tag + ".bin", dir);
+                               c.ok = c.ok && stored("curl-" + tag + ".bin", expected);
+                               auto o = runClient({"--upload", server.base(), file, "ours-" + tag + ".bin"});
+                               o.ok = o.ok && stored("ours-" + tag + ".bin", expected);
+                               return std::pair{c, o};
+                           })
+        && allOk;
+    rmdir(dir.c_str());
     std::printf("\npeak memory growth 100 MiB -> 1 GiB: download %.1f MiB, upload %.1f MiB\n",
                 double(downloads[1].peakKiB - downloads[0].peakKiB) / 1024.0,
                 double(uploads[1].peakKiB - uploads[0].peakKiB) / 1024.0);

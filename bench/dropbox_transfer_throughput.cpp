@@ -191,44 +191,24 @@ int main(int argc, char** argv)
             dropbox->addFileWithContent(path, bytes);
         });
         auto* service = dropbox.get();
-        cloud.route("GET", "/bench/digest/(.+)", [service](const httplib::Request& req, httplib::Response& res) {
-            const auto content = service->fileContent("/bench/" + std::string(req.matches[1]));
-            res.set_content(content ? std::to_string(content->size()) + " " + contenthost::sha256Hex(*content) : "",
-                            "text/plain");
+        benchsupport::addDigestRoute(cloud, [service](const std::string& name) {
+            return service->fileContent("/bench/" + name);
         });
     });
-    if (server.port() <= 0) {
-        std::fprintf(stderr, "the emulator did not start\n");
-        return 1;
-    }
-    char dirTemplate[] = "/tmp/nubelink-bench-XXXXXX";
-    const std::string dir = mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
-    bool allOk = true;
-
-    std::printf("Dropbox download from the emulator on loopback (best of 3, curl and ours alternating)\n");
-    benchsupport::Comparison::printHeader();
-    benchsupport::Comparison downloads[2];
-    allOk = benchsupport::compareDownloads(kSizes, 3, downloads, [&](size_t i) {
-        const std::string path = benchsupport::sourcePath(i);
-        const auto c = curlDownload(server.base(), path, dir, kSizes[i]);
-        const auto o = benchsupport::runClient({"--download", server.base(), dir, path, std::to_string(kSizes[i])});
-        return std::pair{c, o};
-    });
-
-    std::printf("\nDropbox upload session (%llu MiB chunks) to the emulator on loopback (best of 2, curl and ours alternating)\n",
-                (unsigned long long)(kChunk >> 20));
-    benchsupport::Comparison::printHeader();
-    benchsupport::Comparison uploads[2];
-    allOk = benchsupport::compareUploads(
-                dir, kSizes, kSeed, 2, uploads,
-                [&](const std::string& file, const std::string& expected, const std::string& tag) {
-                    auto c = curlUpload(server.base(), file, "curl-" + tag + ".bin", dir);
-                    c.ok = c.ok && storedAndRemoved(server.base(), "curl-" + tag + ".bin", expected);
-                    auto o = benchsupport::runClient({"--upload", server.base(), file, "ours-" + tag + ".bin"});
-                    o.ok = o.ok && storedAndRemoved(server.base(), "ours-" + tag + ".bin", expected);
-                    return std::pair{c, o};
-                }) &&
-            allOk;
-    rmdir(dir.c_str());
-    return benchsupport::finishComparison(downloads, uploads, allOk);
+    char title[160];
+    std::snprintf(title, sizeof title,
+                  "Dropbox upload session (%llu MiB chunks) to the emulator on loopback (best of 2, curl and ours "
+                  "alternating)",
+                  (unsigned long long)(kChunk >> 20));
+    const std::string base = server.base();
+    return benchsupport::compareTransfers(
+        server, kSizes, kSeed,
+        "Dropbox download from the emulator on loopback (best of 3, curl and ours alternating)", title,
+        [&](const std::string& path, const std::string& dir, uint64_t size) {
+            return curlDownload(base, path, dir, size);
+        },
+        [&](const std::string& file, const std::string& name, const std::string& dir) {
+            return curlUpload(base, file, name, dir);
+        },
+        [&](const std::string& name, const std::string& expected) { return storedAndRemoved(base, name, expected); });
 }

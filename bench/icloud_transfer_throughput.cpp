@@ -217,49 +217,26 @@ int main(int argc, char** argv)
         cloud.route("GET", "/bench/cookie", [service](const httplib::Request&, httplib::Response& res) {
             res.set_content(service->openWebSession(kAppleID), "text/plain");
         });
-        cloud.route("GET", "/bench/digest/(.+)", [service](const httplib::Request& req, httplib::Response& res) {
-            const auto content = service->contentAt(kAppleID, "/" + std::string(req.matches[1]));
-            res.set_content(content ? std::to_string(content->size()) + " " + contenthost::sha256Hex(*content) : "",
-                            "text/plain");
+        benchsupport::addDigestRoute(cloud, [service](const std::string& name) {
+            return service->contentAt(kAppleID, "/" + name);
         });
         cloud.route("POST", "/bench/remove/(.+)", [service](const httplib::Request& req, httplib::Response& res) {
             res.status = service->remove(kAppleID, "/" + std::string(req.matches[1])) ? 200 : 404;
         });
     });
-    if (server.port() <= 0) {
-        std::fprintf(stderr, "the emulator did not start\n");
-        return 1;
-    }
-    const std::string cookie = benchsupport::run({"curl", "-s", "-S", server.base() + "/bench/cookie"});
-    char dirTemplate[] = "/tmp/nubelink-bench-XXXXXX";
-    const std::string dir = mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
-    bool allOk = true;
-
-    std::printf("iCloud Drive download from the emulator on loopback (address call and content; best of 3, "
-                "curl and ours alternating)\n");
-    benchsupport::Comparison::printHeader();
-    benchsupport::Comparison downloads[2];
-    allOk = benchsupport::compareDownloads(kSizes, 3, downloads, [&](size_t i) {
-        const std::string path = benchsupport::sourcePath(i);
-        const auto c = curlDownload(server.base(), cookie, path, dir, kSizes[i]);
-        const auto o = benchsupport::runClient({"--download", server.base(), dir, path, std::to_string(kSizes[i])});
-        return std::pair{c, o};
-    });
-
-    std::printf("\niCloud Drive upload (address call, multipart post, commit) to the emulator on loopback "
-                "(best of 2, curl and ours alternating)\n");
-    benchsupport::Comparison::printHeader();
-    benchsupport::Comparison uploads[2];
-    allOk = benchsupport::compareUploads(
-                dir, kSizes, kSeed, 2, uploads,
-                [&](const std::string& file, const std::string& expected, const std::string& tag) {
-                    auto c = curlUpload(server.base(), cookie, file, "curl-" + tag + ".bin");
-                    c.ok = c.ok && storedAndRemoved(server.base(), "curl-" + tag + ".bin", expected);
-                    auto o = benchsupport::runClient({"--upload", server.base(), file, "ours-" + tag + ".bin"});
-                    o.ok = o.ok && storedAndRemoved(server.base(), "ours-" + tag + ".bin", expected);
-                    return std::pair{c, o};
-                })
-        && allOk;
-    rmdir(dir.c_str());
-    return benchsupport::finishComparison(downloads, uploads, allOk);
+    const std::string base = server.base();
+    const std::string cookie = benchsupport::run({"curl", "-s", "-S", base + "/bench/cookie"});
+    return benchsupport::compareTransfers(
+        server, kSizes, kSeed,
+        "iCloud Drive download from the emulator on loopback (address call and content; best of 3, curl and ours "
+        "alternating)",
+        "iCloud Drive upload (address call, multipart post, commit) to the emulator on loopback (best of 2, curl and "
+        "ours alternating)",
+        [&](const std::string& path, const std::string& dir, uint64_t size) {
+            return curlDownload(base, cookie, path, dir, size);
+        },
+        [&](const std::string& file, const std::string& name, const std::string&) {
+            return curlUpload(base, cookie, file, name);
+        },
+        [&](const std::string& name, const std::string& expected) { return storedAndRemoved(base, name, expected); });
 }
