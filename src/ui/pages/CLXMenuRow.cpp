@@ -3,8 +3,8 @@
 #include "core/SkinPalette.h"
 #include "ui/controls/DrawnShadow.h"
 #include "ui/controls/PanelPaint.h"
+#include "ui/controls/TargetAction.h"
 
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,18 +17,6 @@ void paintPanel(QWidget* view, QPainter& painter)
     const QPainterPath shape = PanelPaint::roundedRect(panel, 3);
     DrawnShadow::draw(painter, shape, SkinPalette(QStringLiteral("shadow_deepColor")), QPointF(0, 0), 5);
     PanelPaint::fill(painter, shape, SkinPalette(QStringLiteral("mainView_bgColor")));
-}
-
-bool sendAction(QObject* target, const QByteArray& action, QObject* sender)
-{
-    if (!target || action.isEmpty())
-        return false;
-    const QMetaObject* meta = target->metaObject();
-    const int withSender = meta->indexOfMethod(QMetaObject::normalizedSignature(action + "(QObject*)"));
-    if (withSender >= 0)
-        return meta->method(withSender).invoke(target, Qt::DirectConnection, Q_ARG(QObject*, sender));
-    const int plain = meta->indexOfMethod(QMetaObject::normalizedSignature(action + "()"));
-    return plain >= 0 && meta->method(plain).invoke(target, Qt::DirectConnection);
 }
 
 } // namespace FileMenus
@@ -90,7 +78,7 @@ void CLXMenuRow::mouseReleaseEvent(QMouseEvent* event)
         return;
     setState(MouseState::Up);
     if (rect().contains(event->position().toPoint()) && !m_secondClick)
-        FileMenus::sendAction(m_target, m_action, this);
+        TargetAction::send(m_target, m_action, this);
 }
 
 CLXMenuPanel::CLXMenuPanel(QWidget* parent) : QWidget(parent)

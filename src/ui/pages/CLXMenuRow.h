@@ -14,8 +14,6 @@ namespace FileMenus {
 // The panel every pop-up of the file pages draws: a rounded rectangle inset 5
 // points, in the page colour, with a soft shadow in the margin.
 void paintPanel(QWidget* view, QPainter& painter);
-// Sends action(QObject*) (or action()) to target; false when it has neither.
-bool sendAction(QObject* target, const QByteArray& action, QObject* sender);
 } // namespace FileMenus
 
 // A row of such a menu. A left release inside the row sends action to target with

@@ -8,6 +8,7 @@
 #include "ui/controls/CLXAnimation.h"
 #include "ui/controls/CLXShadowView.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/TargetAction.h"
 
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -229,6 +230,6 @@ QRect CLXRightKeyMenu::frameFor(const QPoint& globalClick, int entries, const QR
 
 void CLXRightKeyMenu::rightKeyMenuItemClick(QObject* row)
 {
-    FileMenus::sendAction(m_delegate, "rightKeyMenuClick", row);
+    TargetAction::send(m_delegate, "rightKeyMenuClick", row);
 }
 
