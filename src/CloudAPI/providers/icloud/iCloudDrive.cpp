@@ -751,10 +751,12 @@ void iCloudDrive::batchRequestFailed(const std::shared_ptr<BaseRequest>& request
 
 // ---------------------------------------------------------------- listings for the walks
 
-QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
+QVariantMap iCloudDrive::awaitRecord(const char* call,
+                                     const std::function<void(DriveAPICallback, DriveAPICallback)>& send,
+                                     const RecordReader& read, const QString& late, QString* failure)
 {
     if (Dispatch::isMainThread()) {
-        spdlog::error("icloud listing: refused on the main thread");
+        spdlog::error("icloud {}: refused on the main thread", call);
         if (failure)
             *failure = QStringLiteral("0---refused on the main thread");
         return {};
@@ -765,31 +767,20 @@ QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
     };
     auto outcome = std::make_shared<Outcome>();
     auto wait = std::make_shared<ReplyWait>();
-    getList(
-        folder, QString(), QString(),
-        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
-            spdlog::info("get list successed");
-            const QVariant content = reply ? reply->content() : QVariant();
-            const QVariantList list = isList(content) ? content.toList() : QVariantList();
-            const QVariantMap first = list.isEmpty() ? QVariantMap() : list.constFirst().toMap();
-            // A folder the service does not know comes back as a record with a status only.
-            if (!list.isEmpty() && !first.contains(QStringLiteral("items")) && first.contains(QStringLiteral("status")))
-                outcome->failure = QStringLiteral("%1---%2")
-                                       .arg(reply->statusCode())
-                                       .arg(first.value(QStringLiteral("status")).toString());
-            else
-                outcome->record = first;
+    send(
+        [outcome, wait, read](const std::shared_ptr<DriveAPIResponse>& reply) {
+            outcome->record = read(reply, outcome->failure);
             wait->finish();
         },
-        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
+        [outcome, wait, call](const std::shared_ptr<DriveAPIResponse>& reply) {
             const QString text = reply ? QString::fromUtf8(reply->responseData().toByteArray()) : QString();
-            spdlog::info("get list failed:{} ", text.toStdString());
+            spdlog::info("{} failed:{} ", call, text.toStdString());
             outcome->failure = QStringLiteral("%1---%2").arg(reply ? reply->statusCode() : 0).arg(text);
             wait->finish();
         });
     if (wait->wait(synchronousTimeout()) != ReplyWait::Result::Finished) {
         if (failure)
-            *failure = QStringLiteral("0---The listing got no reply in time.");
+            *failure = QStringLiteral("0---") + late;
         return {};
     }
     if (failure)
@@ -797,42 +788,43 @@ QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
     return outcome->record;
 }
 
+QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
+{
+    return awaitRecord(
+        "get list",
+        [this, folder](DriveAPICallback success, DriveAPICallback fail) {
+            getList(folder, QString(), QString(), std::move(success), std::move(fail));
+        },
+        [](const std::shared_ptr<DriveAPIResponse>& reply, QString& failed) {
+            spdlog::info("get list successed");
+            const QVariant content = reply ? reply->content() : QVariant();
+            const QVariantList list = isList(content) ? content.toList() : QVariantList();
+            const QVariantMap first = list.isEmpty() ? QVariantMap() : list.constFirst().toMap();
+            // A folder the service does not know comes back as a record with a status only.
+            if (!list.isEmpty() && !first.contains(QStringLiteral("items")) && first.contains(QStringLiteral("status"))) {
+                failed = QStringLiteral("%1---%2")
+                             .arg(reply->statusCode())
+                             .arg(first.value(QStringLiteral("status")).toString());
+                return QVariantMap();
+            }
+            return first;
+        },
+        QStringLiteral("The listing got no reply in time."), failure);
+}
+
 QVariantMap iCloudDrive::makeFolder(const QString& name, const QString& parent, QString* failure)
 {
-    if (Dispatch::isMainThread()) {
-        if (failure)
-            *failure = QStringLiteral("0---refused on the main thread");
-        return {};
-    }
-    struct Outcome {
-        QVariantMap folder;
-        QString failure;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto wait = std::make_shared<ReplyWait>();
-    createFolder(
-        name, parent, true,
-        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
+    return awaitRecord(
+        "create folder",
+        [this, name, parent](DriveAPICallback success, DriveAPICallback fail) {
+            createFolder(name, parent, true, std::move(success), std::move(fail));
+        },
+        [](const std::shared_ptr<DriveAPIResponse>& reply, QString&) {
             const QVariantMap content = reply ? reply->content().toMap() : QVariantMap();
             const QVariantList folders = content.value(QStringLiteral("folders")).toList();
-            if (!folders.isEmpty())
-                outcome->folder = folders.constFirst().toMap();
-            wait->finish();
+            return folders.isEmpty() ? QVariantMap() : folders.constFirst().toMap();
         },
-        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
-            outcome->failure = QStringLiteral("%1---%2")
-                                   .arg(reply ? reply->statusCode() : 0)
-                                   .arg(reply ? QString::fromUtf8(reply->responseData().toByteArray()) : QString());
-            wait->finish();
-        });
-    if (wait->wait(synchronousTimeout()) != ReplyWait::Result::Finished) {
-        if (failure)
-            *failure = QStringLiteral("0---The folder creation got no reply in time.");
-        return {};
-    }
-    if (failure)
-        *failure = outcome->failure;
-    return outcome->folder;
+        QStringLiteral("The folder creation got no reply in time."), failure);
 }
 
 QVariantMap iCloudDrive::getList(const QString& folder)

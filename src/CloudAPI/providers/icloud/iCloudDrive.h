@@ -141,6 +141,14 @@ private:
     // A new folder of that name under `parent` (renamed by the service on a clash),
     // waiting on this worker thread: its record from "folders", or none with `failure`.
     QVariantMap makeFolder(const QString& name, const QString& parent, QString* failure);
+    // What listFolder and makeFolder share: `send` makes one call with the two handlers
+    // given and this worker thread waits for its reply, refused on the main thread.
+    // `read` takes the record from a success (or sets a failure); a failed reply's
+    // "<status>---<body>" and the text `late` (after "0---") for no reply in time go to
+    // `failure`.
+    using RecordReader = std::function<QVariantMap(const std::shared_ptr<DriveAPIResponse>&, QString& failure)>;
+    QVariantMap awaitRecord(const char* call, const std::function<void(DriveAPICallback, DriveAPICallback)>& send,
+                            const RecordReader& read, const QString& late, QString* failure);
     // Starts the request on this worker thread and returns once `done` has run on the
     // main thread (`done` is skipped once the drive has gone), so a queue's calls never
     // overlap.
