@@ -5,6 +5,7 @@
 
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/model/TransferState.h"
+#include "support/TestBytes.h"
 
 #include <httplib.h>
 
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -24,15 +24,6 @@ namespace {
 
 using Item = std::shared_ptr<DownLoadAndUploadItem>;
 using fakecloud::ICloudService;
-
-std::string randomBytes(size_t size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
 
 QByteArray readAll(const QString& path)
 {
