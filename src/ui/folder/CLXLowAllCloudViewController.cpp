@@ -1251,9 +1251,8 @@ void CLXLowAllCloudViewController::pathMenuButtonClick(QObject*)
 
 void CLXLowAllCloudViewController::removePathMenuView(const Notification& notification)
 {
-    const QPoint at = notification.object.value<InputEvent>().globalPosition.toPoint();
-    auto inside = [at](const QWidget* w) { return w && w->isVisible() && w->rect().contains(w->mapFromGlobal(at)); };
-    if (inside(m_pathMenu) || inside(m_pathMenuBtn))
+    const InputEvent event = notification.object.value<InputEvent>();
+    if (event.isOver(m_pathMenu) || event.isOver(m_pathMenuBtn))
         return;
     if (m_isPathMenuOpen)
         removePathMenuViewAnimation();
@@ -1578,10 +1577,9 @@ void CLXLowAllCloudViewController::doSwitchView(const CLXActionSender& sender)
 
 void CLXLowAllCloudViewController::removeSortMenuView(const Notification& notification)
 {
-    const QPoint at = notification.object.value<InputEvent>().globalPosition.toPoint();
-    auto inside = [at](const QWidget* w) { return w && w->isVisible() && w->rect().contains(w->mapFromGlobal(at)); };
+    const InputEvent event = notification.object.value<InputEvent>();
     const QList<CLXToolBarButton*> buttons = m_toolbarView->rowButtons();
-    if (inside(m_sortMenuView) || (!buttons.isEmpty() && inside(buttons.last())))
+    if (event.isOver(m_sortMenuView) || (!buttons.isEmpty() && event.isOver(buttons.last())))
         return;
     if (m_isSortMenuOpen)
         removeSortMenuViewAnimation();

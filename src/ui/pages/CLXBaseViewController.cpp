@@ -264,9 +264,8 @@ CLXBaseViewController::CLXBaseViewController(QObject* delegate, QWidget* parent)
     m_observers.add(InputBroadcast::globalMouseMove, [this](const Notification& n) {
         if (!m_isOpenMenu || !m_moreMenu)
             return;
-        const QPoint at = n.object.value<InputEvent>().globalPosition.toPoint();
-        auto inside = [at](const QWidget* w) { return w && w->isVisible() && w->rect().contains(w->mapFromGlobal(at)); };
-        if (!inside(m_moreMenu) && !inside(m_openMenuOwner))
+        const InputEvent event = n.object.value<InputEvent>();
+        if (!event.isOver(m_moreMenu) && !event.isOver(m_openMenuOwner))
             removeMoreMenuViewAnimation();
     });
     m_observers.add(InputBroadcast::globalMouseScrollWheel, [this](const Notification&) {
