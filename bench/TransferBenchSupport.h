@@ -6,8 +6,16 @@
 // The orchestrator forks the emulator before it starts any thread; every client
 // run is a fresh process, so that its peak resident size belongs to that run alone.
 
+#include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "CloudAPI/model/TransferState.h"
 #include "emulator/ContentHost.h"
 #include "emulator/FakeCloud.h"
+
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -268,6 +276,174 @@ private:
 inline const char* sizeLabel(uint64_t bytes)
 {
     return bytes >= (1ull << 30) ? "1GiB" : "100MiB";
+}
+
+// ---------------------------------------------------------------- a provider's comparison
+// The shape of a provider's download and upload comparison against curl: the
+// orchestrator serves a source file per size and a warm-up file, and runs this
+// program as a client (`--download BASE DIR PATH SIZE`, `--upload BASE FILE NAME`)
+// for each measured transfer.
+
+// The served file of the i-th size.
+inline std::string sourcePath(size_t i)
+{
+    return i == 0 ? "/bench/small.bin" : "/bench/large.bin";
+}
+
+// Hands `add(path, bytes)` the generated content of each size's source and of the
+// warm-up file "/bench/warmup.bin".
+template <size_t N, class Add>
+void addSources(uint32_t seed, const uint64_t (&sizes)[N], Add add)
+{
+    for (size_t i = 0; i < N; ++i) {
+        std::string bytes(sizes[i], '\0');
+        contenthost::generate(seed, 0, bytes.data(), bytes.size());
+        add(sourcePath(i), bytes);
+    }
+    std::string warm(64 * 1024, '\0');
+    contenthost::generate(seed, 0, warm.data(), warm.size());
+    add(std::string("/bench/warmup.bin"), warm);
+}
+
+// Whether this process runs as a client.
+inline bool isClientRun(int argc, char** argv)
+{
+    return argc > 1 && (std::string(argv[1]) == "--download" || std::string(argv[1]) == "--upload");
+}
+
+// Runs the event loop until `done` holds or `seconds` pass; whether it holds.
+inline bool runUntil(QCoreApplication& app, const std::function<bool()>& done, double seconds)
+{
+    const double start = nowSeconds();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || nowSeconds() - start > seconds)
+            app.quit();
+    });
+    poll.start(2);
+    app.exec();
+    return done();
+}
+
+// The seconds the item's transfer took, or a negative value when it failed.
+inline double runUntilEnded(const std::shared_ptr<DownLoadAndUploadItem>& item, TransferState success,
+                            TransferState failure, QCoreApplication& app)
+{
+    const double start = nowSeconds();
+    runUntil(
+        app, [&] { return item->state() == success || item->state() == failure; }, 3600);
+    const double seconds = nowSeconds() - start;
+    return item->state() == success ? seconds : -1.0;
+}
+
+// The client's one measured transfer, as its arguments ask, after a warm-up download
+// (the first request of a process sets up the network stack; it is not measured).
+// `download(path, dir)` and `upload(file, name)` give the seconds, negative on failure.
+// Prints the client line; the exit code.
+inline int measureClientTransfer(char** argv, uint32_t seed,
+                                 const std::function<double(const QString& path, const QString& dir)>& download,
+                                 const std::function<double(const QString& file, const QString& name)>& upload)
+{
+    char dirTemplate[] = "/tmp/nubelink-bench-client-XXXXXX";
+    const QString workDir = QString::fromLocal8Bit(mkdtemp(dirTemplate) ? dirTemplate : "/tmp");
+    download(QStringLiteral("/bench/warmup.bin"), workDir);
+    std::remove((workDir.toStdString() + "/warmup.bin").c_str());
+
+    const long before = peakRssKiB();
+    double seconds = -1;
+    bool ok = false;
+    if (std::string(argv[1]) == "--download") {
+        const QString path = QString::fromLocal8Bit(argv[4]);
+        const uint64_t size = std::strtoull(argv[5], nullptr, 10);
+        seconds = download(path, QString::fromLocal8Bit(argv[3]));
+        const std::string target = std::string(argv[3]) + "/" + path.section(u'/', -1).toStdString();
+        ok = seconds >= 0 && fileSize(target) == size && spotCheck(target, size, seed);
+        std::remove(target.c_str());
+    } else {
+        seconds = upload(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+        ok = seconds >= 0;
+    }
+    rmdir(workDir.toLocal8Bit().constData());
+    printClientLine(ok, seconds, before);
+    return ok ? 0 : 1;
+}
+
+// The download comparison of every size: `rounds` rounds in which `round(i)` runs curl
+// and ours on the i-th source and returns both results. Prints a row a size.
+template <size_t N, class Round>
+bool compareDownloads(const uint64_t (&sizes)[N], int rounds, Comparison (&rows)[N], Round round)
+{
+    bool allOk = true;
+    for (size_t i = 0; i < N; ++i) {
+        for (int r = 0; r < rounds; ++r) {
+            const auto [c, o] = round(i);
+            allOk = allOk && c.ok && o.ok;
+            rows[i].add(c, o);
+        }
+        rows[i].print(sizeLabel(sizes[i]), sizes[i]);
+    }
+    return allOk;
+}
+
+// Serves "GET /bench/digest/NAME": "size sha256" of what `content(NAME)` finds
+// (anything that tests true and dereferences to the bytes), else "".
+template <class Content>
+void addDigestRoute(fakecloud::FakeCloud& cloud, Content content)
+{
+    cloud.route("GET", "/bench/digest/(.+)", [content](const httplib::Request& req, httplib::Response& res) {
+        const auto found = content(std::string(req.matches[1]));
+        res.set_content(found ? std::to_string(found->size()) + " " + contenthost::sha256Hex(*found) : "",
+                        "text/plain");
+    });
+}
+
+// The whole comparison against a started emulator over two sizes: downloads of the
+// served sources (best of 3), then uploads of generated files (best of 2), curl and
+// ours alternating, each under its title. `curlDownload(path, dir, size)` and
+// `curlUpload(file, name, dir)` run curl; `stored(name, expected)` tells whether the
+// emulator holds an upload as expected and removes it. Ends with the growth of our
+// peak memory from the small size to the large one; the exit code.
+template <class CurlDownload, class CurlUpload, class Stored>
+int compareTransfers(const ServerProcess& server, const uint64_t (&sizes)[2], uint32_t seed,
+                     const std::string& downloadTitle, const std::string& uploadTitle, CurlDownload curlDownload,
+                     CurlUpload curlUpload, Stored stored)
+{
+    if (server.port() <= 0) {
+        std::fprintf(stderr, "the emulator did not start\n");
+        return 1;
+    }
+    char dirTemplate[] = "/tmp/nubelink-bench-XXXXXX";
+    const std::string dir = mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
+
+    std::printf("%s\n", downloadTitle.c_str());
+    Comparison::printHeader();
+    Comparison downloads[2];
+    bool allOk = compareDownloads(sizes, 3, downloads, [&](size_t i) {
+        const std::string path = sourcePath(i);
+        const auto c = curlDownload(path, dir, sizes[i]);
+        const auto o = runClient({"--download", server.base(), dir, path, std::to_string(sizes[i])});
+        return std::pair{c, o};
+    });
+
+    std::printf("\n%s\n", uploadTitle.c_str());
+    Comparison::printHeader();
+    Comparison uploads[2];
+    allOk = compareUploads(dir, sizes, seed, 2, uploads,
+                           [&](const std::string& file, const std::string& expected, const std::string& tag) {
+                               auto c = curlUpload(file, "curl-" + tag + ".bin", dir);
+                               c.ok = c.ok && stored("curl-" + tag + ".bin", expected);
+                               auto o = runClient({"--upload", server.base(), file, "ours-" + tag + ".bin"});
+                               o.ok = o.ok && stored("ours-" + tag + ".bin", expected);
+                               return std::pair{c, o};
+                           })
+        && allOk;
+    rmdir(dir.c_str());
+    std::printf("\npeak memory growth 100 MiB -> 1 GiB: download %.1f MiB, upload %.1f MiB\n",
+                double(downloads[1].peakKiB - downloads[0].peakKiB) / 1024.0,
+                double(uploads[1].peakKiB - uploads[0].peakKiB) / 1024.0);
+    if (!allOk)
+        std::printf("SOME RUNS FAILED\n");
+    return allOk ? 0 : 1;
 }
 
 // The upload comparison of every size: a generated source file, then `rounds` rounds

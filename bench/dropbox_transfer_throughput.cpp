@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -29,11 +28,6 @@ constexpr uint32_t kSeed = 13;
 constexpr uint64_t kChunk = 10ull << 20;  // the drive's session chunk
 constexpr const char* kToken = "bench-token";
 const uint64_t kSizes[] = {100ull << 20, 1ull << 30};
-
-std::string sourcePath(int i)
-{
-    return i == 0 ? "/bench/small.bin" : "/bench/large.bin";
-}
 
 // ---------------------------------------------------------------- client side
 
@@ -48,23 +42,6 @@ std::shared_ptr<Dropbox> linkedDrive(const QString& base)
     return drive;
 }
 
-// Runs the event loop until the item's transfer ends; the seconds it took, or a
-// negative value when it failed.
-double runUntilEnded(const std::shared_ptr<DownLoadAndUploadItem>& item, TransferState success,
-                     TransferState failure, QCoreApplication& app)
-{
-    const double start = benchsupport::nowSeconds();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (item->state() == success || item->state() == failure)
-            app.quit();
-    });
-    poll.start(2);
-    app.exec();
-    const double seconds = benchsupport::nowSeconds() - start;
-    return item->state() == success ? seconds : -1.0;
-}
-
 double downloadOnce(Dropbox& drive, const QString& path, const QString& dir, QCoreApplication& app)
 {
     auto item = std::make_shared<CLXDriveModel>();
@@ -74,11 +51,9 @@ double downloadOnce(Dropbox& drive, const QString& path, const QString& dir, QCo
     // A sync item starts at once; a user item waits 1 s by design before it goes out.
     item->setIsSync(true);
     drive.downloadItems({item});
-    return runUntilEnded(item, TransferState::Downloaded, TransferState::DownloadFailed, app);
+    return benchsupport::runUntilEnded(item, TransferState::Downloaded, TransferState::DownloadFailed, app);
 }
 
-// One measured transfer after a warm-up download (the first request of a process sets
-// up the network stack; it is not measured).
 int runClient(int argc, char** argv)
 {
     const bool download = std::string(argv[1]) == "--download";
@@ -86,34 +61,17 @@ int runClient(int argc, char** argv)
         return 2;
     QCoreApplication app(argc, argv);
     auto drive = linkedDrive(QString::fromLocal8Bit(argv[2]));
-    char dirTemplate[] = "/tmp/nubelink-bench-client-XXXXXX";
-    const QString workDir = QString::fromLocal8Bit(mkdtemp(dirTemplate) ? dirTemplate : "/tmp");
-    downloadOnce(*drive, QStringLiteral("/bench/warmup.bin"), workDir, app);
-    std::remove((workDir.toStdString() + "/warmup.bin").c_str());
-
-    const long before = benchsupport::peakRssKiB();
-    double seconds = -1;
-    bool ok = false;
-    if (download) {
-        const QString path = QString::fromLocal8Bit(argv[4]);
-        const uint64_t size = std::strtoull(argv[5], nullptr, 10);
-        seconds = downloadOnce(*drive, path, QString::fromLocal8Bit(argv[3]), app);
-        const std::string target = std::string(argv[3]) + "/" + path.section(u'/', -1).toStdString();
-        ok = seconds >= 0 && benchsupport::fileSize(target) == size && benchsupport::spotCheck(target, size, kSeed);
-        std::remove(target.c_str());
-    } else {
-        auto item = std::make_shared<CLXDriveModel>();
-        item->setLocalPath(QString::fromLocal8Bit(argv[3]));
-        item->setFileName(QString::fromLocal8Bit(argv[4]));
-        item->setUploadParent(QStringLiteral("/bench"));
-        item->setIsSync(true);
-        drive->uploadItems({item});
-        seconds = runUntilEnded(item, TransferState::Uploaded, TransferState::UploadFailed, app);
-        ok = seconds >= 0;
-    }
-    rmdir(workDir.toLocal8Bit().constData());
-    benchsupport::printClientLine(ok, seconds, before);
-    return ok ? 0 : 1;
+    return benchsupport::measureClientTransfer(
+        argv, kSeed, [&](const QString& path, const QString& dir) { return downloadOnce(*drive, path, dir, app); },
+        [&](const QString& file, const QString& name) {
+            auto item = std::make_shared<CLXDriveModel>();
+            item->setLocalPath(file);
+            item->setFileName(name);
+            item->setUploadParent(QStringLiteral("/bench"));
+            item->setIsSync(true);
+            drive->uploadItems({item});
+            return benchsupport::runUntilEnded(item, TransferState::Uploaded, TransferState::UploadFailed, app);
+        });
 }
 
 // ---------------------------------------------------------------- orchestrator side
@@ -221,7 +179,7 @@ bool storedAndRemoved(const std::string& base, const std::string& name, const st
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (std::string(argv[1]) == "--download" || std::string(argv[1]) == "--upload"))
+    if (benchsupport::isClientRun(argc, argv))
         return runClient(argc, argv);
 
     benchsupport::ServerProcess server([](fakecloud::FakeCloud& cloud, contenthost::ContentHost&) {
@@ -229,62 +187,28 @@ int main(int argc, char** argv)
         static std::shared_ptr<fakecloud::DropboxService> dropbox;
         dropbox = fakecloud::DropboxService::install(cloud);
         dropbox->addAccessToken(kToken);
-        for (int i = 0; i < 2; ++i) {
-            std::string bytes(kSizes[i], '\0');
-            contenthost::generate(kSeed, 0, bytes.data(), bytes.size());
-            dropbox->addFileWithContent(sourcePath(i), bytes);
-        }
-        std::string warm(64 * 1024, '\0');
-        contenthost::generate(kSeed, 0, warm.data(), warm.size());
-        dropbox->addFileWithContent("/bench/warmup.bin", warm);
+        benchsupport::addSources(kSeed, kSizes, [](const std::string& path, const std::string& bytes) {
+            dropbox->addFileWithContent(path, bytes);
+        });
         auto* service = dropbox.get();
-        cloud.route("GET", "/bench/digest/(.+)", [service](const httplib::Request& req, httplib::Response& res) {
-            const auto content = service->fileContent("/bench/" + std::string(req.matches[1]));
-            res.set_content(content ? std::to_string(content->size()) + " " + contenthost::sha256Hex(*content) : "",
-                            "text/plain");
+        benchsupport::addDigestRoute(cloud, [service](const std::string& name) {
+            return service->fileContent("/bench/" + name);
         });
     });
-    if (server.port() <= 0) {
-        std::fprintf(stderr, "the emulator did not start\n");
-        return 1;
-    }
-    char dirTemplate[] = "/tmp/nubelink-bench-XXXXXX";
-    const std::string dir = mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
-    bool allOk = true;
-
-    std::printf("Dropbox download from the emulator on loopback (best of 3, curl and ours alternating)\n");
-    benchsupport::Comparison::printHeader();
-    benchsupport::Comparison downloads[2];
-    for (int i = 0; i < 2; ++i) {
-        for (int round = 0; round < 3; ++round) {
-            const auto c = curlDownload(server.base(), sourcePath(i), dir, kSizes[i]);
-            const auto o = benchsupport::runClient(
-                {"--download", server.base(), dir, sourcePath(i), std::to_string(kSizes[i])});
-            allOk = allOk && c.ok && o.ok;
-            downloads[i].add(c, o);
-        }
-        downloads[i].print(benchsupport::sizeLabel(kSizes[i]), kSizes[i]);
-    }
-
-    std::printf("\nDropbox upload session (%llu MiB chunks) to the emulator on loopback (best of 2, curl and ours alternating)\n",
-                (unsigned long long)(kChunk >> 20));
-    benchsupport::Comparison::printHeader();
-    benchsupport::Comparison uploads[2];
-    allOk = benchsupport::compareUploads(
-                dir, kSizes, kSeed, 2, uploads,
-                [&](const std::string& file, const std::string& expected, const std::string& tag) {
-                    auto c = curlUpload(server.base(), file, "curl-" + tag + ".bin", dir);
-                    c.ok = c.ok && storedAndRemoved(server.base(), "curl-" + tag + ".bin", expected);
-                    auto o = benchsupport::runClient({"--upload", server.base(), file, "ours-" + tag + ".bin"});
-                    o.ok = o.ok && storedAndRemoved(server.base(), "ours-" + tag + ".bin", expected);
-                    return std::pair{c, o};
-                }) &&
-            allOk;
-    rmdir(dir.c_str());
-    std::printf("\npeak memory growth 100 MiB -> 1 GiB: download %.1f MiB, upload %.1f MiB\n",
-                double(downloads[1].peakKiB - downloads[0].peakKiB) / 1024.0,
-                double(uploads[1].peakKiB - uploads[0].peakKiB) / 1024.0);
-    if (!allOk)
-        std::printf("SOME RUNS FAILED\n");
-    return allOk ? 0 : 1;
+    char title[160];
+    std::snprintf(title, sizeof title,
+                  "Dropbox upload session (%llu MiB chunks) to the emulator on loopback (best of 2, curl and ours "
+                  "alternating)",
+                  (unsigned long long)(kChunk >> 20));
+    const std::string base = server.base();
+    return benchsupport::compareTransfers(
+        server, kSizes, kSeed,
+        "Dropbox download from the emulator on loopback (best of 3, curl and ours alternating)", title,
+        [&](const std::string& path, const std::string& dir, uint64_t size) {
+            return curlDownload(base, path, dir, size);
+        },
+        [&](const std::string& file, const std::string& name, const std::string& dir) {
+            return curlUpload(base, file, name, dir);
+        },
+        [&](const std::string& name, const std::string& expected) { return storedAndRemoved(base, name, expected); });
 }

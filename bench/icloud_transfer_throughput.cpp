@@ -20,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <spdlog/spdlog.h>
 
@@ -33,47 +32,17 @@ constexpr const char* kAppleID = "bench@icloud.example";
 constexpr const char* kPassword = "bench-pw";
 const uint64_t kSizes[] = {100ull << 20, 1ull << 30};
 
-std::string sourcePath(int i)
-{
-    return i == 0 ? "/bench/small.bin" : "/bench/large.bin";
-}
-
 // ---------------------------------------------------------------- client side
-
-// Runs the event loop until `done` holds or `seconds` pass.
-bool runUntil(QCoreApplication& app, const std::function<bool()>& done, double seconds)
-{
-    const double start = benchsupport::nowSeconds();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done() || benchsupport::nowSeconds() - start > seconds)
-            app.quit();
-    });
-    poll.start(2);
-    app.exec();
-    return done();
-}
 
 std::shared_ptr<iCloudDrive> signedInDrive(const QString& base, QCoreApplication& app)
 {
     Endpoints::setOverrideBase(base);
     auto drive = std::make_shared<iCloudDrive>();
     drive->loginAppleID(QString::fromLatin1(kAppleID), QString::fromLatin1(kPassword), false);
-    if (!runUntil(
+    if (!benchsupport::runUntil(
             app, [&] { return !drive->iCloudDriveDocwsUrl().isEmpty(); }, 30))
         return nullptr;
     return drive;
-}
-
-// The seconds the item's transfer took, or a negative value when it failed.
-double runUntilEnded(const std::shared_ptr<DownLoadAndUploadItem>& item, TransferState success, TransferState failure,
-                     QCoreApplication& app)
-{
-    const double start = benchsupport::nowSeconds();
-    runUntil(
-        app, [&] { return item->state() == success || item->state() == failure; }, 3600);
-    const double seconds = benchsupport::nowSeconds() - start;
-    return item->state() == success ? seconds : -1.0;
 }
 
 // The drive service's record of a file, as the folder view would hand it over.
@@ -97,11 +66,9 @@ double downloadOnce(iCloudDrive& drive, const QString& base, const QString& path
     // A sync item starts at once; a user item waits 1 s by design before it goes out.
     item->setIsSync(true);
     drive.downloadItems({item});
-    return runUntilEnded(item, TransferState::Downloaded, TransferState::DownloadFailed, app);
+    return benchsupport::runUntilEnded(item, TransferState::Downloaded, TransferState::DownloadFailed, app);
 }
 
-// One measured transfer after a warm-up download (the first request of a process sets
-// up the network stack; it is not measured).
 int runClient(int argc, char** argv)
 {
     const bool download = std::string(argv[1]) == "--download";
@@ -116,35 +83,19 @@ int runClient(int argc, char** argv)
         benchsupport::printClientLine(false, -1, 0);
         return 1;
     }
-    char dirTemplate[] = "/tmp/nubelink-bench-client-XXXXXX";
-    const QString workDir = QString::fromLocal8Bit(mkdtemp(dirTemplate) ? dirTemplate : "/tmp");
-    downloadOnce(*drive, base, QStringLiteral("/bench/warmup.bin"), workDir, app);
-    std::remove((workDir.toStdString() + "/warmup.bin").c_str());
-
-    const long before = benchsupport::peakRssKiB();
-    double seconds = -1;
-    bool ok = false;
-    if (download) {
-        const QString path = QString::fromLocal8Bit(argv[4]);
-        const uint64_t size = std::strtoull(argv[5], nullptr, 10);
-        seconds = downloadOnce(*drive, base, path, QString::fromLocal8Bit(argv[3]), app);
-        const std::string target = std::string(argv[3]) + "/" + path.section(u'/', -1).toStdString();
-        ok = seconds >= 0 && benchsupport::fileSize(target) == size && benchsupport::spotCheck(target, size, kSeed);
-        std::remove(target.c_str());
-    } else {
-        auto item = std::make_shared<DownLoadAndUploadItem>();
-        item->setLocalPath(QString::fromLocal8Bit(argv[3]));
-        item->setFileName(QString::fromLocal8Bit(argv[4]));
-        item->setUploadParent(QStringLiteral("0"));
-        item->setUploadDocwsID(QStringLiteral("0"));
-        item->setIsSync(true);
-        drive->uploadItems({item});
-        seconds = runUntilEnded(item, TransferState::Uploaded, TransferState::UploadFailed, app);
-        ok = seconds >= 0;
-    }
-    rmdir(workDir.toLocal8Bit().constData());
-    benchsupport::printClientLine(ok, seconds, before);
-    return ok ? 0 : 1;
+    return benchsupport::measureClientTransfer(
+        argv, kSeed,
+        [&](const QString& path, const QString& dir) { return downloadOnce(*drive, base, path, dir, app); },
+        [&](const QString& file, const QString& name) {
+            auto item = std::make_shared<DownLoadAndUploadItem>();
+            item->setLocalPath(file);
+            item->setFileName(name);
+            item->setUploadParent(QStringLiteral("0"));
+            item->setUploadDocwsID(QStringLiteral("0"));
+            item->setIsSync(true);
+            drive->uploadItems({item});
+            return benchsupport::runUntilEnded(item, TransferState::Uploaded, TransferState::UploadFailed, app);
+        });
 }
 
 // ---------------------------------------------------------------- orchestrator side
@@ -246,7 +197,7 @@ bool storedAndRemoved(const std::string& base, const std::string& name, const st
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (std::string(argv[1]) == "--download" || std::string(argv[1]) == "--upload"))
+    if (benchsupport::isClientRun(argc, argv))
         return runClient(argc, argv);
 
     benchsupport::ServerProcess server([](fakecloud::FakeCloud& cloud, contenthost::ContentHost&) {
@@ -254,14 +205,9 @@ int main(int argc, char** argv)
         static std::shared_ptr<fakecloud::ICloudService> icloud;
         icloud = fakecloud::ICloudService::install(cloud);
         icloud->addAccount(kAppleID, kPassword, "Bench", false);
-        for (int i = 0; i < 2; ++i) {
-            std::string bytes(kSizes[i], '\0');
-            contenthost::generate(kSeed, 0, bytes.data(), bytes.size());
-            icloud->addFile(kAppleID, sourcePath(i), bytes);
-        }
-        std::string warm(64 * 1024, '\0');
-        contenthost::generate(kSeed, 0, warm.data(), warm.size());
-        icloud->addFile(kAppleID, "/bench/warmup.bin", warm);
+        benchsupport::addSources(kSeed, kSizes, [](const std::string& path, const std::string& bytes) {
+            icloud->addFile(kAppleID, path, bytes);
+        });
         auto* service = icloud.get();
         cloud.route("GET", "/bench/doc(/.+)", [service](const httplib::Request& req, httplib::Response& res) {
             const auto entry = service->entryAt(kAppleID, req.matches[1]);
@@ -271,58 +217,26 @@ int main(int argc, char** argv)
         cloud.route("GET", "/bench/cookie", [service](const httplib::Request&, httplib::Response& res) {
             res.set_content(service->openWebSession(kAppleID), "text/plain");
         });
-        cloud.route("GET", "/bench/digest/(.+)", [service](const httplib::Request& req, httplib::Response& res) {
-            const auto content = service->contentAt(kAppleID, "/" + std::string(req.matches[1]));
-            res.set_content(content ? std::to_string(content->size()) + " " + contenthost::sha256Hex(*content) : "",
-                            "text/plain");
+        benchsupport::addDigestRoute(cloud, [service](const std::string& name) {
+            return service->contentAt(kAppleID, "/" + name);
         });
         cloud.route("POST", "/bench/remove/(.+)", [service](const httplib::Request& req, httplib::Response& res) {
             res.status = service->remove(kAppleID, "/" + std::string(req.matches[1])) ? 200 : 404;
         });
     });
-    if (server.port() <= 0) {
-        std::fprintf(stderr, "the emulator did not start\n");
-        return 1;
-    }
-    const std::string cookie = benchsupport::run({"curl", "-s", "-S", server.base() + "/bench/cookie"});
-    char dirTemplate[] = "/tmp/nubelink-bench-XXXXXX";
-    const std::string dir = mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
-    bool allOk = true;
-
-    std::printf("iCloud Drive download from the emulator on loopback (address call and content; best of 3, "
-                "curl and ours alternating)\n");
-    benchsupport::Comparison::printHeader();
-    benchsupport::Comparison downloads[2];
-    for (int i = 0; i < 2; ++i) {
-        for (int round = 0; round < 3; ++round) {
-            const auto c = curlDownload(server.base(), cookie, sourcePath(i), dir, kSizes[i]);
-            const auto o =
-                benchsupport::runClient({"--download", server.base(), dir, sourcePath(i), std::to_string(kSizes[i])});
-            allOk = allOk && c.ok && o.ok;
-            downloads[i].add(c, o);
-        }
-        downloads[i].print(benchsupport::sizeLabel(kSizes[i]), kSizes[i]);
-    }
-
-    std::printf("\niCloud Drive upload (address call, multipart post, commit) to the emulator on loopback "
-                "(best of 2, curl and ours alternating)\n");
-    benchsupport::Comparison::printHeader();
-    benchsupport::Comparison uploads[2];
-    allOk = benchsupport::compareUploads(
-                dir, kSizes, kSeed, 2, uploads,
-                [&](const std::string& file, const std::string& expected, const std::string& tag) {
-                    auto c = curlUpload(server.base(), cookie, file, "curl-" + tag + ".bin");
-                    c.ok = c.ok && storedAndRemoved(server.base(), "curl-" + tag + ".bin", expected);
-                    auto o = benchsupport::runClient({"--upload", server.base(), file, "ours-" + tag + ".bin"});
-                    o.ok = o.ok && storedAndRemoved(server.base(), "ours-" + tag + ".bin", expected);
-                    return std::pair{c, o};
-                })
-        && allOk;
-    rmdir(dir.c_str());
-    std::printf("\npeak memory growth 100 MiB -> 1 GiB: download %.1f MiB, upload %.1f MiB\n",
-                double(downloads[1].peakKiB - downloads[0].peakKiB) / 1024.0,
-                double(uploads[1].peakKiB - uploads[0].peakKiB) / 1024.0);
-    if (!allOk)
-        std::printf("SOME RUNS FAILED\n");
-    return allOk ? 0 : 1;
+    const std::string base = server.base();
+    const std::string cookie = benchsupport::run({"curl", "-s", "-S", base + "/bench/cookie"});
+    return benchsupport::compareTransfers(
+        server, kSizes, kSeed,
+        "iCloud Drive download from the emulator on loopback (address call and content; best of 3, curl and ours "
+        "alternating)",
+        "iCloud Drive upload (address call, multipart post, commit) to the emulator on loopback (best of 2, curl and "
+        "ours alternating)",
+        [&](const std::string& path, const std::string& dir, uint64_t size) {
+            return curlDownload(base, cookie, path, dir, size);
+        },
+        [&](const std::string& file, const std::string& name, const std::string&) {
+            return curlUpload(base, cookie, file, name);
+        },
+        [&](const std::string& name, const std::string& expected) { return storedAndRemoved(base, name, expected); });
 }

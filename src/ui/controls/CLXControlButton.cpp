@@ -2,29 +2,12 @@
 
 #include "ui/controls/CLXLayer.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/TargetAction.h"
 
 #include <QEnterEvent>
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-
-namespace {
-
-// Invokes target->action(sender) or target->action(); false when it has neither.
-bool invokeAction(QObject* target, const QByteArray& action, QObject* sender)
-{
-    const QMetaObject* meta = target->metaObject();
-    const int withSender = meta->indexOfMethod(QMetaObject::normalizedSignature(action + "(QObject*)"));
-    if (withSender >= 0)
-        return meta->method(withSender).invoke(target, Qt::DirectConnection, Q_ARG(QObject*, sender));
-    const int plain = meta->indexOfMethod(QMetaObject::normalizedSignature(action + "()"));
-    if (plain >= 0)
-        return meta->method(plain).invoke(target, Qt::DirectConnection);
-    return false;
-}
-
-} // namespace
 
 CLXControlButton::CLXControlButton(QWidget* parent) : QPushButton(parent)
 {
@@ -44,10 +27,10 @@ bool CLXControlButton::sendAction()
     bool delivered = false;
     if (!m_action.isEmpty()) {
         if (m_target) {
-            delivered = invokeAction(m_target, m_action, this);
+            delivered = TargetAction::send(m_target, m_action, this);
         } else {
             for (QWidget* w = parentWidget(); w && !delivered; w = w->parentWidget())
-                delivered = invokeAction(w, m_action, this);
+                delivered = TargetAction::send(w, m_action, this);
         }
     }
     if (self)

@@ -3,9 +3,8 @@
 #include "platform/Bundle.h"
 #include "ui/controls/CLXAnimation.h"
 #include "ui/controls/CLXLayer.h"
+#include "ui/controls/TargetAction.h"
 
-#include <QMetaMethod>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,17 +16,6 @@ namespace {
 QImage image(const char* name)
 {
     return Bundle::imageNamed(QString::fromLatin1(name));
-}
-
-// target->action(sender) or target->action(); false when it has neither.
-bool invokeAction(QObject* target, const QByteArray& action, QObject* sender)
-{
-    const QMetaObject* meta = target->metaObject();
-    const int withSender = meta->indexOfMethod(QMetaObject::normalizedSignature(action + "(QObject*)"));
-    if (withSender >= 0)
-        return meta->method(withSender).invoke(target, Qt::DirectConnection, Q_ARG(QObject*, sender));
-    const int plain = meta->indexOfMethod(QMetaObject::normalizedSignature(action + "()"));
-    return plain >= 0 && meta->method(plain).invoke(target, Qt::DirectConnection);
 }
 
 QPointF centredOrigin(const QSize& bounds, const QSize& size)
@@ -148,11 +136,11 @@ void CLXOutlineTriangleView::mouseReleaseEvent(QMouseEvent* event)
         return;
     // Without a target the action goes to the first parent that answers it.
     if (m_target) {
-        invokeAction(m_target, m_action, this);
+        TargetAction::send(m_target, m_action, this);
         return;
     }
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (invokeAction(w, m_action, this))
+        if (TargetAction::send(w, m_action, this))
             return;
     }
 }

@@ -45,6 +45,11 @@ QPointF InputEvent::positionIn(const QWidget* widget) const
     return widget->mapFromGlobal(globalPosition);
 }
 
+bool InputEvent::isOver(const QWidget* widget) const
+{
+    return widget && widget->isVisible() && widget->rect().contains(widget->mapFromGlobal(globalPosition.toPoint()));
+}
+
 InputBroadcast::InputBroadcast(QObject* parent) : QObject(parent) { }
 
 InputBroadcast* InputBroadcast::install()

@@ -35,6 +35,8 @@ struct InputEvent {
 
     // The position in a widget's own coordinates (null widget: the window position).
     QPointF positionIn(const QWidget* widget) const;
+    // Whether the event's point falls on a widget that is shown (false for none).
+    bool isOver(const QWidget* widget) const;
 };
 Q_DECLARE_METATYPE(InputEvent)
 

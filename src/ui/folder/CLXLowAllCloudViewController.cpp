@@ -1094,26 +1094,13 @@ void CLXLowAllCloudViewController::configSelectPathButtonWithButtonTag(int level
 void CLXLowAllCloudViewController::buildTrailFromChain()
 {
     const int n = int(m_parentModels.size());
-    const bool dropbox = isKind(ownDriveType(), ProviderKind::Dropbox);
-    const bool icloud = isICloudDrive();
     for (int level = 1; level <= n; ++level) {
         const CLXDriveModelPtr& model = m_parentModels.at(n - level);
         if (!model)
             continue;
         if (level >= 2)
             configSelectPathButtonWithButtonTag(level, model->fileName());
-        m_tempDic.insert(level, {});
-        if (dropbox) {
-            m_currentDriveID = model->filePath();
-        } else {
-            m_currentDriveID = model->itemIDOrPath();
-            if (icloud)
-                m_currentGetListPath = model->docwsID();
-        }
-        if (!m_currentDriveID.isEmpty())
-            m_oldFileidDic.insert(level, m_currentDriveID);
-        if (!m_currentGetListPath.isEmpty())
-            m_oldDocwsidDic.insert(level, m_currentGetListPath);
+        noteLevelFolder(level, *model);
         if (level == 1) {
             m_isFristEnter = true;
             const auto drive = m_baseManager ? m_baseManager->baseDrive() : nullptr;
@@ -1122,6 +1109,22 @@ void CLXLowAllCloudViewController::buildTrailFromChain()
             m_oldPathTextDic.insert(level, model);
         }
     }
+}
+
+void CLXLowAllCloudViewController::noteLevelFolder(int level, const CLXDriveModel& folder)
+{
+    m_tempDic.insert(level, {});
+    if (isKind(ownDriveType(), ProviderKind::Dropbox)) {
+        m_currentDriveID = folder.filePath();
+    } else {
+        m_currentDriveID = folder.itemIDOrPath();
+        if (isICloudDrive())
+            m_currentGetListPath = folder.docwsID();
+    }
+    if (!m_currentDriveID.isEmpty())
+        m_oldFileidDic.insert(level, m_currentDriveID);
+    if (!m_currentGetListPath.isEmpty())
+        m_oldDocwsidDic.insert(level, m_currentGetListPath);
 }
 
 void CLXLowAllCloudViewController::removeDeeperTrail(int level)
@@ -1248,9 +1251,8 @@ void CLXLowAllCloudViewController::pathMenuButtonClick(QObject*)
 
 void CLXLowAllCloudViewController::removePathMenuView(const Notification& notification)
 {
-    const QPoint at = notification.object.value<InputEvent>().globalPosition.toPoint();
-    auto inside = [at](const QWidget* w) { return w && w->isVisible() && w->rect().contains(w->mapFromGlobal(at)); };
-    if (inside(m_pathMenu) || inside(m_pathMenuBtn))
+    const InputEvent event = notification.object.value<InputEvent>();
+    if (event.isOver(m_pathMenu) || event.isOver(m_pathMenuBtn))
         return;
     if (m_isPathMenuOpen)
         removePathMenuViewAnimation();
@@ -1327,18 +1329,7 @@ void CLXLowAllCloudViewController::SearchCollectionViewDoubleClick(const CLXDriv
             const CLXDriveModelPtr& folder = m_parentModels.value(n - level);
             if (!folder)
                 continue;
-            m_tempDic.insert(level, {});
-            if (dropbox) {
-                m_currentDriveID = folder->filePath();
-            } else {
-                m_currentDriveID = folder->itemIDOrPath();
-                if (icloud)
-                    m_currentGetListPath = folder->docwsID();
-            }
-            if (!m_currentDriveID.isEmpty())
-                m_oldFileidDic.insert(level, m_currentDriveID);
-            if (!m_currentGetListPath.isEmpty())
-                m_oldDocwsidDic.insert(level, m_currentGetListPath);
+            noteLevelFolder(level, *folder);
             m_oldPathTextDic.insert(level, folder);
             if (level < target)
                 configSelectPathButtonWithButtonTag(level, folder->fileName());
@@ -1586,10 +1577,9 @@ void CLXLowAllCloudViewController::doSwitchView(const CLXActionSender& sender)
 
 void CLXLowAllCloudViewController::removeSortMenuView(const Notification& notification)
 {
-    const QPoint at = notification.object.value<InputEvent>().globalPosition.toPoint();
-    auto inside = [at](const QWidget* w) { return w && w->isVisible() && w->rect().contains(w->mapFromGlobal(at)); };
+    const InputEvent event = notification.object.value<InputEvent>();
     const QList<CLXToolBarButton*> buttons = m_toolbarView->rowButtons();
-    if (inside(m_sortMenuView) || (!buttons.isEmpty() && inside(buttons.last())))
+    if (event.isOver(m_sortMenuView) || (!buttons.isEmpty() && event.isOver(buttons.last())))
         return;
     if (m_isSortMenuOpen)
         removeSortMenuViewAnimation();

@@ -202,6 +202,9 @@ private:
     void buildTopBar();
     void placeTopBar();
     void buildTrailFromChain();
+    // Makes a level's folder the current one and keeps its ids for that level; its list
+    // is fetched when the level is shown.
+    void noteLevelFolder(int level, const CLXDriveModel& folder);
     void openMoreMenuFor(const CLXDriveModelPtr& item, QWidget* button, QWidget* owner, bool grid);
     void setForbiddenMarks(bool forbidden);
     void removePathMenuView(const Notification& notification);

@@ -3,20 +3,15 @@
 #include "core/SkinPalette.h"
 #include "core/StringHelper.h"
 #include "ui/controls/DesignFonts.h"
-#include "ui/pages/CLXMoreMenuView.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
-CLXPathItem::CLXPathItem(QWidget* parent) : QWidget(parent)
-{
-    setMouseTracking(true);
-}
+CLXPathItem::CLXPathItem(QWidget* parent) : CLXMenuRow(parent) {}
 
 QRectF CLXPathItem::iconRect() const
 {
     // The cloud's icon (the root row) is a little larger than a folder's.
-    if (m_itemTag == 1)
+    if (itemTag() == 1)
         return QRectF(9, (height() - 30) / 2.0 - 1, 32, 30);
     return QRectF(10, (height() - 27) / 2.0, 29, 27);
 }
@@ -32,16 +27,7 @@ void CLXPathItem::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QColor fill = Qt::transparent;
-    QString titleColour = QStringLiteral("text_normalColor");
-    if (m_mouseType == MouseState::Down) {
-        fill = SkinPalette(QStringLiteral("tableView_select_color"));
-        titleColour = QStringLiteral("text_click_downColor");
-    } else if (m_mouseType == MouseState::Entered || m_mouseType == MouseState::Up) {
-        fill = SkinPalette(QStringLiteral("tableView_enter_color"));
-        titleColour = QStringLiteral("text_click_enterColor");
-    }
-    painter.fillRect(rect(), fill);
+    const QString titleColour = fillForState(painter);
     if (!m_pathImage.isNull())
         painter.drawImage(iconRect(), m_pathImage);
     const QFont font = DesignFonts::font(QStringLiteral("Helvetica Neue"), 12);
@@ -52,49 +38,7 @@ void CLXPathItem::paintEvent(QPaintEvent*)
                      QFontMetricsF(font).elidedText(m_pathTitle, Qt::ElideRight, r.width() + 1));
 }
 
-void CLXPathItem::setState(MouseState state)
-{
-    m_mouseType = state;
-    update();
-}
-
-void CLXPathItem::enterEvent(QEnterEvent*)
-{
-    setState(MouseState::Entered);
-}
-
-void CLXPathItem::leaveEvent(QEvent*)
-{
-    setState(MouseState::Exited);
-}
-
-void CLXPathItem::mousePressEvent(QMouseEvent* event)
-{
-    m_secondClick = false;
-    if (event->button() == Qt::LeftButton)
-        setState(MouseState::Down);
-}
-
-void CLXPathItem::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    m_secondClick = true;
-    if (event->button() == Qt::LeftButton)
-        setState(MouseState::Down);
-}
-
-void CLXPathItem::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    setState(MouseState::Up);
-    if (rect().contains(event->position().toPoint()) && !m_secondClick)
-        FileMenus::sendAction(m_target, m_action, this);
-}
-
-CLXPathMenuView::CLXPathMenuView(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-}
+CLXPathMenuView::CLXPathMenuView(QWidget* parent) : CLXMenuPanel(parent) {}
 
 CLXPathItem* CLXPathMenuView::addRow(int level, const QString& title, const QImage& image, QObject* target,
                                      const QByteArray& action)
@@ -109,10 +53,4 @@ CLXPathItem* CLXPathMenuView::addRow(int level, const QString& title, const QIma
     row->show();
     m_items.append(row);
     return row;
-}
-
-void CLXPathMenuView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    FileMenus::paintPanel(this, painter);
 }

@@ -264,9 +264,8 @@ CLXBaseViewController::CLXBaseViewController(QObject* delegate, QWidget* parent)
     m_observers.add(InputBroadcast::globalMouseMove, [this](const Notification& n) {
         if (!m_isOpenMenu || !m_moreMenu)
             return;
-        const QPoint at = n.object.value<InputEvent>().globalPosition.toPoint();
-        auto inside = [at](const QWidget* w) { return w && w->isVisible() && w->rect().contains(w->mapFromGlobal(at)); };
-        if (!inside(m_moreMenu) && !inside(m_openMenuOwner))
+        const InputEvent event = n.object.value<InputEvent>();
+        if (!event.isOver(m_moreMenu) && !event.isOver(m_openMenuOwner))
             removeMoreMenuViewAnimation();
     });
     m_observers.add(InputBroadcast::globalMouseScrollWheel, [this](const Notification&) {
@@ -677,23 +676,7 @@ void CLXBaseViewController::dropToCollectionViewOrTableViewWithAry(const QString
 
 void CLXBaseViewController::dragCollectionViewOrTableViewToMac(const QVariantMap& info)
 {
-    const QString destination = info.value(QStringLiteral("url")).toString();
-    if (destination.isEmpty() || !m_baseManager)
-        return;
-    DriveItemList downloads;
-    for (const auto& item : selectedModels()) {
-        auto copy = std::make_shared<CLXDriveModel>();
-        copy->reconstructingModel(*item, destination, false);
-        downloads.push_back(copy);
-    }
-    if (downloads.empty())
-        return;
-    if (auto* receiver = transferReceiver())
-        receiver->addNewDownloadAry(downloads);
-    if (auto* display = dynamic_cast<CLXPageDisplayDelegate*>(m_displayDelegate.data()))
-        display->showTransferTipViewWithCount(int(downloads.size()), true);
-    becomeManagerDelegate();
-    m_baseManager->downloadItems(downloads);
+    downloadItems(selectedModels(), info.value(QStringLiteral("url")).toString());
 }
 
 void CLXBaseViewController::dragEndedOutside()
@@ -701,17 +684,24 @@ void CLXBaseViewController::dragEndedOutside()
     if (!m_itemTableViewcanDrag)
         return;
     QPointer<CLXBaseViewController> self(this);
-    auto* panel = new QFileDialog(window(), QString(), QDir::homePath());
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly, true);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &QFileDialog::fileSelected, this, [self](const QString& folder) {
-        if (!self)
-            return;
+    chooseDownloadFolder([self](const QString& folder) {
         Dispatch::dispatchAfter(100ms, [self, folder] {
             if (self)
                 self->dragCollectionViewOrTableViewToMac({{QStringLiteral("url"), folder}});
         });
+    });
+}
+
+void CLXBaseViewController::chooseDownloadFolder(std::function<void(const QString& folder)> chosen)
+{
+    QPointer<CLXBaseViewController> self(this);
+    auto* panel = new QFileDialog(window(), QString(), QDir::homePath());
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly, true);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this, [self, chosen](const QString& folder) {
+        if (self)
+            chosen(folder);
     });
     panel->open();
 }
@@ -1366,16 +1356,7 @@ void CLXBaseViewController::download(const CLXActionSender& sender)
     const QList<CLXDriveModelPtr> items = actionItems(sender);
     if (items.isEmpty() || !m_baseManager)
         return;
-    QPointer<CLXBaseViewController> self(this);
-    auto* panel = new QFileDialog(window(), QString(), QDir::homePath());
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly, true);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &QFileDialog::fileSelected, this, [self, items](const QString& folder) {
-        if (self && !folder.isEmpty())
-            self->downloadItems(items, folder);
-    });
-    panel->open();
+    chooseDownloadFolder([this, items](const QString& folder) { downloadItems(items, folder); });
 }
 
 void CLXBaseViewController::downloadItems(const QList<CLXDriveModelPtr>& items, const QString& folder)

@@ -31,6 +31,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class CLXAlertViewController;
@@ -358,6 +359,8 @@ private:
 
     void placeViews();
     void slideOut(QWidget* view);
+    // Asks for a local folder to download into; `chosen` gets the folder picked.
+    void chooseDownloadFolder(std::function<void(const QString& folder)> chosen);
     void handOffUploads(const std::shared_ptr<Analysis>& analysis);
     void placeAnalysisList(QWidget* container);
     void loadImage(const CLXDriveModelPtr& model, int rowHint);

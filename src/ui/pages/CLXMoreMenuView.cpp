@@ -8,40 +8,12 @@
 #include "ui/controls/CLXAnimation.h"
 #include "ui/controls/CLXShadowView.h"
 #include "ui/controls/DesignFonts.h"
-#include "ui/controls/DrawnShadow.h"
-#include "ui/controls/PanelPaint.h"
+#include "ui/controls/TargetAction.h"
 
-#include <QMetaMethod>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 
 #include <cmath>
-
-namespace FileMenus {
-
-void paintPanel(QWidget* view, QPainter& painter)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel(5, 5, view->width() - 10, view->height() - 10);
-    const QPainterPath shape = PanelPaint::roundedRect(panel, 3);
-    DrawnShadow::draw(painter, shape, SkinPalette(QStringLiteral("shadow_deepColor")), QPointF(0, 0), 5);
-    PanelPaint::fill(painter, shape, SkinPalette(QStringLiteral("mainView_bgColor")));
-}
-
-bool sendAction(QObject* target, const QByteArray& action, QObject* sender)
-{
-    if (!target || action.isEmpty())
-        return false;
-    const QMetaObject* meta = target->metaObject();
-    const int withSender = meta->indexOfMethod(QMetaObject::normalizedSignature(action + "(QObject*)"));
-    if (withSender >= 0)
-        return meta->method(withSender).invoke(target, Qt::DirectConnection, Q_ARG(QObject*, sender));
-    const int plain = meta->indexOfMethod(QMetaObject::normalizedSignature(action + "()"));
-    return plain >= 0 && meta->method(plain).invoke(target, Qt::DirectConnection);
-}
-
-} // namespace FileMenus
 
 // ---------------------------------------------------------------- a row
 
@@ -88,10 +60,7 @@ constexpr int slideMs = 300;
 
 } // namespace
 
-CLXMoreItem::CLXMoreItem(QWidget* parent) : QWidget(parent)
-{
-    setMouseTracking(true);
-}
+CLXMoreItem::CLXMoreItem(QWidget* parent) : CLXMenuRow(parent) {}
 
 void CLXMoreItem::setActionType(int type)
 {
@@ -150,28 +119,13 @@ void CLXMoreItem::paintEvent(QPaintEvent*)
     if (m_actionType == viewSwitchType)
         return;
     QPainter painter(this);
-    QColor fill = Qt::transparent;
-    QString titleColour = QStringLiteral("text_normalColor");
-    if (m_mouseType == MouseState::Down) {
-        fill = SkinPalette(QStringLiteral("tableView_select_color"));
-        titleColour = QStringLiteral("text_click_downColor");
-    } else if (m_mouseType == MouseState::Entered || m_mouseType == MouseState::Up) {
-        fill = SkinPalette(QStringLiteral("tableView_enter_color"));
-        titleColour = QStringLiteral("text_click_enterColor");
-    }
-    painter.fillRect(rect(), fill);
+    const QString titleColour = fillForState(painter);
     const QImage icon = getMenuImageWithActionTypeEnum(m_actionType, m_mouseType);
     if (!icon.isNull())
         painter.drawImage(iconRect(), icon);
     painter.setFont(DesignFonts::font(QStringLiteral("Helvetica Neue"), 12));
     painter.setPen(SkinPalette(titleColour));
     painter.drawText(titleRect(), Qt::AlignCenter | Qt::TextSingleLine, title(m_actionType));
-}
-
-void CLXMoreItem::setState(MouseState state)
-{
-    m_mouseType = state;
-    update();
 }
 
 void CLXMoreItem::slide(int x)
@@ -182,52 +136,38 @@ void CLXMoreItem::slide(int x)
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void CLXMoreItem::enterEvent(QEnterEvent*)
+void CLXMoreItem::enterEvent(QEnterEvent* event)
 {
     if (m_mouseType == MouseState::None || m_mouseType == MouseState::Exited)
         m_restX = x();
-    setState(MouseState::Entered);
+    CLXMenuRow::enterEvent(event);
     slide(m_restX + slideDistance);
 }
 
-void CLXMoreItem::leaveEvent(QEvent*)
+void CLXMoreItem::leaveEvent(QEvent* event)
 {
-    setState(MouseState::Exited);
+    CLXMenuRow::leaveEvent(event);
     slide(m_restX);
 }
 
-void CLXMoreItem::mousePressEvent(QMouseEvent* event)
+CLXMoreItem* CLXMoreItem::addToMenu(QWidget* menu, int k, int rowHeight, int actionType, QObject* target,
+                                    const QByteArray& action)
 {
-    m_secondClick = false;
-    if (event->button() == Qt::LeftButton)
-        setState(MouseState::Down);
-}
-
-void CLXMoreItem::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // The second press of a double click: its release sends nothing.
-    m_secondClick = true;
-    if (event->button() == Qt::LeftButton)
-        setState(MouseState::Down);
-}
-
-void CLXMoreItem::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    setState(MouseState::Up);
-    if (!rect().contains(event->position().toPoint()) || m_secondClick)
-        return;
-    QPointer<CLXMoreItem> self(this);
-    FileMenus::sendAction(m_target, m_action, this);
+    // The holder clips the row, which starts 3 points left so it can slide right.
+    auto* holder = new QWidget(menu);
+    holder->setGeometry(5, 12 + rowHeight * (k - 1), 170, rowHeight);
+    auto* item = new CLXMoreItem(holder);
+    item->setGeometry(-3, 0, 173, rowHeight);
+    item->setItemTag(k);
+    item->setActionType(actionType);
+    item->setTarget(target);
+    item->setAction(action);
+    return item;
 }
 
 // ---------------------------------------------------------------- the more menu
 
-CLXMoreMenuView::CLXMoreMenuView(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-}
+CLXMoreMenuView::CLXMoreMenuView(QWidget* parent) : CLXMenuPanel(parent) {}
 
 void CLXMoreMenuView::setEntries(const QList<int>& entries, QObject* target, const QByteArray& action)
 {
@@ -235,17 +175,8 @@ void CLXMoreMenuView::setEntries(const QList<int>& entries, QObject* target, con
     m_items.clear();
     const int n = int(entries.size());
     resize(menuWidth, menuHeight(n));
-    for (int k = 1; k <= n; ++k) {
-        auto* holder = new QWidget(this);
-        holder->setGeometry(5, 12 + rowHeight * (k - 1), 170, rowHeight);
-        auto* item = new CLXMoreItem(holder);
-        item->setGeometry(-3, 0, 173, rowHeight);
-        item->setItemTag(k);
-        item->setActionType(entries.at(k - 1));
-        item->setTarget(target);
-        item->setAction(action);
-        m_items.append(item);
-    }
+    for (int k = 1; k <= n; ++k)
+        m_items.append(CLXMoreItem::addToMenu(this, k, rowHeight, entries.at(k - 1), target, action));
 }
 
 QList<int> CLXMoreMenuView::entries() const
@@ -267,12 +198,6 @@ QPoint CLXMoreMenuView::placement(const QPoint& anchor, int entries, const QSize
     return {x, y};
 }
 
-void CLXMoreMenuView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    FileMenus::paintPanel(this, painter);
-}
-
 // ---------------------------------------------------------------- the right-click menu
 
 CLXRightKeyMenu::CLXRightKeyMenu(QObject* delegate, const QList<int>& entries)
@@ -286,17 +211,8 @@ CLXRightKeyMenu::CLXRightKeyMenu(QObject* delegate, const QList<int>& entries)
     auto* background = new CLXShadowBgView(this);
     background->setGeometry(rect());
     // The last entry (the view switch) never gets a row.
-    for (int k = 1; k < n; ++k) {
-        auto* holder = new QWidget(background);
-        holder->setGeometry(5, 12 + rowHeight * (k - 1), 170, rowHeight);
-        auto* item = new CLXMoreItem(holder);
-        item->setGeometry(-3, 0, 173, rowHeight);
-        item->setItemTag(k);
-        item->setActionType(entries.at(k - 1));
-        item->setTarget(this);
-        item->setAction("rightKeyMenuItemClick");
-        m_items.append(item);
-    }
+    for (int k = 1; k < n; ++k)
+        m_items.append(CLXMoreItem::addToMenu(background, k, rowHeight, entries.at(k - 1), this, "rightKeyMenuItemClick"));
 }
 
 QRect CLXRightKeyMenu::frameFor(const QPoint& globalClick, int entries, const QRect& screen)
@@ -314,6 +230,6 @@ QRect CLXRightKeyMenu::frameFor(const QPoint& globalClick, int entries, const QR
 
 void CLXRightKeyMenu::rightKeyMenuItemClick(QObject* row)
 {
-    FileMenus::sendAction(m_delegate, "rightKeyMenuClick", row);
+    TargetAction::send(m_delegate, "rightKeyMenuClick", row);
 }
 

@@ -5,7 +5,7 @@
 // CLXMoreItem, one per FileActionType; a row draws its icon and title from its
 // type and sends its action to its target with itself as sender.
 
-#include "ui/controls/MouseState.h"
+#include "ui/pages/CLXMenuRow.h"
 #include "ui/pages/CLXPageTypes.h"
 
 #include <QByteArray>
@@ -14,28 +14,13 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace FileMenus {
-// The panel every pop-up of the file pages draws: a rounded rectangle inset 5
-// points, in the page colour, with a soft shadow in the margin.
-void paintPanel(QWidget* view, QPainter& painter);
-// Sends action(QObject*) (or action()) to target; false when it has neither.
-bool sendAction(QObject* target, const QByteArray& action, QObject* sender);
-} // namespace FileMenus
-
-class CLXMoreItem : public QWidget {
+class CLXMoreItem : public CLXMenuRow {
     Q_OBJECT
 public:
     explicit CLXMoreItem(QWidget* parent = nullptr);
 
-    QObject* target() const { return m_target; }
-    void setTarget(QObject* target) { m_target = target; }
-    QByteArray action() const { return m_action; }
-    void setAction(const QByteArray& action) { m_action = action; }
-    int itemTag() const { return m_itemTag; }
-    void setItemTag(int tag) { m_itemTag = tag; }
     int actionType() const { return m_actionType; }
     void setActionType(int type);
-    MouseState mouseType() const { return m_mouseType; }
 
     // The title key and icon base of an action type ("" when it has none).
     static QString titleKey(int actionType);
@@ -46,6 +31,11 @@ public:
     // The localised title of a type.
     static QString title(int actionType);
 
+    // A row of a given type in a holder at the menu's k-th place (1 the top),
+    // rowHeight high, sending action to target.
+    static CLXMoreItem* addToMenu(QWidget* menu, int k, int rowHeight, int actionType, QObject* target,
+                                  const QByteArray& action);
+
     // Where the icon and the title are drawn (Qt coordinates, whole row).
     QRectF iconRect() const;
     QRectF titleRect() const;
@@ -54,25 +44,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void setState(MouseState state);
     void slide(int x);
 
-    QPointer<QObject> m_target;
-    QByteArray m_action;
-    int m_itemTag = 0;
     int m_actionType = -1;
-    MouseState m_mouseType = MouseState::None;
     int m_restX = 0;
-    bool m_secondClick = false;
 };
 
 // The more menu's panel: 180 wide, 40 x n + 24 high, one row of 40 per entry.
-class CLXMoreMenuView : public QWidget {
+class CLXMoreMenuView : public CLXMenuPanel {
     Q_OBJECT
 public:
     static constexpr int menuWidth = 180;
@@ -88,9 +69,6 @@ public:
     // the point when it fits above the page's bottom, else above it; a grid item's
     // menu keeps left of the page's right edge by the item's width.
     static QPoint placement(const QPoint& anchor, int entries, const QSize& page, int gridItemWidth = -1);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QList<CLXMoreItem*> m_items;

@@ -3,31 +3,23 @@
 // (grid, list) and, under a separator, three sort rows (date, name, size). The
 // page marks the current view and the last sort, and says what a row does.
 
-#include "ui/controls/MouseState.h"
+#include "ui/pages/CLXMenuRow.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QPointer>
-#include <QWidget>
 
 // The rows by tag.
 enum class SortMenuTag : int { Grid = 1, List = 2, Date = 3, Name = 4, Size = 5 };
 
-class CLXSortItem : public QWidget {
+class CLXSortItem : public CLXMenuRow {
     Q_OBJECT
 public:
     explicit CLXSortItem(QWidget* parent = nullptr);
 
-    int itemTag() const { return m_itemTag; }
     // Sets the tag and forgets the pointer (the row shows plain when next opened).
     void setItemTag(int tag);
     bool isSelected() const { return m_isSelected; }
     void setIsSelected(bool selected);
-    QObject* target() const { return m_target; }
-    void setTarget(QObject* target) { m_target = target; }
-    QByteArray action() const { return m_action; }
-    void setAction(const QByteArray& action) { m_action = action; }
-    MouseState mouseType() const { return m_mouseType; }
 
     // The title of a tag ("" for another tag).
     static QString title(int tag);
@@ -36,24 +28,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void setState(MouseState state);
-
-    int m_itemTag = 0;
     bool m_isSelected = false;
-    QPointer<QObject> m_target;
-    QByteArray m_action;
-    MouseState m_mouseType = MouseState::None;
-    bool m_secondClick = false;
 };
 
-class CLXSortMenuView : public QWidget {
+class CLXSortMenuView : public CLXMenuPanel {
     Q_OBJECT
 public:
     static constexpr int menuWidth = 158;
@@ -67,9 +47,6 @@ public:
     // Where the pop-up opens for a click at a point of the page: its right edge 8
     // points right of the click, its top 12 below it.
     static QPoint placement(const QPoint& click);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QList<CLXSortItem*> m_items;

@@ -5,23 +5,14 @@
 #include "LocalSyncTestSupport.h"
 #include "CloudAPI/providers/dropbox/Dropbox.h"
 #include "emulator/DropboxService.h"
+#include "support/TestBytes.h"
 
-#include <QRandomGenerator>
 
 using namespace tasktest;
 
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
-
-std::string randomBytes(size_t size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    std::string bytes(size, '\0');
-    for (auto& c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
 
 // Both drives are linked to accounts on one emulated Dropbox: each has its own token,
 // the source's files live under "/Source", the target folder is "/Dest".

@@ -295,6 +295,12 @@ protected:
     // when the walk ends counts among the folder's files but is not queued.
     virtual bool walkDownloadFolder(const QString& folderID, DriveItemList& allChildArray, const QString& relative,
                                     const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item, bool top);
+    // The rest of a download walk's level once its listing is in: makes the level's local
+    // folder (numbered on a clash), takes its files and walks into its folders.
+    bool walkListedFolder(const QVariantMap& listing, DriveItemList& allChildArray, const QString& relative,
+                          const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // The id a download walk lists a folder entry by.
+    virtual QString walkFolderID(const QVariantMap& entry) const;
     virtual bool walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
                                   const std::shared_ptr<DownLoadAndUploadItem>& item);
     // The entries of a local folder an upload takes, in name order: every directory and

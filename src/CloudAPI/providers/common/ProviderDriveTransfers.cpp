@@ -251,19 +251,30 @@ bool ProviderDrive::walkDownloadFolder(const QString& folderID, DriveItemList& a
         if (top)
             return false;
     }
+    return walkListedFolder(listing, allChildArray, relative, base, item);
+}
 
+QString ProviderDrive::walkFolderID(const QVariantMap& entry) const
+{
+    return idText(entry.value(QStringLiteral("id")));
+}
+
+bool ProviderDrive::walkListedFolder(const QVariantMap& listing, DriveItemList& allChildArray, const QString& relative,
+                                     const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
     const QString target = base + relative;
     const QString numbered = getFilePathAlias(target);
     if (item->localPath() == target)
         item->setLocalPath(numbered);
     if (!QDir().mkdir(numbered))
         spdlog::warn("folder download: a local folder could not be made");
+    // The download folder goes once, from the front: a numbered folder keeps its number below.
     const QString numberedRelative = numbered.mid(base.size());
 
     for (const QVariant& value : listingEntries(listing)) {
         const QVariantMap entry = value.toMap();
         if (isFolderEntry(entry)) {
-            walkDownloadFolder(idText(entry.value(QStringLiteral("id"))), allChildArray,
+            walkDownloadFolder(walkFolderID(entry), allChildArray,
                                joinRelative(numberedRelative, AppPaths::safeComponent(entryName(entry))), base, item,
                                false);
             continue;

@@ -751,10 +751,12 @@ void iCloudDrive::batchRequestFailed(const std::shared_ptr<BaseRequest>& request
 
 // ---------------------------------------------------------------- listings for the walks
 
-QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
+QVariantMap iCloudDrive::awaitRecord(const char* call,
+                                     const std::function<void(DriveAPICallback, DriveAPICallback)>& send,
+                                     const RecordReader& read, const QString& late, QString* failure)
 {
     if (Dispatch::isMainThread()) {
-        spdlog::error("icloud listing: refused on the main thread");
+        spdlog::error("icloud {}: refused on the main thread", call);
         if (failure)
             *failure = QStringLiteral("0---refused on the main thread");
         return {};
@@ -765,31 +767,20 @@ QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
     };
     auto outcome = std::make_shared<Outcome>();
     auto wait = std::make_shared<ReplyWait>();
-    getList(
-        folder, QString(), QString(),
-        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
-            spdlog::info("get list successed");
-            const QVariant content = reply ? reply->content() : QVariant();
-            const QVariantList list = isList(content) ? content.toList() : QVariantList();
-            const QVariantMap first = list.isEmpty() ? QVariantMap() : list.constFirst().toMap();
-            // A folder the service does not know comes back as a record with a status only.
-            if (!list.isEmpty() && !first.contains(QStringLiteral("items")) && first.contains(QStringLiteral("status")))
-                outcome->failure = QStringLiteral("%1---%2")
-                                       .arg(reply->statusCode())
-                                       .arg(first.value(QStringLiteral("status")).toString());
-            else
-                outcome->record = first;
+    send(
+        [outcome, wait, read](const std::shared_ptr<DriveAPIResponse>& reply) {
+            outcome->record = read(reply, outcome->failure);
             wait->finish();
         },
-        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
+        [outcome, wait, call](const std::shared_ptr<DriveAPIResponse>& reply) {
             const QString text = reply ? QString::fromUtf8(reply->responseData().toByteArray()) : QString();
-            spdlog::info("get list failed:{} ", text.toStdString());
+            spdlog::info("{} failed:{} ", call, text.toStdString());
             outcome->failure = QStringLiteral("%1---%2").arg(reply ? reply->statusCode() : 0).arg(text);
             wait->finish();
         });
     if (wait->wait(synchronousTimeout()) != ReplyWait::Result::Finished) {
         if (failure)
-            *failure = QStringLiteral("0---The listing got no reply in time.");
+            *failure = QStringLiteral("0---") + late;
         return {};
     }
     if (failure)
@@ -797,42 +788,43 @@ QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
     return outcome->record;
 }
 
+QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
+{
+    return awaitRecord(
+        "get list",
+        [this, folder](DriveAPICallback success, DriveAPICallback fail) {
+            getList(folder, QString(), QString(), std::move(success), std::move(fail));
+        },
+        [](const std::shared_ptr<DriveAPIResponse>& reply, QString& failed) {
+            spdlog::info("get list successed");
+            const QVariant content = reply ? reply->content() : QVariant();
+            const QVariantList list = isList(content) ? content.toList() : QVariantList();
+            const QVariantMap first = list.isEmpty() ? QVariantMap() : list.constFirst().toMap();
+            // A folder the service does not know comes back as a record with a status only.
+            if (!list.isEmpty() && !first.contains(QStringLiteral("items")) && first.contains(QStringLiteral("status"))) {
+                failed = QStringLiteral("%1---%2")
+                             .arg(reply->statusCode())
+                             .arg(first.value(QStringLiteral("status")).toString());
+                return QVariantMap();
+            }
+            return first;
+        },
+        QStringLiteral("The listing got no reply in time."), failure);
+}
+
 QVariantMap iCloudDrive::makeFolder(const QString& name, const QString& parent, QString* failure)
 {
-    if (Dispatch::isMainThread()) {
-        if (failure)
-            *failure = QStringLiteral("0---refused on the main thread");
-        return {};
-    }
-    struct Outcome {
-        QVariantMap folder;
-        QString failure;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto wait = std::make_shared<ReplyWait>();
-    createFolder(
-        name, parent, true,
-        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
+    return awaitRecord(
+        "create folder",
+        [this, name, parent](DriveAPICallback success, DriveAPICallback fail) {
+            createFolder(name, parent, true, std::move(success), std::move(fail));
+        },
+        [](const std::shared_ptr<DriveAPIResponse>& reply, QString&) {
             const QVariantMap content = reply ? reply->content().toMap() : QVariantMap();
             const QVariantList folders = content.value(QStringLiteral("folders")).toList();
-            if (!folders.isEmpty())
-                outcome->folder = folders.constFirst().toMap();
-            wait->finish();
+            return folders.isEmpty() ? QVariantMap() : folders.constFirst().toMap();
         },
-        [outcome, wait](const std::shared_ptr<DriveAPIResponse>& reply) {
-            outcome->failure = QStringLiteral("%1---%2")
-                                   .arg(reply ? reply->statusCode() : 0)
-                                   .arg(reply ? QString::fromUtf8(reply->responseData().toByteArray()) : QString());
-            wait->finish();
-        });
-    if (wait->wait(synchronousTimeout()) != ReplyWait::Result::Finished) {
-        if (failure)
-            *failure = QStringLiteral("0---The folder creation got no reply in time.");
-        return {};
-    }
-    if (failure)
-        *failure = outcome->failure;
-    return outcome->folder;
+        QStringLiteral("The folder creation got no reply in time."), failure);
 }
 
 QVariantMap iCloudDrive::getList(const QString& folder)
@@ -918,33 +910,12 @@ bool iCloudDrive::walkDownloadFolder(const QString& folderID, DriveItemList& all
         allChildArray.push_back(std::move(lost));
         return true;
     }
+    return walkListedFolder(listing, allChildArray, relative, base, item);
+}
 
-    const QString target = base + relative;
-    const QString numbered = getFilePathAlias(target);
-    if (item->localPath() == target)
-        item->setLocalPath(numbered);
-    if (!QDir().mkdir(numbered))
-        spdlog::warn("icloud folder download: a local folder could not be made");
-    // The download folder goes once, from the front: a numbered folder keeps its number below.
-    const QString numberedRelative = numbered.mid(base.size());
-
-    for (const QVariant& value : parseListDic(listing)) {
-        const QVariantMap entry = value.toMap();
-        const QString name = AppPaths::safeComponent(entry.value(QStringLiteral("name")).toString());
-        if (isFolderEntry(entry)) {
-            const QString below =
-                numberedRelative.endsWith(u'/') ? numberedRelative + name : numberedRelative + u'/' + name;
-            walkDownloadFolder(entry.value(QStringLiteral("drivewsid")).toString(), allChildArray, below, base, item,
-                               false);
-            continue;
-        }
-        ItemPtr child = fileItemFromEntry(entry);
-        child->setParentPath(numberedRelative);
-        child->setIsParentPath(true);
-        child->setDownloadPath(base);
-        allChildArray.push_back(std::move(child));
-    }
-    return true;
+QString iCloudDrive::walkFolderID(const QVariantMap& entry) const
+{
+    return entry.value(QStringLiteral("drivewsid")).toString();
 }
 
 bool iCloudDrive::walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
@@ -1030,14 +1001,34 @@ void iCloudDrive::awaitRequest(const std::weak_ptr<BaseDrive>& weak, const std::
         spdlog::warn("icloud transfer step: no reply in time");
 }
 
+void iCloudDrive::awaitItemStep(std::shared_ptr<iCloudDrive> self, const std::shared_ptr<BaseRequest>& request,
+                                const ItemPtr& item, ItemStep read)
+{
+    const std::weak_ptr<BaseDrive> weak = self;
+    // The wait holds no reference: the drive may go meanwhile.
+    const auto timeout = self->synchronousTimeout();
+    self.reset();
+    awaitRequest(weak, request, timeout, [weak, item, read](BaseRequest& r, bool ok) {
+        if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
+            (drive.get()->*read)(item, r, ok);
+    });
+}
+
+void iCloudDrive::queueItemStep(OperationQueue& queue, const std::shared_ptr<BaseRequest>& request,
+                                const ItemPtr& item, ItemStep read)
+{
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    queue.addOperationWithBlock([weak, item, request, read] {
+        if (auto self = std::static_pointer_cast<iCloudDrive>(weak.lock()))
+            awaitItemStep(std::move(self), request, item, read);
+    });
+}
+
 void iCloudDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     if (!item)
         return;
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
-    item->setState(TransferState::Downloading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Downloading);
+    countRunningDownload(item);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     const QString docwsUrl = m_docwsUrl;
     const QVariantMap cookies = m_cookie;
@@ -1053,13 +1044,7 @@ void iCloudDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>
         item->setCurrentStartTime(Clock::now());
         const QString zone = item->zone().isEmpty() ? ICloudIDs::kZone : item->zone();
         auto request = std::make_shared<iCloudDriveDownloadOneAPI>(item->docwsID(), zone, docwsUrl, cookies);
-        // The wait holds no reference: the drive may go meanwhile.
-        const auto timeout = self->synchronousTimeout();
-        self.reset();
-        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
-            if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
-                drive->readDownloadAddress(item, r, ok);
-        });
+        awaitItemStep(std::move(self), request, item, &iCloudDrive::readDownloadAddress);
     });
 }
 
@@ -1112,10 +1097,7 @@ void iCloudDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
-    item->setState(TransferState::Uploading);
-    if (auto parent = item->parent())
-        parent->setState(TransferState::Uploading);
+    countRunningUpload(item);
     const QFileInfo file(item->localPath());
     if (!file.isFile()) {
         endUploadFailed(item, QStringLiteral("0---The file to upload is no longer there."), false);
@@ -1125,21 +1107,9 @@ void iCloudDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
     item->setFileSize(file.size());
     item->setCurrentStartTime(Clock::now());
     const QString mimeType = getMIMETypeWithCAPIAtFilePath(item->localPath());
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     auto request = std::make_shared<iCloudDriveUploadOneAPI>(m_docwsUrl, item->fileName(), mimeType,
                                                              quint64(file.size()), m_cookie);
-    uploadFileQueue->addOperationWithBlock([weak, item, request] {
-        auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
-        if (!self)
-            return;
-        // The wait holds no reference: the drive may go meanwhile.
-        const auto timeout = self->synchronousTimeout();
-        self.reset();
-        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
-            if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
-                drive->readUploadAddress(item, r, ok);
-        });
-    });
+    queueItemStep(*uploadFileQueue, request, item, &iCloudDrive::readUploadAddress);
 }
 
 void iCloudDrive::readUploadAddress(const ItemPtr& item, BaseRequest& r, bool ok)
@@ -1219,20 +1189,8 @@ void iCloudDrive::commitUpload(const ItemPtr& item, const QString& documentID, c
     }
     auto request =
         std::make_shared<iCloudDriveUploadThreeAPI>(m_docwsUrl, data, item->fileName(), folder, documentID, m_cookie);
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
     // After every address call and commit queued before it.
-    uploadFileQueue->addOperationWithBlock([weak, item, request] {
-        auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
-        if (!self)
-            return;
-        // The wait holds no reference: the drive may go meanwhile.
-        const auto timeout = self->synchronousTimeout();
-        self.reset();
-        awaitRequest(weak, request, timeout, [weak, item](BaseRequest& r, bool ok) {
-            if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
-                drive->readCommit(item, r, ok);
-        });
-    });
+    queueItemStep(*uploadFileQueue, request, item, &iCloudDrive::readCommit);
 }
 
 void iCloudDrive::readCommit(const ItemPtr& item, BaseRequest& r, bool ok)

@@ -130,6 +130,7 @@ protected:
                             const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item, bool top) override;
     bool walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,
                           const std::shared_ptr<DownLoadAndUploadItem>& item) override;
+    QString walkFolderID(const QVariantMap& entry) const override;
     std::optional<MultiItemKind> multiItemKindOf(const BaseRequest&) const override { return std::nullopt; }
 
 private:
@@ -140,11 +141,27 @@ private:
     // A new folder of that name under `parent` (renamed by the service on a clash),
     // waiting on this worker thread: its record from "folders", or none with `failure`.
     QVariantMap makeFolder(const QString& name, const QString& parent, QString* failure);
+    // What listFolder and makeFolder share: `send` makes one call with the two handlers
+    // given and this worker thread waits for its reply, refused on the main thread.
+    // `read` takes the record from a success (or sets a failure); a failed reply's
+    // "<status>---<body>" and the text `late` (after "0---") for no reply in time go to
+    // `failure`.
+    using RecordReader = std::function<QVariantMap(const std::shared_ptr<DriveAPIResponse>&, QString& failure)>;
+    QVariantMap awaitRecord(const char* call, const std::function<void(DriveAPICallback, DriveAPICallback)>& send,
+                            const RecordReader& read, const QString& late, QString* failure);
     // Starts the request on this worker thread and returns once `done` has run on the
     // main thread (`done` is skipped once the drive has gone), so a queue's calls never
     // overlap.
     static void awaitRequest(const std::weak_ptr<BaseDrive>& drive, const std::shared_ptr<BaseRequest>& request,
                              std::chrono::milliseconds timeout, std::function<void(BaseRequest&, bool)> done);
+    using ItemStep = void (iCloudDrive::*)(const ItemPtr&, BaseRequest&, bool);
+    // A queue operation's wait for one step of an item: holds no reference to the drive
+    // while it waits (self is given up), then hands the reply to `read` if the drive lives.
+    static void awaitItemStep(std::shared_ptr<iCloudDrive> self, const std::shared_ptr<BaseRequest>& request,
+                              const ItemPtr& item, ItemStep read);
+    // Queues such a step on `queue`, after every step queued before it.
+    void queueItemStep(OperationQueue& queue, const std::shared_ptr<BaseRequest>& request, const ItemPtr& item,
+                       ItemStep read);
     void readDownloadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
     void failDownloadAddress(const ItemPtr& item, int status, const QString& description);
     void readUploadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);

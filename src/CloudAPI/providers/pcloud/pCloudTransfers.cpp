@@ -17,36 +17,6 @@
 
 #include <spdlog/spdlog.h>
 
-namespace {
-
-using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
-
-// A download whose link could not be had: failed, and its folder ended once every
-// file of it has (failed when none arrived), as the downloader ends its own.
-void failLinkStep(const ItemPtr& item)
-{
-    item->setState(TransferState::DownloadFailed);
-    TransferHistoryWriter::recordFinished(item);
-    const auto parent = item->parent();
-    if (!parent || isFinalTransferState(parent->state()))
-        return;
-    const auto children = parent->childArray();
-    qsizetype done = 0;
-    qsizetype failed = 0;
-    for (const auto& child : children) {
-        if (child->state() == TransferState::Downloaded)
-            ++done;
-        else if (child->state() == TransferState::DownloadFailed)
-            ++failed;
-    }
-    if (children.isEmpty() || done + failed != children.size())
-        return;
-    parent->setState(done == 0 ? TransferState::DownloadFailed : TransferState::Downloaded);
-    TransferHistoryWriter::recordFinished(parent);
-}
-
-} // namespace
-
 QVariantList pCloud::parseListDic(const QVariantMap& listing)
 {
     QVariantList contents = listing.value(QStringLiteral("contents")).toList();
@@ -83,7 +53,7 @@ void pCloud::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& ite
         auto self = std::static_pointer_cast<pCloud>(weak.lock());
         if (!self)
             return;
-        failLinkStep(item);
+        failDownloadItem(item);
         const TransportError error(DownLoader::HTTPStatusErrorDomain, 0, text);
         if (item->isSync())
             item->setSyncErrorLabel(text);

@@ -7,11 +7,11 @@
 #include "CloudAPI/providers/box/Box.h"
 #include "CloudAPI/providers/box/CLXBoxManager.h"
 #include "emulator/BoxService.h"
+#include "support/TestBytes.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <httplib.h>
@@ -70,15 +70,6 @@ protected:
     std::string driveID;
     QTemporaryDir temp;
 };
-
-std::string randomBytes(size_t size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    std::string bytes(size, '\0');
-    for (auto& c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
 
 } // namespace
 

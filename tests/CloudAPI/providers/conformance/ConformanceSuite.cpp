@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QRandomGenerator>
 
 #include <thread>
 
@@ -178,15 +177,6 @@ bool ProviderConformance::waitForOperateHits(size_t count) const
 }
 
 // ---------------------------------------------------------------- bytes
-
-std::string ProviderConformance::randomBytes(size_t size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    std::string bytes(size, '\0');
-    for (auto& c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
 
 std::string ProviderConformance::pictureBytes(int width, int height, const char* format)
 {

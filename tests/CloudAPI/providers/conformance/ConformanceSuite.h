@@ -8,6 +8,7 @@
 #include "ProviderHarness.h"
 
 #include "../common/ProviderTestSupport.h"
+#include "support/TestBytes.h"
 
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "core/ProviderDescriptor.h"
@@ -109,8 +110,7 @@ protected:
     std::vector<std::chrono::milliseconds> pausesAsked() const;
     bool waitForOperateHits(size_t count) const;
 
-    // ---- Bytes
-    static std::string randomBytes(size_t size, quint32 seed);
+    // ---- Bytes (randomBytes comes from support/TestBytes.h)
     // A real picture of that size (JPEG or PNG by the name's extension).
     static std::string pictureBytes(int width, int height, const char* format);
     static QByteArray readFile(const QString& path);

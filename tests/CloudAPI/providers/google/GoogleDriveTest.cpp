@@ -2,6 +2,7 @@
 // pages, exports of Google documents, resumable uploads that the 308 range steers,
 // folder copies that re-create folders, and the storage notice.
 #include "../common/ProviderTestSupport.h"
+#include "support/TestBytes.h"
 
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "CloudAPI/providers/google/GoogleDrive.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 namespace {
@@ -40,14 +40,6 @@ protected:
         QDir().mkpath(downloadDir);
     }
 
-    static std::string randomBytes(size_t size, quint32 seed)
-    {
-        QRandomGenerator generator(seed);
-        std::string bytes(size, '\0');
-        for (auto& c : bytes)
-            c = char(generator.bounded(256));
-        return bytes;
-    }
     std::string writeLocal(const QString& name, const std::string& bytes) const
     {
         const QString path = temp.path() + "/" + name;

@@ -8,21 +8,7 @@
 
 namespace {
 
-class ICloudReplies : public ICloudEnvironment {
-protected:
-    void SetUp() override
-    {
-        ICloudEnvironment::SetUp();
-        service->addAccount(kID, "pw", "Rae", false);
-        screen = std::make_shared<ScreenRecorder>();
-        manager = CLXiCloudDriveManager::initWithUserID(QString::fromStdString(kID), "pw", screen);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->signedIn == 1; }, 15000));
-    }
-
-    const std::string kID = "rae@icloud.example";
-    std::shared_ptr<ScreenRecorder> screen;
-    std::shared_ptr<CLXiCloudDriveManager> manager;
-};
+using ICloudReplies = ICloudSignedIn;
 
 TEST_F(ICloudReplies, FailedRepliesAreClassifiedByStatusAndBody)
 {

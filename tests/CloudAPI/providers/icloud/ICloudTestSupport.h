@@ -103,3 +103,23 @@ protected:
     std::vector<QVariant> bindNotices;
     bool accountAdded = false;
 };
+
+// The environment with one Apple ID signed in through a manager that reports to a
+// recording screen.
+class ICloudSignedIn : public ICloudEnvironment {
+protected:
+    void SetUp() override
+    {
+        ICloudEnvironment::SetUp();
+        if (HasFatalFailure())
+            return;
+        service->addAccount(kID, "pw", "Rae", false);
+        screen = std::make_shared<ScreenRecorder>();
+        manager = CLXiCloudDriveManager::initWithUserID(QString::fromStdString(kID), "pw", screen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->signedIn == 1; }, 15000));
+    }
+
+    const std::string kID = "rae@icloud.example";
+    std::shared_ptr<ScreenRecorder> screen;
+    std::shared_ptr<CLXiCloudDriveManager> manager;
+};

@@ -5,6 +5,7 @@
 
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/model/TransferState.h"
+#include "support/TestBytes.h"
 
 #include <httplib.h>
 
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -24,15 +24,6 @@ namespace {
 
 using Item = std::shared_ptr<DownLoadAndUploadItem>;
 using fakecloud::ICloudService;
-
-std::string randomBytes(size_t size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -59,15 +50,13 @@ bool ended(const Item& item)
         || s == TransferState::UploadFailed;
 }
 
-class ICloudTransfers : public ICloudEnvironment {
+class ICloudTransfers : public ICloudSignedIn {
 protected:
     void SetUp() override
     {
-        ICloudEnvironment::SetUp();
-        service->addAccount(kID, "pw", "Rae", false);
-        screen = std::make_shared<ScreenRecorder>();
-        manager = CLXiCloudDriveManager::initWithUserID(QString::fromStdString(kID), "pw", screen);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->signedIn == 1; }, 15000));
+        ICloudSignedIn::SetUp();
+        if (HasFatalFailure())
+            return;
         drive = manager->icloudDrive();
         ASSERT_TRUE(local.isValid());
     }
@@ -134,9 +123,6 @@ protected:
                     });
     }
 
-    const std::string kID = "rae@icloud.example";
-    std::shared_ptr<ScreenRecorder> screen;
-    std::shared_ptr<CLXiCloudDriveManager> manager;
     std::shared_ptr<iCloudDrive> drive;
     QTemporaryDir local;
 };

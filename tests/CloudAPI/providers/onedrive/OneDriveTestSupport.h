@@ -3,6 +3,7 @@
 // emulated Microsoft Graph; its access token is whatever the account server holds.
 
 #include "../common/ProviderTestSupport.h"
+#include "support/TestBytes.h"
 
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
@@ -61,14 +61,6 @@ protected:
         return cloud.requestsTo("/onedrive-(thumbnails|monitor|download|upload)/.*");
     }
 
-    static std::string randomBytes(size_t size, quint32 seed)
-    {
-        QRandomGenerator generator(seed);
-        std::string bytes(size, '\0');
-        for (auto& c : bytes)
-            c = char(generator.bounded(256));
-        return bytes;
-    }
     static void writeFile(const QString& path, const std::string& bytes)
     {
         QFile file(path);
