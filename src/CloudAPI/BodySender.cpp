@@ -95,9 +95,19 @@ bool isRedirect(int status)
 // ---------------------------------------------------------------------------
 
 struct BodySender::Impl {
+    // A form's file part, read as libcurl asks for it.
+    struct PartFile {
+        std::unique_ptr<QFile> file;
+        qint64 size = 0;
+        qint64 offset = 0;
+    };
+
     struct Transfer {
         Exchange exchange;
         std::unique_ptr<QFile> file;
+        // One per form part, null for a part of bytes; empty when the body is no form.
+        std::vector<std::unique_ptr<PartFile>> partFiles;
+        bool isForm = false;
         qint64 bodySize = 0;
         qint64 readOffset = 0;
         QByteArray method;
@@ -106,6 +116,7 @@ struct BodySender::Impl {
         int redirects = 0;
 
         CURL* easy = nullptr;
+        curl_mime* mime = nullptr;
         curl_slist* headerList = nullptr;
         HTTPHeaderList headers;
         QByteArray body;
@@ -121,6 +132,8 @@ struct BodySender::Impl {
             if (easy)
                 curl_easy_cleanup(easy);
             easy = nullptr;
+            curl_mime_free(mime);  // after the handle that used it
+            mime = nullptr;
             curl_slist_free_all(headerList);
             headerList = nullptr;
         }
@@ -148,9 +161,11 @@ struct BodySender::Impl {
 
     static size_t onRead(char* buffer, size_t size, size_t count, void* data);
     static int onSeek(void* data, curl_off_t offset, int origin);
+    static size_t onPartRead(char* buffer, size_t size, size_t count, void* data);
+    static int onPartSeek(void* data, curl_off_t offset, int origin);
     static size_t onHeader(char* buffer, size_t size, size_t count, void* data);
     static size_t onBody(char* buffer, size_t size, size_t count, void* data);
-    static int onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent);
+    static int onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t toSend, curl_off_t sent);
 };
 
 size_t BodySender::Impl::onRead(char* buffer, size_t size, size_t count, void* data)
@@ -180,6 +195,30 @@ int BodySender::Impl::onSeek(void* data, curl_off_t offset, int origin)
     if (t->file && !t->file->seek(offset))
         return CURL_SEEKFUNC_FAIL;
     t->readOffset = offset;
+    return CURL_SEEKFUNC_OK;
+}
+
+size_t BodySender::Impl::onPartRead(char* buffer, size_t size, size_t count, void* data)
+{
+    auto* part = static_cast<PartFile*>(data);
+    const qint64 wanted = std::min<qint64>(qint64(size * count), part->size - part->offset);
+    if (wanted <= 0)
+        return 0;
+    const qint64 got = part->file->read(buffer, wanted);
+    if (got <= 0)
+        return CURL_READFUNC_ABORT;  // the file shrank or went away
+    part->offset += got;
+    return size_t(got);
+}
+
+int BodySender::Impl::onPartSeek(void* data, curl_off_t offset, int origin)
+{
+    auto* part = static_cast<PartFile*>(data);
+    if (origin != SEEK_SET || offset < 0 || offset > part->size)
+        return CURL_SEEKFUNC_CANTSEEK;
+    if (!part->file->seek(offset))
+        return CURL_SEEKFUNC_FAIL;
+    part->offset = offset;
     return CURL_SEEKFUNC_OK;
 }
 
@@ -217,9 +256,11 @@ size_t BodySender::Impl::onBody(char* buffer, size_t size, size_t count, void* d
     return size * count;
 }
 
-int BodySender::Impl::onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
+int BodySender::Impl::onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t toSend, curl_off_t sent)
 {
     auto* t = static_cast<Transfer*>(data);
+    // A form's size is known once libcurl has framed it.
+    const qint64 total = t->isForm ? qint64(toSend) : t->bodySize;
     const auto now = Clock::now();
     if (sent != t->lastSent || received != t->lastReceived)
         t->lastActivity = now;
@@ -228,10 +269,10 @@ int BodySender::Impl::onProgress(void* data, curl_off_t, curl_off_t received, cu
     t->lastReceived = received;
     // Every few hundredths of a second and at the body's end: each report wakes the
     // main thread, which would otherwise run for every write.
-    const bool due = now - t->lastReport >= kProgressInterval || sent >= t->bodySize;
-    if (moreSent && due && t->withBody && t->exchange.progress) {
+    const bool due = now - t->lastReport >= kProgressInterval || sent >= total;
+    if (moreSent && due && total > 0 && t->withBody && t->exchange.progress) {
         t->lastReport = now;
-        t->exchange.progress(std::min<qint64>(sent, t->bodySize), t->bodySize);
+        t->exchange.progress(std::min<qint64>(sent, total), total);
     }
     return 0;
 }
@@ -251,6 +292,12 @@ bool BodySender::Impl::configure(Transfer& t)
     t.lastReport = Clock::time_point();
     if (t.file && !t.file->seek(0))
         return false;
+    for (const auto& part : t.partFiles) {
+        if (part && !part->file->seek(0))
+            return false;
+        if (part)
+            part->offset = 0;
+    }
 
     CURL* e = t.easy;
     const QByteArray url = t.url.toEncoded();
@@ -275,7 +322,31 @@ bool BodySender::Impl::configure(Transfer& t)
         curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, t.exchange.proxyPassword.constData());
     }
 
-    if (t.withBody) {
+    if (t.withBody && t.isForm) {
+        // Built again for every send: a redirect's resend starts from a fresh handle.
+        t.mime = curl_mime_init(e);
+        if (!t.mime)
+            return false;
+        for (size_t i = 0; i < t.exchange.form.size(); ++i) {
+            const Exchange::FormPart& source = t.exchange.form[i];
+            curl_mimepart* part = curl_mime_addpart(t.mime);
+            if (!part)
+                return false;
+            curl_mime_name(part, source.name.constData());
+            if (source.fileName)
+                curl_mime_filename(part, source.fileName->constData());
+            if (!source.mimeType.isEmpty())
+                curl_mime_type(part, source.mimeType.constData());
+            if (PartFile* file = t.partFiles[i].get())
+                curl_mime_data_cb(part, curl_off_t(file->size), &Impl::onPartRead, &Impl::onPartSeek, nullptr, file);
+            else
+                curl_mime_data(part, source.bytes.constData(), size_t(source.bytes.size()));
+        }
+        curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
+        curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBuffer);
+        if (t.method != "POST")
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, t.method.constData());
+    } else if (t.withBody) {
         curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(t.bodySize));
         curl_easy_setopt(e, CURLOPT_READFUNCTION, &Impl::onRead);
@@ -294,7 +365,8 @@ bool BodySender::Impl::configure(Transfer& t)
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0 || name.contains('\r') ||
             name.contains('\n') || value.contains('\r') || value.contains('\n') || name.contains(':'))
             continue;
-        if (!t.withBody && name.compare("Content-Type", Qt::CaseInsensitive) == 0)
+        // A form's type carries libcurl's boundary, which libcurl writes itself.
+        if ((!t.withBody || t.isForm) && name.compare("Content-Type", Qt::CaseInsensitive) == 0)
             continue;
         hasAccept = hasAccept || name.compare("Accept", Qt::CaseInsensitive) == 0;
         // "Name;" is how curl sends a field with an empty value.
@@ -509,7 +581,21 @@ BodySender::~BodySender()
 bool BodySender::send(Exchange exchange)
 {
     auto transfer = std::make_unique<Impl::Transfer>();
-    if (!exchange.filePath.isEmpty()) {
+    if (!exchange.form.empty()) {
+        transfer->isForm = true;
+        for (const auto& part : exchange.form) {
+            if (part.filePath.isEmpty()) {
+                transfer->partFiles.push_back(nullptr);
+                continue;
+            }
+            auto source = std::make_unique<Impl::PartFile>();
+            source->file = std::make_unique<QFile>(part.filePath);
+            if (!source->file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                return false;
+            source->size = source->file->size();
+            transfer->partFiles.push_back(std::move(source));
+        }
+    } else if (!exchange.filePath.isEmpty()) {
         transfer->file = std::make_unique<QFile>(exchange.filePath);
         if (!transfer->file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return false;

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkCookie>
@@ -46,10 +45,9 @@ struct PreparedTask {
     enum class Body { None, Bytes, File, Multipart } body = Body::None;
     QByteArray bytes;
     QString filePath;
-    // An upload's body (a file, or a chunk's bytes): sent by the body sender.
+    // An upload's body (a file, a chunk's bytes, a multipart form): sent by the body sender.
     bool upload = false;
     std::vector<MultipartFormData::Part> parts;
-    QByteArray boundary;
     ResponseSerializerType responseType = ResponseSerializerType::JSON;
     RequestProgressBlock uploadProgress;
     RequestProgressBlock downloadProgress;
@@ -229,36 +227,12 @@ private:
             file->setParent(reply);
             break;
         }
-        case PreparedTask::Body::Multipart: {
-            auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-            form->setBoundary(t.boundary);
-            for (const auto& source : t.parts) {
-                QHttpPart part;
-                QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(source.name);
-                if (!source.fileName.isEmpty() || !source.filePath.isEmpty())
-                    disposition += QStringLiteral("; filename=\"%1\"").arg(source.fileName);
-                part.setRawHeader("Content-Disposition", disposition.toUtf8());
-                if (!source.mimeType.isEmpty())
-                    part.setRawHeader("Content-Type", source.mimeType.toUtf8());
-                if (!source.filePath.isEmpty()) {
-                    auto* file = new QFile(source.filePath, form);
-                    if (!file->open(QIODevice::ReadOnly)) {
-                        delete form;
-                        failWithoutReply(id, TransportError(TransportError::RequestSerializationErrorDomain,
-                                                            TransportError::UnreadableBodyFile,
-                                                            QStringLiteral("The file to upload cannot be read.")));
-                        return;
-                    }
-                    part.setBodyDevice(file);
-                } else {
-                    part.setBody(source.data);
-                }
-                form->append(part);
-            }
-            reply = nam->sendCustomRequest(request, verb, form);
-            form->setParent(reply);
-            break;
-        }
+        case PreparedTask::Body::Multipart:
+            // Forms are uploads: the body sender has them, never this manager.
+            failWithoutReply(id, TransportError(TransportError::RequestSerializationErrorDomain,
+                                                TransportError::UnsupportedTask,
+                                                QStringLiteral("A form is sent by the upload sender.")));
+            return;
         }
 
         it->second.reply = reply;
@@ -508,10 +482,24 @@ private:
         exchange.method = t.request.HTTPMethod.toLatin1();
         exchange.url = t.request.URL;
         exchange.headers = t.request.allHTTPHeaderFields;
-        if (t.body == PreparedTask::Body::File)
+        if (t.body == PreparedTask::Body::File) {
             exchange.filePath = t.filePath;
-        else
+        } else if (t.body == PreparedTask::Body::Multipart) {
+            // The parts as QHttpMultiPart framed them: a file part names its file even
+            // when the name is empty, a part has a type only when given one.
+            for (const auto& source : t.parts) {
+                BodySender::Exchange::FormPart part;
+                part.name = source.name.toUtf8();
+                if (!source.fileName.isEmpty() || !source.filePath.isEmpty())
+                    part.fileName = source.fileName.toUtf8();
+                part.mimeType = source.mimeType.toUtf8();
+                part.bytes = source.data;
+                part.filePath = source.filePath;
+                exchange.form.push_back(std::move(part));
+            }
+        } else {
             exchange.bytes = t.bytes;
+        }
         exchange.timeoutSeconds = t.request.timeoutInterval;
         if (t.request.URL.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0)
             exchange.caCertificates = trustedAuthorities();
@@ -780,12 +768,14 @@ bool RequestAgent::Impl::prepare(BaseRequest& request, PreparedTask& prepared,
             return withRawBody(PreparedTask::Body::Bytes);
         }
         if (auto block = request.constructingBodyBlock()) {
+            QByteArray boundary;  // libcurl frames the form with a boundary of its own
             auto built = builder.multipartFormRequestWithMethod(methodName, url, argument, block, prepared.parts,
-                                                                prepared.boundary, error);
+                                                                boundary, error);
             if (!built)
                 return false;
             prepared.request = *built;
             prepared.body = PreparedTask::Body::Multipart;
+            prepared.upload = true;
             return true;
         }
     }
@@ -976,8 +966,7 @@ void RequestAgent::addRequest(const std::shared_ptr<BaseRequest>& request)
         std::lock_guard guard(d->lock);
         d->requestsRecord.insert(task->m_identifier, request);
     }
-    if (prepared->upload &&
-        (prepared->body == PreparedTask::Body::Bytes || prepared->body == PreparedTask::Body::File)) {
+    if (prepared->upload) {
         d->uploads->send(prepared);
         return;
     }

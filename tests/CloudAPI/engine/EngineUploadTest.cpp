@@ -1,4 +1,5 @@
-// Requests that upload a body (a file, body bytes, a chunk made by its request class)
+// Requests that upload a body (a file, body bytes, a chunk made by its request class,
+// a multipart form)
 // go out through their own sender: what the server sees, what the caller reads back,
 // progress, failures, stopping and redirects must be those of every other request.
 
@@ -12,6 +13,7 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 
+#include <map>
 #include <mutex>
 
 using fakecloud::Fault;
@@ -19,7 +21,7 @@ using fakecloud::FakeCloud;
 
 namespace {
 
-enum class Kind { File, Bytes, Chunk };
+enum class Kind { File, Bytes, Chunk, Form };
 
 struct Progress {
     std::mutex lock;
@@ -48,6 +50,18 @@ std::shared_ptr<BaseRequest> uploadRequest(Kind kind, const FakeCloud& cloud, co
         const qint64 size = QFileInfo(file).size();
         request = FileUploadRequest::range(url, method == RequestMethod::Post ? "POST" : "PUT", file, 0, size,
                                            size, QStringLiteral("secret-token"));
+    } else if (kind == Kind::Form) {
+        // A file part and a data part after the argument's part, as a service's upload form.
+        auto probeRequest = probe(cloud, path, method);
+        probeRequest->headers = QMap<QString, QString>{{"Authorization", "Bearer secret-token"}};
+        probeRequest->acceptEveryStatus = true;
+        probeRequest->argument = QVariantMap{{"folderid", "7"}};
+        probeRequest->setConstructingBodyBlock([file](MultipartFormData& form) {
+            EXPECT_TRUE(form.appendPartWithFileURL(file, "file", QString::fromUtf8("bödy 1.bin"),
+                                                   "application/octet-stream"));
+            form.appendPartWithFormData(R"({"name":"body.bin"})", "attributes");
+        });
+        request = probeRequest;
     } else {
         auto probeRequest = probe(cloud, path, method);
         probeRequest->headers = QMap<QString, QString>{{"Authorization", "Bearer secret-token"},
@@ -72,7 +86,7 @@ std::shared_ptr<BaseRequest> uploadRequest(Kind kind, const FakeCloud& cloud, co
 
 const char* kindName(Kind kind)
 {
-    return kind == Kind::File ? "file" : kind == Kind::Bytes ? "bytes" : "chunk";
+    return kind == Kind::File ? "file" : kind == Kind::Bytes ? "bytes" : kind == Kind::Chunk ? "chunk" : "form";
 }
 
 } // namespace
@@ -161,10 +175,13 @@ TEST(EngineUpload, FailuresKeepTheCodesOfEveryOtherRequest)
     drop.body = std::string(100000, 'a');
     drop.dropMidBody = true;
 
-    for (const Kind kind : {Kind::File, Kind::Bytes}) {
+    for (const Kind kind : {Kind::File, Kind::Bytes, Kind::Form}) {
         SCOPED_TRACE(kindName(kind));
-        cloud.injectFault("PUT", "/up/slow", slow);
-        cloud.injectFault("PUT", "/up/drop", drop);
+        // The emulator reads forms as POST bodies.
+        const RequestMethod method = kind == Kind::Form ? RequestMethod::Post : RequestMethod::Put;
+        const std::string verb = kind == Kind::Form ? "POST" : "PUT";
+        cloud.injectFault(verb, "/up/slow", slow);
+        cloud.injectFault(verb, "/up/drop", drop);
         QTemporaryDir dir;
         const QString file = dir.filePath("body.bin");
         {
@@ -175,21 +192,21 @@ TEST(EngineUpload, FailuresKeepTheCodesOfEveryOtherRequest)
         auto progress = std::make_shared<Progress>();
 
         // A certificate nobody vouches for: nothing reaches the server.
-        auto refused = uploadRequest(kind, untrusted, "up", RequestMethod::Put, file, progress);
+        auto refused = uploadRequest(kind, untrusted, "up", method, file, progress);
         EXPECT_EQ(runToEnd(refused)->failures, 1);
         ASSERT_TRUE(refused->error());
         EXPECT_TRUE(refused->error()->isURLError(TransportError::SecureConnectionFailed))
             << refused->error()->code();
         EXPECT_EQ(refused->responseStatusCode(), 0);
 
-        auto late = uploadRequest(kind, cloud, "up/slow", RequestMethod::Put, file, progress);
+        auto late = uploadRequest(kind, cloud, "up/slow", method, file, progress);
         std::static_pointer_cast<ProbeRequest>(late)->timeout = 0.5;
         EXPECT_EQ(runToEnd(late)->failures, 1);
         ASSERT_TRUE(late->error());
         EXPECT_TRUE(late->error()->isURLError(TransportError::TimedOut)) << late->error()->code();
         EXPECT_EQ(late->responseStatusCode(), 0);
 
-        auto cut = uploadRequest(kind, cloud, "up/drop", RequestMethod::Put, file, progress);
+        auto cut = uploadRequest(kind, cloud, "up/drop", method, file, progress);
         EXPECT_EQ(runToEnd(cut)->failures, 1);
         ASSERT_TRUE(cut->error());
         EXPECT_TRUE(cut->error()->isURLError(TransportError::NetworkConnectionLost)) << cut->error()->code();
@@ -205,24 +222,101 @@ TEST(EngineUpload, StopEndsTheUploadOnceAndTheNextOneRuns)
     Fault slow;
     slow.delay = std::chrono::milliseconds(5000);
     slow.passThrough = true;
-    cloud.injectFault("PUT", "/up/held", slow);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("body.bin");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(payload());
+    }
+
+    for (const Kind kind : {Kind::Bytes, Kind::Form}) {
+        SCOPED_TRACE(kindName(kind));
+        const RequestMethod method = kind == Kind::Form ? RequestMethod::Post : RequestMethod::Put;
+        cloud.injectFault(kind == Kind::Form ? "POST" : "PUT", "/up/held", slow);
+        auto progress = std::make_shared<Progress>();
+        auto held = uploadRequest(kind, cloud, "up/held", method, file, progress);
+        auto outcome = startAndCount(held);
+        // The whole body is out; the server holds its answer.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            std::lock_guard guard(progress->lock);
+            return progress->total >= 300000 && progress->sent == progress->total;
+        }, 10000));
+        held->stop();
+        EXPECT_EQ(outcome->failures, 1);
+        EXPECT_EQ(RequestAgent::sharedAgent().runningRequestCount(), 0);
+
+        auto next = uploadRequest(kind, cloud, "up/next", method, file, progress);
+        EXPECT_EQ(runToEnd(next)->successes, 1);
+        QTest::qWait(50);
+        EXPECT_EQ(outcome->total(), 1);
+    }
+}
+
+TEST(EngineUpload, FormArrivesPartByPartAsBuilt)
+{
+    FakeCloud cloud;
+    ASSERT_TRUE(cloud.start());
+    struct Seen {
+        std::mutex lock;
+        std::string order;
+        std::vector<httplib::MultipartFormData> parts;
+        std::string contentType;
+        std::string contentLength;
+        std::string authorization;
+    };
+    auto seen = std::make_shared<Seen>();
+    cloud.route("POST", "/up/form", [seen](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard guard(seen->lock);
+        seen->order = req.get_header_value(fakecloud::kMultipartOrderHeader);
+        for (const auto& [name, part] : req.files)
+            seen->parts.push_back(part);
+        seen->contentType = req.get_header_value("Content-Type");
+        seen->contentLength = req.get_header_value("Content-Length");
+        seen->authorization = req.get_header_value("Authorization");
+        res.status = 201;
+        res.set_content(R"({"metadata":[{"fileid":9}]})", "application/json");
+    });
+    QTemporaryDir dir;
+    const QString file = dir.filePath("body.bin");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(payload());
+    }
 
     auto progress = std::make_shared<Progress>();
-    auto held = uploadRequest(Kind::Bytes, cloud, "up/held", RequestMethod::Put, QString(), progress);
-    auto outcome = startAndCount(held);
-    // The whole body is out; the server holds its answer.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        std::lock_guard guard(progress->lock);
-        return progress->sent == 300000;
-    }, 10000));
-    held->stop();
-    EXPECT_EQ(outcome->failures, 1);
-    EXPECT_EQ(RequestAgent::sharedAgent().runningRequestCount(), 0);
+    auto request = uploadRequest(Kind::Form, cloud, "up/form", RequestMethod::Post, file, progress);
+    const auto outcome = runToEnd(request);
+    EXPECT_EQ(outcome->successes, 1);
+    EXPECT_EQ(request->responseStatusCode(), 201);
+    EXPECT_EQ(request->responseJSONObject().toMap().value("metadata").toList().value(0).toMap().value("fileid"), 9);
 
-    auto next = uploadRequest(Kind::Bytes, cloud, "up/next", RequestMethod::Put, QString(), progress);
-    EXPECT_EQ(runToEnd(next)->successes, 1);
-    QTest::qWait(50);
-    EXPECT_EQ(outcome->total(), 1);
+    std::lock_guard guard(seen->lock);
+    EXPECT_EQ(seen->order, "folderid,file,attributes");
+    EXPECT_EQ(seen->contentType.rfind("multipart/form-data; boundary=", 0), 0u) << seen->contentType;
+    EXPECT_EQ(seen->authorization, "Bearer secret-token");
+    std::map<std::string, httplib::MultipartFormData> byName;
+    for (const auto& part : seen->parts)
+        byName[part.name] = part;
+    ASSERT_EQ(byName.size(), 3u);
+    EXPECT_EQ(byName["folderid"].content, "7");
+    EXPECT_TRUE(byName["folderid"].filename.empty());
+    EXPECT_TRUE(byName["folderid"].content_type.empty());
+    EXPECT_EQ(byName["file"].filename, "bödy 1.bin");
+    EXPECT_EQ(byName["file"].content_type, "application/octet-stream");
+    EXPECT_TRUE(byName["file"].content == payload().toStdString());
+    EXPECT_EQ(byName["attributes"].content, R"({"name":"body.bin"})");
+    EXPECT_TRUE(byName["attributes"].filename.empty());
+    EXPECT_TRUE(byName["attributes"].content_type.empty());
+
+    // Progress counts the whole framed form, off the main thread.
+    std::lock_guard progressGuard(progress->lock);
+    EXPECT_GT(progress->reports, 0);
+    EXPECT_EQ(QByteArray::number(progress->total).toStdString(), seen->contentLength);
+    EXPECT_EQ(progress->sent, progress->total);
+    EXPECT_TRUE(progress->offMain);
+    EXPECT_EQ(RequestAgent::sharedAgent().runningRequestCount(), 0);
 }
 
 TEST(EngineUpload, RedirectIsFollowedWithTheBodyOnTheSameOriginOnly)
@@ -375,6 +469,32 @@ TEST(EngineUpload, RetriedAfterItsPauseWithTheWholeBodyAndNotOnceStopped)
     for (const auto& record : sends)
         EXPECT_TRUE(record.body == payload().toStdString());
     EXPECT_EQ(request->responseJSONObject().toMap().value("id"), "done");
+
+    // A form goes again whole: its file part is read from the start each time.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("body.bin");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(payload());
+    }
+    auto forms = std::make_shared<std::vector<std::string>>();
+    auto formsLock = std::make_shared<std::mutex>();
+    cloud.route("POST", "/up/busyform", [forms, formsLock](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard guard(*formsLock);
+        forms->push_back(req.has_file("file") ? req.get_file_value("file").content : std::string());
+        res.set_content(R"({"id":"form"})", "application/json");
+    });
+    cloud.injectFault("POST", "/up/busyform", busy);
+    auto form = uploadRequest(Kind::Form, cloud, "up/busyform", RequestMethod::Post, file, progress);
+    std::static_pointer_cast<ProbeRequest>(form)->setRetryPolicy(std::make_shared<BusyWritesPolicy>());
+    EXPECT_EQ(runToEnd(form)->successes, 1);
+    EXPECT_EQ(cloud.requestsTo("/up/busyform").size(), 3u);
+    {
+        std::lock_guard guard(*formsLock);
+        ASSERT_EQ(forms->size(), 1u);  // the two refused sends never reached the handler
+        EXPECT_TRUE(forms->front() == payload().toStdString());
+    }
 
     // Stopped while it waits for its next send: nothing more goes out.
     BaseDriveAPI::setRetryBackoff({std::chrono::milliseconds(800), std::chrono::milliseconds(800), 3});

@@ -180,7 +180,8 @@ TEST(EngineWire, MultipartFormStreamsArgumentAndParts)
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));
 
     std::lock_guard lock(seen->mutex);
-    EXPECT_TRUE(QRegularExpression("^multipart/form-data; boundary=Boundary\\+[0-9A-F]{16}$")
+    // The boundary is the sender's own: any the form's grammar allows.
+    EXPECT_TRUE(QRegularExpression("^multipart/form-data; boundary=[0-9A-Za-z'()+_,./:=?-]{1,70}$")
                     .match(QString::fromStdString(seen->contentType))
                     .hasMatch())
         << seen->contentType;
