@@ -236,7 +236,11 @@ TEST_F(TransferListTest, ItemsReachTheirRowsAndFollowTheDriveToTheirEndsAndBackF
     ASSERT_TRUE(waitFor([&] { return done->state() == TransferState::Downloaded; }));
     ASSERT_TRUE(waitFor([&] { return missing->state() == TransferState::DownloadFailed; }));
     ASSERT_TRUE(waitFor([&] { return upload->state() == TransferState::Uploaded; }));
-    ASSERT_TRUE(waitFor([&] { return folderView.calls.size() == 1 && missing->fileHistoryID() != 0; }));
+    // History rows are written off the main thread; their ids come back afterwards.
+    ASSERT_TRUE(waitFor([&] {
+        return folderView.calls.size() == 1 && missing->fileHistoryID() != 0 && done->fileHistoryID() != 0
+            && upload->fileHistoryID() != 0;
+    }));
     QCoreApplication::processEvents();
 
     // Done items lead the finished list, newest first; the failed one stays.
