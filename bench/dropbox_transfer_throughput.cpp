@@ -1,17 +1,21 @@
 // Dropbox file transfers through the Dropbox drive (queue, downloader, upload session
 // in 10 MiB chunks) versus curl making the same Dropbox calls to the same emulator in
 // the same run, at 100 MiB and 1 GiB: throughput of each, their ratio, and the
-// drive's peak memory.
+// drive's peak memory. Then Google Drive's resumable upload session (10 MiB chunks)
+// the same way.
 //
 //   bench_dropbox_transfer_throughput                     the whole comparison
 //   bench_dropbox_transfer_throughput --download BASE DIR PATH SIZE   one download
 //   bench_dropbox_transfer_throughput --upload BASE FILE NAME          one upload
+//   bench_dropbox_transfer_throughput --upload-google BASE FILE NAME   one Google Drive upload
 
 #include "TransferBenchSupport.h"
 #include "emulator/DropboxService.h"
+#include "emulator/GoogleDriveService.h"
 
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "CloudAPI/providers/dropbox/Dropbox.h"
+#include "CloudAPI/providers/google/GoogleDrive.h"
 #include "core/Endpoints.h"
 
 #include <httplib.h>
@@ -31,10 +35,11 @@ const uint64_t kSizes[] = {100ull << 20, 1ull << 30};
 
 // ---------------------------------------------------------------- client side
 
-std::shared_ptr<Dropbox> linkedDrive(const QString& base)
+template <class Drive>
+std::shared_ptr<Drive> linkedDrive(const QString& base)
 {
     Endpoints::setOverrideBase(base);
-    auto drive = std::make_shared<Dropbox>();
+    auto drive = std::make_shared<Drive>();
     drive->setDriveID(QStringLiteral("bench"));
     drive->setUserLoginToken(QStringLiteral("bench-account"));
     drive->setAccessToken(QString::fromLatin1(kToken));
@@ -60,16 +65,20 @@ int runClient(int argc, char** argv)
     if (argc < (download ? 6 : 5))
         return 2;
     QCoreApplication app(argc, argv);
-    auto drive = linkedDrive(QString::fromLocal8Bit(argv[2]));
+    const bool google = std::string(argv[1]) == "--upload-google";
+    auto drive = linkedDrive<Dropbox>(QString::fromLocal8Bit(argv[2]));
     return benchsupport::measureClientTransfer(
         argv, kSeed, [&](const QString& path, const QString& dir) { return downloadOnce(*drive, path, dir, app); },
         [&](const QString& file, const QString& name) {
             auto item = std::make_shared<CLXDriveModel>();
             item->setLocalPath(file);
             item->setFileName(name);
-            item->setUploadParent(QStringLiteral("/bench"));
+            item->setUploadParent(google ? QStringLiteral("0") : QStringLiteral("/bench"));
             item->setIsSync(true);
-            drive->uploadItems({item});
+            std::shared_ptr<BaseDrive> uploading = drive;
+            if (google)
+                uploading = linkedDrive<GoogleDrive>(QString::fromLocal8Bit(argv[2]));
+            uploading->uploadItems({item});
             return benchsupport::runUntilEnded(item, TransferState::Uploaded, TransferState::UploadFailed, app);
         });
 }
@@ -164,6 +173,68 @@ benchsupport::RunResult curlUpload(const std::string& base, const std::string& f
     return r;
 }
 
+// Google Drive's resumable session: the session request, then one PUT per 10 MiB
+// chunk with its Content-Range (no Authorization), on one kept-alive connection.
+benchsupport::RunResult curlGoogleUpload(const std::string& base, const std::string& file, const std::string& name,
+                                         const std::string& dir)
+{
+    benchsupport::RunResult r;
+    const uint64_t size = benchsupport::fileSize(file);
+    double startSeconds = 0;
+    const std::string headers = benchsupport::run(
+        {"curl", "-s", "-S", "-D", "-", "-o", "/dev/null", "-X", "POST", "-H",
+         std::string("Authorization: Bearer ") + kToken, "-H", "Content-Type: application/json", "--data-binary",
+         "{\"name\":\"" + name + "\",\"parents\":[\"root\"]}", base + "/google/upload/drive/v3/files?uploadType=resumable"},
+        &startSeconds);
+    std::string location;
+    for (const QString& line : QString::fromStdString(headers).split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QStringLiteral("location:"), Qt::CaseInsensitive))
+            location = line.mid(9).trimmed().toStdString();
+    }
+    if (location.empty())
+        return r;
+    std::vector<std::string> chunks;
+    std::string config;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> buffer(kChunk);
+    for (uint64_t offset = 0; offset < size; offset += kChunk) {
+        const uint64_t n = std::min<uint64_t>(kChunk, size - offset);
+        in.read(buffer.data(), std::streamsize(n));
+        const std::string chunkPath = dir + "/chunk-" + std::to_string(chunks.size());
+        std::ofstream(chunkPath, std::ios::binary).write(buffer.data(), std::streamsize(n));
+        chunks.push_back(chunkPath);
+        if (!config.empty())
+            config += "next\n";
+        config += "url = \"" + location + "\"\nrequest = \"PUT\"\ndata-binary = \"@" + chunkPath +
+                  "\"\noutput = \"/dev/null\"\nheader = \"Expect:\"\n" +
+                  "header = \"Content-Type: application/octet-stream\"\nheader = \"Content-Range: bytes " +
+                  std::to_string(offset) + "-" + std::to_string(offset + n - 1) + "/" + std::to_string(size) + "\"\n";
+    }
+    const std::string configPath = dir + "/curl.config";
+    std::ofstream(configPath) << config;
+    int code = -1;
+    benchsupport::run({"curl", "-s", "-S", "-K", configPath}, &r.seconds, &code);
+    r.seconds += startSeconds;
+    r.ok = code == 0;
+    for (const auto& chunk : chunks)
+        std::remove(chunk.c_str());
+    std::remove(configPath.c_str());
+    return r;
+}
+
+// The same for a file at Google Drive's root.
+bool googleStoredAndRemoved(const std::string& base, const std::string& name, const std::string& expected)
+{
+    const std::string answer = benchsupport::run({"curl", "-s", "-S", base + "/bench/google-digest/" + name});
+    const size_t cut = answer.find('\n');
+    if (cut == std::string::npos)
+        return false;
+    benchsupport::run({"curl", "-s", "-S", "-o", "/dev/null", "-X", "DELETE", "-H",
+                       std::string("Authorization: Bearer ") + kToken,
+                       base + "/google/drive/v3/files/" + answer.substr(cut + 1)});
+    return answer.substr(0, cut) == expected;
+}
+
 // Whether the emulator holds the expected bytes at /bench/NAME; the file is removed
 // afterwards so that the emulator's memory stays flat over the rounds.
 bool storedAndRemoved(const std::string& base, const std::string& name, const std::string& expected)
@@ -179,7 +250,7 @@ bool storedAndRemoved(const std::string& base, const std::string& name, const st
 
 int main(int argc, char** argv)
 {
-    if (benchsupport::isClientRun(argc, argv))
+    if (benchsupport::isClientRun(argc, argv) || (argc > 1 && std::string(argv[1]) == "--upload-google"))
         return runClient(argc, argv);
 
     benchsupport::ServerProcess server([](fakecloud::FakeCloud& cloud, contenthost::ContentHost&) {
@@ -194,6 +265,19 @@ int main(int argc, char** argv)
         benchsupport::addDigestRoute(cloud, [service](const std::string& name) {
             return service->fileContent("/bench/" + name);
         });
+        static std::shared_ptr<fakecloud::GoogleDriveService> google;
+        google = fakecloud::GoogleDriveService::install(cloud);
+        google->addAccessToken(kToken);
+        auto* drive = google.get();
+        // "<size> <sha256>\n<id>" of the file at the root.
+        cloud.route("GET", "/bench/google-digest/(.+)", [drive](const httplib::Request& req, httplib::Response& res) {
+            const auto entry = drive->entryAt("/" + std::string(req.matches[1]));
+            const auto content = entry ? drive->fileContent(entry->id) : std::nullopt;
+            res.set_content(content ? std::to_string(content->size()) + " " + contenthost::sha256Hex(*content) + "\n" +
+                                          entry->id
+                                    : "",
+                            "text/plain");
+        });
     });
     char title[160];
     std::snprintf(title, sizeof title,
@@ -201,7 +285,7 @@ int main(int argc, char** argv)
                   "alternating)",
                   (unsigned long long)(kChunk >> 20));
     const std::string base = server.base();
-    return benchsupport::compareTransfers(
+    const int dropbox = benchsupport::compareTransfers(
         server, kSizes, kSeed,
         "Dropbox download from the emulator on loopback (best of 3, curl and ours alternating)", title,
         [&](const std::string& path, const std::string& dir, uint64_t size) {
@@ -211,4 +295,29 @@ int main(int argc, char** argv)
             return curlUpload(base, file, name, dir);
         },
         [&](const std::string& name, const std::string& expected) { return storedAndRemoved(base, name, expected); });
+    if (server.port() <= 0)
+        return 1;
+
+    char dirTemplate[] = "/tmp/nubelink-bench-XXXXXX";
+    const std::string dir = mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
+    std::printf("\nGoogle Drive upload session (%llu MiB chunks) to the emulator on loopback (best of 2, curl and ours "
+                "alternating)\n",
+                (unsigned long long)(kChunk >> 20));
+    benchsupport::Comparison::printHeader();
+    benchsupport::Comparison googleUploads[2];
+    const bool googleOk = benchsupport::compareUploads(
+        dir, kSizes, kSeed, 2, googleUploads,
+        [&](const std::string& file, const std::string& expected, const std::string& tag) {
+            auto c = curlGoogleUpload(base, file, "curl-" + tag + ".bin", dir);
+            c.ok = c.ok && googleStoredAndRemoved(base, "curl-" + tag + ".bin", expected);
+            auto o = benchsupport::runClient({"--upload-google", base, file, "ours-" + tag + ".bin"});
+            o.ok = o.ok && googleStoredAndRemoved(base, "ours-" + tag + ".bin", expected);
+            return std::pair{c, o};
+        });
+    rmdir(dir.c_str());
+    std::printf("\npeak memory growth 100 MiB -> 1 GiB: Google Drive upload %.1f MiB\n",
+                double(googleUploads[1].peakKiB - googleUploads[0].peakKiB) / 1024.0);
+    if (!googleOk)
+        std::printf("SOME RUNS FAILED\n");
+    return dropbox == 0 && googleOk ? 0 : 1;
 }

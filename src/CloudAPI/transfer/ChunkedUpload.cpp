@@ -9,7 +9,7 @@ namespace ChunkedUpload {
 
 TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_ptr<DownLoadAndUploadItem>& item,
                   qint64 chunkSize, const ChunkRequestFactory& makeRequest, const UploadCompletionBlock& success,
-                  const UploadCompletionBlock& fail, const ChunkRecovery& recover)
+                  const UploadCompletionBlock& fail, const ChunkRecovery& recover, const ChunkAcceptance& held)
 {
     // Rounds in a row that did not move the confirmed size forward.
     constexpr int kMaxStalledRounds = 3;
@@ -52,7 +52,7 @@ TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_p
             item->setIsBigFile(true);
             item->setRequestAPI(request);
             item->setCurrentTotalUnitSize(offset + length);
-            uploader->uploadChunk(item, waiter, success, fail, recover);
+            uploader->uploadChunk(item, waiter, success, fail, recover, held);
         });
         if (cancelled)
             return TransferState::UploadCancelled;
@@ -68,7 +68,12 @@ TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_p
             state == TransferState::Uploaded)
             return state;
         const qint64 confirmed = item->currentTotalSize();
-        stalled = confirmed > offset ? 0 : stalled + 1;
+        const int status = request ? request->responseStatusCode() : 0;
+        const bool answered = status == 308 || (status >= 200 && status < 300);
+        if (confirmed > offset)
+            stalled = 0;
+        else if (answered || confirmed != offset)
+            ++stalled;  // a failed chunk sent again from its offset is bounded by `recover`
         const bool outOfRange = confirmed < 0 || confirmed > total;
         if (outOfRange || (length > 0 && stalled > 0 && (!recover || stalled >= kMaxStalledRounds))) {
             // The chunk was not taken: never loop on the same bytes for ever.

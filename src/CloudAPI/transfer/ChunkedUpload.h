@@ -24,9 +24,13 @@ using ChunkRequestFactory =
 // cancelled. Never on the main thread (returns 14 at once there).
 // With `recover`, a failed chunk it can mend makes the loop go on from the offset it
 // names (the same chunk again, or where the service stands); a loop that stops
-// advancing fails all the same.
+// advancing fails all the same. A chunk sent again from its own offset after a failure
+// is not counted as stalling: `recover` bounds those itself.
+// With `held`, an accepted chunk's reply says how much the service holds, and the next
+// chunk starts there (a resumable session that took part of a chunk).
 TransferState run(const std::shared_ptr<UpLoader>& uploader, const std::shared_ptr<DownLoadAndUploadItem>& item,
                   qint64 chunkSize, const ChunkRequestFactory& makeRequest, const UploadCompletionBlock& success = {},
-                  const UploadCompletionBlock& fail = {}, const ChunkRecovery& recover = {});
+                  const UploadCompletionBlock& fail = {}, const ChunkRecovery& recover = {},
+                  const ChunkAcceptance& held = {});
 
 } // namespace ChunkedUpload

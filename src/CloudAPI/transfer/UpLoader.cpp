@@ -88,6 +88,7 @@ struct UpLoader::Call {
     UploadCompletionBlock success;
     UploadCompletionBlock fail;
     ChunkRecovery recover;
+    ChunkAcceptance held;
     bool multipart = false;
     bool formOnly = false;  // the plain multipart form (uploadmutilPartItem)
     std::shared_ptr<UpLoader> owner;
@@ -217,11 +218,12 @@ std::shared_ptr<UpLoader::ChunkWaiter> UpLoader::currentChunkWaiter()
 }
 
 void UpLoader::uploadChunk(const ItemPtr& item, const std::shared_ptr<ChunkWaiter>& waiter,
-                           UploadCompletionBlock success, UploadCompletionBlock fail, ChunkRecovery recover)
+                           UploadCompletionBlock success, UploadCompletionBlock fail, ChunkRecovery recover,
+                           ChunkAcceptance held)
 {
     if (item)
         start(item, item->isConstructingData(), false, std::move(success), std::move(fail), std::move(recover),
-              waiter);
+              waiter, std::move(held));
 }
 
 void UpLoader::uploadmutilPartItem(const ItemPtr& item, UploadCompletionBlock success, UploadCompletionBlock fail)
@@ -231,7 +233,8 @@ void UpLoader::uploadmutilPartItem(const ItemPtr& item, UploadCompletionBlock su
 }
 
 void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadCompletionBlock success,
-                     UploadCompletionBlock fail, ChunkRecovery recover, std::shared_ptr<ChunkWaiter> waiter)
+                     UploadCompletionBlock fail, ChunkRecovery recover, std::shared_ptr<ChunkWaiter> waiter,
+                     ChunkAcceptance held)
 {
     auto self = weak_from_this().lock();
     if (!self) {
@@ -244,6 +247,7 @@ void UpLoader::start(const ItemPtr& item, bool multipart, bool formOnly, UploadC
     call->success = std::move(success);
     call->fail = std::move(fail);
     call->recover = std::move(recover);
+    call->held = std::move(held);
     call->multipart = multipart;
     call->formOnly = formOnly;
     call->owner = self;
@@ -419,6 +423,9 @@ void UpLoader::succeeded(const std::shared_ptr<Call>& call, const std::shared_pt
         if (call->success)
             call->success(request);
         removeItemTask(item);
+    } else if (!takeHeldAmount(call, request)) {
+        refused(call, request);
+        return;
     } else {
         acceptChunk(call, true);
         if (call->success)
@@ -427,6 +434,19 @@ void UpLoader::succeeded(const std::shared_ptr<Call>& call, const std::shared_pt
     }
     TransferHistoryWriter::recordFinished(item);
     call->owner.reset();
+}
+
+bool UpLoader::takeHeldAmount(const std::shared_ptr<Call>& call, const std::shared_ptr<BaseRequest>& request)
+{
+    const ItemPtr& item = call->item;
+    if (!call->held || call->multipart || !item->isBigFile())
+        return true;
+    const std::optional<qint64> held = call->held(request);
+    if (!held || *held < 0 || *held > item->fileSize())
+        return false;
+    // The amount the service holds replaces the chunk's end; acceptChunk takes it from there.
+    item->setCurrentTotalUnitSize(*held);
+    return true;
 }
 
 void UpLoader::failed(const std::shared_ptr<Call>& call, const std::shared_ptr<BaseRequest>& request)
@@ -446,27 +466,36 @@ void UpLoader::failed(const std::shared_ptr<Call>& call, const std::shared_ptr<B
             return;
         }
     }
-    if (accepted) {
+    if (accepted && takeHeldAmount(call, request)) {
         // A resumable session takes the chunk and asks for the next one.
         acceptChunk(call, false);
         if (call->success)
             call->success(request);
-    } else {
-        if (item->state() != TransferState::UploadCancelled)
-            notifyUploadItemWithUploadState(item, quint64(TransferState::UploadFailed));
-        if (!call->formOnly)
-            releaseWaiter(call);
-        checkParent(call->parent);
-        if (call->fail)
-            call->fail(request);
-        if (call->formOnly) {
-            const QString text = request ? request->responseString() : QString();
-            const QString description =
-                !text.isEmpty() ? text
-                : request && request->error() ? request->error()->localizedDescription()
-                                              : QString();
-            qInfo("Request Exception: %s", qUtf8Printable(description));
-        }
+        removeItemTask(item);
+        TransferHistoryWriter::recordFinished(item);
+        call->owner.reset();
+        return;
+    }
+    refused(call, request);
+}
+
+void UpLoader::refused(const std::shared_ptr<Call>& call, const std::shared_ptr<BaseRequest>& request)
+{
+    const ItemPtr& item = call->item;
+    auto keepAlive = call->owner;
+    if (item->state() != TransferState::UploadCancelled)
+        notifyUploadItemWithUploadState(item, quint64(TransferState::UploadFailed));
+    if (!call->formOnly)
+        releaseWaiter(call);
+    checkParent(call->parent);
+    if (call->fail)
+        call->fail(request);
+    if (call->formOnly) {
+        const QString text = request ? request->responseString() : QString();
+        const QString description = !text.isEmpty()                      ? text
+                                    : request && request->error() ? request->error()->localizedDescription()
+                                                                  : QString();
+        qInfo("Request Exception: %s", qUtf8Printable(description));
     }
     removeItemTask(item);
     TransferHistoryWriter::recordFinished(item);

@@ -10,7 +10,8 @@
 // Chunked uploads: the caller sets `isPartUpload` and `currentTotalSize` 0 once;
 // then for each chunk it sets `isBigFile`, stores the chunk's request, calls
 // uploadItem from its worker thread and waits with waitForChunk until `isBigFile`
-// is cleared; it stops when the state is 12 or 14. A reply of 308 accepts a chunk.
+// is cleared; it stops when the state is 12 or 14. A reply of 308 accepts a chunk
+// (the whole chunk, unless the caller's ChunkAcceptance reads another amount from it).
 //
 // Always owned by std::shared_ptr (std::make_shared).
 
@@ -31,6 +32,10 @@ using UploadCompletionBlock = std::function<void(const std::shared_ptr<BaseReque
 // For a chunk that failed: the offset the upload goes on from (the bytes the service
 // says it holds, or the chunk's own offset to send it again), or none to fail the item.
 using ChunkRecovery = std::function<std::optional<qint64>(const std::shared_ptr<BaseRequest>& request)>;
+// For an accepted chunk (a 2xx or 308 reply) of a service whose reply says how much it
+// holds (a resumable session's Range): that amount, where the upload goes on from; none
+// when the reply names an amount it cannot hold, which fails the item.
+using ChunkAcceptance = std::function<std::optional<qint64>(const std::shared_ptr<BaseRequest>& request)>;
 
 class UpLoader : public std::enable_shared_from_this<UpLoader> {
 public:
@@ -64,7 +69,8 @@ public:
     // uploadItem for a chunk started on the main thread (at once, with no round trip
     // to the loop's thread) while `waiter`'s thread waits for it.
     void uploadChunk(const ItemPtr& item, const std::shared_ptr<ChunkWaiter>& waiter,
-                     UploadCompletionBlock success, UploadCompletionBlock fail, ChunkRecovery recover = {});
+                     UploadCompletionBlock success, UploadCompletionBlock fail, ChunkRecovery recover = {},
+                     ChunkAcceptance held = {});
 
     // Uploads cannot be paused or resumed; these do nothing.
     void pauseUploadItem(const ItemPtr&) {}
@@ -107,9 +113,12 @@ public:
 
 private:
     void start(const ItemPtr& item, bool multipart, bool filesPart, UploadCompletionBlock success,
-               UploadCompletionBlock fail, ChunkRecovery recover = {}, std::shared_ptr<ChunkWaiter> waiter = {});
+               UploadCompletionBlock fail, ChunkRecovery recover = {}, std::shared_ptr<ChunkWaiter> waiter = {},
+               ChunkAcceptance held = {});
     void succeeded(const std::shared_ptr<Call>& call, const std::shared_ptr<BaseRequest>& request);
     void failed(const std::shared_ptr<Call>& call, const std::shared_ptr<BaseRequest>& request);
+    void refused(const std::shared_ptr<Call>& call, const std::shared_ptr<BaseRequest>& request);
+    static bool takeHeldAmount(const std::shared_ptr<Call>& call, const std::shared_ptr<BaseRequest>& request);
     void acceptChunk(const std::shared_ptr<Call>& call, bool touchParentTotal);
     static void checkParent(const std::shared_ptr<DownloadAndUploadDelegate>& parent);
     static void releaseWaiter(const std::shared_ptr<Call>& call);

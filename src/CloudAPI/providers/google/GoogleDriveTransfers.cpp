@@ -7,6 +7,7 @@
 #include "CloudAPI/providers/common/ProviderNames.h"
 #include "CloudAPI/providers/google/GoogleDriveAPI.h"
 #include "CloudAPI/providers/google/GoogleDriveMetadata.h"
+#include "CloudAPI/transfer/ChunkedUpload.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -18,7 +19,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include <future>
+#include <atomic>
 
 namespace {
 
@@ -245,135 +246,93 @@ void GoogleDrive::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>
         return;
     }
     const qint64 total = item->fileSize();
-    Dispatch::dispatchMainSync([&] {
-        item->setIsPartUpload(true);
-        item->setCurrentTotalSize(0);
-    });
-    auto makeChunk = [&](qint64 offset, qint64 length) -> std::shared_ptr<GoogleDriveUploadAPITwo> {
+    // After a lost reply the chunk at this offset is first a status query: the session
+    // says what it kept before more bytes go. -1 when none is asked for.
+    auto askAt = std::make_shared<std::atomic<qint64>>(-1);
+    // An empty file is one zero-length request ("bytes */0"), which completes the session.
+    auto makeRequest = [&](qint64 offset, qint64 length, qint64 size) -> std::shared_ptr<BaseRequest> {
         auto request = std::make_shared<GoogleDriveUploadAPITwo>();
-        request->initWithUploadUrl(session, quint64(total), quint64(offset), quint64(offset + length - 1),
-                                   QString());
-        if (length > 0) {
+        request->initWithUploadUrl(session, quint64(size), quint64(offset), quint64(offset + length - 1), QString());
+        qint64 asked = offset;
+        if (askAt->compare_exchange_strong(asked, -1)) {
+            request->statusQuery = true;
+        } else if (length > 0) {
             if (!file.seek(offset))
                 return nullptr;
             const QByteArray bytes = file.read(length);
-            if (bytes.size() != length)
+            if (bytes.size() != length) {
+                spdlog::warn("upload: a chunk could not be read whole");
                 return nullptr;
+            }
             request->setResumableUploadBodyData(bytes);
         }
         prepareRequest(*request);
         return request;
     };
-    // Asks the session how much it holds (after a lost reply); the reply, or none.
-    auto askStatus = [&]() -> std::shared_ptr<BaseRequest> {
-        auto query = std::make_shared<GoogleDriveUploadAPITwo>();
-        query->initWithUploadUrl(session, quint64(total), 0, 0, QString());
-        query->statusQuery = true;
-        auto answered = std::make_shared<std::promise<bool>>();
-        auto future = answered->get_future();
-        Dispatch::dispatchMain([this, query, answered] {
-            send(query, [answered](const Reply&) { answered->set_value(true); },
-                 [answered](const Reply&) { answered->set_value(true); });
-        });
-        if (future.wait_for(synchronousTimeout()) != std::future_status::ready)
-            return nullptr;
-        return query;
+    // The session's reply decides where the next chunk starts: a 308 names the bytes it
+    // holds in "Range", 200 or 201 ends the upload with the new file's record.
+    const ChunkAcceptance held = [total](const std::shared_ptr<BaseRequest>& request) -> std::optional<qint64> {
+        const int status = request ? request->responseStatusCode() : 0;
+        if (isDone(status))
+            return total;
+        if (status != 308)
+            return std::nullopt;
+        const qint64 next = nextOffsetOf(*request);
+        // A session holding every byte completes instead of asking for more.
+        if (next < 0 || next >= total)
+            return std::nullopt;
+        return next;
     };
-
-    const UploadCompletionBlock noop = [](const std::shared_ptr<BaseRequest>&) {};
+    // A chunk whose reply was lost: the session is asked what it holds, at most three
+    // times in one upload.
+    auto queries = std::make_shared<int>(0);  // main thread
+    const ChunkRecovery recover = [queries, askAt](const std::shared_ptr<BaseRequest>& request) -> std::optional<qint64> {
+        const auto* chunk = dynamic_cast<const GoogleDriveUploadAPITwo*>(request.get());
+        if (!chunk || request->responseStatusCode() != 0 || *queries >= 3)
+            return std::nullopt;
+        if (const auto& error = request->error(); error && error->isURLError(TransportError::Cancelled))
+            return std::nullopt;
+        ++*queries;
+        spdlog::info("upload: a chunk's reply was lost; the session is asked what it holds");
+        const qint64 offset = qint64(chunk->uploadRangeStart);
+        askAt->store(offset);
+        return offset;
+    };
+    const std::weak_ptr<BaseDrive> weak = weak_from_this();
     // The uploader marks the item uploaded as its last byte is taken: the new file's id
     // goes in at that moment, so nobody sees an uploaded item without one.
-    const UploadCompletionBlock taken = [item](const std::shared_ptr<BaseRequest>& request) {
-        if (!request || item->state() != TransferState::Uploaded)
-            return;
-        const GoogleDriveMetadata uploaded = GoogleDriveMetadata::fromJson(GoogleDriveReply::object(*request));
-        if (!uploaded.id.isEmpty())
-            item->setItemIDOrPath(uploaded.id);
+    const UploadCompletionBlock success = [weak, item](const std::shared_ptr<BaseRequest>& request) {
+        auto drive = std::static_pointer_cast<GoogleDrive>(weak.lock());
+        if (drive && request && item->state() == TransferState::Uploaded)
+            drive->uploadFinished(item, GoogleDriveReply::object(*request));
     };
-    qint64 offset = 0;
-    int stalls = 0;
-    int queries = 0;
-    std::shared_ptr<BaseRequest> last;
-    QString failure;
-    bool completed = false;
-    for (;;) {
-        const qint64 length = std::min(kChunkSize, total - offset);
-        auto request = makeChunk(offset, length);
+    auto reported = std::make_shared<std::atomic<bool>>(false);
+    const UploadCompletionBlock fail = [weak, item, reported](const std::shared_ptr<BaseRequest>& request) {
+        reported->store(true);
+        auto drive = std::static_pointer_cast<GoogleDrive>(weak.lock());
+        if (!drive || item->state() == TransferState::UploadCancelled)
+            return;
+        QString text;
+        const int status = request ? request->responseStatusCode() : 0;
         if (!request) {
-            failure = QStringLiteral("0---The file cannot be read.");
-            break;
+            text = QStringLiteral("0---The file cannot be read.");
+        } else if (status == 308 || (status >= 200 && status < 300)) {
+            text = QStringLiteral("%1---The upload session named an impossible range.").arg(status);
+        } else {
+            if (drive->checkResponseTypeWithFailed(*request) == DriveResponseCode::StorageQuotaExceeded)
+                drive->responseStorageQuotaExceededWithNotify(*drive);
+            text = failureText(*request);
         }
-        bool cancelled = false;
-        Dispatch::dispatchMainSync([&] {
-            cancelled = item->state() == TransferState::UploadCancelled;
-            if (cancelled)
-                return;
-            item->setIsBigFile(true);
-            item->setRequestAPI(request);
-            item->setCurrentTotalUnitSize(offset + length);
-        });
-        if (cancelled)
-            break;
-        uploader->uploadItem(item, taken, noop);
-        UpLoader::waitForChunk(item);
-        if (item->state() == TransferState::UploadCancelled)
-            break;
-        std::shared_ptr<BaseRequest> reply = request;
-        int status = request->responseStatusCode();
-        if (status == 0 && queries < 3) {
-            // The reply was lost: the session says what it kept.
-            ++queries;
-            if (auto answer = askStatus()) {
-                reply = answer;
-                status = answer->responseStatusCode();
-            }
-        }
-        last = reply;
-        if (isDone(status)) {
-            completed = true;
-            break;
-        }
-        if (status != 308) {
-            if (checkResponseTypeWithFailed(*reply) == DriveResponseCode::StorageQuotaExceeded)
-                Dispatch::dispatchMain([this] { responseStorageQuotaExceededWithNotify(*this); });
-            failure = failureText(*reply);
-            break;
-        }
-        const qint64 next = nextOffsetOf(*reply);
-        if (next < 0 || next > total) {
-            failure = QStringLiteral("308---The upload session named an impossible range.");
-            break;
-        }
-        stalls = next > offset ? 0 : stalls + 1;
-        if (stalls > 3) {
-            failure = QStringLiteral("308---The upload session takes no more bytes.");
-            break;
-        }
-        offset = next;
-        // The session's range decides where the next chunk starts.
-        Dispatch::dispatchMainSync([&] {
-            item->setCurrentSize(offset);
-            item->setCurrentTotalSize(offset);
-            if (item->state() == TransferState::Uploaded || item->state() == TransferState::UploadFailed)
-                item->setState(TransferState::Uploading);
-        });
-    }
+        drive->reportUploadFailure(item, text, true);
+    };
+    const TransferState end = ChunkedUpload::run(uploader, item, kChunkSize, makeRequest, success, fail, recover, held);
     file.close();
-    if (completed) {
-        const QVariantMap record = GoogleDriveReply::object(*last);
-        auto self = std::static_pointer_cast<GoogleDrive>(shared_from_this());
-        Dispatch::dispatchMain([self, item, record] {
-            item->setState(TransferState::Uploaded);
-            self->uploadFinished(item, record);
-            self->finishUploadTask(item);
-        });
+    if (end == TransferState::UploadFailed && !reported->load()) {
+        // The loop gave up on a session that takes no more bytes.
+        uploadFailed(item, QStringLiteral("308---The upload session takes no more bytes."));
         return;
     }
-    if (item->state() == TransferState::UploadCancelled) {
-        finishUploadTask(item);
-        return;
-    }
-    uploadFailed(item, failure.isEmpty() ? QStringLiteral("0---errorUnknown") : failure);
+    finishUploadTask(item);
 }
 
 void GoogleDrive::uploadFinished(const std::shared_ptr<DownLoadAndUploadItem>& item, const QVariantMap& record)

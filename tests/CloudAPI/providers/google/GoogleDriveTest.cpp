@@ -189,6 +189,43 @@ TEST_F(GoogleDriveTest, EmptyFileCompletesWithOneZeroLengthRequest)
     EXPECT_TRUE(service->entryAt("/empty.txt"));
 }
 
+TEST_F(GoogleDriveTest, SessionThatTakesNothingOrNamesAnImpossibleRangeFailsTheUploadAndFreesItsSlot)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> headers;
+        size_t maxChunks;
+    };
+    const std::string size = std::to_string(12 * MiB);
+    const Case cases[] = {
+        // Every chunk answered 308 without a Range: the session keeps nothing.
+        {"stalled", {}, 4},
+        // A Range past the file's end cannot be right: no further chunk goes.
+        {"impossible", {{"Range", "bytes=0-" + size}}, 1},
+    };
+    for (const Case& c : cases) {
+        fakecloud::Fault fault;
+        fault.status = 308;
+        fault.body = "";
+        fault.contentType = "text/plain";
+        fault.headers = c.headers;
+        fault.count = 20;
+        cloud.injectFault("PUT", fakecloud::GoogleDriveService::apiPath("upload/drive/v3/files"), fault);
+        auto item = uploadRow(writeLocal(QString::fromLatin1(c.name) + ".bin", randomBytes(size_t(12 * MiB), 3)));
+        drive->uploadItems({item});
+        ASSERT_TRUE(waitForState(item, TransferState::UploadFailed)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive->activeUploadCount == 0; }, 10000)) << c.name;
+        size_t chunks = 0;
+        for (const auto& request : cloud.requestsTo(fakecloud::GoogleDriveService::apiPath("upload/drive/v3/files")))
+            chunks += request.method == "PUT" ? 1 : 0;
+        EXPECT_GE(chunks, 1u) << c.name;
+        EXPECT_LE(chunks, c.maxChunks) << c.name;
+        EXPECT_FALSE(service->entryAt("/" + std::string(c.name) + ".bin")) << c.name;
+        cloud.clearFaults();
+        cloud.clearRequests();
+    }
+}
+
 TEST_F(GoogleDriveTest, FolderCopyRecreatesNestedFoldersAndCopiesTheDocument)
 {
     const std::string source = service->addFolder("/Project");
