@@ -61,7 +61,7 @@ height=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^HEIGHT=//p')
 top=$((height - ${CONTENT_HEIGHT:-640}))
 # Points of the 1080 x 640 main view: New, its "Add a Cloud" row, Dropbox's Connect
 # (the second tile of the demo's catalogue) and the dialog's Authorize button.
-for step in ${STEPS-287,28 336,292 512,334 540,426}; do
+for step in ${STEPS-137,29 186,241 362,335 540,426}; do
   clickAt "${step%,*}" "${step#*,}" 1.5
 done
 # Down to the end of the linked-cloud list, where the new row is.

@@ -242,7 +242,7 @@ void UsageTracker::send(const QString& hitType, const QVariantMap& params)
 void UsageTracker::sendOnMainThread(const QByteArray& encodedUrl)
 {
     const QUrl url = QUrl::fromEncoded(encodedUrl, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty() || m_ended)
         return;
     if (!m_network) {
         auto* app = QCoreApplication::instance();
@@ -250,11 +250,33 @@ void UsageTracker::sendOnMainThread(const QByteArray& encodedUrl)
             return;
         // Owned by the application object, so it goes away with the event loop it runs on.
         m_network = new QNetworkAccessManager(app);
+        // A hit still on the wire at the end is dropped while the application is whole:
+        // a manager torn down with the application object's children, after its event
+        // dispatcher has closed, leaves its request's parts behind.
+        QObject::connect(app, &QCoreApplication::aboutToQuit, m_network, [] { getInstance().releaseNetwork(); });
+        static std::once_flag atEnd;
+        std::call_once(atEnd, [] {
+            qAddPostRoutine([] {
+                getInstance().m_ended = true;
+                getInstance().releaseNetwork();
+            });
+        });
     }
     QNetworkRequest request(url);
     request.setTransferTimeout(kTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void UsageTracker::releaseNetwork()
+{
+    QNetworkAccessManager* network = m_network.data();
+    m_network = nullptr;
+    if (!network)
+        return;
+    for (QNetworkReply* reply : network->findChildren<QNetworkReply*>())
+        reply->abort();
+    delete network;  // with its replies
 }
 
 QString UsageTracker::cid() const

@@ -128,6 +128,9 @@ public:
 private:
     UsageTracker() = default;
     void sendOnMainThread(const QByteArray& encodedUrl);
+    // Aborts the hits still on the wire and deletes the manager (main thread); the
+    // next hit makes a new one.
+    void releaseNetwork();
 
     mutable std::mutex m_mutex;
     QString m_cid;
@@ -140,4 +143,5 @@ private:
     QString m_chooseLanguage;
     // Touched on the main thread only; owned by the application object.
     QPointer<QNetworkAccessManager> m_network;
+    bool m_ended = false;  // the application object is going: no new manager
 };

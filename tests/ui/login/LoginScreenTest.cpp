@@ -232,6 +232,11 @@ TEST_F(LoginScreenTest, EachRefusedInputShowsItsTextAtItsRowAndShakesTheWindowBa
 TEST_F(LoginScreenTest, AWrongPasswordShowsTheServersTextAndARightOneOpensTheMainViewAndRemembersTheAccount)
 {
     CLXLoginViewController* s = open(false);
+    // The server holds its first answer, so the second click surely falls while it runs.
+    fakecloud::Fault held;
+    held.passThrough = true;
+    held.delay = std::chrono::milliseconds(1500);
+    cloud.injectFault("POST", ".*/auth/login$", held);
     s->accountTextField->setText("ann@example.com");
     s->secireTextField->setText("wrong-pw");
     click(s->signInButton);
