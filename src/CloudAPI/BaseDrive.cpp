@@ -232,9 +232,14 @@ void BaseDrive::setAccessToken(const QString& value)
             return;
         m_accessToken = value;
     }
+    replaceLoaders(value);
+}
+
+void BaseDrive::replaceLoaders(const QString& token)
+{
     // Made outside the lock: a loader's constructor may well ask the drive for something.
-    auto downLoader = makeEngineObject<DownLoader>(value);
-    auto upLoader = makeEngineObject<UpLoader>(value);
+    auto downLoader = makeEngineObject<DownLoader>(token);
+    auto upLoader = makeEngineObject<UpLoader>(token);
     std::shared_ptr<DownLoader> oldDownLoader;
     std::shared_ptr<UpLoader> oldUpLoader;
     {

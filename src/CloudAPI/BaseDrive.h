@@ -390,6 +390,9 @@ public:
     static bool lastListingFailed();
 
 protected:
+    // A new downloader and uploader carrying the token; transfers running on the previous
+    // ones go on. A drive whose transfers carry no token makes its loaders with an empty one.
+    void replaceLoaders(const QString& token);
     // A provider's own getList(folder) tells the folder walks how its listing ended.
     static void setLastListingFailed(bool failed);
 

@@ -109,10 +109,8 @@ std::shared_ptr<DriveAPIResponse> emptySuccess()
 iCloudDrive::iCloudDrive() : ProviderDrive(ProviderKind::ICloudDrive)
 {
     setDriveType(QStringLiteral("iclouddrive"));
-    // The downloader and uploader come with a change of token; this drive has none
-    // (its transfers carry no bearer token), so it changes to one and back to empty.
-    setAccessToken(QStringLiteral("-"));
-    setAccessToken(QString());
+    // Its transfers carry no bearer token, so its loaders come without one.
+    replaceLoaders(QString());
     if (uploadAnalyseFolderQueue)
         uploadAnalyseFolderQueue->setMaxConcurrentOperationCount(3);
     uploadFileQueue = OperationQueue::create(QStringLiteral("uploadFileQueue"), 1);
