@@ -326,8 +326,8 @@ protected:
     // ---- Downloads of one file by a GET of the service's content address
     // The whole start: the slot and the running states (3), the freshness check (a
     // renewal that fails ends the item failed, 7), then downloadFrom with the address
-    // `urlOf` gives (again once after a renewal when it answers 401), the analytics and
-    // the end of the task.
+    // `urlOf` gives (the downloader renews a token refused on the way), the analytics
+    // and the end of the task.
     void startContentDownload(const std::shared_ptr<DownLoadAndUploadItem>& item,
                               std::function<QString(const DownLoadAndUploadItem&)> urlOf);
     // Hands the item to the drive's downloader as it stands; without a downloader (no token
@@ -351,11 +351,6 @@ protected:
     // The end of a download the downloader ran: its analytics, then the end of the task
     // (nothing once the drive is gone).
     DownloadCompletionHandler endingDownload(const std::shared_ptr<DownLoadAndUploadItem>& item);
-    // endingDownload(), but a download refused with 401 (an expired token) renews the
-    // token once and goes again from `urlOf`; a renewal the account server refuses posts
-    // "Refresh Token Invalid" and the item fails.
-    DownloadCompletionHandler endingDownloadRenewingOnce(const std::shared_ptr<DownLoadAndUploadItem>& item,
-                                                         std::function<QString(const DownLoadAndUploadItem&)> urlOf);
     // A download that cannot go on: failed (7) with the text after "---" as its error, its
     // analytics and the end of the task.
     void endDownloadFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text);

@@ -532,7 +532,7 @@ void ProviderDrive::startContentDownload(const std::shared_ptr<DownLoadAndUpload
             if (!self)
                 return;
             item->setCurrentStartTime(Clock::now());
-            self->downloadFrom(item, urlOf(*item), self->endingDownloadRenewingOnce(item, urlOf));
+            self->downloadFrom(item, urlOf(*item), self->endingDownload(item));
         },
         [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
             // The token could not be renewed: the download ends instead of holding its slot.
@@ -596,34 +596,6 @@ DownloadCompletionHandler ProviderDrive::endingDownload(const std::shared_ptr<Do
             return;
         self->reportDownloadEnd(item, error);
         self->finishDownloadTask(item);
-    };
-}
-
-DownloadCompletionHandler ProviderDrive::endingDownloadRenewingOnce(
-    const std::shared_ptr<DownLoadAndUploadItem>& item, std::function<QString(const DownLoadAndUploadItem&)> urlOf)
-{
-    std::weak_ptr<BaseDrive> weak = weak_from_this();
-    return [weak, item, urlOf](const QVariant& response, const std::optional<TransportError>& error) {
-        auto self = std::static_pointer_cast<ProviderDrive>(weak.lock());
-        if (!self)
-            return;
-        const bool refused = error && error->domain() == DownLoader::HTTPStatusErrorDomain && error->code() == 401;
-        if (!refused) {
-            self->endingDownload(item)(response, error);
-            return;
-        }
-        // The token expired on the way: renewed once, the download goes again with the
-        // new one (the drive's new downloader); a refused renewal is the drive's notice.
-        spdlog::info("Download refused the access token: renewing it once");
-        self->renewTokenThen([item, urlOf, error](ProviderDrive& drive, TokenRefreshOutcome outcome) {
-            if (outcome == TokenRefreshOutcome::Refreshed && item->state() != TransferState::DownloadCancelled) {
-                drive.downloadFrom(item, urlOf(*item), drive.endingDownload(item));
-                return;
-            }
-            if (outcome == TokenRefreshOutcome::TokenRefused)
-                drive.responseTokenInvalidWithNotify();
-            drive.endingDownload(item)(QVariant(), error);
-        });
     };
 }
 
