@@ -5,6 +5,8 @@
 #include "ui/controls/DesignFonts.h"
 #include "ui/controls/TargetAction.h"
 
+#include <spdlog/spdlog.h>
+
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +35,9 @@ bool CLXControlButton::sendAction()
             for (QWidget* w = parentWidget(); w && !delivered; w = w->parentWidget())
                 delivered = TargetAction::send(w, m_action, this);
         }
+        // A name that is no slot fails silently otherwise: the button would do nothing.
+        if (!delivered)
+            spdlog::warn("Button action {} reached no receiver", m_action.toStdString());
     }
     if (self)
         emit clicked(false);

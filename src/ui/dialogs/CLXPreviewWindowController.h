@@ -51,7 +51,6 @@ public:
 
     // ---- Loading
     void loadThumPicture();
-    void loadOriginalImage(QObject* sender = nullptr);
     void loadThumImageComplete();
     void loadThumImageFail();
     void showPhotosWithisFailed(bool isFailed);
@@ -88,6 +87,8 @@ public:
     static constexpr double kMaxZoom = 11.313794;
 
 public slots:
+    // The tool bar buttons call these by name.
+    void loadOriginalImage(QObject* sender = nullptr);
     void doLeftButton(QObject* sender = nullptr);
     void doRightButton(QObject* sender = nullptr);
     void doZoom(QObject* sender = nullptr);

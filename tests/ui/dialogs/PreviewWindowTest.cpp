@@ -141,9 +141,7 @@ TEST_F(PreviewTest, PagesWithoutWrappingNeverWhileLoadingAndServesASeenImageFrom
     EXPECT_EQ(thumbnailRequests(), 3u);
 }
 
-// The full image's download fails at once against the emulated Dropbox here; not
-// diagnosed yet (see the branch report).
-TEST_F(PreviewTest, DISABLED_TheFullImageComesOnceAndDisablesItsButton)
+TEST_F(PreviewTest, TheFullImageComesOnceAndDisablesItsButton)
 {
     open(images[0]);
     ASSERT_TRUE(loaded());
