@@ -53,6 +53,22 @@ CLXCloudAuthorizeWindowController::CLXCloudAuthorizeWindowController(const CLXCl
     awakeFromNib();
 }
 
+void CLXCloudAuthorizeWindowController::runReplacing(QPointer<CLXCloudAuthorizeWindowController>& held,
+                                                     const CLXCloudEntityPtr& cloudEntity,
+                                                     CLXCloudAuthorizeDelegate* delegate, QWidget* mainWindow)
+{
+    if (held)
+        held->deleteLater(); // may still be unwinding its own modal loop
+    auto* dialog = new CLXCloudAuthorizeWindowController(cloudEntity, delegate, mainWindow);
+    held = dialog;
+    if (mainWindow) {
+        const QRect frame = mainWindow->frameGeometry();
+        dialog->move(frame.x() + (frame.width() - dialog->width()) / 2,
+                     frame.y() + (frame.height() - dialog->height()) / 2);
+    }
+    dialog->exec();
+}
+
 QString CLXCloudAuthorizeWindowController::serviceWordForCategory(qint32 category)
 {
     for (const ProviderDescriptor& row : ProviderRegistry::rows()) {

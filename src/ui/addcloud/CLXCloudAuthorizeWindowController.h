@@ -7,6 +7,7 @@
 #include "hub/CLXCloudEntity.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 class CLXGridientButton;
@@ -25,6 +26,11 @@ class CLXCloudAuthorizeWindowController : public QDialog {
 public:
     CLXCloudAuthorizeWindowController(const CLXCloudEntityPtr& cloudEntity, CLXCloudAuthorizeDelegate* delegate,
                                       QWidget* parent = nullptr);
+
+    // Replaces `held` (deleted) with a new dialog for the entity, centred over `mainWindow`
+    // (on the screen without one), and runs it modally; returns when it closes.
+    static void runReplacing(QPointer<CLXCloudAuthorizeWindowController>& held, const CLXCloudEntityPtr& cloudEntity,
+                             CLXCloudAuthorizeDelegate* delegate, QWidget* mainWindow);
 
     // The word the account server binds for a catalogue category; empty when the
     // category has none (the button is then inert).

@@ -407,16 +407,8 @@ void CLXLowAddCloudViewController::showiCloudLoginWindow()
 
 void CLXLowAddCloudViewController::showAuthorizeWindowWithCloud(const CLXCloudEntityPtr& entity)
 {
-    if (m_authorizeWindow)
-        m_authorizeWindow->deleteLater();
-    auto* dialog = new CLXCloudAuthorizeWindowController(entity, this, window());
-    m_authorizeWindow = dialog;
-    if (QWidget* main = window(); main && main != dialog) {
-        const QRect frame = main->frameGeometry();
-        dialog->move(frame.x() + (frame.width() - dialog->width()) / 2,
-                     frame.y() + (frame.height() - dialog->height()) / 2);
-    }
-    dialog->exec();
+    QWidget* main = window();
+    CLXCloudAuthorizeWindowController::runReplacing(m_authorizeWindow, entity, this, main);
 }
 
 void CLXLowAddCloudViewController::adoptNewDrive(const std::shared_ptr<BaseDrive>& drive)

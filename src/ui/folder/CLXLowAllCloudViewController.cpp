@@ -708,17 +708,7 @@ bool CLXLowAllCloudViewController::textView(CLXCanClickText*, const QString& lin
 
 void CLXLowAllCloudViewController::showAuthorizeWindowWithCloud(const CLXCloudEntityPtr& entity)
 {
-    if (m_authorizeWindow)
-        delete m_authorizeWindow.data();
-    QWidget* main = window();
-    auto* dialog = new CLXCloudAuthorizeWindowController(entity, this, main);
-    m_authorizeWindow = dialog;
-    if (main && main != dialog) {
-        const QRect frame = main->frameGeometry();
-        dialog->move(frame.x() + (frame.width() - dialog->width()) / 2,
-                     frame.y() + (frame.height() - dialog->height()) / 2);
-    }
-    dialog->exec();
+    CLXCloudAuthorizeWindowController::runReplacing(m_authorizeWindow, entity, this, window());
 }
 
 void CLXLowAllCloudViewController::refreshLogin(const Notification& notification)

@@ -1,7 +1,7 @@
 // The folder view of an iCloud Drive against the emulated iCloud services: a view
 // opened while the Apple ID is still signing in from its kept session waits for it,
 // and a view whose session has ended signs in again through the Apple ID window and
-// lists once more, through the hub's own manager.
+// lists once more, through the hub's own manager. The view's authorize dialog opens over it.
 
 #include "ui/UiTestSupport.h"
 #include "support/TestWait.h"
@@ -17,6 +17,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/CloudServices.h"
+#include "ui/addcloud/CLXCloudAuthorizeWindowController.h"
 #include "ui/controls/CLXCustomTextFiled.h"
 #include "ui/controls/CLXLoginButton.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
@@ -185,3 +186,28 @@ TEST_F(ICloudFolderSignInTest, AViewWhoseSessionEndedSignsInAgainThroughTheWindo
 }
 
 } // namespace
+
+TEST_F(ICloudFolderSignInTest, TheAuthorizeDialogOpensCentredOverTheViewsWindowAndReplacesTheEarlierOne)
+{
+    openView();
+    auto entity = std::make_shared<CLXCloudEntity>();
+    entity->setCategoryCloudEnum(qint32(CloudCategory::Dropbox));
+    QList<QPointer<CLXCloudAuthorizeWindowController>> shown;
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(0, [&] {
+            auto* modal = qobject_cast<CLXCloudAuthorizeWindowController*>(QApplication::activeModalWidget());
+            shown << modal;
+            if (!modal)
+                return;
+            EXPECT_EQ(modal, view->authorizeWindow());
+            EXPECT_EQ(modal->geometry().center(), view->frameGeometry().center());
+            modal->close();
+        });
+        view->showAuthorizeWindowWithCloud(entity);
+    }
+    ASSERT_EQ(shown.size(), 2);
+    ASSERT_TRUE(shown[1]);
+    EXPECT_NE(shown[0], shown[1]);
+    // The first dialog is released once the second one took its place.
+    EXPECT_TRUE(waitFor([&] { return !shown[0]; }));
+}
