@@ -444,7 +444,8 @@ TEST_F(HubTest, SidebarEntriesAreFilledFromTheirDrive)
 
 TEST(ICloudLinkStoreTest, AppleIDsGoToTheDefaultsAndCookiesToTheSecretStore)
 {
-    const QString email = "ann@example.com";
+    // An account no other test links Apple IDs to.
+    const QString email = "links@example.com";
     ASSERT_TRUE(iCloudLinkStore::saveCookies(email, "a@icloud.example", "SECRET-COOKIE-A"));
     ASSERT_TRUE(iCloudLinkStore::saveCookies(email, "b@icloud.example", "SECRET-COOKIE-B"));
     ASSERT_TRUE(iCloudLinkStore::saveCookies(email, "a@icloud.example", "SECRET-COOKIE-A2"));

@@ -42,16 +42,22 @@ int rowCount(const QString& path)
     return rs->next() ? rs->intForColumn("n") : -1;
 }
 
+// Every test starts from no remembered-accounts file: they all use the default one.
+class AccountTableTest : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(CLXCreateAccountTable().databasePath()); }
+};
+
 } // namespace
 
-TEST(CLXCreateAccountTable, DefaultsToCloudInTheConfigurationFolder)
+TEST_F(AccountTableTest, DefaultsToCloudInTheConfigurationFolder)
 {
     CLXCreateAccountTable table;
     EXPECT_EQ(table.databasePath(), QDir(TempHelper::getAppOrvaneConfigPath()).filePath("cloud"));
     EXPECT_TRUE(table.accountArray().isEmpty());
 }
 
-TEST(CLXCreateAccountTable, SecondSignInUpdatesTheOneRow)
+TEST_F(AccountTableTest, SecondSignInUpdatesTheOneRow)
 {
     CLXCreateAccountTable table;
     table.selectAccountDatail();
@@ -75,7 +81,7 @@ TEST(CLXCreateAccountTable, SecondSignInUpdatesTheOneRow)
     EXPECT_TRUE(SecretStore::secret("remembered-account:ann@example.com").has_value());
 }
 
-TEST(CLXCreateAccountTable, ARowWhoseSecretIsMissingIsSkippedNotTheList)
+TEST_F(AccountTableTest, ARowWhoseSecretIsMissingIsSkippedNotTheList)
 {
     CLXCreateAccountTable table;
     signIn(table, "kept@example.com", "pw-a", true, 10);
@@ -92,7 +98,7 @@ TEST(CLXCreateAccountTable, ARowWhoseSecretIsMissingIsSkippedNotTheList)
     EXPECT_FALSE(SecretStore::secret("remembered-account:kept@example.com").has_value());
 }
 
-TEST(CLXCreateAccountTable, OldRowsWithCiphertextMoveItToTheSecretStore)
+TEST_F(AccountTableTest, OldRowsWithCiphertextMoveItToTheSecretStore)
 {
     CLXCreateAccountTable table;
     table.createSqlite("seed@example.com", "", 1, false); // makes the table
@@ -113,7 +119,7 @@ TEST(CLXCreateAccountTable, OldRowsWithCiphertextMoveItToTheSecretStore)
     EXPECT_EQ(rs->stringForColumn("account_password"), "");
 }
 
-TEST(CLXCreateAccountTable, NotRememberedKeepsNoPasswordAndNewestComesFirst)
+TEST_F(AccountTableTest, NotRememberedKeepsNoPasswordAndNewestComesFirst)
 {
     CLXCreateAccountTable table;
     signIn(table, "old@example.com", "secret", true, 100);
@@ -136,7 +142,7 @@ TEST(CLXCreateAccountTable, NotRememberedKeepsNoPasswordAndNewestComesFirst)
     EXPECT_EQ(rs->intForColumn("is_reminder"), 0);
 }
 
-TEST(CLXCreateAccountTable, BrokenRowsAreDroppedOrSkipped)
+TEST_F(AccountTableTest, BrokenRowsAreDroppedOrSkipped)
 {
     CLXCreateAccountTable table;
     table.createSqlite("empty@example.com", "", 10, true);        // remembered, empty text: deleted
@@ -160,7 +166,7 @@ TEST(CLXCreateAccountTable, BrokenRowsAreDroppedOrSkipped)
     EXPECT_EQ(rowCount(table.databasePath()), 4);
 }
 
-TEST(CLXCreateAccountTable, QuotesInNamesAreStoredUpdatedAndDeleted)
+TEST_F(AccountTableTest, QuotesInNamesAreStoredUpdatedAndDeleted)
 {
     CLXCreateAccountTable table;
     const QString tricky = "o'brien@example.com'; DROP TABLE account; --";
@@ -179,7 +185,7 @@ TEST(CLXCreateAccountTable, QuotesInNamesAreStoredUpdatedAndDeleted)
     EXPECT_EQ(rowCount(table.databasePath()), 1);
 }
 
-TEST(CLXCreateAccountTable, FileWithoutTableReadsEmptyAndIsCreatedOnFirstSave)
+TEST_F(AccountTableTest, FileWithoutTableReadsEmptyAndIsCreatedOnFirstSave)
 {
     const QString path = QDir::homePath() + "/accounts-before-sign-in";
     {
@@ -209,7 +215,7 @@ void collect(QtMsgType, const QMessageLogContext&, const QString& text)
 }
 } // namespace
 
-TEST(CLXCreateAccountTable, FailuresNeverLogThePassword)
+TEST_F(AccountTableTest, FailuresNeverLogThePassword)
 {
     const QString path = QDir::homePath() + "/accounts-no-table";
     const QString stored = cipher("hunter2", "a@example.com");
