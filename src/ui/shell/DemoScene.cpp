@@ -20,6 +20,9 @@
 #include "ui/dialogs/CLXPreviewWindowController.h"
 #include "ui/dialogs/CLXUploadAlertViewController.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
+#include "ui/home/CLXHomeFileViewController.h"
+#include "ui/home/CLXHomePageViewController.h"
+#include "ui/home/CLXHomeTileCard.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
 #include "ui/transfers/CLXTransferViewController.h"
@@ -32,6 +35,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -462,6 +466,53 @@ private:
     int m_ticks = 0;
 };
 
+// Signs in and waits for the home page with its history tiles and the user's
+// picture; with `bar`, the first file tile shows its bar as under the pointer.
+class HomeScene : public QObject {
+public:
+    HomeScene(AppDelegate& delegate, QString screenshotPath, bool bar)
+        : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath)), m_bar(bar)
+    {
+        m_observers.add(CloudHubNotification::AccountLoginErrored, [this](const Notification&) {
+            log(QStringLiteral("sign-in failed"));
+            finish(m_screenshotPath, false);
+        });
+        CLXCloudManager::singleton().loginAccount(qEnvironmentVariable("NUBELINK_DEMO_EMAIL"),
+                                                  qEnvironmentVariable("NUBELINK_DEMO_PASSWORD"), false, QString(),
+                                                  false);
+        auto* poll = new QTimer(this);
+        poll->start(200);
+        connect(poll, &QTimer::timeout, this, [this, poll] {
+            CLXMainViewController* main = m_delegate ? m_delegate->mainViewController() : nullptr;
+            auto* home = main ? main->findChild<CLXHomePageViewController*>() : nullptr;
+            if (!home || !home->isVisible() || home->fileViewController()->dataAry().size() < 2)
+                return;
+            // The picture and the clouds' space come in a moment later.
+            if (++m_ticks < 15)
+                return;
+            if (m_bar && m_ticks == 15) {
+                CLXHomeFileViewController* files = home->fileViewController();
+                for (QWidget* target : {static_cast<QWidget*>(files->card(0)), static_cast<QWidget*>(files->face(0))}) {
+                    const QPointF at = QRectF(target->rect()).center();
+                    QEnterEvent enter(at, at, target->mapToGlobal(at));
+                    QCoreApplication::sendEvent(target, &enter);
+                }
+                return;
+            }
+            poll->stop();
+            log(QStringLiteral("home page shown"));
+            finish(m_screenshotPath, true);
+        });
+    }
+
+private:
+    QPointer<AppDelegate> m_delegate;
+    QString m_screenshotPath;
+    bool m_bar;
+    int m_ticks = 0;
+    NotificationObservers m_observers;
+};
+
 } // namespace
 
 QString DemoScene::requested()
@@ -475,7 +526,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
     static const QStringList known{"transfers",     "transfers-empty", "folder-grid", "folder-list",
                                    "folder-deep",   "folder-menu",     "more-clouds", "preview",
                                    "move-dialog",   "upload-dialog",   "folder-busy", "update-dialog",
-                                   "feedback-sent"};
+                                   "feedback-sent", "home",           "home-bar"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
@@ -485,6 +536,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
             return;
         if (scene == QStringLiteral("transfers"))
             new TransferScene(*kept, screenshotPath);
+        else if (scene == QStringLiteral("home") || scene == QStringLiteral("home-bar"))
+            new HomeScene(*kept, screenshotPath, scene == QStringLiteral("home-bar"));
         else if (scene == QStringLiteral("transfers-empty"))
             new FolderScene(*kept, screenshotPath, false, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
                 main->showTransferView();
