@@ -99,6 +99,16 @@ void prepare(bool withHistory)
     hub.starAry() = {star};
 }
 
+// Leaves the hub as the other sheets expect it.
+void restore()
+{
+    CLXCloudManager& hub = CLXCloudManager::singleton();
+    hub.driveManager()->setDriveArray({});
+    hub.driveManager()->setLoginEntity(nullptr);
+    hub.setUserTable(nullptr);
+    hub.starAry().clear();
+}
+
 CLXHomePageViewController* homePage(bool withHistory)
 {
     prepare(withHistory);
@@ -120,6 +130,7 @@ QWidget* homePageSheet()
         full->configRecentlyVisitsView();
         full->configFrequentVisitsView();
         QCoreApplication::processEvents();
+        restore();
     });
     return sheet;
 }
@@ -128,26 +139,30 @@ Register homePageRegister({"home-page", "Home page", homePageSheet});
 QWidget* homeTilesSheet()
 {
     prepare(true);
-    auto* sheet = new Page("Home tiles", {"at rest", "under the pointer", "third", "fourth"});
+    auto* sheet = new Page("Home tiles", {"tiles"});
     auto* clouds = new CLXHomeCloudViewController;
     clouds->resize(4 * CLXHomeCloudViewController::kItemWidth, CLXHomeCloudViewController::kItemHeight + 6);
     clouds->loadDataAry(3);
-    sheet->addRow("cloud tiles: Dropbox, Google Drive, Box (no e-mail, no space), add",
+    sheet->addRow("cloud tiles: Dropbox, Google Drive under the pointer,\nBox (no e-mail, no space), add",
                   {Page::holder(clouds, clouds->size())});
     auto* files = new CLXHomeFileViewController(nullptr);
     files->resize(4 * CLXHomeFileViewController::kItemWidth, CLXHomeFileViewController::kItemHeight + 6);
     files->loadDataAry(3);
-    sheet->addRow("file tiles: starred picture, document under the pointer, folder, more",
+    sheet->addRow("file tiles: starred picture with its menu flag,\ndocument under the pointer, folder, more under the pointer",
                   {Page::holder(files, files->size())});
     sheet->whenShown([clouds, files] {
+        prepare(true);
         enter(clouds->card(1));
         files->changeStarState();
+        files->card(0)->setIsOpenMenu(true);
+        files->face(0)->setIsOpenMenu(true);
         enter(files->card(1));
         enter(files->face(1));
         // The pointer over "more" shows no bar.
         enter(files->card(3));
         enter(files->face(3));
         QCoreApplication::processEvents();
+        restore();
     });
     return sheet;
 }
