@@ -483,6 +483,9 @@ public:
         auto* poll = new QTimer(this);
         poll->start(200);
         connect(poll, &QTimer::timeout, this, [this, poll] {
+            // The launch's own update check may find the newer build meanwhile.
+            if (auto* update = qobject_cast<CLXUpgradeWindowController*>(QApplication::activeModalWidget()))
+                update->onRemindLater();
             CLXMainViewController* main = m_delegate ? m_delegate->mainViewController() : nullptr;
             auto* home = main ? main->findChild<CLXHomePageViewController*>() : nullptr;
             if (!home || !home->isVisible() || home->fileViewController()->dataAry().size() < 2)
