@@ -65,6 +65,17 @@ void finish(const QString& screenshotPath, bool ok)
     QCoreApplication::exit(saved ? 0 : 1);
 }
 
+// Signs the demonstration's user in; a refused sign-in ends the run without a picture.
+void signInDemoUser(NotificationObservers& observers, const QString& screenshotPath)
+{
+    observers.add(CloudHubNotification::AccountLoginErrored, [screenshotPath](const Notification&) {
+        log(QStringLiteral("sign-in failed"));
+        finish(screenshotPath, false);
+    });
+    CLXCloudManager::singleton().loginAccount(qEnvironmentVariable("NUBELINK_DEMO_EMAIL"),
+                                              qEnvironmentVariable("NUBELINK_DEMO_PASSWORD"), false, QString(), false);
+}
+
 // Lists the drive's top folder and starts downloading its first folder.
 class TransferScene : public QObject, public CLXDriveDelegate {
 public:
@@ -72,13 +83,7 @@ public:
         : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath))
     {
         m_observers.add(CloudHubNotification::AccountLoginSuccessed, [this](const Notification&) { signedIn(); });
-        m_observers.add(CloudHubNotification::AccountLoginErrored, [this](const Notification&) {
-            log(QStringLiteral("sign-in failed"));
-            finish(m_screenshotPath, false);
-        });
-        CLXCloudManager::singleton().loginAccount(qEnvironmentVariable("NUBELINK_DEMO_EMAIL"),
-                                                  qEnvironmentVariable("NUBELINK_DEMO_PASSWORD"), false, QString(),
-                                                  false);
+        signInDemoUser(m_observers, m_screenshotPath);
     }
 
     void loadDriveComplete(const QVariantList& list, DriveEvent) override
@@ -217,13 +222,7 @@ public:
         : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath)), m_list(list),
           m_enter(std::move(enter)), m_moment(std::move(moment)), m_once(std::move(once))
     {
-        m_observers.add(CloudHubNotification::AccountLoginErrored, [this](const Notification&) {
-            log(QStringLiteral("sign-in failed"));
-            finish(m_screenshotPath, false);
-        });
-        CLXCloudManager::singleton().loginAccount(qEnvironmentVariable("NUBELINK_DEMO_EMAIL"),
-                                                  qEnvironmentVariable("NUBELINK_DEMO_PASSWORD"), false, QString(),
-                                                  false);
+        signInDemoUser(m_observers, m_screenshotPath);
         auto* poll = new QTimer(this);
         poll->start(200);
         connect(poll, &QTimer::timeout, this, [this, poll] {
@@ -473,13 +472,7 @@ public:
     HomeScene(AppDelegate& delegate, QString screenshotPath, bool bar)
         : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath)), m_bar(bar)
     {
-        m_observers.add(CloudHubNotification::AccountLoginErrored, [this](const Notification&) {
-            log(QStringLiteral("sign-in failed"));
-            finish(m_screenshotPath, false);
-        });
-        CLXCloudManager::singleton().loginAccount(qEnvironmentVariable("NUBELINK_DEMO_EMAIL"),
-                                                  qEnvironmentVariable("NUBELINK_DEMO_PASSWORD"), false, QString(),
-                                                  false);
+        signInDemoUser(m_observers, m_screenshotPath);
         auto* poll = new QTimer(this);
         poll->start(200);
         connect(poll, &QTimer::timeout, this, [this, poll] {

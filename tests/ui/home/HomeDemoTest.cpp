@@ -3,6 +3,7 @@
 // the double clicks that open folders, all against the emulated services.
 
 #include "ui/UiTestSupport.h"
+#include "HomeTestSupport.h"
 #include "support/TestWait.h"
 
 #include "CloudAPI/BaseDrive.h"
@@ -26,6 +27,8 @@
 #include "ui/home/CLXHomeTileCard.h"
 #include "ui/pages/CLXPageTypes.h"
 
+#include <httplib.h>
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -33,23 +36,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-struct MainView : CLXMainPageDelegate {
-    int heads = 0;
-    bool respondsToRefreshHeadImage() const override { return true; }
-    void refreshHeadImage() override { ++heads; }
-};
-
-class TestHome : public CLXHomePageViewController {
-public:
-    using CLXHomePageViewController::CLXHomePageViewController;
-    QList<QPair<QString, QString>> paths;
-    QList<CLXDriveModelList> chains;
-
-protected:
-    void enterFolderByPath(const QString& path, const QString& driveID) override { paths.append({path, driveID}); }
-    void enterFolderByChain(const CLXDriveModelList& chain) override { chains.append(chain); }
-};
 
 // The transfer list and the main page as far as a download reaches them, in call order.
 struct Calls {
@@ -120,9 +106,9 @@ protected:
         UserDefaults::standard().removeObjectForKey("AppleLanguages");
     }
 
-    TestHome* openHome()
+    RecordingHome* openHome()
     {
-        page = new TestHome(&mainView, window.widget());
+        page = new RecordingHome(&mainView, window.widget());
         page->setDisplayDelegate(&display);
         page->setGeometry(window.widget()->rect());
         page->show();
@@ -160,11 +146,11 @@ protected:
     fakecloud::Emulator emulator;
     fakecloud::DemoUser user;
     uitest::Window window{{1240, 860}};
-    MainView mainView;
+    RecordingMainView mainView;
     Calls calls;
     Transfers transfers{&calls};
     Display display{&calls};
-    TestHome* page = nullptr;
+    RecordingHome* page = nullptr;
 };
 
 TEST_F(HomeDemoTest, DemoHistoryFavouritesAndPictureShowOnTheHomePage)
@@ -299,6 +285,23 @@ TEST_F(HomeDemoTest, DoubleClickedFoldersOpenByPathOrAfterTheParentWalk)
     EXPECT_EQ(chain.first()->itemIDOrPath(), boxFolder->itemIDOrPath());
     EXPECT_EQ(chain[1]->fileName(), "Photos");
     EXPECT_EQ(page->paths.size(), 1);
+}
+
+TEST_F(HomeDemoTest, APictureLargerThanTheCapIsDroppedAndTheDefaultStays)
+{
+    const std::string big(3 * 1024 * 1024, 'x');
+    emulator.cloud().route("GET", "/pictures/big.png", [big](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "image/png");
+    });
+    auto profile = CLXCloudManager::singleton().driveManager()->loginEntity();
+    profile->setHeadImage({});
+    profile->setAvatar(QString::fromStdString(emulator.baseUrl()) + "/pictures/big.png");
+    openHome();
+    ASSERT_TRUE(waitUntil([&] { return !profile->headImage().isNull(); }));
+    EXPECT_EQ(profile->headImage(), Bundle::imageNamed("def_person"));
+    EXPECT_EQ(page->headImage(), Bundle::imageNamed("def_person"));
+    EXPECT_EQ(mainView.heads, 0);
+    EXPECT_EQ(emulator.cloud().requestsTo("/pictures/big.png").size(), size_t(1));
 }
 
 } // namespace

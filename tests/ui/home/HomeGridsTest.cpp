@@ -4,6 +4,7 @@
 // the hover bar and shift, the prompts' place, and which picture addresses are fetched.
 
 #include "ui/UiTestSupport.h"
+#include "HomeTestSupport.h"
 #include "support/TestWait.h"
 
 #include "CloudAPI/BaseDrive.h"
@@ -29,38 +30,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-struct MainView : CLXMainPageDelegate {
-    int addCloud = 0;
-    QStringList bound;
-    int history = 0;
-    int heads = 0;
-    bool respondsToGotoAddCloudView() const override { return true; }
-    void gotoAddCloudView(bool) override { ++addCloud; }
-    bool respondsToGotoBindCloudView() const override { return true; }
-    void gotoBindCloudView(const QString& id) override { bound << id; }
-    bool respondsToGotoHistoryFileView() const override { return true; }
-    void gotoHistoryFileView() override { ++history; }
-    bool respondsToRefreshHeadImage() const override { return true; }
-    void refreshHeadImage() override { ++heads; }
-};
-
-// The page with its navigation recorded instead of reaching the main page.
-class TestHome : public CLXHomePageViewController {
-public:
-    using CLXHomePageViewController::CLXHomePageViewController;
-    QList<QPair<QString, QString>> paths;
-    QList<CLXDriveModelList> chains;
-    QList<QPair<QList<CLXDriveModelPtr>, CLXDriveModelPtr>> previews;
-
-protected:
-    void enterFolderByPath(const QString& path, const QString& driveID) override { paths.append({path, driveID}); }
-    void enterFolderByChain(const CLXDriveModelList& chain) override { chains.append(chain); }
-    void showPreview(const QList<CLXDriveModelPtr>& images, const CLXDriveModelPtr& current) override
-    {
-        previews.append({images, current});
-    }
-};
 
 CLXDriveModelPtr historyRow(const QString& id, const QString& name, const QString& service, bool folder = false)
 {
@@ -138,9 +107,9 @@ protected:
                                          QString("u%1@example.com").arg(i), 0, 0));
     }
     // The page sized so that the file section is `section` (the cloud section is 32 narrower than the page).
-    TestHome* openHome(QSize section)
+    RecordingHome* openHome(QSize section)
     {
-        page = new TestHome(&mainView, window.widget());
+        page = new RecordingHome(&mainView, window.widget());
         window.widget()->resize(section.width() + 32, section.height() + 280);
         page->setGeometry(window.widget()->rect());
         page->show();
@@ -160,8 +129,8 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<CLXUserHistoryTable> table;
     uitest::Window window{{1000, 700}};
-    MainView mainView;
-    TestHome* page = nullptr;
+    RecordingMainView mainView;
+    RecordingHome* page = nullptr;
 };
 
 // The "more" tile's id (CLXCollectionItemView::moreHistoryID).
@@ -249,7 +218,7 @@ TEST_F(HomeGridsTest, CloudGridHoldsTheCloudsThatFitPlusTheAddTile)
         SCOPED_TRACE(QString("%1 drives, %2 wide").arg(c.drives).arg(c.sectionWidth).toStdString());
         setDrives(c.drives);
         setHistory(1);
-        page = new TestHome(&mainView, window.widget());
+        page = new RecordingHome(&mainView, window.widget());
         window.widget()->resize(c.sectionWidth + 32, 700);
         page->setGeometry(window.widget()->rect());
         page->show();
