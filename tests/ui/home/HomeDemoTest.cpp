@@ -304,4 +304,21 @@ TEST_F(HomeDemoTest, APictureLargerThanTheCapIsDroppedAndTheDefaultStays)
     EXPECT_EQ(emulator.cloud().requestsTo("/pictures/big.png").size(), size_t(1));
 }
 
+TEST_F(HomeDemoTest, TheAddTileSendsItsUsageEventAndOpensTheAddCloudPage)
+{
+    openHome();
+    auto addHits = [&] {
+        int n = 0;
+        for (const auto& hit : emulator.cloud().requestsTo("/analytics/collect"))
+            n += hit.param("ec") == "Cloud Manage" && hit.param("ea") == "Add" ? 1 : 0;
+        return n;
+    };
+    CLXHomeCloudViewController* clouds = page->cloudViewController();
+    const int add = int(clouds->dataAry().size()) - 1;
+    ASSERT_EQ(clouds->dataAry()[add]->driveID(), CLXHomeCloudViewController::addTileID);
+    QTest::mouseClick(clouds->card(add), Qt::LeftButton, {}, clouds->card(add)->rect().center());
+    EXPECT_EQ(mainView.addCloud, 1);
+    EXPECT_TRUE(waitUntil([&] { return addHits() == 1; }));
+}
+
 } // namespace
