@@ -130,9 +130,11 @@ struct AccountServer::Impl : std::enable_shared_from_this<Impl> {
     QJsonObject profileJson(const std::string& email) const
     {
         const Profile& p = users.at(email).profile;
+        // A picture kept on the emulator is named by its path and handed out as a full address.
+        const std::string avatar = p.avatar.rfind('/', 0) == 0 ? base() + p.avatar : p.avatar;
         return QJsonObject{
             {"email", q(email)},       {"nickname", q(p.nickname)}, {"firstname", q(p.firstname)},
-            {"lastname", q(p.lastname)}, {"lang", q(p.lang)},        {"avatar", q(p.avatar)},
+            {"lastname", q(p.lastname)}, {"lang", q(p.lang)},        {"avatar", q(avatar)},
             {"phone", q(p.phone)},     {"country", q(p.country)},   {"region", q(p.region)},
             {"city", q(p.city)},       {"active", p.active ? 1 : 0}, {"disable", p.disable ? 1 : 0},
             {"is_first", p.isFirst},

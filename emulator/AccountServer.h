@@ -34,7 +34,7 @@ public:
         std::string firstname;
         std::string lastname;
         std::string lang = "en";
-        std::string avatar;
+        std::string avatar;  // a path ("/...") names a picture on the emulator
         std::string phone;
         std::string country;
         std::string region;

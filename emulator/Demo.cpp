@@ -1,5 +1,6 @@
 #include "emulator/Demo.h"
 
+#include "emulator/DemoHistory.h"
 #include "emulator/Emulator.h"
 #include "emulator/FakeCloud.h"
 #include "emulator/Providers.h"
@@ -171,6 +172,7 @@ DemoUser seedDemo(Emulator& emulator)
         const std::string id = account.addLinkedDrive(user.email, linked);
         emulator.tasks().setDriveService(id, kind.serviceWord);
     }
+    seedDemoHistory(emulator, user.email, profile);
 
     // An Apple ID that asks for a two-step code, linked from the add-cloud page.
     user.appleID = kDemoAppleID;

@@ -29,6 +29,15 @@ public:
     // Shows the add-cloud page (the sidebar switches to it).
     virtual bool respondsToGotoAddCloudView() const { return false; }
     virtual void gotoAddCloudView(bool animate) { Q_UNUSED(animate); }
+    // Shows a linked cloud's page through its sidebar button (none: nothing).
+    virtual bool respondsToGotoBindCloudView() const { return false; }
+    virtual void gotoBindCloudView(const QString& driveID) { Q_UNUSED(driveID); }
+    // Shows the history page through the sidebar's history button.
+    virtual bool respondsToGotoHistoryFileView() const { return false; }
+    virtual void gotoHistoryFileView() {}
+    // The profile's picture has arrived: the account button shows it.
+    virtual bool respondsToRefreshHeadImage() const { return false; }
+    virtual void refreshHeadImage() {}
     virtual void showBottomPromptView() {}
     virtual bool respondsToAddRightView() const { return false; }
     virtual void addRightView() {}

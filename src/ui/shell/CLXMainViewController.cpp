@@ -36,14 +36,7 @@ public:
         m_main->navigationView()->removeRelationCloudButton(driveID);
     }
     void removeCloudofViewController(const QString& driveID) override { m_main->removeCloudofViewController(driveID); }
-    void gotoBindCloudView(const QString& driveID) override
-    {
-        for (CLXDrawOneImageBtn* button : m_main->navigationView()->allBtnArray()) {
-            const CLXCloudEntityPtr entity = button->cloudEntity();
-            if (entity && entity->driveID() == driveID)
-                return m_main->cloudNavigationSwitch(entity, button);
-        }
-    }
+    void gotoBindCloudView(const QString& driveID) override { m_main->gotoBindCloudView(driveID); }
     QWidget* alertContentView() const override { return m_app ? m_app->contentView() : nullptr; }
 
 private:
@@ -292,6 +285,27 @@ CLXMainPageViewController* CLXMainViewController::mainPage() const
 void CLXMainViewController::gotoAddCloudView(bool)
 {
     show(AddCloudPage, nullptr);
+}
+
+void CLXMainViewController::gotoBindCloudView(const QString& driveID)
+{
+    for (CLXDrawOneImageBtn* button : m_navigationView->allBtnArray()) {
+        const CLXCloudEntityPtr entity = button->cloudEntity();
+        if (entity && entity->driveID() == driveID)
+            return m_navigationView->switchView(button);
+    }
+}
+
+void CLXMainViewController::gotoHistoryFileView()
+{
+    if (m_navigationView->historyBtn())
+        m_navigationView->switchView(m_navigationView->historyBtn());
+}
+
+void CLXMainViewController::refreshHeadImage()
+{
+    if (m_chrome)
+        m_chrome->refreshHeadImage();
 }
 
 void CLXMainViewController::backMainWindow()

@@ -59,6 +59,15 @@ public:
     // CLXMainPageDelegate
     bool respondsToGotoAddCloudView() const override { return true; }
     void gotoAddCloudView(bool animate) override;
+    // Presses the sidebar button of the drive (no button: nothing); also the add-cloud page's.
+    bool respondsToGotoBindCloudView() const override { return true; }
+    void gotoBindCloudView(const QString& driveID) override;
+    // Presses the sidebar's history button.
+    bool respondsToGotoHistoryFileView() const override { return true; }
+    void gotoHistoryFileView() override;
+    // The account button shows the profile's picture once it has one.
+    bool respondsToRefreshHeadImage() const override { return true; }
+    void refreshHeadImage() override;
     // The first-run guide, made with the view and shown by no operation of its own:
     // a host adds guideViewController() over the main view.
     QWidget* guideView() const override;

@@ -20,6 +20,9 @@
 #include "ui/dialogs/CLXPreviewWindowController.h"
 #include "ui/dialogs/CLXUploadAlertViewController.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
+#include "ui/home/CLXHomeFileViewController.h"
+#include "ui/home/CLXHomePageViewController.h"
+#include "ui/home/CLXHomeTileCard.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
 #include "ui/transfers/CLXTransferViewController.h"
@@ -32,6 +35,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -61,6 +65,17 @@ void finish(const QString& screenshotPath, bool ok)
     QCoreApplication::exit(saved ? 0 : 1);
 }
 
+// Signs the demonstration's user in; a refused sign-in ends the run without a picture.
+void signInDemoUser(NotificationObservers& observers, const QString& screenshotPath)
+{
+    observers.add(CloudHubNotification::AccountLoginErrored, [screenshotPath](const Notification&) {
+        log(QStringLiteral("sign-in failed"));
+        finish(screenshotPath, false);
+    });
+    CLXCloudManager::singleton().loginAccount(qEnvironmentVariable("NUBELINK_DEMO_EMAIL"),
+                                              qEnvironmentVariable("NUBELINK_DEMO_PASSWORD"), false, QString(), false);
+}
+
 // Lists the drive's top folder and starts downloading its first folder.
 class TransferScene : public QObject, public CLXDriveDelegate {
 public:
@@ -68,13 +83,7 @@ public:
         : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath))
     {
         m_observers.add(CloudHubNotification::AccountLoginSuccessed, [this](const Notification&) { signedIn(); });
-        m_observers.add(CloudHubNotification::AccountLoginErrored, [this](const Notification&) {
-            log(QStringLiteral("sign-in failed"));
-            finish(m_screenshotPath, false);
-        });
-        CLXCloudManager::singleton().loginAccount(qEnvironmentVariable("NUBELINK_DEMO_EMAIL"),
-                                                  qEnvironmentVariable("NUBELINK_DEMO_PASSWORD"), false, QString(),
-                                                  false);
+        signInDemoUser(m_observers, m_screenshotPath);
     }
 
     void loadDriveComplete(const QVariantList& list, DriveEvent) override
@@ -213,13 +222,7 @@ public:
         : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath)), m_list(list),
           m_enter(std::move(enter)), m_moment(std::move(moment)), m_once(std::move(once))
     {
-        m_observers.add(CloudHubNotification::AccountLoginErrored, [this](const Notification&) {
-            log(QStringLiteral("sign-in failed"));
-            finish(m_screenshotPath, false);
-        });
-        CLXCloudManager::singleton().loginAccount(qEnvironmentVariable("NUBELINK_DEMO_EMAIL"),
-                                                  qEnvironmentVariable("NUBELINK_DEMO_PASSWORD"), false, QString(),
-                                                  false);
+        signInDemoUser(m_observers, m_screenshotPath);
         auto* poll = new QTimer(this);
         poll->start(200);
         connect(poll, &QTimer::timeout, this, [this, poll] {
@@ -462,6 +465,50 @@ private:
     int m_ticks = 0;
 };
 
+// Signs in and waits for the home page with its history tiles and the user's
+// picture; with `bar`, the first file tile shows its bar as under the pointer.
+class HomeScene : public QObject {
+public:
+    HomeScene(AppDelegate& delegate, QString screenshotPath, bool bar)
+        : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath)), m_bar(bar)
+    {
+        signInDemoUser(m_observers, m_screenshotPath);
+        auto* poll = new QTimer(this);
+        poll->start(200);
+        connect(poll, &QTimer::timeout, this, [this, poll] {
+            // The launch's own update check may find the newer build meanwhile.
+            if (auto* update = qobject_cast<CLXUpgradeWindowController*>(QApplication::activeModalWidget()))
+                update->onRemindLater();
+            CLXMainViewController* main = m_delegate ? m_delegate->mainViewController() : nullptr;
+            auto* home = main ? main->findChild<CLXHomePageViewController*>() : nullptr;
+            if (!home || !home->isVisible() || home->fileViewController()->dataAry().size() < 2)
+                return;
+            // The picture and the clouds' space come in a moment later.
+            if (++m_ticks < 15)
+                return;
+            if (m_bar && m_ticks == 15) {
+                CLXHomeFileViewController* files = home->fileViewController();
+                for (QWidget* target : {static_cast<QWidget*>(files->card(0)), static_cast<QWidget*>(files->face(0))}) {
+                    const QPointF at = QRectF(target->rect()).center();
+                    QEnterEvent enter(at, at, target->mapToGlobal(at));
+                    QCoreApplication::sendEvent(target, &enter);
+                }
+                return;
+            }
+            poll->stop();
+            log(QStringLiteral("home page shown"));
+            finish(m_screenshotPath, true);
+        });
+    }
+
+private:
+    QPointer<AppDelegate> m_delegate;
+    QString m_screenshotPath;
+    bool m_bar;
+    int m_ticks = 0;
+    NotificationObservers m_observers;
+};
+
 } // namespace
 
 QString DemoScene::requested()
@@ -475,7 +522,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
     static const QStringList known{"transfers",     "transfers-empty", "folder-grid", "folder-list",
                                    "folder-deep",   "folder-menu",     "more-clouds", "preview",
                                    "move-dialog",   "upload-dialog",   "folder-busy", "update-dialog",
-                                   "feedback-sent"};
+                                   "feedback-sent", "home",           "home-bar"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
@@ -485,6 +532,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
             return;
         if (scene == QStringLiteral("transfers"))
             new TransferScene(*kept, screenshotPath);
+        else if (scene == QStringLiteral("home") || scene == QStringLiteral("home-bar"))
+            new HomeScene(*kept, screenshotPath, scene == QStringLiteral("home-bar"));
         else if (scene == QStringLiteral("transfers-empty"))
             new FolderScene(*kept, screenshotPath, false, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
                 main->showTransferView();

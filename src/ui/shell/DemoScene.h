@@ -20,6 +20,8 @@
 //   update-dialog: the menu's update check, showing the service's newer build.
 //   feedback-sent: the feedback window after a report with the log archive and a
 //                file went out.
+//   home:        the home page after signing in: picture, clouds and history tiles.
+//   home-bar:    the same with the first file tile's button bar showing.
 
 #include <QString>
 

@@ -24,6 +24,11 @@
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
+#include "ui/home/CLXHomeCloudViewController.h"
+#include "ui/home/CLXHomePageViewController.h"
+#include "ui/home/CLXHomeTileCard.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
+#include "ui/sidebar/CLXDrawOneImageBtn.h"
 #include "ui/controls/CLXLoginButton.h"
 #include "ui/login/CLXLoginViewController.h"
 #include "ui/login/CLXSecireTextField.h"
@@ -382,6 +387,46 @@ TEST_F(ShellTest, SignInOpensTheMainViewAtTheClampedSizeWithOneAccountRequestPer
     EXPECT_EQ(delegate->contentBox()->currentWidget(), kept.data());
     EXPECT_EQ(delegate->contentSize(), QSize(1080, 640));
     EXPECT_EQ(accountRequests.load(), 2);
+}
+
+TEST_F(ShellTest, TheHomePageReachesCloudsAndHistoryThroughTheSidebarAndShowsThePictureOnTheAccountButton)
+{
+    CLXHomePageViewController::registerPageFactory();
+    struct Unregister {
+        ~Unregister() { CLXMainPageSlots::setPageFactory(CLXPageKind::Home, nullptr); }
+    } unregister;
+    signIn();
+    CLXMainViewController* main = delegate->mainViewController();
+    CLXMainPageViewController* page = main->mainPage();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<CLXHomePageViewController*>(page->currentPage()) != nullptr; }));
+    auto* home = qobject_cast<CLXHomePageViewController*>(page->currentPage());
+
+    // A cloud tile presses that cloud's sidebar button, which opens its page.
+    CLXDrawOneImageBtn* second = main->navigationView()->allBtnArray().at(1);
+    const QString id = second->cloudEntity()->driveID();
+    int tile = -1;
+    for (int i = 0; i < home->cloudViewController()->dataAry().size(); ++i)
+        tile = home->cloudViewController()->dataAry()[i]->driveID() == id ? i : tile;
+    ASSERT_GE(tile, 0);
+    QWidget* card = home->cloudViewController()->card(tile);
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    EXPECT_TRUE(second->longTimeDown());
+    EXPECT_EQ(page->currentPage(), page->getDriveViewDic().value(id));
+    // An unknown drive changes nothing.
+    main->gotoBindCloudView("no-such-drive");
+    EXPECT_EQ(page->currentPage(), page->getDriveViewDic().value(id));
+
+    // The history through the sidebar's history button.
+    main->gotoHistoryFileView();
+    EXPECT_TRUE(main->navigationView()->historyBtn()->isClick());
+    EXPECT_EQ(page->currentPage(), page->getDriveViewDic().value(CLXMainPageViewController::HistoryPage));
+
+    // The profile's picture on the account button.
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    CLXCloudManager::singleton().driveManager()->loginEntity()->setHeadImage(picture);
+    main->refreshHeadImage();
+    EXPECT_EQ(main->headButton()->headImage(), picture);
 }
 
 TEST_F(ShellTest, AnInvalidTokenAlertsThenSignsOutEvenDuringABlockingAlert)
