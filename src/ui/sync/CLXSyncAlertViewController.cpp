@@ -414,8 +414,6 @@ void CLXSyncAlertViewController::changeDriveState(const CLXDriveModelPtr& model,
     const QModelIndex index = treeModel->indexOf(model.get());
     if (!index.isValid())
         return;
-    if (cellView)
-        model->setCheckState(cellView->checkButton()->state());
     switch (model->showType()) {
     case CLXOutlineTriangleView::Loading:
         requestListing(model, isSource);
@@ -480,12 +478,13 @@ void CLXSyncAlertViewController::listingArrived(const CLXDriveModelPtr& folder, 
     QList<CLXDriveModelPtr> kept;
     kept.reserve(rows.size());
     const bool checked = isSource && folder->checkState() == 1;
-    for (const auto& row : rows) {
-        if (!row)
+    for (const auto& listed : rows) {
+        if (!listed)
             continue;
-        const bool isFolder = row->fileTypeEnum() == FileTypeCode::Folder;
+        const bool isFolder = listed->fileTypeEnum() == FileTypeCode::Folder;
         if (!isFolder && !isSource)
             continue;
+        const CLXDriveModelPtr row = copyRow(*listed);
         if (!isFolder)
             row->setShowType(CLXOutlineTriangleView::NoChildren);
         row->setCheckState(checked ? 1 : 0);

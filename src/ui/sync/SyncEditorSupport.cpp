@@ -60,6 +60,26 @@ bool isSocialSource(const QString& driveType)
     return row && row->socialSource;
 }
 
+CLXDriveModelPtr copyRow(const CLXDriveModel& row)
+{
+    auto copy = std::make_shared<CLXDriveModel>();
+    copy->setItemIDOrPath(row.itemIDOrPath());
+    copy->setDocwsID(row.docwsID());
+    copy->setZone(row.zone());
+    copy->setFileName(row.fileName());
+    copy->setDisplayName(row.displayName());
+    copy->setFilePath(row.filePath());
+    copy->setFileSize(row.fileSize());
+    copy->setIsFolder(row.isFolder());
+    copy->setFileTypeEnum(row.fileTypeEnum());
+    copy->setDriveID(row.driveID());
+    copy->setDriveType(row.driveType());
+    copy->setAlbumID(row.albumID());
+    copy->setIConimage(row.iConimage());
+    copy->setTransferImage(row.transferImage());
+    return copy;
+}
+
 void setStateDeep(const CLXDriveModelPtr& model, int state)
 {
     if (!model)

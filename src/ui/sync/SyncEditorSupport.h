@@ -28,6 +28,10 @@ QString driveTypeOf(const QString& driveID);
 bool isICloud(const QString& driveType);
 bool isSocialSource(const QString& driveType);
 
+// A row of the editor's own with the listed item's fields: the manager's rows may be
+// shared with the pages and the other tree, whose check states are theirs.
+CLXDriveModelPtr copyRow(const CLXDriveModel& row);
+
 // The model and its loaded descendants take the state.
 void setStateDeep(const CLXDriveModelPtr& model, int state);
 // Folders with loaded children take 1 when all children are 1, 0 when all are 0,
