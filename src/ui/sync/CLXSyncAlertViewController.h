@@ -116,6 +116,9 @@ public:
     void chooseSecondsNumberWithNumber(const QString& number) override;
     bool textView(CLXCanClickText* textView, const QString& link, int charIndex) override;
 
+    // Builds the task-created panel of the channel and slides it in.
+    void showCreateSyncTaskComplete(const QString& channel);
+
     // ---- Task service answers
     void taskDeliverySuccess(const QString& channel);
     void taskDeliveryFailed(const QString& message);
@@ -245,7 +248,6 @@ private:
     void sendAnalytics(const SyncSettingsSnapshot& s, const SyncSchedule& schedule);
     // created view
     void loadCompleteView(const QString& channel);
-    void showCreateSyncTaskComplete(const QString& channel);
     CLXSyncAlertDelegate* display() const;
 
     std::unique_ptr<Ui::CLXSyncAlertViewController> m_ui;
