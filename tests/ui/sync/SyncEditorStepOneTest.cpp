@@ -9,6 +9,7 @@
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/sync/CLXSyncNormalCell.h"
 #include "ui/controls/CLXToolBarButton.h"
+#include "ui/pages/CLXBaseViewController.h"
 
 #include <QLabel>
 
@@ -213,4 +214,26 @@ TEST_F(SyncStepOneTest, NoTargetViewListRemovalAndTheICloudTitle)
     tick(false, clouds[0].drive->displayName());
     EXPECT_EQ(editor->okButton()->buttonTitle(), LocalizedText("Button_Next"));
     EXPECT_FALSE(editor->isSelectiCoud());
+}
+
+TEST_F(SyncStepOneTest, APageOpensItsOwnEditorAndKeepsIt)
+{
+    struct Page : CLXBaseViewController {
+        Page() : CLXBaseViewController(nullptr) { }
+    };
+    linkClouds(false, false);
+    auto* page = new Page;
+    page->setParent(window->widget());
+    page->setDisplayDelegate(&display);
+    // Nothing selected and no cloud of its own: every cloud is offered.
+    page->sync(static_cast<QObject*>(nullptr));
+    auto* opened = page->findChild<CLXSyncAlertViewController*>();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->view()->parentWidget(), host);
+    EXPECT_EQ(opened->sourceCloudArr().size(), 1);
+    QTest::mouseClick(opened->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !opened->view()->parentWidget(); }));
+    page->sync(static_cast<QObject*>(nullptr));
+    EXPECT_EQ(page->findChildren<CLXSyncAlertViewController*>().size(), 1);
+    EXPECT_TRUE(opened->isOpen());
 }
