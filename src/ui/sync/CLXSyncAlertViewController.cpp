@@ -34,8 +34,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
+#include <QTimer>
 
 using namespace SyncEditorSupport;
+
+namespace {
+// Rows of a listing put into a tree in one turn of the event loop.
+constexpr qsizetype kListingPart = 2000;
+} // namespace
 
 // The task service holds its listener weakly; this one outlives no editor.
 struct CLXSyncAlertViewController::Delivery : TaskDeliveryDelegate {
@@ -239,6 +245,7 @@ void CLXSyncAlertViewController::showSyncAlertViewWithBaseManager(const std::sha
         return;
     postNotification(QStringLiteral("Disable_Enter_State"), true);
     m_open = true;
+    ++m_opening;
     m_awaitingDelivery = false;
     // Listings of an earlier opening answer no one.
     m_listings.clear();
@@ -449,14 +456,17 @@ void CLXSyncAlertViewController::requestListing(const CLXDriveModelPtr& folder, 
     }
     QPointer<CLXSyncAlertViewController> self(this);
     const std::weak_ptr<CLXDriveModel> weakFolder = folder;
+    // The folder waits before asking: a manager may answer within the call.
+    m_listings.insert(folder.get(), nullptr);
     auto listing = CLXFolderListing::ask(manager, folder->itemIDOrPath(),
                                          [self, weakFolder, isSource](bool ok, const CLXDriveModelList& rows) {
                                              const auto f = weakFolder.lock();
                                              if (self && f)
                                                  self->listingArrived(f, isSource, ok, rows);
                                          });
-    if (listing)
-        m_listings.insert(folder.get(), listing);
+    const auto waiting = m_listings.find(folder.get());
+    if (waiting != m_listings.end())
+        *waiting = listing;
 }
 
 void CLXSyncAlertViewController::listingArrived(const CLXDriveModelPtr& folder, bool isSource, bool ok,
@@ -465,46 +475,77 @@ void CLXSyncAlertViewController::listingArrived(const CLXDriveModelPtr& folder, 
     // Only the listing this folder still waits for counts.
     if (!m_listings.contains(folder.get()))
         return;
-    const auto keep = m_listings.take(folder.get());
+    m_listings.remove(folder.get());
     CLXFolderTreeModel* treeModel = isSource ? m_sourceModel : m_targetModel;
     CLXOutlineView* tree = isSource ? m_outLineView1 : m_outLineView2;
-    const QModelIndex index = treeModel->indexOf(folder.get());
     if (!ok) {
         folder->setHasLoadchid(false);
         folder->setShowType(CLXOutlineTriangleView::Expanded);
         treeModel->modelChanged(folder.get());
         return;
     }
-    QList<CLXDriveModelPtr> kept;
-    kept.reserve(rows.size());
-    const bool checked = isSource && folder->checkState() == 1;
-    for (const auto& listed : rows) {
-        if (!listed)
-            continue;
-        const bool isFolder = listed->fileTypeEnum() == FileTypeCode::Folder;
-        if (!isFolder && !isSource)
-            continue;
-        const CLXDriveModelPtr row = copyRow(*listed);
-        if (!isFolder)
-            row->setShowType(CLXOutlineTriangleView::NoChildren);
-        row->setCheckState(checked ? 1 : 0);
-        if (row->driveID().isEmpty())
-            row->setDriveID(folder->driveID());
-        row->setParentID(folder->itemIDOrPath());
-        kept << row;
-    }
+    // Rows go in by parts, a turn of the event loop each, so a large folder keeps the
+    // window answering; the folder counts as listed from the first part on.
+    auto rest = std::make_shared<CLXDriveModelList>(rows);
+    auto offset = std::make_shared<qsizetype>(0);
     folder->setHasLoadchid(true);
-    if (index.isValid())
-        treeModel->setChildren(index, kept);
-    else
-        folder->setChildren(kept);
-    folder->setShowType(kept.isEmpty() ? CLXOutlineTriangleView::NoChildren : CLXOutlineTriangleView::Expanded);
-    if (index.isValid()) {
-        tree->expand(index);
-        treeModel->modelChanged(folder.get());
-    }
-    if (!isSource && m_allClouds)
-        rebuildTargetData();
+    const quint64 opening = m_opening;
+    auto part = std::make_shared<std::function<void()>>();
+    QPointer<CLXSyncAlertViewController> self(this);
+    const std::weak_ptr<CLXDriveModel> weakFolder = folder;
+    *part = [self, weakFolder, isSource, rest, offset, opening, part, treeModel, tree] {
+        const auto f = weakFolder.lock();
+        if (!self || !f || self->m_opening != opening) {
+            *part = nullptr;
+            return;
+        }
+        const bool first = *offset == 0;
+        const qsizetype end = std::min<qsizetype>(rest->size(), *offset + kListingPart);
+        QList<CLXDriveModelPtr> kept;
+        kept.reserve(end - *offset);
+        const bool checked = isSource && f->checkState() == 1;
+        for (; *offset < end; ++*offset) {
+            const auto& listed = rest->at(*offset);
+            if (!listed)
+                continue;
+            const bool isFolder = listed->fileTypeEnum() == FileTypeCode::Folder;
+            if (!isFolder && !isSource)
+                continue;
+            const CLXDriveModelPtr row = copyRow(*listed);
+            if (!isFolder)
+                row->setShowType(CLXOutlineTriangleView::NoChildren);
+            row->setCheckState(checked ? 1 : 0);
+            if (row->driveID().isEmpty())
+                row->setDriveID(f->driveID());
+            row->setParentID(f->itemIDOrPath());
+            kept << row;
+        }
+        const QModelIndex index = treeModel->indexOf(f.get());
+        if (index.isValid())
+            treeModel->appendChildren(index, kept);
+        else
+            f->children() << kept;
+        const bool done = *offset >= rest->size();
+        if (first || done) {
+            const bool empty = f->children().isEmpty();
+            if (!empty || done)
+                f->setShowType(empty ? CLXOutlineTriangleView::NoChildren : CLXOutlineTriangleView::Expanded);
+            if (index.isValid() && !empty)
+                tree->expand(index);
+            treeModel->modelChanged(f.get());
+        }
+        if (done) {
+            if (!isSource && self->m_allClouds)
+                self->rebuildTargetData();
+            *part = nullptr;
+            return;
+        }
+        QTimer::singleShot(0, self, [part] {
+            if (*part)
+                (*part)();
+        });
+    };
+    (*part)();
 }
 
 void CLXSyncAlertViewController::cellSelectClick(CLXCheckButton* checkButton, CLXSyncOutCellView* cellView)
@@ -619,12 +660,12 @@ void CLXSyncAlertViewController::setTargetRoots()
 
 void CLXSyncAlertViewController::refreshTree(CLXFolderTreeModel* model)
 {
-    const auto& roots = model->roots();
-    QList<CLXDriveModelPtr> all;
-    for (const auto& r : roots)
-        flatten(r, all);
-    for (const auto& m : all)
-        model->modelChanged(m.get());
+    // Rows on screen show their new state; the others read it when they scroll in.
+    CLXOutlineView* tree = model == m_sourceModel ? m_outLineView1 : m_outLineView2;
+    const int bottom = tree->viewport()->height();
+    for (QModelIndex index = tree->indexAt(QPoint(1, 1)); index.isValid() && tree->visualRect(index).top() < bottom;
+         index = tree->indexBelow(index))
+        model->modelChanged(model->modelAt(index).get());
 }
 
 void CLXSyncAlertViewController::afterClick()

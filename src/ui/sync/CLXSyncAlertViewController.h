@@ -282,6 +282,8 @@ private:
     bool m_isEditSync = false;
     bool m_isLittleView = false;
     bool m_open = false;
+    // Counts openings: parts of a listing of an earlier opening are dropped.
+    quint64 m_opening = 0;
     // A create is awaiting its answer with step 2 on screen.
     bool m_awaitingDelivery = false;
     std::shared_ptr<TaskDeliveryDelegate> m_delivery;
