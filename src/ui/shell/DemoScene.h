@@ -20,6 +20,8 @@
 //   update-dialog: the menu's update check, showing the service's newer build.
 //   feedback-sent: the feedback window after a report with the log archive and a
 //                file went out.
+//   sync-step1, sync-settings, sync-created: a folder of the first cloud synced to a
+//                Google Drive folder: step 1, the settings, the task-created panel.
 
 #include <QString>
 

@@ -281,37 +281,28 @@ void CLXSyncAlertViewController::showSyncAlertViewWithBaseManager(const std::sha
     const QString sourceID = m_baseManager && m_baseManager->baseDrive() ? m_baseManager->baseDrive()->driveID()
                                                                          : QString();
     const bool listMode = !items.isEmpty();
+    m_syncArr = items;
     if (listMode) {
         m_selectedAryM = items;
-        m_syncArr = items;
         setSourceHeading();
-        m_ui->leftViewBox->show();
-        m_ui->scrollView1->hide();
-        m_ui->scrollView3->show();
         m_ui->outLineBgView->update();
-        if (m_baseManager) {
-            auto root = makeRoot(drive, false);
-            root->setShowType(CLXOutlineTriangleView::Loading);
-            m_sourceCloudArr << root;
-            buildTargets(sourceID);
-        }
     } else {
-        m_syncArr.clear();
         sourceGoalLabel()->setText(LocalizedText(QStringLiteral("SyncFilesControl_SourceTitle")));
-        m_ui->scrollView3->hide();
-        m_ui->scrollView1->show();
-        if (m_baseManager) {
-            auto root = makeRoot(drive, false);
-            root->setShowType(CLXOutlineTriangleView::Loading);
-            m_sourceCloudArr << root;
-            buildTargets(sourceID);
-        } else {
-            m_allClouds = true;
-            for (const auto& d : drives)
-                m_sourceCloudArr << makeRoot(d, false);
-            buildTargets(QString());
-            m_targetCloudTempArr = m_targetCloudArr;
-        }
+    }
+    m_ui->scrollView3->setVisible(listMode);
+    m_ui->scrollView1->setVisible(!listMode);
+    if (m_baseManager) {
+        // The cloud's own root: shown in tree mode, kept for an emptied list.
+        auto root = makeRoot(drive, false);
+        root->setShowType(CLXOutlineTriangleView::Loading);
+        m_sourceCloudArr << root;
+        buildTargets(sourceID);
+    } else if (!listMode) {
+        m_allClouds = true;
+        for (const auto& d : drives)
+            m_sourceCloudArr << makeRoot(d, false);
+        buildTargets(QString());
+        m_targetCloudTempArr = m_targetCloudArr;
     }
     m_delegate = delegate;
     showRightSide();
