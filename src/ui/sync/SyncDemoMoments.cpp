@@ -44,6 +44,8 @@ bool moment(CLXBaseViewController* view, Stage stage)
 {
     auto* editor = view->findChild<CLXSyncAlertViewController*>(QString(), Qt::FindDirectChildrenOnly);
     if (!editor || !editor->isOpen()) {
+        if (editor)
+            editor->setProperty("demoNext", false);
         const auto rows = view->dataSourAryM();
         for (int i = 0; i < rows.size(); ++i) {
             if (rows.at(i) && rows.at(i)->isFolder()) {
@@ -69,7 +71,11 @@ bool moment(CLXBaseViewController* view, Stage stage)
         }
         if (stage == Stage::StepOne)
             return true;
-        editor->syncAlertOkBtnClick();
+        // Once: a second press would start the slide again.
+        if (!editor->property("demoNext").toBool()) {
+            editor->setProperty("demoNext", true);
+            editor->syncAlertOkBtnClick();
+        }
         return false;
     }
     if (editor->syncSettingAlertView()->isVisible()) {
