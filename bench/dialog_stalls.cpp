@@ -6,6 +6,8 @@
 //   bench_dialog_stalls [subfolders] [files]
 // Target on the build machine: no stall over 50 ms.
 
+#include "StallMeter.h"
+
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "hub/CLXBaseManager.h"
 #include "platform/Dispatch.h"
@@ -28,37 +30,6 @@
 #include <cstdlib>
 
 namespace {
-
-// A manager whose every listing is the same large folder, reported at once.
-class LargeFolderManager : public CLXBaseManager {
-public:
-    CLXDriveModelList rows;
-    void recursiveDirectoryContentsDicsFor(const QString&, bool, const std::weak_ptr<CLXDriveDelegate>& receiver) override
-    {
-        notifyListingComplete(receiver, DriveResultList::fromRows(rows));
-    }
-};
-
-// Any gap between two beats of a timer that fires at every turn is time the main thread was busy.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_beat.setInterval(0);
-        QObject::connect(&m_beat, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.elapsed());
-            m_since.restart();
-        });
-        m_since.start();
-        m_beat.start();
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    QTimer m_beat;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 bool runUntil(const std::function<bool()>& done, int timeoutMs = 600000)
 {

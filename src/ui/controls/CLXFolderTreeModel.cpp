@@ -39,9 +39,15 @@ QModelIndex CLXFolderTreeModel::indexOf(const CLXDriveModel* model) const
     if (!model || !m_parents.contains(model))
         return {};
     const auto& siblings = siblingsOf(m_parents.value(model));
+    // Where the row was last found: large folders are not searched again row by row.
+    const qsizetype hint = m_rowHints.value(model, -1);
+    if (hint >= 0 && hint < siblings.size() && siblings.at(hint).get() == model)
+        return createIndex(static_cast<int>(hint), 0, const_cast<CLXDriveModel*>(model));
     for (qsizetype i = 0; i < siblings.size(); ++i) {
-        if (siblings.at(i).get() == model)
+        if (siblings.at(i).get() == model) {
+            m_rowHints.insert(model, i);
             return createIndex(static_cast<int>(i), 0, const_cast<CLXDriveModel*>(model));
+        }
     }
     return {};
 }
@@ -107,6 +113,7 @@ void CLXFolderTreeModel::forget(const CLXDriveModelPtr& model)
     for (const auto& child : model->children())
         forget(child);
     m_parents.remove(model.get());
+    m_rowHints.remove(model.get());
 }
 
 void CLXFolderTreeModel::adopt(CLXDriveModel* folder)
@@ -124,6 +131,7 @@ void CLXFolderTreeModel::setRoots(const QList<CLXDriveModelPtr>& roots)
 {
     beginResetModel();
     m_parents.clear();
+    m_rowHints.clear();
     m_roots.clear();
     for (const auto& root : roots) {
         // A model appears once in a tree.
@@ -152,9 +160,13 @@ void CLXFolderTreeModel::setChildren(const QModelIndex& parent, const QList<CLXD
         endRemoveRows();
     }
     QList<CLXDriveModelPtr> fresh;
+    QSet<const CLXDriveModel*> taken;
     for (const auto& child : children) {
-        if (child && child != folder && !m_parents.contains(child.get()) && !fresh.contains(child))
+        if (child && child != folder && !m_parents.contains(child.get()) && !taken.contains(child.get())) {
+            taken.insert(child.get());
+            m_rowHints.insert(child.get(), fresh.size());
             fresh << child;
+        }
     }
     if (fresh.isEmpty())
         return;
@@ -162,6 +174,34 @@ void CLXFolderTreeModel::setChildren(const QModelIndex& parent, const QList<CLXD
     for (const auto& child : fresh)
         m_parents.insert(child.get(), folder.get());
     current = fresh;
+    for (const auto& child : fresh)
+        adopt(child.get());
+    endInsertRows();
+}
+
+void CLXFolderTreeModel::appendChildren(const QModelIndex& parent, const QList<CLXDriveModelPtr>& children)
+{
+    const CLXDriveModelPtr folder = modelAt(parent);
+    if (!folder)
+        return;
+    auto& current = folder->children();
+    QList<CLXDriveModelPtr> fresh;
+    QSet<const CLXDriveModel*> taken;
+    for (const auto& child : children) {
+        if (child && child != folder && !m_parents.contains(child.get()) && !taken.contains(child.get())) {
+            taken.insert(child.get());
+            fresh << child;
+        }
+    }
+    if (fresh.isEmpty())
+        return;
+    const qsizetype first = current.size();
+    beginInsertRows(parent, static_cast<int>(first), static_cast<int>(first + fresh.size() - 1));
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        m_parents.insert(fresh.at(i).get(), folder.get());
+        m_rowHints.insert(fresh.at(i).get(), first + i);
+    }
+    current << fresh;
     for (const auto& child : fresh)
         adopt(child.get());
     endInsertRows();

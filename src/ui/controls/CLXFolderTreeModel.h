@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QSet>
 
 class CLXFolderTreeModel : public QAbstractItemModel {
     Q_OBJECT
@@ -28,6 +29,9 @@ public:
     // Replaces the children of a folder row (also in the folder model).
     void setChildren(const QModelIndex& parent, const QList<CLXDriveModelPtr>& children);
 
+    // Adds children after the ones a folder row has (a large listing in parts).
+    void appendChildren(const QModelIndex& parent, const QList<CLXDriveModelPtr>& children);
+
     CLXDriveModelPtr modelAt(const QModelIndex& index) const;
     // The row of a folder model in the tree, or an invalid index.
     QModelIndex indexOf(const CLXDriveModel* model) const;
@@ -42,4 +46,6 @@ private:
     QList<CLXDriveModelPtr> m_roots;
     // Every model in the tree and the folder it lies in (null for a root).
     QHash<const CLXDriveModel*, CLXDriveModel*> m_parents;
+    // The row each model was last seen at among its siblings (checked before use).
+    mutable QHash<const CLXDriveModel*, qsizetype> m_rowHints;
 };

@@ -2,7 +2,7 @@
 
 #include "core/SkinPalette.h"
 #include "core/StringHelper.h"
-#include "ui/controls/CLXGridientButton.h"
+#include "ui/controls/CLXGradientLook.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/controls/DesignGeometry.h"
 
@@ -21,7 +21,7 @@ QColor c(const char* key)
 
 } // namespace
 
-void styleOk(CLXGridientButton* b, const QString& title, QObject* target, float size)
+void styleOk(CLXGradientLook* b, const QString& title, QObject* target, float size)
 {
     b->setIsLeftRightGridient(true, c("okBtn_normal_leftColor"), c("okBtn_normal_rightColor"),
                               c("okBtn_enter_leftColor"), c("okBtn_enter_rightColor"), c("okBtn_down_leftColor"),
@@ -32,7 +32,7 @@ void styleOk(CLXGridientButton* b, const QString& title, QObject* target, float 
     b->setTarget(target);
 }
 
-void styleCancel(CLXGridientButton* b, const QString& title, QObject* target)
+void styleCancel(CLXGradientLook* b, const QString& title, QObject* target)
 {
     b->setIsLeftRightGridient(true, c("cancelBtn_normal_FillColor"), c("cancelBtn_normal_FillColor"),
                               c("cancelBtn_enter_leftColor"), c("cancelBtn_enter_rightColor"),
@@ -45,7 +45,7 @@ void styleCancel(CLXGridientButton* b, const QString& title, QObject* target)
     b->setTarget(target);
 }
 
-void place(QWidget* panel, CLXGridientButton* ok, CLXGridientButton* cancel)
+void place(QWidget* panel, CLXGradientLook* ok, CLXGradientLook* cancel)
 {
     const QFont font = DesignFonts::font(QStringLiteral("Helvetica Neue"), 12);
     float measured = float(StringHelper::calcuTextBounds(ok->buttonTitle(), font).width());

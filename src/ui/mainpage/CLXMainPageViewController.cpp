@@ -28,6 +28,8 @@
 #include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
+#include "ui/pages/CLXBaseViewController.h"
+#include "ui/sync/CLXSyncAlertViewController.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -803,8 +805,20 @@ void CLXMainPageViewController::goToAddCloudView()
 
 void CLXMainPageViewController::showSyncAlertView()
 {
-    if (CLXDetailPage* page = pageInterface(m_baseViewController))
-        page->sync(nullptr);
+    // A file page opens its own editor; the other pages (home among them) open one
+    // over every cloud.
+    if (qobject_cast<CLXBaseViewController*>(m_baseViewController.data())) {
+        if (CLXDetailPage* page = pageInterface(m_baseViewController))
+            page->sync(nullptr);
+        return;
+    }
+    CLXAlertSuperView* host = CLXAlertSuperView::takeFreeHost(alertHostParent(this));
+    if (!host)
+        return;
+    auto* editor = findChild<CLXSyncAlertViewController*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!editor)
+        editor = new CLXSyncAlertViewController(this);
+    editor->showSyncAlertViewWithBaseManager(nullptr, {}, host, this);
 }
 
 // ---- List panels

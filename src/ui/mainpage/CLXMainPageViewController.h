@@ -16,6 +16,7 @@
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/search/CLXSearchParamterChooseView.h"
 #include "ui/search/CLXSearchView.h"
+#include "ui/sync/CLXSyncAlertDelegate.h"
 
 #include <QNetworkInformation>
 #include <QPointer>
@@ -35,7 +36,10 @@ class QKeyEvent;
 class QLineEdit;
 struct InputEvent;
 
-class CLXMainPageViewController : public QWidget, public CLXSearchViewDelegate, public CLXPageDisplayDelegate {
+class CLXMainPageViewController : public QWidget,
+                                  public CLXSearchViewDelegate,
+                                  public CLXPageDisplayDelegate,
+                                  public CLXSyncAlertDelegate {
     Q_OBJECT
 public:
     // The page keys of the page dictionary (a drive's page is kept under its drive id).
@@ -60,10 +64,10 @@ public:
 
     // ---- Called by pages and dialogs (the display delegate)
     void showTransferTipViewWithCount(int count, bool isDownLoad) override;
-    void showSyncTransferTipViewWithCount(int count, bool isImediate);
+    void showSyncTransferTipViewWithCount(int count, bool isImediate) override;
     // The tip bubble's close action.
     Q_INVOKABLE void closeTransferTipView(QObject* sender = nullptr);
-    void loadPromtViewTitle(const QString& text, int promptEnum);
+    void loadPromtViewTitle(const QString& text, int promptEnum) override;
     void goToAddCloudView() override;
     void showSyncAlertView();
     void searchComplete();

@@ -21,6 +21,7 @@
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXFileOperationTables.h"
 #include "ui/pages/CLXPageListModel.h"
+#include "ui/sync/CLXSyncAlertViewController.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -124,10 +125,14 @@ void CLXBaseViewController::share(const CLXActionSender& sender)
     openShareDialog(items.first(), host);
 }
 
-void CLXBaseViewController::openSyncEditor(const std::shared_ptr<BaseDrive>&, const QList<CLXDriveModelPtr>& items,
-                                           CLXAlertSuperView*)
+void CLXBaseViewController::openSyncEditor(const std::shared_ptr<BaseDrive>& drive,
+                                           const QList<CLXDriveModelPtr>& items, CLXAlertSuperView* host)
 {
-    standInFor(FileActionType::Sync, items);
+    // One editor per page, kept for the page's life.
+    auto* editor = findChild<CLXSyncAlertViewController*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!editor)
+        editor = new CLXSyncAlertViewController(this);
+    editor->showSyncAlertViewWithBaseManager(drive, items, host, m_displayDelegate);
 }
 
 void CLXBaseViewController::openShareDialog(const CLXDriveModelPtr& item, CLXAlertSuperView*)

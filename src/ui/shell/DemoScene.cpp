@@ -31,6 +31,7 @@
 #include "ui/sidebar/CLXMenuButton.h"
 #include "ui/windows/CLXSendLogWindowController.h"
 #include "ui/windows/CLXUpgradeWindowController.h"
+#include "ui/sync/SyncDemoMoments.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -522,7 +523,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
     static const QStringList known{"transfers",     "transfers-empty", "folder-grid", "folder-list",
                                    "folder-deep",   "folder-menu",     "more-clouds", "preview",
                                    "move-dialog",   "upload-dialog",   "folder-busy", "update-dialog",
-                                   "feedback-sent", "home",           "home-bar"};
+                                   "feedback-sent", "home",           "home-bar",      "sync-step1",
+                                   "sync-settings", "sync-created"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
@@ -572,7 +574,13 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                 view->collectionView()->setSelectionIndexes(files);
                                 view->doSureDelete(CLXActionSender::selection());
                             });
-        else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
+        else if (scene.startsWith(QStringLiteral("sync-"))) {
+            const auto stage = scene == QStringLiteral("sync-step1")      ? SyncDemoMoments::Stage::StepOne
+                               : scene == QStringLiteral("sync-settings") ? SyncDemoMoments::Stage::Settings
+                                                                          : SyncDemoMoments::Stage::Created;
+            new FolderScene(*kept, screenshotPath, true, {},
+                            [stage](CLXLowAllCloudViewController* view) { return SyncDemoMoments::moment(view, stage); });
+        } else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
             new MenuWindowScene(*kept, screenshotPath, scene == QStringLiteral("feedback-sent"));
         else if (scene == QStringLiteral("folder-deep"))
             // Down to the third level of the demonstration's folders: root, Photos, Holiday.

@@ -22,6 +22,8 @@
 //                file went out.
 //   home:        the home page after signing in: picture, clouds and history tiles.
 //   home-bar:    the same with the first file tile's button bar showing.
+//   sync-step1, sync-settings, sync-created: a folder of the first cloud synced to a
+//                Google Drive folder: step 1, the settings, the task-created panel.
 
 #include <QString>
 

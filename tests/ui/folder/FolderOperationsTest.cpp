@@ -29,6 +29,7 @@
 #include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXFileOperationTables.h"
+#include "ui/sync/CLXSyncAlertViewController.h"
 
 #include <QDir>
 #include <QLabel>
@@ -599,12 +600,16 @@ TEST_F(FolderOperationsTest, SyncOnAnEmptyFolderAnswersWithItsStateAndItemDialog
     EXPECT_EQ(alertTitle, t("NOInternet_Sync"));
     ASSERT_TRUE(listed(page));
     ASSERT_TRUE(named(page, "s.txt"));
-    // The editor opens (its banner until it exists) for the selection.
+    // The page's sync editor opens for the selection; Cancel frees the host.
     const auto s = named(page, "s.txt");
     select(page, {"s.txt"});
     page->sync(CLXActionSender::selection());
-    EXPECT_EQ(page->lastStandIn(), int(FileActionType::Sync));
-    EXPECT_EQ(page->lastStandInItems(), QList<CLXDriveModelPtr>({s}));
+    auto* editor = page->findChild<CLXSyncAlertViewController*>();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isOpen());
+    EXPECT_EQ(editor->selectedAryM(), QList<CLXDriveModelPtr>({s}));
+    editor->syncAlertCancelBtnClick();
+    ASSERT_TRUE(waitUntil([this] { return host->isIdle(); }));
     // An item of a cloud no longer linked: the lose-data alert, no editor.
     const auto lost = item("gone", "/gone", "gone.txt");
     lost->setDriveID("unlinked-drive");
@@ -613,11 +618,8 @@ TEST_F(FolderOperationsTest, SyncOnAnEmptyFolderAnswersWithItsStateAndItemDialog
         CLXAlertViewController* alert = page->alertViewController();
         loseData = waitUntil([&] { return alert->promptAlertView3->isVisible() || alert->promptBigAlertView3->isVisible(); });
     });
-    const int before = page->lastStandIn();
-    const qsizetype stored = page->lastStandInItems().size();
     page->sync(CLXActionSender::forItem(lost));
-    EXPECT_EQ(page->lastStandIn(), before);
-    EXPECT_EQ(page->lastStandInItems().size(), stored);
+    EXPECT_FALSE(editor->isOpen());
     ASSERT_TRUE(waitUntil([&] { return loseData; }));
     CLXAlertViewController* alert = page->alertViewController();
     auto* okButton = alert->promptAlertView3->isVisible() ? alert->promptAlertButton3 : alert->promptBigAlertButton3;
@@ -627,7 +629,8 @@ TEST_F(FolderOperationsTest, SyncOnAnEmptyFolderAnswersWithItsStateAndItemDialog
     auto* busy = new QWidget(host);
     page->itemShare(s);
     page->itemSync(s);
-    EXPECT_EQ(page->lastStandIn(), int(FileActionType::Sync));
+    EXPECT_FALSE(editor->isOpen());
+    EXPECT_NE(page->lastStandIn(), int(FileActionType::Share));
     delete busy;
     page->itemShare(s);
     EXPECT_EQ(page->lastStandIn(), int(FileActionType::Share));
