@@ -404,6 +404,8 @@ public slots:
     void rightKeyMenuClick(QObject* row);
 
 protected:
+    // Asks for a local folder to download into; `chosen` gets the folder picked.
+    void chooseDownloadFolder(std::function<void(const QString& folder)> chosen);
     // The subclass's part of releaseData (observers it added, what it holds).
     virtual void releasePageData() { }
     // The height kept free above the content box (the subclass's top bar).
@@ -457,8 +459,6 @@ private:
 
     void placeViews();
     void slideOut(QWidget* view);
-    // Asks for a local folder to download into; `chosen` gets the folder picked.
-    void chooseDownloadFolder(std::function<void(const QString& folder)> chosen);
     void handOffUploads(const std::shared_ptr<Analysis>& analysis);
     void placeAnalysisList(QWidget* container);
     void loadImage(const CLXDriveModelPtr& model, int rowHint);
