@@ -136,12 +136,17 @@ bool CLXLowSearchCloudViewController::isFavouritesList(const QObject* page)
 
 void CLXLowSearchCloudViewController::registerPageFactories()
 {
+    registerSearchPageFactory();
+    CLXContentPages::registerPageFactories();
+}
+
+void CLXLowSearchCloudViewController::registerSearchPageFactory()
+{
     CLXMainPageSlots::setPageFactory(CLXPageKind::Search, [](const CLXPageRequest&) -> QWidget* {
         auto* page = new CLXLowSearchCloudViewController(nullptr, OperationTypeEnum::Search);
         page->setObjectName(CLXMainPageViewController::SearchPage);
         return page;
     });
-    CLXContentPages::registerPageFactories();
 }
 
 void CLXLowSearchCloudViewController::buildView()
@@ -1164,7 +1169,7 @@ void CLXLowSearchCloudViewController::doSureDelete(const CLXActionSender& sender
             continue;
         item->setIsForbiddden(true);
         entries << item;
-        batch.ids << item->historyID();
+        batch.pending << item;
         key += item->historyID() + QLatin1Char('_');
     }
     if (entries.isEmpty())
@@ -1196,6 +1201,20 @@ void CLXLowSearchCloudViewController::removeRow(const CLXDriveModelPtr& row)
         collectionView()->reloadData();
 }
 
+QString CLXLowSearchCloudViewController::takeReported(const QString& id, bool byHistoryID, CLXDriveModelPtr* entry)
+{
+    for (auto it = m_historyBatches.begin(); it != m_historyBatches.end(); ++it) {
+        for (qsizetype i = 0; i < it->pending.size(); ++i) {
+            const CLXDriveModelPtr& m = it->pending.at(i);
+            if ((byHistoryID ? m->historyID() : m->itemIDOrPath()) == id) {
+                *entry = it->pending.takeAt(i);
+                return it.key();
+            }
+        }
+    }
+    return {};
+}
+
 void CLXLowSearchCloudViewController::deleteHistorySuccessed(const Notification& notification)
 {
     if (m_operationType != OperationTypeEnum::History)
@@ -1203,11 +1222,8 @@ void CLXLowSearchCloudViewController::deleteHistorySuccessed(const Notification&
     const QString id = notification.userInfo.value(QStringLiteral("id")).toString();
     if (id.isEmpty())
         return;
-    QString key;
-    for (auto it = m_historyBatches.cbegin(); it != m_historyBatches.cend() && key.isEmpty(); ++it) {
-        if (it->ids.contains(id))
-            key = it.key();
-    }
+    CLXDriveModelPtr entry;
+    const QString key = takeReported(id, true, &entry);
     CLXDriveModelPtr row;
     for (const auto& m : m_dataSourAryM) {
         if (m && m->historyID() == id) {
@@ -1220,13 +1236,8 @@ void CLXLowSearchCloudViewController::deleteHistorySuccessed(const Notification&
             configDetailViewWith(nullptr);
         removeRow(row);
     }
-    if (!key.isEmpty()) {
-        HistoryBatch& batch = m_historyBatches[key];
-        batch.ids.removeOne(id);
-        ++batch.successes;
-        if (batch.ids.isEmpty())
-            finishHistoryBatch(key);
-    }
+    if (!key.isEmpty() && m_historyBatches.value(key).pending.isEmpty())
+        finishHistoryBatch(key);
     int checked = 0;
     for (const auto& m : m_dataSourAryM)
         checked += m && m->checkState() == 1 ? 1 : 0;
@@ -1238,28 +1249,19 @@ void CLXLowSearchCloudViewController::deleteHistoryErrored(const Notification& n
 {
     if (m_operationType != OperationTypeEnum::History)
         return;
-    QStringList ids;
-    for (const QVariant& v : notification.object.toList())
-        ids << v.toString();
-    for (const QString& id : ids) {
+    // The account client names the failed entry by its item.
+    for (const QVariant& v : notification.object.toList()) {
+        const QString id = v.toString();
         if (id.isEmpty())
             continue;
-        // The entry is free again, whether or not its batch is still registered.
-        for (const auto& m : m_dataSourAryM) {
-            if (m && m->historyID() == id)
-                m->setIsForbiddden(false);
-        }
-        QString key;
-        for (auto it = m_historyBatches.cbegin(); it != m_historyBatches.cend() && key.isEmpty(); ++it) {
-            if (it->ids.contains(id))
-                key = it.key();
-        }
+        CLXDriveModelPtr entry;
+        const QString key = takeReported(id, false, &entry);
         if (key.isEmpty())
             continue;
-        HistoryBatch& batch = m_historyBatches[key];
-        batch.ids.removeOne(id);
-        ++batch.failures;
-        if (batch.ids.isEmpty())
+        // The entry is free again; it stays listed.
+        entry->setIsForbiddden(false);
+        m_historyBatches[key].failures += 1;
+        if (m_historyBatches.value(key).pending.isEmpty())
             finishHistoryBatch(key);
     }
     reloadViews();

@@ -42,6 +42,8 @@ public:
     // Makes the main page build this list for searches and the history, favourites
     // and trash pages for their sidebar entries.
     static void registerPageFactories();
+    // Only the search results page.
+    static void registerSearchPageFactory();
 
     OperationTypeEnum operationType() const { return m_operationType; }
     static bool isFavouritesList(const QObject* page);
@@ -167,11 +169,14 @@ protected:
 
 private:
     class Receiver;
+    // A removal batch: the entries not reported yet. A success names the entry's
+    // history id, a failure its item; both are matched exactly.
     struct HistoryBatch {
-        QStringList ids;      // the entries' history ids, matched exactly
-        int successes = 0;
+        QList<CLXDriveModelPtr> pending;
         int failures = 0;
     };
+    // The batch and entry a report is about (empty key: none).
+    QString takeReported(const QString& id, bool byHistoryID, CLXDriveModelPtr* entry);
 
     void buildView();
     void addObservers();
