@@ -611,6 +611,7 @@ void CLXLowSearchCloudViewController::configDetailCountView()
 
 void CLXLowSearchCloudViewController::cancelAllStarComplete()
 {
+    endLoading();
     configNoDataViewIsNoInternet(false);
     setContent(Content::NoData);
     setToolbarViewWithHasFolder(false, false, false, false);
