@@ -5,6 +5,7 @@
 #include "core/ProviderDescriptor.h"
 #include "core/SkinPalette.h"
 #include "core/StringHelper.h"
+#include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXCloudManagerContent.h"
 #include "hub/CLXSearchManager.h"
@@ -388,6 +389,15 @@ void CLXLowSearchCloudViewController::searchName(const QString& name, const QStr
     m_currentModel.reset();
     setDataSourAryM({});
     startLoading();
+    if (cloudDriveID.isEmpty()) {
+        // The service searches the hub's managers: every linked cloud gets its own first,
+        // not only those opened so far.
+        CLXCloudManager& hub = CLXCloudManager::singleton();
+        if (const auto session = hub.driveManager()) {
+            for (const auto& drive : session->driveArray())
+                hub.getCloudManager(drive);
+        }
+    }
     CLXSearchManager& manager = CLXSearchManager::singleton();
     manager.setIsCancel(false);
     manager.setDelegate(m_receiver);
