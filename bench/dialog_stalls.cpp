@@ -16,6 +16,8 @@
 #include "ui/dialogs/CLXMoveAlertViewController.h"
 #include "ui/pages/CLXBaseViewController.h"
 
+#include "StallMeter.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,27 +39,6 @@ public:
     {
         notifyListingComplete(receiver, DriveResultList::fromRows(rows));
     }
-};
-
-// Any gap between two beats of a timer that fires at every turn is time the main thread was busy.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_beat.setInterval(0);
-        QObject::connect(&m_beat, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.elapsed());
-            m_since.restart();
-        });
-        m_since.start();
-        m_beat.start();
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    QTimer m_beat;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
 };
 
 bool runUntil(const std::function<bool()>& done, int timeoutMs = 600000)

@@ -12,37 +12,14 @@
 #include "ui/pages/CLXPageListModel.h"
 #include "ui/search/CLXLowSearchCloudViewController.h"
 
+#include "StallMeter.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-// Any gap between two beats of a timer that fires at every turn is time the main thread was busy.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_beat.setInterval(0);
-        QObject::connect(&m_beat, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.elapsed());
-            m_since.restart();
-        });
-        m_since.start();
-        m_beat.start();
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    QTimer m_beat;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
