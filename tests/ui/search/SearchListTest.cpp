@@ -529,15 +529,16 @@ TEST_F(SearchListTest, RemovingHistoryEntriesMatchesIdsExactly)
     list->doSureDelete(CLXActionSender::selection());
     for (const auto& r : list->dataSourAryM())
         EXPECT_TRUE(r->isForbiddden());
+    ASSERT_EQ(list->promptDic().size(), 1);
+    const QPointer<CLXPromptView> prompt = list->promptDic().first().promptModel->promptView;
+    // The prompt ends failed once all three have answered.
+    ASSERT_TRUE(waitUntil([&] { return prompt && prompt->textString() == tr("deleteFile_Fail_tip_Str"); }));
     ASSERT_TRUE(waitUntil([&] { return list->dataSourAryM().size() == 1 && list->promptDic().isEmpty(); }));
     const CLXDriveModelPtr left = list->dataSourAryM().first();
     EXPECT_EQ(left->historyID(), "12");
     EXPECT_FALSE(left->isForbiddden());
     EXPECT_EQ(list->detailPanel()->shownItem(), nullptr);
     EXPECT_EQ(list->detailPanel()->detailTitle()->text(), tr("DetailView_Information_History"));
-    const auto prompts = list->findChildren<CLXPromptView*>();
-    ASSERT_FALSE(prompts.isEmpty());
-    EXPECT_EQ(prompts.last()->textString(), tr("deleteFile_Fail_tip_Str"));
 
     // The last entry gone: the empty look.
     list->doSureDelete(CLXActionSender::forItem(left));
