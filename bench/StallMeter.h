@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 class LargeFolderManager : public CLXBaseManager {
 public:
     CLXDriveModelList rows;

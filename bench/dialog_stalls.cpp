@@ -18,6 +18,7 @@
 #include "ui/dialogs/CLXMoveAlertViewController.h"
 #include "ui/pages/CLXBaseViewController.h"
 
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

@@ -8,6 +8,7 @@
 #include "ui/controls/CLXAnimation.h"
 #include "ui/controls/CLXDrawImageBtn.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
+#include "ui/search/CLXLowSearchCloudViewController.h"
 
 #include <QCoreApplication>
 
@@ -49,6 +50,7 @@ void instantly(const std::function<void()>& work)
 QWidget* mainPage()
 {
     UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"}));
+    CLXLowSearchCloudViewController::registerSearchPageFactory();
     auto* page = new Page("Main page", {"a search running", "filters unfolded, file types open"});
     auto* running = new CLXMainPageViewController(nullptr, homeEntity());
     auto* filters = new CLXMainPageViewController(nullptr, homeEntity());

@@ -6,6 +6,7 @@
 #include "ui/controls/InterfaceStartup.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/home/CLXHomePageViewController.h"
+#include "ui/search/CLXLowSearchCloudViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/DemoScene.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     CloudServices::registerAll();
     CLXLowAllCloudViewController::registerPageFactories();
     CLXHomePageViewController::registerPageFactory();
+    CLXLowSearchCloudViewController::registerPageFactories();
     log.writeInfoLog(QStringLiteral("%1 %2, first run: %3")
                          .arg(info.productName(), info.version(), info.isFirstRun() ? "yes" : "no"));
 

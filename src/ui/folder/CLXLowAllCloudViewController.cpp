@@ -31,6 +31,7 @@
 #include "ui/icloud/CLXiCloudLoginWindowController.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/pages/CLXFilePageParts.h"
 #include "ui/pages/CLXPageListModel.h"
 #include "ui/pages/CLXSortMenuView.h"
 
@@ -262,16 +263,8 @@ void CLXLowAllCloudViewController::placeOwnViews()
         return;
     placeTopBar();
     const QRect body(0, 0, width(), std::max(0, contentBox()->height() - countBarHeight));
-    m_noDataView->setGeometry(body);
-    const int imageHeight = 120;
-    const int top = std::max(0, body.height() / 2 - imageHeight - 20);
-    m_noDataImage->setGeometry(0, top, body.width(), imageHeight);
-    m_noDataText->setGeometry(40, top + imageHeight + 16, std::max(0, body.width() - 80), 60);
-    // The overlay covers whatever shows, header included.
-    loadingBox()->setGeometry(body);
-    m_loadingBgView->setGeometry(loadingBox()->rect());
-    const int side = 40;
-    m_loadingAnimationView->setGeometry((body.width() - side) / 2, (body.height() - side) / 2, side, side);
+    CLXFilePageParts::placeNoDataAndOverlay(body, m_noDataView, m_noDataImage, m_noDataText, loadingBox(),
+                                            m_loadingBgView, m_loadingAnimationView);
 }
 
 void CLXLowAllCloudViewController::setContent(Content content)
@@ -680,13 +673,7 @@ void CLXLowAllCloudViewController::configNoDataViewIsNoInternet(int form)
     }
     m_noDataString = text;
     m_noDataLink = link;
-    const QImage picture = Bundle::imageNamed(image);
-    m_noDataImage->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
-    m_noDataText->setNormalString(text, link, QString(), QString(), SkinPalette(QStringLiteral("text_normalColor")),
-                                  SkinPalette(QStringLiteral("text_click_normalColor")),
-                                  SkinPalette(QStringLiteral("text_click_enterColor")),
-                                  SkinPalette(QStringLiteral("text_click_downColor")),
-                                  DesignFonts::font(QStringLiteral("Helvetica Neue"), 14));
+    CLXFilePageParts::dressNoData(m_noDataImage, m_noDataText, image, text, link);
 }
 
 bool CLXLowAllCloudViewController::textView(CLXCanClickText*, const QString& link, int)
@@ -942,15 +929,7 @@ void CLXLowAllCloudViewController::cellCheckButtonClick(QWidget* checkButton, in
     auto* box = qobject_cast<CLXCheckButton*>(checkButton);
     if (!box || row < 0 || row >= m_dataSourAryM.size())
         return;
-    CLXIndexSet rows = selectedItems();
-    if (box->state() == 1) {
-        if (!rows.contains(row))
-            rows.append(row);
-    } else {
-        rows.removeAll(row);
-    }
-    std::sort(rows.begin(), rows.end());
-    collectionView()->setSelectionIndexes(rows);
+    collectionView()->setSelectionIndexes(CLXFilePageParts::withRow(selectedItems(), row, box->state() == 1));
 }
 
 void CLXLowAllCloudViewController::itemAction(CLXItemAction action, const CLXDriveModelPtr& item, QWidget* button)
@@ -1529,19 +1508,7 @@ void CLXLowAllCloudViewController::singleClickSelect(int state, const CLXDriveMo
 
 bool CLXLowAllCloudViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease
-        && (watched == collectionView()->viewport() || watched == itemTableView()->viewport())) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton) {
-            const QPoint global = mouse->globalPosition().toPoint();
-            QPointer<CLXLowAllCloudViewController> self(this);
-            // After the press has settled the selection.
-            QTimer::singleShot(0, this, [self, global] {
-                if (self)
-                    self->rightMouseUp(global);
-            });
-        }
-    }
+    CLXFilePageParts::rightClickOnRelease(this, watched, event);
     return CLXBaseViewController::eventFilter(watched, event);
 }
 
@@ -1553,9 +1520,7 @@ void CLXLowAllCloudViewController::openMoreMenuFor(const CLXDriveModelPtr& item,
     if (m_isOpenMenu || !item)
         return;
     m_openMenuItem = item;
-    QPoint anchor = button ? button->mapTo(this, QPoint(0, button->height())) : QPoint();
-    if (auto* toolButton = qobject_cast<CLXToolBarButton*>(button); toolButton && !toolButton->curEventPoint().isNull())
-        anchor = mapFrom(window(), toolButton->curEventPoint().toPoint());
+    const QPoint anchor = CLXFilePageParts::moreMenuAnchor(this, button);
     const QList<int> entries = moreMenuEntries(ownDriveType(), item->isFolder());
     auto* menu = new CLXMoreMenuView(this);
     menu->setEntries(entries, this, "menuItemClick");

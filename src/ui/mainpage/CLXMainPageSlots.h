@@ -84,6 +84,8 @@ public:
         Q_UNUSED(name); Q_UNUSED(cloudDriveID); Q_UNUSED(cloudName); Q_UNUSED(fileType); Q_UNUSED(date);
     }
     virtual CLXSearchManager* searchManager() const { return nullptr; }
+    // The user stopped the running search (its manager was told to cancel).
+    virtual void searchCancelled() {}
 
     // A folder page opened from a search hit.
     virtual void setSearchDoubleClickCount(int count) { Q_UNUSED(count); }

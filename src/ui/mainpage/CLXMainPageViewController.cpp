@@ -1358,6 +1358,7 @@ void CLXMainPageViewController::clearSearch(QObject*)
         if (CLXDetailPage* page = pageInterface(m_searchViewController)) {
             if (CLXSearchManager* manager = page->searchManager())
                 manager->setIsCancel(true);
+            page->searchCancelled();
         }
         m_searchView->setSearchSate(2);
         if (m_delegate) {

@@ -23,6 +23,8 @@
 #include "ui/home/CLXHomeFileViewController.h"
 #include "ui/home/CLXHomePageViewController.h"
 #include "ui/home/CLXHomeTileCard.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
+#include "ui/search/CLXSearchView.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
 #include "ui/transfers/CLXTransferViewController.h"
@@ -232,6 +234,14 @@ public:
                 chooseFirstCloud(main);
             CLXLowAllCloudViewController* view =
                 main ? main->findChild<CLXLowAllCloudViewController*>() : nullptr;
+            // The step may have put another page over the folder view: only time counts then.
+            if (m_onceDone) {
+                if (++m_ticks < 40)
+                    return;
+                poll->stop();
+                finish(m_screenshotPath, true);
+                return;
+            }
             if (!view || !view->isVisible() || view->isLoading())
                 return;
             // The drive may still be settling after the sign-in: a few more tries.
@@ -265,7 +275,8 @@ public:
             if (m_once) {
                 m_once(main, view);
                 m_once = {};
-                m_ticks = 5;
+                m_onceDone = true;
+                m_ticks = 10;
                 return;
             }
             poll->stop();
@@ -296,6 +307,7 @@ private:
     QStringList m_enter;
     SceneMoment m_moment;
     Moment m_once;
+    bool m_onceDone = false;
     bool m_chosen = false;
     NotificationObservers m_observers;
     int m_tries = 0;
@@ -524,7 +536,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                    "folder-deep",   "folder-menu",     "more-clouds", "preview",
                                    "move-dialog",   "upload-dialog",   "folder-busy", "update-dialog",
                                    "feedback-sent", "home",           "home-bar",      "sync-step1",
-                                   "sync-settings", "sync-created"};
+                                   "sync-settings", "sync-created",   "search",        "history"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
@@ -582,6 +594,24 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                             [stage](CLXLowAllCloudViewController* view) { return SyncDemoMoments::moment(view, stage); });
         } else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
             new MenuWindowScene(*kept, screenshotPath, scene == QStringLiteral("feedback-sent"));
+        else if (scene == QStringLiteral("search"))
+            // "Plan" over all clouds: a hit from every searchable drive.
+            new FolderScene(*kept, screenshotPath, false, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
+                if (CLXMainPageViewController* page = main->mainPage()) {
+                    // From the home page the search covers every cloud.
+                    page->cloudDriveDetailSwitch(std::make_shared<CLXCloudEntity>());
+                    page->searchView()->searchTextFiled()->setText(QStringLiteral("Plan"));
+                    page->startSearch(nullptr);
+                }
+            });
+        else if (scene == QStringLiteral("history"))
+            new FolderScene(*kept, screenshotPath, true, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
+                if (CLXMainPageViewController* page = main->mainPage()) {
+                    auto history = std::make_shared<CLXCloudEntity>();
+                    history->setCategoryCloudEnum(CloudCategory::History);
+                    page->cloudDriveDetailSwitch(history);
+                }
+            });
         else if (scene == QStringLiteral("folder-deep"))
             // Down to the third level of the demonstration's folders: root, Photos, Holiday.
             new FolderScene(*kept, screenshotPath, false, {QStringLiteral("Photos"), QStringLiteral("Holiday")});

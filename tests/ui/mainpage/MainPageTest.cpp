@@ -29,6 +29,7 @@
 #include "ui/mainpage/CLXMainPageStandIns.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
+#include "ui/search/CLXLowSearchCloudViewController.h"
 #include "ui/transfers/CLXTransferViewController.h"
 
 #include <QFile>
@@ -88,7 +89,9 @@ protected:
     {
         CloudServices::registerAll();
         InputBroadcast::install();
+        CLXLowSearchCloudViewController::registerSearchPageFactory();
     }
+    static void TearDownTestSuite() { CLXMainPageSlots::setPageFactory(CLXPageKind::Search, {}); }
 
     void SetUp() override
     {
@@ -152,7 +155,10 @@ protected:
         page->searchView()->searchTextFiled()->setText(text);
         click(page->searchView()->searchBtn());
     }
-    CLXStandInSearchPage* results() const { return qobject_cast<CLXStandInSearchPage*>(page->searchViewController()); }
+    CLXLowSearchCloudViewController* results() const
+    {
+        return qobject_cast<CLXLowSearchCloudViewController*>(page->searchViewController());
+    }
 
     fakecloud::Emulator emulator;
     uitest::Window window{{1000, 640}};
@@ -471,7 +477,7 @@ TEST_F(MainPageTest, ASearchStartsHidesShowsAndClears)
     EXPECT_TRUE(page->searchView()->eyeBtn()->isVisible());
     ASSERT_TRUE(waitFor([&] { return page->searchView()->searchSate() == 2; }));
     // Every searched demo drive holds one Plan.txt.
-    EXPECT_EQ(results()->hits().size(), searchedDemoDrives());
+    EXPECT_EQ(results()->dataSourAryM().size(), searchedDemoDrives());
     EXPECT_FALSE(page->searchView()->eyeBtn()->isVisible());
     EXPECT_TRUE(page->searchView()->searchBtn()->isVisible());
     EXPECT_EQ(page->searchView()->width(), 480);
@@ -515,7 +521,7 @@ TEST_F(MainPageTest, LatePagesOfAnEarlierSearchNeverReachTheResults)
     ASSERT_TRUE(waitFor([&] { return page->searchView()->searchSate() == 2; }));
     const auto names = [&] {
         QStringList list;
-        for (const auto& hit : results()->hits())
+        for (const auto& hit : results()->dataSourAryM())
             list << hit->fileName();
         return list;
     };
@@ -531,12 +537,12 @@ TEST_F(MainPageTest, OpeningADropboxHitBuildsItsThreePathModels)
     search("Garden");
     ASSERT_TRUE(waitFor([&] { return page->searchView()->searchSate() == 2; }));
     int row = -1;
-    for (int i = 0; i < results()->hits().size(); ++i) {
-        if (results()->hits()[i]->isFolder())
+    for (int i = 0; i < results()->dataSourAryM().size(); ++i) {
+        if (results()->dataSourAryM()[i]->isFolder())
             row = i;
     }
     ASSERT_GE(row, 0);
-    results()->openHit(row);
+    results()->collectionViewDoubleClick(results()->dataSourAryM()[row]);
     auto* folder = shown<CLXStandInFolderPage>();
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(page->getDriveViewDic().value(dropbox->driveID()), folder);
