@@ -203,6 +203,11 @@ QString moveCopyBatchKey(const QList<CLXDriveModelPtr>& items, bool isMove)
     return key + (isMove ? QStringLiteral("_move") : QStringLiteral("_copy"));
 }
 
+QString batchItemKey(const CLXDriveModel& item, bool moveOrCopy)
+{
+    return moveOrCopy ? keyIdOf(item) : item.itemIDOrPath();
+}
+
 QString renameFinalName(const CLXDriveModel& item, const QString& typed)
 {
     if (item.isFolder() || item.extension().isEmpty())
@@ -229,6 +234,29 @@ QString freeFolderName(const QString& base, const QList<CLXDriveModelPtr>& rows,
         if (!taken(candidate))
             return candidate;
     }
+}
+
+QString cleanedName(const QString& typed)
+{
+    qsizetype first = 0;
+    qsizetype last = typed.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (first < last && blank(typed.at(first)))
+        ++first;
+    while (last > first && blank(typed.at(last - 1)))
+        --last;
+    QString name;
+    name.reserve(last - first);
+    for (qsizetype i = first; i < last; ++i) {
+        const QChar c = typed.at(i);
+        const char16_t u = c.unicode();
+        const bool control = u == 0 || u == 7 || (u >= 8 && u <= 13);
+        if (!control && !QStringView(u"\\?/*|<>:\"").contains(c))
+            name += c;
+    }
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    return name;
 }
 
 const QRegularExpression& forbiddenNameCharacters()

@@ -523,6 +523,25 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                 view->collectionView()->setSelectionIndexes(files);
                                 view->doSureDelete(CLXActionSender::selection());
                             });
+        else if (scene == QStringLiteral("folder-detail"))
+            new FolderScene(*kept, screenshotPath, true, {QStringLiteral("Photos"), QStringLiteral("Holiday")}, {},
+                            [](CLXMainViewController*, CLXLowAllCloudViewController* view) {
+                                // The panel on "Beach.jpg" while "Lake.png" is being renamed.
+                                CLXDriveModelPtr beach, lake;
+                                for (const auto& row : view->dataSourAryM()) {
+                                    if (row->fileName() == QLatin1String("Beach.jpg"))
+                                        beach = row;
+                                    else if (row->fileName() == QLatin1String("Lake.png"))
+                                        lake = row;
+                                }
+                                if (beach)
+                                    view->showDetailView(CLXActionSender::forItem(beach));
+                                if (lake) {
+                                    view->rename(CLXActionSender::forItem(lake));
+                                    if (QLineEdit* field = view->nameField())
+                                        field->setText(QStringLiteral("Pond"));
+                                }
+                            });
         else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
             new MenuWindowScene(*kept, screenshotPath, scene == QStringLiteral("feedback-sent"));
         else if (scene == QStringLiteral("folder-deep"))
