@@ -39,6 +39,24 @@ const CLXDriveModelPtr* findByID(const QList<CLXDriveModelPtr>& items, const QSt
     return nullptr;
 }
 
+// Takes the item with the reported id out of a level's cached listing: the batch's
+// own item when it is there (found by address, quick in large folders; ids are
+// unique within a listing), else the first carrying the id.
+void removeFromLevel(QList<CLXDriveModelPtr>& cached, const CLXDriveModelPtr& batchItem, const QString& id,
+                     bool moveOrCopy)
+{
+    if (const qsizetype at = batchItem ? cached.indexOf(batchItem) : -1; at >= 0) {
+        cached.removeAt(at);
+        return;
+    }
+    for (qsizetype i = 0; i < cached.size(); ++i) {
+        if (cached.at(i) && CLXFileOperations::batchItemKey(*cached.at(i), moveOrCopy) == id) {
+            cached.removeAt(i);
+            return;
+        }
+    }
+}
+
 // The folder depth on the open path whose folder id is target (0: not on the path).
 int depthOfFolder(const QMap<int, QString>& folders, const QString& target)
 {
@@ -131,7 +149,7 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
 {
     const std::optional<BatchKind> kind = batchKindOf(report.value(QStringLiteral("type")).toString());
     if (!kind) {
-        configDetailCountView();
+        scheduleCountRefresh();
         return;
     }
     const bool byMoveCopyKey = *kind != BatchKind::Delete;
@@ -140,13 +158,14 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
     const QString key = batchKeyContaining(id, suffix);
 
     CLXBatchPromptModelPtr model;
-    QList<CLXDriveModelPtr> array;
+    CLXDriveModelPtr batchItem;
     int depth = 0;
     if (!key.isEmpty()) {
         const CLXBatchEntry& entry = m_promptDic[key];
         model = entry.promptModel;
-        array = entry.array;
         depth = entry.clickCount;
+        const int at = entry.indexOfReportedItem(id, byMoveCopyKey);
+        batchItem = at >= 0 ? entry.array.at(at) : nullptr;
     }
 
     // Counting: a report for an item already counted changes no count.
@@ -164,15 +183,8 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
                                        : QStringLiteral("promptModel.failCount:%1").arg(model->failCount));
     }
 
-    CLXDriveModelPtr found;
-    if (!repeat) {
-        for (const auto& item : array) {
-            if (item && CLXFileOperations::batchItemKey(*item, byMoveCopyKey) == id) {
-                found = item;
-                break;
-            }
-        }
-    }
+    // A repeat does not touch the batch's item again.
+    const CLXDriveModelPtr found = repeat ? nullptr : batchItem;
 
     const bool done = model && model->currutCount + model->failCount >= model->totalCount;
     auto filled = [&](const char* textKey) {
@@ -204,7 +216,7 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
             }
             closeBatch(key, false);
         }
-        configDetailCountView();
+        scheduleCountRefresh();
         return;
     }
 
@@ -214,11 +226,8 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
             detailLetsGoOf(found, false);
             removeVisibleRow(found);
         }
-        if (!key.isEmpty() && m_tempDic.contains(depth)) {
-            QList<CLXDriveModelPtr>& cached = m_tempDic[depth];
-            if (const CLXDriveModelPtr* cachedItem = findByID(cached, id))
-                cached.removeOne(*cachedItem);
-        }
+        if (!key.isEmpty() && m_tempDic.contains(depth))
+            removeFromLevel(m_tempDic[depth], batchItem, id, false);
         if (model) {
             if (!done) {
                 showDeleteCompleteStr(filled("MainTopTips_DeleteFileProgress"), false, model->promptView);
@@ -238,15 +247,8 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
             if (removeVisibleRow(found))
                 reloadViews();
         }
-        if (!key.isEmpty() && m_tempDic.contains(depth)) {
-            QList<CLXDriveModelPtr>& cached = m_tempDic[depth];
-            for (qsizetype i = 0; i < cached.size(); ++i) {
-                if (cached.at(i) && CLXFileOperations::batchItemKey(*cached.at(i), true) == id) {
-                    cached.removeAt(i);
-                    break;
-                }
-            }
-        }
+        if (!key.isEmpty() && m_tempDic.contains(depth))
+            removeFromLevel(m_tempDic[depth], batchItem, id, true);
         if (model && found) {
             // Into a folder on the open path: that level gains the item.
             if (const int target = depthOfFolder(m_oldFileidDic, model->targetFileID); target > 0) {
@@ -295,7 +297,22 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
         break;
     }
     }
-    configDetailCountView();
+    scheduleCountRefresh();
+}
+
+void CLXLowAllCloudViewController::scheduleCountRefresh()
+{
+    // Reports come in floods: the count line (a walk over every row) once per turn.
+    if (m_countRefreshPending)
+        return;
+    m_countRefreshPending = true;
+    QPointer<CLXLowAllCloudViewController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_countRefreshPending = false;
+        self->configDetailCountView();
+    });
 }
 
 void CLXLowAllCloudViewController::closeBatch(const QString& key, bool emptyPage, bool keepToolBar)

@@ -852,12 +852,20 @@ void CLXLowAllCloudViewController::createFolder(const CLXActionSender& sender)
     CLXBaseViewController::createFolder(sender);
 }
 
+void CLXLowAllCloudViewController::rename(const CLXActionSender& sender)
+{
+    if (m_renameEnded.isValid() && m_renameEnded.elapsed() < renameReopenMs)
+        return;
+    CLXBaseViewController::rename(sender);
+}
+
 void CLXLowAllCloudViewController::execRename(const QString& typed)
 {
     const CLXDriveModelPtr item = renameDriveModel();
     const QString old = saveName();
     closeSpecialCharPopover();
     endNameEdit();
+    m_renameEnded.start();
     if (!item)
         return;
     item->setIsForbiddden(true);

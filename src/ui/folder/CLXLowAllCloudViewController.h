@@ -83,6 +83,10 @@ public:
     // name is cleaned and checked before anything is sent.
     void execRename(const QString& typed) override;
     void execCreateFolder(const QString& typed) override;
+    // No new rename opens within 0.5 s of the last one's end (the click that ended it).
+    void rename(const CLXActionSender& sender) override;
+    using CLXBaseViewController::rename;
+    static constexpr int renameReopenMs = 500;
     // The new folder under a free name the user accepted, or the placeholder goes.
     void createFolderIsOk(const QString& name);
     void createFolderIsOkCancel();
@@ -290,6 +294,7 @@ private:
     void icloudDriveAuthority();
     void renameOrNewFolderResult(const QVariantList& list, DriveEvent event, bool success);
     void batchReport(const QVariantMap& report, bool isComplete, bool success);
+    void scheduleCountRefresh();
     void slideDetailPanel(int to, std::function<void()> done);
     void setDetailShift(int shift);
     // Ends a batch: the tool bar of no selection (unless keepToolBar) and, 1.5 s later,
@@ -315,6 +320,8 @@ private:
 
     bool m_isFristEnter = false;
     QPointer<CLXSpecialCharPopover> m_specialPopover;
+    bool m_countRefreshPending = false;
+    QElapsedTimer m_renameEnded;
     // The detail panel is open or opening.
     bool m_isShow = false;
     CLXFileDetailView* m_detailView = nullptr;

@@ -1255,12 +1255,8 @@ QString CLXBaseViewController::batchKeyContaining(const QString& itemID, const Q
         return {};
     const bool byMoveCopyKey = suffix == QLatin1String("_move") || suffix == QLatin1String("_copy");
     for (auto it = m_promptDic.cbegin(); it != m_promptDic.cend(); ++it) {
-        if (!it.key().endsWith(suffix))
-            continue;
-        for (const auto& item : it->array) {
-            if (item && CLXFileOperations::batchItemKey(*item, byMoveCopyKey) == itemID)
-                return it.key();
-        }
+        if (it.key().endsWith(suffix) && it->indexOfReportedItem(itemID, byMoveCopyKey) >= 0)
+            return it.key();
     }
     return {};
 }

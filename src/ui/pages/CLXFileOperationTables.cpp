@@ -208,6 +208,28 @@ QString batchItemKey(const CLXDriveModel& item, bool moveOrCopy)
     return moveOrCopy ? keyIdOf(item) : item.itemIDOrPath();
 }
 
+} // namespace CLXFileOperations
+
+int CLXBatchEntry::indexOfReportedItem(const QString& id, bool moveOrCopy) const
+{
+    if (!reportIDs) {
+        auto ids = std::make_shared<QHash<QString, int>>();
+        ids->reserve(array.size());
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            // The first of equal ids wins.
+            if (!array.at(i))
+                continue;
+            const QString key = CLXFileOperations::batchItemKey(*array.at(i), moveOrCopy);
+            if (!ids->contains(key))
+                ids->insert(key, int(i));
+        }
+        reportIDs = ids;
+    }
+    return reportIDs->value(id, -1);
+}
+
+namespace CLXFileOperations {
+
 QString renameFinalName(const CLXDriveModel& item, const QString& typed)
 {
     if (item.isFolder() || item.extension().isEmpty())

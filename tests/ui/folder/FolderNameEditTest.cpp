@@ -65,10 +65,14 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return view->itemTableView()->viewAtRow(0) != nullptr; }));
     }
 
+    // A new rename opens half a second after the last one ended.
     QLineEdit* startRename(const CLXDriveModelPtr& item)
     {
-        view->rename(CLXActionSender::forItem(item));
-        return view->isRenameing() ? view->nameField() : nullptr;
+        const bool opened = waitUntil([&] {
+            view->rename(CLXActionSender::forItem(item));
+            return view->isRenameing();
+        });
+        return opened ? view->nameField() : nullptr;
     }
 
     QList<QWidget*> shownPopovers() const
@@ -125,6 +129,9 @@ TEST_F(FolderNameEditTest, ARenameIsCheckedOnTheNameThatWillBeSent)
         ASSERT_TRUE(field);
         field->setText(c.typed);
         QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(view->isRenameing());
+        // Not at once again.
+        view->rename(CLXActionSender::forItem(photo));
         EXPECT_FALSE(view->isRenameing());
         EXPECT_EQ(photo->displayName(), c.sent ? waiting : QStringLiteral("Photo"));
         EXPECT_EQ(photo->isForbiddden(), c.sent);

@@ -768,11 +768,16 @@ TEST_F(FolderOperationsTest, RenamesAreSentWithTheExtensionAndClashesAreRefusedB
     l.service->addFileWithContent("/Photo.jpg", "jpg", "2024-01-01T00:00:00Z");
     l.service->addFileWithContent("/Trip.jpg", "jpg", "2024-01-01T00:00:00Z");
     TestFolder* page = open(l, 1, "Lake.png");
-    auto renameTo = [&](const QString& name, const QString& typed) {
-        page->rename(CLXActionSender::forItem(named(page, name)));
+    auto renameTo = [&](const QString& name, const QString& typed, const std::function<void()>& beforeReturn = {}) {
+        ASSERT_TRUE(waitUntil([&] {
+            page->rename(CLXActionSender::forItem(named(page, name)));
+            return page->isRenameing();
+        }));
         QLineEdit* field = page->nameField();
         ASSERT_TRUE(field);
         field->setText(typed);
+        if (beforeReturn)
+            beforeReturn();
         QTest::keyClick(field, Qt::Key_Return);
     };
     renameTo("Lake.png", "Pond");
@@ -781,14 +786,15 @@ TEST_F(FolderOperationsTest, RenamesAreSentWithTheExtensionAndClashesAreRefusedB
 
     // "Trip" would go as Trip.jpg, which is there: an alert, the old name, nothing sent.
     bool alerted = false;
-    QTimer::singleShot(0, page, [&] {
-        CLXAlertViewController* alert = page->alertViewController();
-        alerted = waitUntil([&] { return alert->promptAlertView3->isVisible() || alert->promptBigAlertView3->isVisible(); });
-        auto* ok = alert->promptAlertView3->isVisible() ? alert->promptAlertButton3 : alert->promptBigAlertButton3;
-        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
-    });
     const auto photo = named(page, "Photo.jpg");
-    renameTo("Photo.jpg", "Trip");
+    renameTo("Photo.jpg", "Trip", [&] {
+        QTimer::singleShot(0, page, [&] {
+            CLXAlertViewController* alert = page->alertViewController();
+            alerted = waitUntil([&] { return alert->promptAlertView3->isVisible() || alert->promptBigAlertView3->isVisible(); });
+            auto* ok = alert->promptAlertView3->isVisible() ? alert->promptAlertButton3 : alert->promptBigAlertButton3;
+            QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        });
+    });
     EXPECT_EQ(photo->displayName(), "Photo");
     EXPECT_FALSE(photo->isForbiddden());
     ASSERT_TRUE(waitUntil([&] { return alerted; }));
