@@ -475,7 +475,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
     static const QStringList known{"transfers",     "transfers-empty", "folder-grid", "folder-list",
                                    "folder-deep",   "folder-menu",     "more-clouds", "preview",
                                    "move-dialog",   "upload-dialog",   "folder-busy", "update-dialog",
-                                   "feedback-sent"};
+                                   "feedback-sent", "folder-detail"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
