@@ -30,6 +30,7 @@ shoot() {
 shoot folder-grid-1x folder-grid 1
 shoot folder-grid-2x folder-grid 2
 shoot folder-menu folder-menu 1
+shoot folder-detail folder-detail 1
 shoot more-clouds more-clouds 1
 shoot transfers-empty transfers-empty 1
 shoot transfers-completed transfers 1

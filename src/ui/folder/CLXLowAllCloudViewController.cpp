@@ -28,9 +28,12 @@
 #include "ui/controls/LoadingView.h"
 #include "ui/folder/CLXLowCloudItemView.h"
 #include "ui/folder/CLXPathMenuView.h"
+#include "ui/folder/CLXSpecialCharPopover.h"
 #include "ui/icloud/CLXiCloudLoginWindowController.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/pages/CLXFileDetailView.h"
+#include "ui/pages/CLXFileOperationTables.h"
 #include "ui/pages/CLXFilePageParts.h"
 #include "ui/pages/CLXPageListModel.h"
 #include "ui/pages/CLXSortMenuView.h"
@@ -190,6 +193,8 @@ void CLXLowAllCloudViewController::buildView()
         m_currentGetListPath = QStringLiteral("0");
     }
     selectAllBtn()->hide();
+    selectAllBtn()->setTarget(this);
+    selectAllBtn()->setAction("doSelectAll");
     startLoading();
     placeOwnViews();
 }
@@ -206,6 +211,8 @@ void CLXLowAllCloudViewController::addObservers()
     m_observers.add(RightClickCollectionEvent, [this](const Notification&) { changeCheckButtonState(); });
     m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) { removePathMenuView(n); });
     m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) { removeSortMenuView(n); });
+    m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) { saveName(n); });
+    m_observers.add(InputBroadcast::keyEnter, [this](const Notification& n) { saveEditName(n); });
     // While a pop-up of the page is open, tiles and rows take no hover look.
     m_observers.add(DisableEnterState, [this](const Notification& n) {
         const bool disable = n.object.toBool();
@@ -233,6 +240,7 @@ void CLXLowAllCloudViewController::releasePageData()
 {
     ++m_listingGeneration;
     m_thumbnailWatch->stop();
+    closeSpecialCharPopover();
     m_noDataText->setDelegate(nullptr);
     m_tileToolView->setTarget(nullptr);
     m_tempDic.clear();
@@ -262,7 +270,11 @@ void CLXLowAllCloudViewController::placeOwnViews()
     if (!m_noDataView)
         return;
     placeTopBar();
-    const QRect body(0, 0, width(), std::max(0, contentBox()->height() - countBarHeight));
+    if (m_detailView) {
+        const int top = std::min(topBarHeightPoints, height());
+        m_detailView->setGeometry(width() - m_detailShift, top, m_detailView->width(), height() - top);
+    }
+    const QRect body(0, 0, contentBox()->width(), std::max(0, contentBox()->height() - countBarHeight));
     CLXFilePageParts::placeNoDataAndOverlay(body, m_noDataView, m_noDataImage, m_noDataText, loadingBox(),
                                             m_loadingBgView, m_loadingAnimationView);
 }
@@ -585,6 +597,13 @@ void CLXLowAllCloudViewController::changeCheckButtonState()
     }
     setToolbarViewWithHasFolder(hasFolder, hasFile, n > 1);
     configDetailCountView();
+    // An open panel follows the selection (its first item, else the cloud).
+    if (m_isShow) {
+        int first = -1;
+        for (int row : selected)
+            first = first < 0 ? row : std::min(first, row);
+        configDetailViewWith(first >= 0 && first < m_dataSourAryM.size() ? m_dataSourAryM.at(first) : nullptr);
+    }
 }
 
 void CLXLowAllCloudViewController::collectionViewRightMouseDownClick(const CLXDriveModelPtr& item)
@@ -810,20 +829,50 @@ void CLXLowAllCloudViewController::createFolder(const CLXActionSender& sender)
     CLXBaseViewController::createFolder(sender);
 }
 
+void CLXLowAllCloudViewController::rename(const CLXActionSender& sender)
+{
+    if (m_renameEnded.isValid() && m_renameEnded.elapsed() < renameReopenMs)
+        return;
+    CLXBaseViewController::rename(sender);
+}
+
 void CLXLowAllCloudViewController::execRename(const QString& typed)
 {
     const CLXDriveModelPtr item = renameDriveModel();
     const QString old = saveName();
+    closeSpecialCharPopover();
     endNameEdit();
-    const QString name = typed.trimmed();
+    m_renameEnded.start();
     if (!item)
         return;
-    if (name.isEmpty() || name == old) {
-        // Nothing new: the old name stays.
-        reloadViews();
+    item->setIsForbiddden(true);
+    const QString name = CLXFileOperations::cleanedName(typed);
+    auto keepOldName = [&] {
+        item->setDisplayName(old);
+        item->setIsForbiddden(false);
+        refreshItems({item});
+    };
+    if (name.isEmpty()) {
+        keepOldName();
         return;
     }
-    item->setIsForbiddden(true);
+    // The name the server gets: a file keeps its extension unless the name brings a known one.
+    const QString sent = CLXFileOperations::renameFinalName(*item, name);
+    if (name == old || sent == item->fileName()) {
+        toolBarButtonIsEnabled(true);
+        keepOldName();
+        return;
+    }
+    for (const auto& other : m_dataSourAryM) {
+        if (other && other != item && other->isFolder() == item->isFolder() && other->fileName() == sent) {
+            showAlertText(LocalizedText(QStringLiteral("CWTitle_Rename_Repeat")),
+                          formatText(QStringLiteral("CWTip_Rename_NameRepeat"), {sent}),
+                          LocalizedText(QStringLiteral("Button_Ok")));
+            toolBarButtonIsEnabled(true);
+            keepOldName();
+            return;
+        }
+    }
     item->setDisplayName(LocalizedText(QStringLiteral("RenameFile_INGTips")));
     refreshItems({item});
     saveRenameModel(item, name);
@@ -832,10 +881,44 @@ void CLXLowAllCloudViewController::execRename(const QString& typed)
 void CLXLowAllCloudViewController::execCreateFolder(const QString& typed)
 {
     const CLXDriveModelPtr placeholder = newDriveModel();
-    QString name = typed.trimmed();
-    if (name.isEmpty())
+    QLineEdit* field = nameField();
+    QString name = CLXFileOperations::cleanedName(typed);
+    if (name.isEmpty()) {
         name = saveName();
+        if (field)
+            field->setText(name);
+    }
+    closeSpecialCharPopover();
     endNameEdit();
+    if (!placeholder || !m_baseManager)
+        return;
+    placeholder->setIsForbiddden(true);
+    bool clash = false;
+    for (const auto& other : m_dataSourAryM) {
+        if (other && other != placeholder && other->isFolder() && other->fileName() == name) {
+            clash = true;
+            break;
+        }
+    }
+    if (!clash) {
+        createFolderIsOk(name);
+        return;
+    }
+    refreshItems({placeholder});
+    const QString free = CLXFileOperations::freeFolderName(name, m_dataSourAryM, placeholder.get());
+    const int answer = showAlertText(formatText(QStringLiteral("CWTitle_Rename"), {name, free}),
+                                     formatText(QStringLiteral("CWTip_RenameFolder"), {free}),
+                                     LocalizedText(QStringLiteral("Button_Cancel")),
+                                     LocalizedText(QStringLiteral("Button_Ok")));
+    if (answer == 1)
+        createFolderIsOk(free);
+    else
+        createFolderIsOkCancel();
+}
+
+void CLXLowAllCloudViewController::createFolderIsOk(const QString& name)
+{
+    const CLXDriveModelPtr placeholder = newDriveModel();
     if (!placeholder || !m_baseManager)
         return;
     placeholder->setIsForbiddden(true);
@@ -843,6 +926,67 @@ void CLXLowAllCloudViewController::execCreateFolder(const QString& typed)
     refreshItems({placeholder});
     becomeManagerDelegate();
     m_baseManager->createFolder(name, m_currentDriveID, placeholder);
+}
+
+void CLXLowAllCloudViewController::createFolderIsOkCancel()
+{
+    const CLXDriveModelPtr placeholder = newDriveModel();
+    if (placeholder)
+        placeholder->setIsForbiddden(false);
+    toolBarButtonIsEnabled(true);
+    if (placeholder)
+        removeVisibleRow(placeholder);
+    if (m_dataSourAryM.isEmpty()) {
+        configNoDataViewIsNoInternet(int(NoDataForm::Empty));
+        setContent(Content::NoData);
+    }
+    collectionView()->setSelectionIndexes({});
+    reloadViews();
+    configDetailCountView();
+}
+
+void CLXLowAllCloudViewController::saveName(const Notification& notification)
+{
+    QLineEdit* field = nameField();
+    if (!field || (!isRenameing() && !isCreateFolder()))
+        return;
+    const InputEvent event = notification.object.value<InputEvent>();
+    // A press inside the field goes on editing.
+    if (event.isOver(field))
+        return;
+    saveEditName(notification);
+}
+
+void CLXLowAllCloudViewController::saveEditName(const Notification&)
+{
+    QLineEdit* field = nameField();
+    if (!field)
+        return;
+    const QString typed = field->text();
+    if (isRenameing())
+        execRename(typed);
+    else if (isCreateFolder())
+        execCreateFolder(typed);
+}
+
+void CLXLowAllCloudViewController::promptNoContainSpecialChar()
+{
+    qDebug("promptNoContainSpecialChar");
+    if (m_specialPopover && m_specialPopover->isVisible())
+        return;
+    if (m_specialPopover)
+        m_specialPopover->deleteLater();
+    m_specialPopover = new CLXSpecialCharPopover(this);
+    m_specialPopover->showUnder(nameField());
+}
+
+void CLXLowAllCloudViewController::closeSpecialCharPopover()
+{
+    if (m_specialPopover) {
+        m_specialPopover->hide();
+        m_specialPopover->deleteLater();
+        m_specialPopover = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------- paste target
@@ -1331,6 +1475,8 @@ void CLXLowAllCloudViewController::collectionViewDoubleClick(const CLXDriveModel
         startLoading();
         ++m_doubleclickCount;
         m_doubleDriveModel = item;
+        if (m_isShow)
+            configDetailViewWith(nullptr);
         configSelectPathButtonWithButtonTag(m_doubleclickCount, item->fileName());
         toolBarButtonIsEnabled(false);
         for (const auto& button : m_allPathBtnDic) {
@@ -1503,6 +1649,31 @@ void CLXLowAllCloudViewController::singleClickSelect(int state, const CLXDriveMo
             rows.append(row);
     }
     collectionView()->setSelectionIndexes(rows);
+    changeCheckButtonState();
+}
+
+void CLXLowAllCloudViewController::doSelectAll(QObject* sender)
+{
+    auto* box = qobject_cast<CLXCheckButton*>(sender);
+    if (!box)
+        box = selectAllBtn();
+    const bool all = box->state() == 1 || box->state() == -1;
+    CLXIndexSet rows;
+    for (int row = 0; row < m_dataSourAryM.size(); ++row) {
+        const auto& m = m_dataSourAryM.at(row);
+        if (!m)
+            continue;
+        // A busy row stays unchecked.
+        m->setCheckState(all ? 1 : 0);
+        if (m->checkState() == 1)
+            rows.append(row);
+    }
+    collectionView()->setSelectionIndexes(rows);
+    box->setState(all ? 1 : 0);
+    itemTableView()->setSelectedCount(int(rows.size()));
+    m_itemTableViewcanDrag = !rows.isEmpty();
+    m_selectCount = int(rows.size());
+    reloadViews();
     changeCheckButtonState();
 }
 

@@ -15,6 +15,7 @@
 #include "ui/controls/CLXCanClickText.h"
 #include "ui/controls/CLXTableViewListener.h"
 #include "ui/folder/CLXFileTableCellView.h"
+#include "ui/folder/CLXSpecialCharPopover.h"
 #include "ui/mainpage/CLXMainPageSlots.h"
 #include "ui/pages/CLXBaseViewController.h"
 #include "ui/transfers/TransferCenter.h"
@@ -23,6 +24,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <optional>
 
@@ -30,6 +32,7 @@ class CLXLowCloudItemView;
 class CLXPreviewWindowController;
 #include "ui/folder/CLXPathMenuView.h"
 class CLXSortMenuView;
+class CLXFileDetailView;
 class CLXTagImageView;
 class CLXTextLinkButton;
 #include "ui/controls/CLXToolBarButton.h"
@@ -76,12 +79,51 @@ public:
     // Shows the grid or the list (not the no-data page) before the placeholder goes in.
     void createFolder(const CLXActionSender& sender) override;
     bool answersEmptyFolderSync() const override { return true; }
-    // Return in a name edit: the trimmed text is sent.
+    // Ending an inline edit (Return, Enter, or a press outside the field): the typed
+    // name is cleaned and checked before anything is sent.
     void execRename(const QString& typed) override;
     void execCreateFolder(const QString& typed) override;
+    // No new rename opens within 0.5 s of the last one's end (the click that ended it).
+    void rename(const CLXActionSender& sender) override;
+    using CLXBaseViewController::rename;
+    static constexpr int renameReopenMs = 500;
+    // The new folder under a free name the user accepted, or the placeholder goes.
+    void createFolderIsOk(const QString& name);
+    void createFolderIsOkCancel();
+    // A press anywhere: outside the edited field it ends the edit.
+    void saveName(const Notification& notification);
+    using CLXBaseViewController::saveName;
+    // Enter ends the edit.
+    void saveEditName(const Notification& notification);
+    // The popover about characters a name cannot hold (one at a time).
+    void promptNoContainSpecialChar() override;
+    void closeSpecialCharPopover() override;
+    CLXSpecialCharPopover* specialPopover() const { return m_specialPopover; }
     void copyToPasteboard() override { CLXBaseViewController::copyToPasteboard(); }
     void pasteboardCopyToDetailView() override { CLXBaseViewController::pasteboardCopyToDetailView(); }
     void collectionViewRightMouseDownClick(const CLXDriveModelPtr& item) override;
+
+    // ---- Results of delete, move and copy batches (one report per item)
+    void driveBatchRequestWithSuccess(const QVariantMap& report, bool isComplete) override;
+    void driveBatchRequestWithFail(const QVariantMap& report, bool isComplete) override;
+    // How long after its last report a batch is dropped.
+    static constexpr int batchCloseDelayMs = 1500;
+
+    // ---- Detail panel (right-hand side): an item's location, size and dates, or the
+    // cloud's space. The detail action toggles it; it slides in and out in 0.3 s.
+    void showDetailView(const CLXActionSender& sender) override;
+    using CLXBaseViewController::showDetailView;
+    void hideFileDetailView(QObject* sender = nullptr);
+    // Fills the panel for the item, or with the cloud's summary for none.
+    void configDetailViewWith(const CLXDriveModelPtr& item) override;
+    CLXFileDetailView* detailView() const { return m_detailView; }
+    // Open or opening (until a closing slide has ended).
+    bool isShow() const { return m_isShow; }
+    // How far the panel has come in (0 parked, its width when open).
+    int detailShift() const { return m_detailShift; }
+    // Where the listed folder lies: "/" at the root, "/A/B/C" three levels down.
+    QString detailLocationPath() const;
+    static constexpr int detailSlideMs = 300;
 
     // ---- State
     int currentFaileEnum() const { return m_currentFaileEnum; }
@@ -129,7 +171,6 @@ public:
     QWidget* viewForRow(QWidget* view, const QModelIndex& index, QWidget* reusable) override;
     void cellCheckButtonClick(QWidget* checkButton, int row) override;
     bool respondsToPromptNoContainSpecialChar() const override { return true; }
-    void promptNoContainSpecialChar() override { }
     // The tile and row buttons (their effects come with the tool bar and menus).
     void itemAction(CLXItemAction action, const CLXDriveModelPtr& item, QWidget* button) override;
 
@@ -204,6 +245,8 @@ public:
     bool isSortMenuOpen() const { return m_isSortMenuOpen; }
 
 public slots:
+    // The select-all box (on or mixed: every row; off: none).
+    void doSelectAll(QObject* sender);
     void pathButtonClick(QObject* sender);
     void pathMenuButtonClick(QObject* sender);
     void menuItemClick(QObject* row);
@@ -213,6 +256,7 @@ protected:
     void releasePageData() override;
     void resizeEvent(QResizeEvent* event) override;
     int topBarHeight() const override { return topBarHeightPoints; }
+    int rightReservedWidth() const override { return m_detailShift; }
     void moreMenuClosed(QWidget* owner) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -249,6 +293,18 @@ private:
     void refreshLogin(const Notification& notification);
     void icloudDriveAuthority();
     void renameOrNewFolderResult(const QVariantList& list, DriveEvent event, bool success);
+    void batchReport(const QVariantMap& report, bool isComplete, bool success);
+    void scheduleCountRefresh();
+    void slideDetailPanel(int to, std::function<void()> done);
+    void setDetailShift(int shift);
+    // Ends a batch: the tool bar of no selection (unless keepToolBar) and, 1.5 s later,
+    // the entry goes; emptyPage shows the no-data page if no row is left then.
+    void closeBatch(const QString& key, bool emptyPage, bool keepToolBar = false);
+    // Rows leave and arrive through the model in place, so selection and scrolling stay.
+    bool removeVisibleRow(const CLXDriveModelPtr& item);
+    void addVisibleRow(const CLXDriveModelPtr& item);
+    // The detail panel lets go of an item that left (shows the cloud's summary).
+    void detailLetsGoOf(const CLXDriveModelPtr& item, bool byMoveCopyKey);
     void doChangeLanguage();
     void gridHoverChanged(int index);
     // Pictures asked for with a listing arrive later: the rows on screen are
@@ -263,6 +319,14 @@ private:
     bool waitsForICloudSignIn();
 
     bool m_isFristEnter = false;
+    QPointer<CLXSpecialCharPopover> m_specialPopover;
+    bool m_countRefreshPending = false;
+    QElapsedTimer m_renameEnded;
+    // The detail panel is open or opening.
+    bool m_isShow = false;
+    CLXFileDetailView* m_detailView = nullptr;
+    int m_detailShift = 0;
+    QPointer<QVariantAnimation> m_detailAnimation;
     // "Refresh Token Invalid" named this drive since the last listing started.
     bool m_signInNeeded = false;
     int m_selectCount = 0;

@@ -348,22 +348,24 @@ void CLXBaseViewController::resizeEvent(QResizeEvent* event)
 void CLXBaseViewController::placeViews()
 {
     const int top = std::min(topBarHeight(), height());
-    m_contentBox->setGeometry(0, top, width(), height() - top);
+    // A side panel of the subclass takes the right-hand part.
+    const int w = std::max(0, width() - rightReservedWidth());
+    m_contentBox->setGeometry(0, top, w, height() - top);
     const int boxHeight = m_contentBox->height();
     const int header = CLXTableHeaderView::headerHeight;
-    m_tableViewHeaderView->setGeometry(0, 0, width(), header);
+    m_tableViewHeaderView->setGeometry(0, 0, w, header);
     m_selectAllBtn->setGeometry(12, (header - 16) / 2, 16, 16);
-    const QRect body(0, header, width(), std::max(0, boxHeight - header - countBarHeight));
+    const QRect body(0, header, w, std::max(0, boxHeight - header - countBarHeight));
     m_tableViewScrollView->setGeometry(body);
     // The list's columns start where the header's titles do.
     const auto starts = m_tableViewHeaderView->columnStarts();
     m_itemTableView->setColumnWidth(CLXDriveListModel::NameColumn, int(starts[1]));
     m_itemTableView->setColumnWidth(CLXDriveListModel::SizeColumn, int(starts[2] - starts[1]));
     m_itemTableView->setColumnWidth(CLXDriveListModel::DateColumn, int(starts[3] - starts[2]));
-    m_collectionView->setGeometry(0, 0, width(), std::max(0, boxHeight - countBarHeight));
+    m_collectionView->setGeometry(0, 0, w, std::max(0, boxHeight - countBarHeight));
     m_loadingBox->setGeometry(body);
     if (m_detailCountView->parentWidget() == this)
-        m_detailCountView->setGeometry(0, height() - countBarHeight, width(), countBarHeight);
+        m_detailCountView->setGeometry(0, height() - countBarHeight, w, countBarHeight);
 }
 
 void CLXBaseViewController::setCurSelectView(int view)
@@ -562,7 +564,8 @@ void CLXBaseViewController::showDetailCountViewWithTotalCount(int total, int fol
     m_detailCountView->setIsCountView(true);
     m_detailCountView->setParent(nullptr);
     m_detailCountView->setParent(this);
-    m_detailCountView->setGeometry(0, height() - countBarHeight, width(), countBarHeight);
+    m_detailCountView->setGeometry(0, height() - countBarHeight, std::max(0, width() - rightReservedWidth()),
+                                   countBarHeight);
     m_detailCountView->show();
     m_detailCountView->raise();
 }
@@ -1246,10 +1249,13 @@ void CLXBaseViewController::showNotSupportTip()
 
 // ---------------------------------------------------------------- star batches
 
-QString CLXBaseViewController::batchKeyContaining(const QString& itemKey) const
+QString CLXBaseViewController::batchKeyContaining(const QString& itemID, const QString& suffix) const
 {
+    if (itemID.isEmpty())
+        return {};
+    const bool byMoveCopyKey = suffix == QLatin1String("_move") || suffix == QLatin1String("_copy");
     for (auto it = m_promptDic.cbegin(); it != m_promptDic.cend(); ++it) {
-        if (it.key().contains(itemKey))
+        if (it.key().endsWith(suffix) && it->indexOfReportedItem(itemID, byMoveCopyKey) >= 0)
             return it.key();
     }
     return {};
@@ -1289,7 +1295,7 @@ void CLXBaseViewController::addStarRecordsSuccessed(const Notification& notifica
     const QString id = notification.userInfo.value(QStringLiteral("path_id")).toString();
     if (id.isEmpty())
         return;
-    const QString key = batchKeyContaining(id + QStringLiteral("_star"));
+    const QString key = batchKeyContaining(id, QStringLiteral("_star"));
     if (key.isEmpty())
         return;
     CLXBatchEntry& entry = m_promptDic[key];
@@ -1320,7 +1326,7 @@ void CLXBaseViewController::addStarRecordsFailed(const Notification& notificatio
     const QString id = notification.userInfo.value(QStringLiteral("itemIDOrPath")).toString();
     if (id.isEmpty())
         return;
-    const QString key = batchKeyContaining(id + QStringLiteral("_star"));
+    const QString key = batchKeyContaining(id, QStringLiteral("_star"));
     if (key.isEmpty())
         return;
     if (const auto& model = m_promptDic[key].promptModel)
@@ -1333,7 +1339,7 @@ void CLXBaseViewController::cancleStarRecordsSuccessed(const Notification& notif
     const QString id = notification.userInfo.value(QStringLiteral("itemIDOrPath")).toString();
     if (id.isEmpty())
         return;
-    const QString key = batchKeyContaining(id + QStringLiteral("_cancelStar"));
+    const QString key = batchKeyContaining(id, QStringLiteral("_cancelStar"));
     QList<CLXDriveModelPtr> array;
     if (!key.isEmpty()) {
         CLXBatchEntry& entry = m_promptDic[key];
@@ -1355,7 +1361,7 @@ void CLXBaseViewController::cancleStarRecordsFailed(const Notification& notifica
     const QString id = notification.userInfo.value(QStringLiteral("itemIDOrPath")).toString();
     if (id.isEmpty())
         return;
-    const QString key = batchKeyContaining(id + QStringLiteral("_cancelStar"));
+    const QString key = batchKeyContaining(id, QStringLiteral("_cancelStar"));
     if (key.isEmpty())
         return;
     if (const auto& model = m_promptDic[key].promptModel)

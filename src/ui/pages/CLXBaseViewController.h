@@ -204,8 +204,10 @@ public:
 
     // ---- Batches (star, unstar, delete, move, copy, paste)
     QMap<QString, CLXBatchEntry>& promptDic() { return m_promptDic; }
-    // The first running batch whose key holds itemKey.
-    QString batchKeyContaining(const QString& itemKey) const;
+    // The running batch of a kind (its key's suffix: "_star", "_cancelStar", "_delete",
+    // "_move", "_copy") whose items hold exactly this id, in the form the kind's reports
+    // use; empty when none. An id that is only part of another (f12 in f123) never matches.
+    QString batchKeyContaining(const QString& itemID, const QString& suffix) const;
     // Sets the star marks of the rows from the hub's favourites.
     void changeStarSate();
 
@@ -410,6 +412,10 @@ protected:
     virtual void releasePageData() { }
     // The height kept free above the content box (the subclass's top bar).
     virtual int topBarHeight() const { return 0; }
+    // The width kept free right of the content (the subclass's side panel, as shown now).
+    virtual int rightReservedWidth() const { return 0; }
+    // Lays the content out again (after the reserved parts changed).
+    void placeViews();
     // The item view or row whose more menu just closed.
     virtual void moreMenuClosed(QWidget* owner) { }
     // Shows the more menu (already filled) for an item view or row.
@@ -457,7 +463,6 @@ private:
     class DriveDelegateBridge;
     struct Analysis;
 
-    void placeViews();
     void slideOut(QWidget* view);
     void handOffUploads(const std::shared_ptr<Analysis>& analysis);
     void placeAnalysisList(QWidget* container);

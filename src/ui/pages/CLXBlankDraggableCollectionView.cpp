@@ -10,6 +10,7 @@
 #include "ui/controls/DesignFonts.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QCursor>
 #include <QDrag>
 #include <QMimeData>
@@ -226,6 +227,42 @@ void CLXBlankDraggableCollectionView::rowsInserted(const QModelIndex& parent, in
     QTimer::singleShot(0, this, [this] { reportVisibleRows(false); });
 }
 
+QImage CLXBlankDraggableCollectionView::dragImageWithCount(const QImage& tiles, int count)
+{
+    const qreal ratio = tiles.isNull() ? 1.0 : tiles.devicePixelRatio();
+    const QSizeF full = tiles.isNull() ? QSizeF(tileWidth, tileHeight) : QSizeF(tiles.size()) / ratio;
+    const QSizeF small(std::max(1.0, full.width() / 3), std::max(1.0, full.height() / 3));
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(12);
+    const QString text = QString::number(count);
+    const QSizeF textSize = QFontMetricsF(font).size(Qt::TextSingleLine, text);
+    const QSizeF badgeSize(textSize.width() + 8, textSize.height() + 8);
+    // The badge's lower left corner at the middle of the small picture; it grows the
+    // picture where the count is wider than the room beside it.
+    const QPointF corner(full.width() / 6, full.height() / 6);
+    const QSizeF size(std::max(small.width(), corner.x() + badgeSize.width() + 1),
+                      std::max(small.height(), badgeSize.height() + 1));
+    QImage out((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const qreal top = size.height() - small.height();
+    if (!tiles.isNull())
+        painter.drawImage(QRectF(QPointF(0, top), small), tiles);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF badge(corner.x(), std::max(0.0, top + small.height() - corner.y() - badgeSize.height()),
+                       badgeSize.width(), badgeSize.height());
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(QColor(255, 0, 0));
+    painter.drawRoundedRect(badge, badge.width() / 2, badge.height() / 2);
+    painter.setFont(font);
+    painter.drawText(badge, Qt::AlignCenter, text);
+    painter.end();
+    return out;
+}
+
 void CLXBlankDraggableCollectionView::startDrag(Qt::DropActions supportedActions)
 {
     const QModelIndexList indexes = selectedIndexes();
@@ -236,9 +273,16 @@ void CLXBlankDraggableCollectionView::startDrag(Qt::DropActions supportedActions
         return;
     QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(data);
-    const QRect tile = visualRect(indexes.first());
-    drag->setPixmap(viewport()->grab(tile));
-    drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - tile.topLeft());
+    // The selected tiles on screen, a third of their size, with the count.
+    QRect tiles;
+    for (const QModelIndex& index : indexes)
+        tiles = tiles.united(visualRect(index).intersected(viewport()->rect()));
+    if (tiles.isEmpty())
+        tiles = visualRect(indexes.first());
+    const QImage shown = viewport()->grab(tiles).toImage();
+    const QImage picture = dragImageWithCount(shown, int(selectionIndexes().size()));
+    drag->setPixmap(QPixmap::fromImage(picture));
+    drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
     drag->exec(supportedActions, Qt::CopyAction);
     const bool inProgram = (drag && drag->target()) || QApplication::topLevelAt(QCursor::pos());
     if (drag)

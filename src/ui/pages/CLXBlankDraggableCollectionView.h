@@ -73,6 +73,9 @@ public:
     QRect nameRect(int index) const;
     // The name's place inside an item view.
     static QRect nameRectIn(const QRect& itemView);
+    // The picture a drag of count items carries: the tiles' picture at a third of its
+    // size with a red badge holding the count.
+    static QImage dragImageWithCount(const QImage& tiles, int count);
 
     // ---- Selection by the pointer
     // One click: Ctrl toggles, Shift adds the run from the highest selected

@@ -203,6 +203,33 @@ QString moveCopyBatchKey(const QList<CLXDriveModelPtr>& items, bool isMove)
     return key + (isMove ? QStringLiteral("_move") : QStringLiteral("_copy"));
 }
 
+QString batchItemKey(const CLXDriveModel& item, bool moveOrCopy)
+{
+    return moveOrCopy ? keyIdOf(item) : item.itemIDOrPath();
+}
+
+} // namespace CLXFileOperations
+
+int CLXBatchEntry::indexOfReportedItem(const QString& id, bool moveOrCopy) const
+{
+    if (!reportIDs) {
+        auto ids = std::make_shared<QHash<QString, int>>();
+        ids->reserve(array.size());
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            // The first of equal ids wins.
+            if (!array.at(i))
+                continue;
+            const QString key = CLXFileOperations::batchItemKey(*array.at(i), moveOrCopy);
+            if (!ids->contains(key))
+                ids->insert(key, int(i));
+        }
+        reportIDs = ids;
+    }
+    return reportIDs->value(id, -1);
+}
+
+namespace CLXFileOperations {
+
 QString renameFinalName(const CLXDriveModel& item, const QString& typed)
 {
     if (item.isFolder() || item.extension().isEmpty())
@@ -229,6 +256,29 @@ QString freeFolderName(const QString& base, const QList<CLXDriveModelPtr>& rows,
         if (!taken(candidate))
             return candidate;
     }
+}
+
+QString cleanedName(const QString& typed)
+{
+    qsizetype first = 0;
+    qsizetype last = typed.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (first < last && blank(typed.at(first)))
+        ++first;
+    while (last > first && blank(typed.at(last - 1)))
+        --last;
+    QString name;
+    name.reserve(last - first);
+    for (qsizetype i = first; i < last; ++i) {
+        const QChar c = typed.at(i);
+        const char16_t u = c.unicode();
+        const bool control = u == 0 || u == 7 || (u >= 8 && u <= 13);
+        if (!control && !QStringView(u"\\?/*|<>:\"").contains(c))
+            name += c;
+    }
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    return name;
 }
 
 const QRegularExpression& forbiddenNameCharacters()

@@ -51,6 +51,10 @@ QString deleteBatchKey(const QList<CLXDriveModelPtr>& items, bool oneItemSender)
 // cloud counts by its path.
 QString moveCopyBatchKey(const QList<CLXDriveModelPtr>& items, bool isMove);
 
+// The id an item's batch reports carry: its path on a path-addressed cloud for move
+// and copy, else its itemIDOrPath.
+QString batchItemKey(const CLXDriveModel& item, bool moveOrCopy);
+
 // ---- Names
 // The name a rename sends: a file keeps its extension unless the typed name brings
 // a known one of its own.
@@ -58,6 +62,10 @@ QString renameFinalName(const CLXDriveModel& item, const QString& typed);
 // The first of base, "base 2", "base 3", ... that no folder of rows is named,
 // the placeholder (wherever it stands) not counted.
 QString freeFolderName(const QString& base, const QList<CLXDriveModelPtr>& rows, const CLXDriveModel* placeholder);
+// A name typed in an inline edit, cleaned: blanks and tabs trimmed at both ends, the
+// forbidden characters (those below and the control characters NUL, BEL, BS, TAB,
+// LF, VT, FF, CR) dropped wherever they stand, then every trailing "." dropped.
+QString cleanedName(const QString& typed);
 // The characters a name may not hold.
 const QRegularExpression& forbiddenNameCharacters();
 // Puts text back into the field without those characters, the caret where it was

@@ -7,6 +7,7 @@
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/model/CLXDriveModel.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -72,6 +73,10 @@ struct CLXBatchEntry {
     CLXBatchPromptModelPtr promptModel;
     QList<CLXDriveModelPtr> array;
     int clickCount = 0;
+    // Where in array the item lies whose reports carry this id (-1: none). The table
+    // behind it is made on first use: a batch's items do not change while it runs.
+    int indexOfReportedItem(const QString& id, bool moveOrCopy) const;
+    mutable std::shared_ptr<const QHash<QString, int>> reportIDs;
 };
 
 // The main page as a file page sees it. Every operation is optional.

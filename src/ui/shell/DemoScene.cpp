@@ -536,7 +536,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                    "folder-deep",   "folder-menu",     "more-clouds", "preview",
                                    "move-dialog",   "upload-dialog",   "folder-busy", "update-dialog",
                                    "feedback-sent", "home",           "home-bar",      "sync-step1",
-                                   "sync-settings", "sync-created",   "search",        "history"};
+                                   "sync-settings", "sync-created",   "search",        "history",
+                                   "folder-detail"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
@@ -592,7 +593,26 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                                                           : SyncDemoMoments::Stage::Created;
             new FolderScene(*kept, screenshotPath, true, {},
                             [stage](CLXLowAllCloudViewController* view) { return SyncDemoMoments::moment(view, stage); });
-        } else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
+        } else if (scene == QStringLiteral("folder-detail"))
+            new FolderScene(*kept, screenshotPath, true, {QStringLiteral("Photos"), QStringLiteral("Holiday")}, {},
+                            [](CLXMainViewController*, CLXLowAllCloudViewController* view) {
+                                // The panel on "Beach.jpg" while "Lake.png" is being renamed.
+                                CLXDriveModelPtr beach, lake;
+                                for (const auto& row : view->dataSourAryM()) {
+                                    if (row->fileName() == QLatin1String("Beach.jpg"))
+                                        beach = row;
+                                    else if (row->fileName() == QLatin1String("Lake.png"))
+                                        lake = row;
+                                }
+                                if (beach)
+                                    view->showDetailView(CLXActionSender::forItem(beach));
+                                if (lake) {
+                                    view->rename(CLXActionSender::forItem(lake));
+                                    if (QLineEdit* field = view->nameField())
+                                        field->setText(QStringLiteral("Pond"));
+                                }
+                            });
+        else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
             new MenuWindowScene(*kept, screenshotPath, scene == QStringLiteral("feedback-sent"));
         else if (scene == QStringLiteral("search"))
             // "Plan" over all clouds: a hit from every searchable drive.

@@ -17,6 +17,8 @@
 //   upload-dialog: the upload dialog, the Dropbox and Google Drive clouds ticked.
 //   folder-busy: the first cloud's "Documents" as rows, two files greyed while they
 //                are deleted, under the waiting banner.
+//   folder-detail: the first cloud's "Photos/Holiday" as rows, the detail panel of
+//                "Beach.jpg" open and "Lake.png" being renamed.
 //   update-dialog: the menu's update check, showing the service's newer build.
 //   feedback-sent: the feedback window after a report with the log archive and a
 //                file went out.

@@ -22,9 +22,15 @@
 #include "ui/folder/CLXPathMenuView.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXMoreMenuView.h"
+#include "ui/pages/CLXFileDetailView.h"
 #include "ui/pages/CLXSortMenuView.h"
 
+#include "core/StringHelper.h"
+#include "ui/controls/DesignFonts.h"
+
 #include <QLabel>
+
+#include <cmath>
 
 namespace {
 
@@ -302,6 +308,172 @@ TEST_F(FolderNavigationTest, AListingForAFolderTheUserHasLeftIsDropped)
     EXPECT_FALSE(view->isLoading());
 }
 
+// ---------------------------------------------------------------- detail panel
+
+TEST_F(FolderNavigationTest, TheDetailPanelShowsTheChosenItemOrTheCloudAndFollowsTheSelection)
+{
+    service->addFileWithContent("/A/B/C/deep.txt", "deep", "2024-03-01T10:00:00Z");
+    service->addFileWithContent("/photo.jpg", std::string(2048, 'p'), "2024-03-02T10:00:00Z");
+    service->addFileWithContent("/zero.txt", "", "2024-03-03T10:00:00Z");
+    drive->setTotalCapacity(10LL << 30);
+    drive->setUsedCapacity(4LL << 30);
+    drive->setDriveEmail("owner@example.com");
+    QStringList posted;
+    NotificationObservers watch;
+    watch.add("Enable_ChangeLanguage", [&](const Notification& n) { posted << n.object.toString(); });
+    open();
+    ASSERT_EQ(names(view->dataSourAryM()), QStringList({"A", "photo.jpg", "zero.txt"}));
+    auto panelRows = [&] {
+        QStringList out;
+        CLXFileDetailView* panel = view->detailView();
+        for (int i = 0; i < panel->rowCount(); ++i) {
+            if (panel->rowVisible(i))
+                out << panel->rowLabel(i) + " " + panel->rowValue(i);
+        }
+        return out;
+    };
+    auto select = [&](const CLXIndexSet& rows) {
+        view->collectionView()->setSelectionIndexes(rows);
+        view->changeCheckButtonState();
+    };
+    const auto photo = row("photo.jpg"), zero = row("zero.txt"), folderA = row("A");
+
+    // Nothing selected: the cloud's summary, three rows.
+    view->showDetailView(CLXActionSender::selection());
+    EXPECT_EQ(posted, QStringList({"close"}));
+    EXPECT_TRUE(view->isShow());
+    EXPECT_EQ(view->detailShift(), CLXFileDetailView::panelWidth);
+    EXPECT_EQ(view->detailView()->title(), "Dropbox of owner");
+    EXPECT_EQ(panelRows(), QStringList({"Total space: " + StringHelper::getFileSizeString(10LL << 30, 2),
+                                        "Free space: " + StringHelper::getFileSizeString(6LL << 30, 2),
+                                        "Account: owner@example.com"}));
+    // The list narrowed by the panel's width.
+    EXPECT_EQ(view->contentBox()->width(), view->width() - CLXFileDetailView::panelWidth);
+
+    // While open it follows the selection, without moving.
+    select({2, 1});
+    EXPECT_EQ(view->currentModel(), photo);
+    ASSERT_FALSE(photo->lastModifiedDateString().isEmpty());
+    const QString created = photo->createdDateString().isEmpty() ? photo->lastModifiedDateString()
+                                                                 : photo->createdDateString();
+    EXPECT_EQ(panelRows(), QStringList({"Location: /", "Size: " + StringHelper::getFileSizeString(2048, 2),
+                                        "Created: " + created, "Modified: " + photo->lastModifiedDateString()}));
+    select({});
+    EXPECT_EQ(view->currentModel(), nullptr);
+    EXPECT_EQ(view->detailShift(), CLXFileDetailView::panelWidth);
+
+    // Any detail action closes an open panel, a more menu's item as well.
+    view->showDetailView(CLXActionSender::forItem(zero));
+    EXPECT_FALSE(view->isShow());
+    EXPECT_EQ(posted, QStringList({"close", "open"}));
+    EXPECT_EQ(view->contentBox()->width(), view->width());
+
+    // Several selected: the lowest index. Closed, a more menu's item wins over the selection.
+    select({2, 1});
+    view->showDetailView(CLXActionSender::selection());
+    EXPECT_EQ(view->currentModel(), photo);
+    view->hideFileDetailView();
+    view->showDetailView(CLXActionSender::forItem(zero));
+    EXPECT_EQ(view->currentModel(), zero);
+    EXPECT_EQ(panelRows().value(1), "Size: --");
+    // A Dropbox folder shows its first row only.
+    view->configDetailViewWith(folderA);
+    EXPECT_EQ(panelRows(), QStringList({"Kind: Folder"}));
+    // Dates fall back to the modification date, then to dashes, as does an empty name.
+    auto bare = std::make_shared<CLXDriveModel>();
+    bare->setFileName("bare.txt");
+    bare->setLastModifiedDateString("2024-05-05 10:00:00");
+    view->configDetailViewWith(bare);
+    EXPECT_EQ(panelRows().mid(2), QStringList({"Created: 2024-05-05 10:00:00", "Modified: 2024-05-05 10:00:00"}));
+    bare->setLastModifiedDateString(QString());
+    bare->setFileName(QString());
+    view->configDetailViewWith(bare);
+    EXPECT_EQ(view->detailView()->title(), "--");
+    EXPECT_EQ(panelRows().mid(1), QStringList({"Size: --", "Created: --", "Modified: --"}));
+
+    // The close button closes through the same road.
+    QTest::mouseClick(view->detailView()->closeDetailBtn(), Qt::LeftButton);
+    EXPECT_FALSE(view->isShow());
+    EXPECT_EQ(posted.last(), "open");
+
+    // A click on a list row refills even a closed panel.
+    view->showViewMode(0);
+    ASSERT_TRUE(waitUntil([&] { return view->itemTableView()->viewAtRow(1) != nullptr; }));
+    QWidget* cell = view->itemTableView()->viewAtRow(1);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(cell->width() / 2, cell->height() / 2));
+    EXPECT_FALSE(view->isShow());
+    EXPECT_EQ(view->detailView()->title(), "photo.jpg");
+
+    // Three levels down the location is /A/B/C; entering a folder shows the summary in an open panel.
+    view->showViewMode(1);
+    view->showDetailView(CLXActionSender::selection());
+    enter("A");
+    EXPECT_EQ(view->currentModel(), nullptr);
+    ASSERT_TRUE(showsLevel(2, {"B"}));
+    enter("B");
+    ASSERT_TRUE(showsLevel(3, {"C"}));
+    enter("C");
+    ASSERT_TRUE(showsLevel(4, {"deep.txt"}));
+    view->configDetailViewWith(row("deep.txt"));
+    EXPECT_EQ(panelRows().value(0), "Location: /A/B/C");
+}
+
+TEST_F(FolderNavigationTest, ThePanelSlidesInAndOutAndPostsTheLanguageMenuStateAtTheStart)
+{
+    service->addFileWithContent("/one.txt", "1", "2024-03-01T10:00:00Z");
+    open();
+    QStringList posted;
+    NotificationObservers watch;
+    watch.add("Enable_ChangeLanguage", [&](const Notification& n) {
+        posted << n.object.toString() + (view->isShow() ? "+shown" : "+hidden");
+    });
+    CLXAnimation::setDurationScale(1);
+    const auto one = row("one.txt");
+    view->configDetailViewWith(nullptr);
+    view->showDetailView(CLXActionSender::forItem(one));
+    // "close" before the panel counts as shown; it slides in showing its old contents.
+    EXPECT_EQ(posted, QStringList({"close+hidden"}));
+    EXPECT_TRUE(view->isShow());
+    EXPECT_NE(view->detailView()->title(), "one.txt");
+    EXPECT_TRUE(waitUntil([&] { return view->detailShift() == CLXFileDetailView::panelWidth; }));
+    EXPECT_TRUE(waitUntil([&] { return view->detailView()->title() == "one.txt"; }));
+    // "open" as closing starts; shown until the slide has ended.
+    view->hideFileDetailView();
+    EXPECT_EQ(posted.last(), "open+shown");
+    EXPECT_TRUE(view->isShow());
+    EXPECT_TRUE(waitUntil([&] { return !view->isShow() && view->detailShift() == 0; }));
+    CLXAnimation::setDurationScale(0);
+}
+
+TEST(FileDetailView, ValuesStartAfterTheirLabelAndEndAtTheSameEdge)
+{
+    UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"}));
+    CLXFileDetailView panel(6);
+    panel.resize(CLXFileDetailView::panelWidth, 500);
+    panel.setRow(0, "List_Header_Name_2", "12 KB");
+    // A key without a text shows as it stands: a long label.
+    panel.setRow(1, "A label far longer than any other", "a value");
+    panel.setRowVisible(5, false);
+    panel.layoutValues();
+    EXPECT_EQ(panel.rowCount(), 6);
+    EXPECT_FALSE(panel.rowVisible(5));
+    for (int i = 0; i < 2; ++i) {
+        QLabel* label = panel.detailLabel(i);
+        QLabel* value = panel.detailContent(i);
+        const qreal w = StringHelper::calcuTextBounds(label->text(), DesignFonts::font("Helvetica Neue", 12)).width();
+        EXPECT_EQ(value->x(), int(std::ceil(label->x() + w + 5))) << i;
+        EXPECT_EQ(value->width(), int(std::ceil(209 - w - 5))) << i;
+        EXPECT_NEAR(value->x() + value->width(), label->x() + 209, 1) << i;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(value->textFormat(), Qt::PlainText);
+    }
+    EXPECT_LT(panel.detailContent(1)->width(), panel.detailContent(0)->width());
+    // Names are plain text: markup shows as typed.
+    panel.setHeader(QImage(), "<b>bold</b>");
+    EXPECT_EQ(panel.detailTitle()->textFormat(), Qt::PlainText);
+    UserDefaults::standard().removeObjectForKey("AppleLanguages");
+}
+
 TEST_F(FolderNavigationTest, AFolderOpenedFromASearchHitStartsWithItsTrail)
 {
     service->addFileWithContent("/Work/Projects/plan.txt", "plan", "2024-03-01T10:00:00Z");
@@ -437,12 +609,13 @@ TEST(FolderToolBar, EntriesFollowTheDriveAndTheSelection)
         for (auto* item : menu->items())
             shown << item->actionType();
         EXPECT_EQ(shown, c.one.mid(0, c.one.size() - 1));
-        // A row acts on the selection and closes the menu: detail's stand-in here.
+        // A row acts on the selection and closes the menu: the detail panel shows it.
         auto* detail = menu->items()[int(c.one.indexOf(8))];
         click(detail);
         EXPECT_EQ(page.rightKeyMenu(), nullptr);
-        EXPECT_EQ(page.lastStandIn(), 8);
-        EXPECT_EQ(page.lastStandInItems(), QList<CLXDriveModelPtr>({rows[2]}));
+        EXPECT_TRUE(page.isShow());
+        EXPECT_EQ(page.currentModel(), rows[2]);
+        page.hideFileDetailView();
 
         // The more menus of a file and a folder, acting on their item alone.
         for (int index : {2, 0}) {
@@ -457,8 +630,9 @@ TEST(FolderToolBar, EntriesFollowTheDriveAndTheSelection)
             EXPECT_EQ(page.moreMenu()->entries(), expected);
             click(page.moreMenu()->items().last());
             EXPECT_FALSE(page.isOpenMenu());
-            EXPECT_EQ(page.lastStandIn(), 8);
-            EXPECT_EQ(page.lastStandInItems(), QList<CLXDriveModelPtr>({item}));
+            EXPECT_TRUE(page.isShow());
+            EXPECT_EQ(page.currentModel(), item);
+            page.hideFileDetailView();
         }
     }
     InputBroadcast::uninstall();

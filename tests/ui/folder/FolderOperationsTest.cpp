@@ -60,19 +60,42 @@ CLXDriveModelPtr item(const QString& id, const QString& path = {}, const QString
 }
 
 // The folder view with its dialogs' seams answered by the test and its batch
-// reports recorded (counting them is the folder view operations' part).
+// reports recorded, with the batch's banner text and the number of rows right
+// after each.
 class TestFolder : public CLXLowAllCloudViewController {
 public:
     using CLXLowAllCloudViewController::CLXLowAllCloudViewController;
     std::vector<QVariantMap> successes;
     std::vector<QVariantMap> failures;
+    QStringList banners;
+    QList<qsizetype> rowCounts;
     int specialCharPrompts = 0;
     // What the destination dialog answers (null: Cancel).
     CLXDriveModelPtr destination;
     int dialogs = 0;
-    void driveBatchRequestWithSuccess(const QVariantMap& report, bool) override { successes.push_back(report); }
-    void driveBatchRequestWithFail(const QVariantMap& report, bool) override { failures.push_back(report); }
-    void promptNoContainSpecialChar() override { ++specialCharPrompts; }
+    void driveBatchRequestWithSuccess(const QVariantMap& report, bool complete) override
+    {
+        successes.push_back(report);
+        recorded(report, [&] { CLXLowAllCloudViewController::driveBatchRequestWithSuccess(report, complete); });
+    }
+    void driveBatchRequestWithFail(const QVariantMap& report, bool complete) override
+    {
+        failures.push_back(report);
+        recorded(report, [&] { CLXLowAllCloudViewController::driveBatchRequestWithFail(report, complete); });
+    }
+    void recorded(const QVariantMap& report, const std::function<void()>& handle)
+    {
+        const QString key = batchKeyContaining(report.value("deleteItem").toString(), "_" + report.value("type").toString());
+        const CLXBatchPromptModelPtr model = key.isEmpty() ? nullptr : promptDic().value(key).promptModel;
+        handle();
+        banners << (model && model->promptView ? model->promptView->textString() : QString());
+        rowCounts << dataSourAryM().size();
+    }
+    void promptNoContainSpecialChar() override
+    {
+        ++specialCharPrompts;
+        CLXLowAllCloudViewController::promptNoContainSpecialChar();
+    }
     void showMoveDestination(const QList<CLXDriveModelPtr>&, bool, CLXAlertSuperView*,
                              std::function<void(const CLXDriveModelPtr&)> done) override
     {
@@ -138,6 +161,10 @@ protected:
             l.word = word;
             if (word == "dropbox") {
                 auto s = fakecloud::DropboxService::install(cloud);
+                l.exists = [s](const std::string& p) { return s->entryAt(p).has_value(); };
+                l.service = s;
+            } else if (word == "pcloud") {
+                auto s = fakecloud::PCloudService::install(cloud);
                 l.exists = [s](const std::string& p) { return s->entryAt(p).has_value(); };
                 l.service = s;
             } else if (word == "box") {
@@ -634,4 +661,172 @@ TEST_F(FolderOperationsTest, SyncOnAnEmptyFolderAnswersWithItsStateAndItemDialog
     delete busy;
     page->itemShare(s);
     EXPECT_EQ(page->lastStandIn(), int(FileActionType::Share));
+}
+
+// ---------------------------------------------------------------- batch results
+
+TEST_F(FolderOperationsTest, BatchResultsCountRowsAwayAndEndTheBatch)
+{
+    signIn({"dropbox", "pcloud"});
+    for (const Linked& l : linked) {
+        SCOPED_TRACE(l.word);
+        l.service->addFileWithContent("/Del/d1.txt", "1", "2024-01-01T00:00:00Z");
+        l.service->addFileWithContent("/Del/d2.txt", "2", "2024-01-01T00:00:00Z");
+        l.service->addFileWithContent("/Del/d3.txt", "3", "2024-01-01T00:00:00Z");
+        l.service->addFileWithContent("/Mv/x.txt", "x", "2024-01-01T00:00:00Z");
+        l.service->addFileWithContent("/Mv/y.txt", "y", "2024-01-01T00:00:00Z");
+        l.service->addFileWithContent("/Mv/z.txt", "z", "2024-01-01T00:00:00Z");
+        l.service->addFolder("/Mv/Into");
+        TestFolder* page = open(l, 0, "Del");
+        auto enter = [&](const QString& name, const QString& expect) {
+            page->collectionViewDoubleClick(named(page, name));
+            ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && named(page, expect); }));
+        };
+
+        // Three deletes: the banner counts, rows leave as reports come, the batch ends 1.5 s later.
+        enter("Del", "d1.txt");
+        select(page, {"d1.txt", "d2.txt", "d3.txt"});
+        page->doSureDelete(CLXActionSender::selection());
+        ASSERT_TRUE(waitUntil([&] { return page->banners.size() >= 3; }));
+        EXPECT_EQ(page->banners, QStringList({CLXBaseViewController::formatText("MainTopTips_DeleteFileProgress", {1, 3}),
+                                              CLXBaseViewController::formatText("MainTopTips_DeleteFileProgress", {2, 3}),
+                                              CLXBaseViewController::formatText("MainTopTips_DeleteFileCompleted", {3, 3})}));
+        EXPECT_EQ(page->rowCounts, QList<qsizetype>({2, 1, 0}));
+        EXPECT_FALSE(page->promptDic().isEmpty());
+        EXPECT_NE(page->content(), CLXLowAllCloudViewController::Content::NoData);
+        ASSERT_TRUE(waitUntil([&] { return page->promptDic().isEmpty(); }));
+        EXPECT_EQ(page->content(), CLXLowAllCloudViewController::Content::NoData);
+        EXPECT_FALSE(l.exists("/Del/d1.txt") || l.exists("/Del/d2.txt") || l.exists("/Del/d3.txt"));
+
+        // A move of two whose first request the service refuses: completed, 1 of 2.
+        page->pathButtonClick(page->allPathBtnDic().value(1));
+        ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && named(page, "Mv"); }));
+        enter("Mv", "x.txt");
+        page->banners.clear();
+        page->rowCounts.clear();
+        const auto x = named(page, "x.txt"), y = named(page, "y.txt");
+        const bool dropbox = l.word == "dropbox";
+        fakecloud::Fault refused;
+        refused.status = dropbox ? 409 : 200;
+        refused.body = dropbox ? R"({"error_summary":"to/conflict/file/..","error":{".tag":"to","to":{".tag":"conflict","conflict":{".tag":"file"}}}})"
+                               : R"({"result":2004,"error":"File or folder alredy exists."})";
+        cloud.injectFault("*", dropbox ? fakecloud::DropboxService::apiPath("2/files/move_v2")
+                                       : fakecloud::PCloudService::apiPath("renamefile"),
+                          refused);
+        page->destination = named(page, "Into");
+        select(page, {"x.txt", "y.txt"});
+        page->move(CLXActionSender::selection());
+        ASSERT_TRUE(waitUntil([&] { return page->banners.size() >= 2; }));
+        cloud.clearFaults();
+        EXPECT_EQ(page->banners.last(), CLXBaseViewController::formatText("MainTopTips_moveCompleted", {1, 2}));
+        // One left (the failed one, usable again), the other moved.
+        const bool xStayed = page->dataSourAryM().contains(x);
+        EXPECT_NE(xStayed, page->dataSourAryM().contains(y));
+        EXPECT_FALSE((xStayed ? x : y)->isForbiddden());
+        EXPECT_TRUE(l.exists(xStayed ? "/Mv/Into/y.txt" : "/Mv/Into/x.txt"));
+        ASSERT_TRUE(waitUntil([&] { return page->promptDic().isEmpty(); }));
+
+        // The same report again counts nothing and touches no row.
+        const qsizetype before = page->dataSourAryM().size();
+        const QVariantMap again = page->successes.back();
+        page->driveBatchRequestWithSuccess(again, false);
+        EXPECT_EQ(page->dataSourAryM().size(), before);
+
+        // A copy that fails whole: the failure banner, the tool bar of no selection.
+        page->banners.clear();
+        refused.count = 1000;
+        cloud.injectFault("*", dropbox ? fakecloud::DropboxService::apiPath("2/files/copy_v2")
+                                       : fakecloud::PCloudService::apiPath("copyfile"),
+                          refused);
+        select(page, {"z.txt"});
+        page->changeCheckButtonState();
+        ASSERT_NE(page->toolBarArr(), CLXLowAllCloudViewController::toolBarEntries(l.word.c_str(), false, false, false));
+        page->copyItem(CLXActionSender::selection());
+        ASSERT_TRUE(waitUntil([&] { return !page->banners.isEmpty(); }));
+        EXPECT_EQ(page->banners.last(), t("copyFile_Fail_tip_Str"));
+        EXPECT_EQ(page->toolBarArr(), CLXLowAllCloudViewController::toolBarEntries(l.word.c_str(), false, false, false));
+        EXPECT_FALSE(named(page, "z.txt")->isForbiddden());
+        cloud.clearFaults();
+        ASSERT_TRUE(waitUntil([&] { return page->promptDic().isEmpty(); }));
+
+        // A move into the folder then shown lists the item there once.
+        page->destination = named(page, "Into");
+        page->move(CLXActionSender::forItem(named(page, "z.txt")));
+        enter("Into", "z.txt");
+        ASSERT_TRUE(waitUntil([&] { return page->promptDic().isEmpty() && named(page, "z.txt"); }));
+        int listed = 0;
+        for (const auto& m : page->dataSourAryM())
+            listed += m->fileName() == "z.txt" ? 1 : 0;
+        EXPECT_EQ(listed, 1);
+    }
+}
+
+// ---------------------------------------------------------------- rename and new folder checks
+
+TEST_F(FolderOperationsTest, RenamesAreSentWithTheExtensionAndClashesAreRefusedBeforeSending)
+{
+    signIn({"dropbox"});
+    const Linked& l = linked.front();
+    l.service->addFileWithContent("/Lake.png", "png", "2024-01-01T00:00:00Z");
+    l.service->addFileWithContent("/Photo.jpg", "jpg", "2024-01-01T00:00:00Z");
+    l.service->addFileWithContent("/Trip.jpg", "jpg", "2024-01-01T00:00:00Z");
+    TestFolder* page = open(l, 1, "Lake.png");
+    auto renameTo = [&](const QString& name, const QString& typed, const std::function<void()>& beforeReturn = {}) {
+        ASSERT_TRUE(waitUntil([&] {
+            page->rename(CLXActionSender::forItem(named(page, name)));
+            return page->isRenameing();
+        }));
+        QLineEdit* field = page->nameField();
+        ASSERT_TRUE(field);
+        field->setText(typed);
+        if (beforeReturn)
+            beforeReturn();
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    renameTo("Lake.png", "Pond");
+    ASSERT_TRUE(waitUntil([&] { return l.exists("/Pond.png"); }));
+    EXPECT_FALSE(l.exists("/Pond"));
+
+    // "Trip" would go as Trip.jpg, which is there: an alert, the old name, nothing sent.
+    bool alerted = false;
+    const auto photo = named(page, "Photo.jpg");
+    renameTo("Photo.jpg", "Trip", [&] {
+        QTimer::singleShot(0, page, [&] {
+            CLXAlertViewController* alert = page->alertViewController();
+            alerted = waitUntil([&] { return alert->promptAlertView3->isVisible() || alert->promptBigAlertView3->isVisible(); });
+            auto* ok = alert->promptAlertView3->isVisible() ? alert->promptAlertButton3 : alert->promptBigAlertButton3;
+            QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        });
+    });
+    EXPECT_EQ(photo->displayName(), "Photo");
+    EXPECT_FALSE(photo->isForbiddden());
+    ASSERT_TRUE(waitUntil([&] { return alerted; }));
+    EXPECT_TRUE(l.exists("/Photo.jpg"));
+}
+
+TEST_F(FolderOperationsTest, ANewFolderNamedLikeAFolderOffersTheNextFreeName)
+{
+    signIn({"pcloud"});
+    const Linked& l = linked.front();
+    l.service->addFolder("/Docs");
+    l.service->addFileWithContent("/Docs 3", "not a folder", "2024-01-01T00:00:00Z");
+    TestFolder* page = open(l, 0, "Docs");
+    auto newFolder = [&](bool ok) {
+        page->createFolder(CLXActionSender::selection());
+        ASSERT_TRUE(waitUntil([&] { return page->isCreateFolder(); }));
+        page->nameField()->setText("Docs ");
+        answerAlert(page, ok);
+        QTest::keyClick(page->nameField(), Qt::Key_Return);
+    };
+    newFolder(true);
+    EXPECT_EQ(alertTitle, CLXBaseViewController::formatText("CWTitle_Rename", {"Docs", "Docs 2"}));
+    ASSERT_TRUE(waitUntil([&] { return l.exists("/Docs 2"); }));
+
+    // Cancel: the placeholder goes and nothing is made.
+    const qsizetype rows = page->dataSourAryM().size();
+    newFolder(false);
+    const auto placeholder = page->newDriveModel();
+    EXPECT_FALSE(page->dataSourAryM().contains(placeholder));
+    EXPECT_EQ(page->dataSourAryM().size(), rows);
+    EXPECT_FALSE(placeholder->isForbiddden());
 }

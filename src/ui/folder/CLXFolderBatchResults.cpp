@@ -1,0 +1,334 @@
+// The folder view's part of delete, move and copy batches: each item's report is
+// matched to its batch and counted once, the rows and the cached listings of the
+// levels change, the banner counts, and the batch is dropped 1.5 s after its end.
+#include "ui/folder/CLXLowAllCloudViewController.h"
+
+#include "core/LocalizedText.h"
+#include "core/ProviderDescriptor.h"
+#include "ui/controls/CLXPromptView.h"
+#include "ui/folder/CLXLowCloudItemView.h"
+#include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/pages/CLXFileOperationTables.h"
+#include "ui/pages/CLXPageListModel.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+enum class BatchKind { Delete, Move, Copy };
+
+std::optional<BatchKind> batchKindOf(const QString& type)
+{
+    if (type == QLatin1String("delete"))
+        return BatchKind::Delete;
+    if (type == QLatin1String("move"))
+        return BatchKind::Move;
+    if (type == QLatin1String("copy"))
+        return BatchKind::Copy;
+    return std::nullopt;
+}
+
+const CLXDriveModelPtr* findByID(const QList<CLXDriveModelPtr>& items, const QString& id)
+{
+    for (const auto& item : items) {
+        if (item && item->itemIDOrPath() == id)
+            return &item;
+    }
+    return nullptr;
+}
+
+// Takes the item with the reported id out of a level's cached listing: the batch's
+// own item when it is there (found by address, quick in large folders; ids are
+// unique within a listing), else the first carrying the id.
+void removeFromLevel(QList<CLXDriveModelPtr>& cached, const CLXDriveModelPtr& batchItem, const QString& id,
+                     bool moveOrCopy)
+{
+    if (const qsizetype at = batchItem ? cached.indexOf(batchItem) : -1; at >= 0) {
+        cached.removeAt(at);
+        return;
+    }
+    for (qsizetype i = 0; i < cached.size(); ++i) {
+        if (cached.at(i) && CLXFileOperations::batchItemKey(*cached.at(i), moveOrCopy) == id) {
+            cached.removeAt(i);
+            return;
+        }
+    }
+}
+
+// The folder depth on the open path whose folder id is target (0: not on the path).
+int depthOfFolder(const QMap<int, QString>& folders, const QString& target)
+{
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        if (it.value() == target)
+            return it.key();
+    }
+    return 0;
+}
+
+CLXDriveModelPtr copyOfSource(const CLXDriveModel& source, const QVariantMap& report, const QString& targetPath)
+{
+    auto copy = std::make_shared<CLXDriveModel>();
+    if (report.contains(QStringLiteral("targetID")))
+        copy->setItemIDOrPath(report.value(QStringLiteral("targetID")).toString());
+    copy->setFilePath(report.contains(QStringLiteral("targetPath")) ? report.value(QStringLiteral("targetPath")).toString()
+                                                                    : targetPath);
+    const ProviderDescriptor* row = ProviderRegistry::findDriveType(source.driveType());
+    if (row && row->kind == ProviderKind::ICloudDrive) {
+        if (report.contains(QStringLiteral("docwsID")))
+            copy->setDocwsID(report.value(QStringLiteral("docwsID")).toString());
+        if (report.contains(QStringLiteral("zone")))
+            copy->setZone(report.value(QStringLiteral("zone")).toString());
+        if (report.contains(QStringLiteral("etag")))
+            copy->setEtag(report.value(QStringLiteral("etag")).toString());
+    }
+    copy->setFileLoadURL(source.fileLoadURL());
+    copy->setCreatedDateString(source.createdDateString());
+    copy->setLastModifiedDateString(source.lastModifiedDateString());
+    copy->setDisplayName(source.displayName());
+    copy->setFileName(source.fileName());
+    copy->setFileSystemCreatedDate(source.fileSystemCreatedDate());
+    copy->setFileSize(source.fileSize());
+    copy->setFileSystemLastDate(source.fileSystemLastDate());
+    copy->setIsFolder(source.isFolder());
+    copy->setFileTypeEnum(source.fileTypeEnum());
+    copy->setExtension(source.extension());
+    copy->setIConimage(source.iConimage());
+    copy->setTransferImage(source.transferImage());
+    copy->setDriveType(source.driveType());
+    copy->setCloudImage(source.cloudImage());
+    copy->setFolderFileCountStr(source.folderFileCountStr());
+    return copy;
+}
+
+} // namespace
+
+void CLXLowAllCloudViewController::driveBatchRequestWithSuccess(const QVariantMap& report, bool isComplete)
+{
+    batchReport(report, isComplete, true);
+}
+
+void CLXLowAllCloudViewController::driveBatchRequestWithFail(const QVariantMap& report, bool isComplete)
+{
+    batchReport(report, isComplete, false);
+}
+
+bool CLXLowAllCloudViewController::removeVisibleRow(const CLXDriveModelPtr& item)
+{
+    const qsizetype row = item ? m_dataSourAryM.indexOf(item) : -1;
+    if (row < 0)
+        return false;
+    if (row >= listModel()->rowCount())
+        listModel()->finishFilling();
+    m_dataSourAryM.removeAt(row);
+    listModel()->removeRows(int(row), 1);
+    m_tileToolView->hideToolView();
+    return true;
+}
+
+void CLXLowAllCloudViewController::addVisibleRow(const CLXDriveModelPtr& item)
+{
+    if (m_content == Content::NoData)
+        setContent(m_curSelectView != 0 ? Content::Grid : Content::List);
+    item->setCheckState(0);
+    m_dataSourAryM.append(item);
+    listModel()->insertModel(int(m_dataSourAryM.size() - 1), item);
+}
+
+void CLXLowAllCloudViewController::detailLetsGoOf(const CLXDriveModelPtr& item, bool byMoveCopyKey)
+{
+    if (!m_isShow || !m_currentModel || !item)
+        return;
+    if (CLXFileOperations::batchItemKey(*m_currentModel, byMoveCopyKey)
+        == CLXFileOperations::batchItemKey(*item, byMoveCopyKey))
+        configDetailViewWith(nullptr);
+}
+
+void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool isComplete, bool success)
+{
+    const std::optional<BatchKind> kind = batchKindOf(report.value(QStringLiteral("type")).toString());
+    if (!kind) {
+        scheduleCountRefresh();
+        return;
+    }
+    const bool byMoveCopyKey = *kind != BatchKind::Delete;
+    const QString id = report.value(QStringLiteral("deleteItem")).toString();
+    const QString suffix = QLatin1Char('_') + report.value(QStringLiteral("type")).toString();
+    const QString key = batchKeyContaining(id, suffix);
+
+    CLXBatchPromptModelPtr model;
+    CLXDriveModelPtr batchItem;
+    int depth = 0;
+    if (!key.isEmpty()) {
+        const CLXBatchEntry& entry = m_promptDic[key];
+        model = entry.promptModel;
+        depth = entry.clickCount;
+        const int at = entry.indexOfReportedItem(id, byMoveCopyKey);
+        batchItem = at >= 0 ? entry.array.at(at) : nullptr;
+    }
+
+    // Counting: a report for an item already counted changes no count.
+    bool repeat = false;
+    if (model) {
+        repeat = model->repeatArray.contains(id);
+        if (!repeat) {
+            model->repeatArray.append(id);
+            if (success)
+                ++model->currutCount;
+            else
+                ++model->failCount;
+        }
+        qDebug().noquote() << (success ? QStringLiteral("promptModel.currutCount:%1").arg(model->currutCount)
+                                       : QStringLiteral("promptModel.failCount:%1").arg(model->failCount));
+    }
+
+    // A repeat does not touch the batch's item again.
+    const CLXDriveModelPtr found = repeat ? nullptr : batchItem;
+
+    const bool done = model && model->currutCount + model->failCount >= model->totalCount;
+    auto filled = [&](const char* textKey) {
+        return formatText(QString::fromLatin1(textKey), {model->currutCount, model->totalCount});
+    };
+
+    if (!success) {
+        if (found) {
+            found->setIsForbiddden(false);
+            if (m_dataSourAryM.contains(found))
+                refreshItems({found});
+        }
+        if (model && done) {
+            if (model->failCount == model->totalCount) {
+                QString text;
+                switch (*kind) {
+                case BatchKind::Delete: text = LocalizedText(QStringLiteral("deleteFile_Fail_tip_Str")); break;
+                case BatchKind::Copy: text = LocalizedText(QStringLiteral("copyFile_Fail_tip_Str")); break;
+                case BatchKind::Move:
+                    text = LocalizedText(QStringLiteral("CWTitle_MoveSameFolder")).remove(QStringLiteral(" \"%@\" "));
+                    break;
+                }
+                showDeleteFailedStr(text, model->promptView);
+            } else {
+                const char* completed = *kind == BatchKind::Delete ? "MainTopTips_DeleteFileCompleted"
+                                        : *kind == BatchKind::Move ? "MainTopTips_moveCompleted"
+                                                                   : "MainTopTips_CopyProgressCompleted";
+                showDeleteCompleteStr(filled(completed), true, model->promptView);
+            }
+            closeBatch(key, false);
+        }
+        scheduleCountRefresh();
+        return;
+    }
+
+    switch (*kind) {
+    case BatchKind::Delete: {
+        if (found) {
+            detailLetsGoOf(found, false);
+            removeVisibleRow(found);
+        }
+        if (!key.isEmpty() && m_tempDic.contains(depth))
+            removeFromLevel(m_tempDic[depth], batchItem, id, false);
+        if (model) {
+            if (!done) {
+                showDeleteCompleteStr(filled("MainTopTips_DeleteFileProgress"), false, model->promptView);
+                if (isComplete)
+                    closeBatch(key, true);
+            } else {
+                showDeleteCompleteStr(filled("MainTopTips_DeleteFileCompleted"), true, model->promptView);
+                closeBatch(key, true);
+            }
+        }
+        break;
+    }
+    case BatchKind::Move: {
+        if (found) {
+            found->setIsForbiddden(false);
+            detailLetsGoOf(found, true);
+            if (removeVisibleRow(found))
+                reloadViews();
+        }
+        if (!key.isEmpty() && m_tempDic.contains(depth))
+            removeFromLevel(m_tempDic[depth], batchItem, id, true);
+        if (model && found) {
+            // Into a folder on the open path: that level gains the item.
+            if (const int target = depthOfFolder(m_oldFileidDic, model->targetFileID); target > 0) {
+                if (target == m_doubleclickCount && !m_dataSourAryM.contains(found)
+                    && !findByID(m_dataSourAryM, found->itemIDOrPath()))
+                    addVisibleRow(found);
+                if (m_tempDic.contains(target) && !findByID(m_tempDic[target], found->itemIDOrPath()))
+                    m_tempDic[target].append(found);
+            }
+        }
+        if (model) {
+            if (!done) {
+                showDeleteCompleteStr(filled(model->totalCount < 2 ? "MoveFileProgressTips" : "MoveFileProgressTipsItems"),
+                                      false, model->promptView);
+            } else {
+                showDeleteCompleteStr(filled("MainTopTips_moveCompleted"), true, model->promptView);
+                closeBatch(key, true);
+            }
+        }
+        break;
+    }
+    case BatchKind::Copy: {
+        if (found) {
+            found->setIsForbiddden(false);
+            if (m_dataSourAryM.contains(found))
+                refreshItems({found});
+            const QString target = model ? model->targetFileID : QString();
+            const int targetDepth = target.isNull() ? 0 : depthOfFolder(m_oldFileidDic, target);
+            if (targetDepth > 0) {
+                const CLXDriveModelPtr copy = copyOfSource(*found, report, model ? model->targetPath : QString());
+                // A copy into the folder its source is listed in is already shown (by the source's id).
+                if (targetDepth == m_doubleclickCount && !findByID(m_dataSourAryM, found->itemIDOrPath()))
+                    addVisibleRow(copy);
+                if (m_tempDic.contains(targetDepth) && !findByID(m_tempDic[targetDepth], found->itemIDOrPath()))
+                    m_tempDic[targetDepth].append(copy);
+            }
+        }
+        if (model) {
+            if (!done) {
+                showDeleteCompleteStr(filled("MainTopTips_CopyProgressTips"), false, model->promptView);
+            } else {
+                showDeleteCompleteStr(filled("MainTopTips_CopyProgressCompleted"), true, model->promptView);
+                closeBatch(key, false, true);
+            }
+        }
+        break;
+    }
+    }
+    scheduleCountRefresh();
+}
+
+void CLXLowAllCloudViewController::scheduleCountRefresh()
+{
+    // Reports come in floods: the count line (a walk over every row) once per turn.
+    if (m_countRefreshPending)
+        return;
+    m_countRefreshPending = true;
+    QPointer<CLXLowAllCloudViewController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_countRefreshPending = false;
+        self->configDetailCountView();
+    });
+}
+
+void CLXLowAllCloudViewController::closeBatch(const QString& key, bool emptyPage, bool keepToolBar)
+{
+    if (!keepToolBar)
+        setToolbarViewWithHasFolder(false, false, false);
+    QPointer<CLXLowAllCloudViewController> self(this);
+    QTimer::singleShot(batchCloseDelayMs, this, [self, key, emptyPage] {
+        if (!self)
+            return;
+        self->m_promptDic.remove(key);
+        if (emptyPage && self->m_dataSourAryM.isEmpty()) {
+            self->configNoDataViewIsNoInternet(int(NoDataForm::Empty));
+            self->setContent(Content::NoData);
+        }
+        self->collectionView()->setSelectionIndexes({});
+        self->reloadViews();
+    });
+}

@@ -1,0 +1,177 @@
+// The folder view's detail panel: opening and closing slides, the item it shows,
+// and filling it with an item's details or the cloud's summary.
+#include "ui/folder/CLXLowAllCloudViewController.h"
+
+#include "CloudAPI/BaseDrive.h"
+#include "core/LocalizedText.h"
+#include "core/ProviderDescriptor.h"
+#include "core/StringHelper.h"
+#include "core/TempHelper.h"
+#include "core/UsageTracker.h"
+#include "hub/CLXCloudEntity.h"
+#include "ui/controls/CLXAnimation.h"
+#include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/pages/CLXFileDetailView.h"
+
+#include <QVariantAnimation>
+
+namespace {
+
+const QString EnableChangeLanguage = QStringLiteral("Enable_ChangeLanguage");
+
+QString orDashes(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("--") : text;
+}
+
+} // namespace
+
+void CLXLowAllCloudViewController::showDetailView(const CLXActionSender& sender)
+{
+    if (m_isShow) {
+        hideFileDetailView(sender.control);
+        return;
+    }
+    nc.postNotification(EnableChangeLanguage, nullptr, {}, QStringLiteral("close"));
+    m_isShow = true;
+
+    const ProviderDescriptor* row = ProviderRegistry::findDriveType(ownDriveType());
+    if (row) {
+        UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
+                                       {QStringLiteral("driveType"), row->word}});
+    }
+    UsageTracker::event(TrackerEventCategory::CloudOperate, TrackerEventAction::Detail, TrackerLabelKind(0), QString(),
+                        0, UsageTracker::getCustomDictionary());
+
+    m_currentModel.reset();
+    if (sender.isItem()) {
+        m_currentModel = sender.item;
+    } else {
+        const CLXIndexSet selected = selectedItems();
+        if (!selected.isEmpty()) {
+            const int lowest = *std::min_element(selected.cbegin(), selected.cend());
+            if (lowest >= 0 && lowest < m_dataSourAryM.size())
+                m_currentModel = m_dataSourAryM.at(lowest);
+        }
+    }
+    if (m_detailShift != 0) {
+        // Not parked: filled where it stands.
+        if (m_detailAnimation)
+            m_detailAnimation->stop();
+        configDetailViewWith(m_currentModel);
+        return;
+    }
+    QPointer<CLXLowAllCloudViewController> self(this);
+    slideDetailPanel(CLXFileDetailView::panelWidth, [self] {
+        if (self)
+            self->configDetailViewWith(self->m_currentModel);
+    });
+}
+
+void CLXLowAllCloudViewController::hideFileDetailView(QObject*)
+{
+    if (!m_isShow)
+        return;
+    nc.postNotification(EnableChangeLanguage, nullptr, {}, QStringLiteral("open"));
+    QPointer<CLXLowAllCloudViewController> self(this);
+    slideDetailPanel(0, [self] {
+        if (self)
+            self->m_isShow = false;
+    });
+}
+
+void CLXLowAllCloudViewController::slideDetailPanel(int to, std::function<void()> done)
+{
+    if (m_detailAnimation) {
+        m_detailAnimation->stop();
+        m_detailAnimation = nullptr;
+    }
+    const int ms = int(detailSlideMs * CLXAnimation::durationScale());
+    if (ms <= 0) {
+        setDetailShift(to);
+        done();
+        return;
+    }
+    auto* slide = new QVariantAnimation(this);
+    slide->setStartValue(m_detailShift);
+    slide->setEndValue(to);
+    slide->setDuration(ms);
+    slide->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setDetailShift(value.toInt()); });
+    connect(slide, &QAbstractAnimation::finished, this, [done = std::move(done)] { done(); });
+    m_detailAnimation = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void CLXLowAllCloudViewController::setDetailShift(int shift)
+{
+    m_detailShift = std::clamp(shift, 0, int(CLXFileDetailView::panelWidth));
+    if (!m_detailView) {
+        m_detailView = new CLXFileDetailView(4, this);
+        connect(m_detailView, &CLXFileDetailView::closeClicked, this, [this] { hideFileDetailView(); });
+    }
+    const int top = std::min(topBarHeightPoints, height());
+    m_detailView->setGeometry(width() - m_detailShift, top, CLXFileDetailView::panelWidth, height() - top);
+    m_detailView->setVisible(m_detailShift > 0);
+    m_detailView->raise();
+    placeViews();
+    placeOwnViews();
+}
+
+QString CLXLowAllCloudViewController::detailLocationPath() const
+{
+    QString path = QStringLiteral("/");
+    for (int depth = 2; depth <= m_doubleclickCount; ++depth) {
+        const CLXDriveModelPtr folder = m_oldPathTextDic.value(depth);
+        if (!folder || folder->fileName().isEmpty())
+            continue;
+        if (!path.endsWith(u'/'))
+            path += u'/';
+        path += folder->fileName();
+    }
+    return path;
+}
+
+void CLXLowAllCloudViewController::configDetailViewWith(const CLXDriveModelPtr& item)
+{
+    m_currentModel = item;
+    if (!m_detailView)
+        setDetailShift(m_detailShift);
+    CLXFileDetailView* panel = m_detailView;
+    panel->prepareFill();
+    if (!item) {
+        CLXCloudEntity entity;
+        const auto drive = m_baseManager ? m_baseManager->baseDrive() : nullptr;
+        if (drive)
+            CLXCloudEntity::setDriveDefultImage(*drive, entity);
+        panel->setHeader(entity.image(), entity.name());
+        const qint64 total = drive ? drive->totalCapacity() : 0;
+        const qint64 used = drive ? drive->usedCapacity() : 0;
+        panel->setRow(0, QStringLiteral("DetailView_Information_TotalSize"),
+                      orDashes(drive ? StringHelper::getFileSizeString(total, 2) : QString()));
+        panel->setRow(1, QStringLiteral("DetailView_Information_FreeSize"),
+                      orDashes(drive ? StringHelper::getFileSizeString(total - used, 2) : QString()));
+        panel->setRow(2, QStringLiteral("DetailView_Information_Account"), orDashes(drive ? drive->driveEmail() : QString()));
+        panel->setRowVisible(3, false);
+        panel->layoutValues();
+        return;
+    }
+    panel->setHeader(item->iConimage(), orDashes(item->fileName()));
+    const ProviderDescriptor* row = ProviderRegistry::findDriveType(item->driveType());
+    const bool dropboxFolder = item->isFolder() && row && row->kind == ProviderKind::Dropbox;
+    if (dropboxFolder) {
+        panel->setRow(0, QStringLiteral("DetailView_Information_Detail6"),
+                      LocalizedText(QStringLiteral("DetailView_Information_Detail2")));
+    } else {
+        panel->setRow(0, QStringLiteral("DetailView_Information_CloudPath"), detailLocationPath());
+    }
+    panel->setRow(1, QStringLiteral("List_Header_Name_2"),
+                  item->fileSize() == 0 ? QStringLiteral("--") : StringHelper::getFileSizeString(item->fileSize(), 2));
+    const QString created =
+        !item->createdDateString().isEmpty() ? item->createdDateString() : item->lastModifiedDateString();
+    panel->setRow(2, QStringLiteral("DetailView_Information_CreateTime"), orDashes(created));
+    panel->setRow(3, QStringLiteral("DetailView_Information_ModifyTime"), orDashes(item->lastModifiedDateString()));
+    for (int hidden = 1; dropboxFolder && hidden < 4; ++hidden)
+        panel->setRowVisible(hidden, false);
+    panel->layoutValues();
+}
