@@ -29,6 +29,7 @@
 #include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXFileOperationTables.h"
+#include "ui/share/CLXShareAlertViewController.h"
 
 #include <QDir>
 #include <QLabel>
@@ -628,7 +629,9 @@ TEST_F(FolderOperationsTest, SyncOnAnEmptyFolderAnswersWithItsStateAndItemDialog
     page->itemShare(s);
     page->itemSync(s);
     EXPECT_EQ(page->lastStandIn(), int(FileActionType::Sync));
+    EXPECT_FALSE(page->shareAlertView()->isOpen());
     delete busy;
     page->itemShare(s);
-    EXPECT_EQ(page->lastStandIn(), int(FileActionType::Share));
+    EXPECT_TRUE(page->shareAlertView()->isOpen());
+    page->shareAlertView()->unloadAlertView();
 }
