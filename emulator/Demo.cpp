@@ -1,5 +1,7 @@
 #include "emulator/Demo.h"
 
+#include "emulator/DemoShares.h"
+
 #include "emulator/Emulator.h"
 #include "emulator/FakeCloud.h"
 #include "emulator/Providers.h"
@@ -171,6 +173,8 @@ DemoUser seedDemo(Emulator& emulator)
         const std::string id = account.addLinkedDrive(user.email, linked);
         emulator.tasks().setDriveService(id, kind.serviceWord);
     }
+
+    seedDemoShares(emulator, user.email);
 
     // An Apple ID that asks for a two-step code, linked from the add-cloud page.
     user.appleID = kDemoAppleID;

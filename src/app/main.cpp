@@ -5,6 +5,7 @@
 #include "providers/CloudServices.h"
 #include "ui/controls/InterfaceStartup.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
+#include "ui/share/CLXShareViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/DemoScene.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     }
     CloudServices::registerAll();
     CLXLowAllCloudViewController::registerPageFactories();
+    CLXShareViewController::registerPageFactory();
     log.writeInfoLog(QStringLiteral("%1 %2, first run: %3")
                          .arg(info.productName(), info.version(), info.isFirstRun() ? "yes" : "no"));
 
