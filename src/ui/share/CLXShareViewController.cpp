@@ -7,6 +7,7 @@
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXCloudManagerContent.h"
 #include "platform/Bundle.h"
+#include "ui/controls/CLXAnimation.h"
 #include "ui/controls/CLXArrowButton.h"
 #include "ui/controls/CLXCheckButton.h"
 #include "ui/controls/CLXCustomTableView.h"
@@ -30,6 +31,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -538,6 +540,62 @@ void CLXShareViewController::menuItemClick(QObject* sender)
     }
     default: break;
     }
+}
+
+// ---------------------------------------------------------------- banners
+
+void CLXShareViewController::slidePrompt(QWidget* view, const QRect& to, bool thenRemove)
+{
+    const int ms = int(std::lround(500 * CLXAnimation::durationScale()));
+    QPointer<QWidget> guard(view);
+    const auto done = [guard, to, thenRemove] {
+        if (!guard)
+            return;
+        guard->setGeometry(to);
+        if (thenRemove)
+            guard->deleteLater();
+    };
+    if (ms <= 0) {
+        done();
+        return;
+    }
+    auto* animation = new QPropertyAnimation(view, "geometry", view);
+    animation->setDuration(ms);
+    animation->setStartValue(view->geometry());
+    animation->setEndValue(to);
+    connect(animation, &QPropertyAnimation::finished, view, done);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void CLXShareViewController::addTipPromptCustomView(QWidget* view, bool isDeleteView)
+{
+    const QSize box = m_detailBox->size();
+    const int x = (box.width() - view->width()) / 2;
+    const QRect above(x, -view->height(), view->width(), view->height());
+    const QRect shown(x, 40, view->width(), view->height());
+    view->setParent(m_detailBox);
+    view->setGeometry(above);
+    view->show();
+    view->raise();
+    slidePrompt(view, shown, false);
+    if (!isDeleteView) {
+        QPointer<QWidget> guard(view);
+        QPointer<CLXShareViewController> self(this);
+        QTimer::singleShot(1500, this, [self, guard] {
+            if (self && guard)
+                self->removePromptView(guard);
+        });
+    }
+}
+
+void CLXShareViewController::removePromptView(QWidget* view)
+{
+    if (!view)
+        return;
+    if (view->parentWidget() != m_detailBox)
+        return CLXBaseViewController::removePromptView(view);
+    // Up and out of the box, from where it is now.
+    slidePrompt(view, QRect(view->x(), -view->height(), view->width(), view->height()), true);
 }
 
 // ---------------------------------------------------------------- removal

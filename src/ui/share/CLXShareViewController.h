@@ -10,6 +10,7 @@
 
 #include "ui/mainpage/CLXMainPageSlots.h"
 #include "ui/controls/CLXCanClickText.h"
+#include "ui/controls/CLXPromptView.h"
 #include "ui/pages/CLXBaseViewController.h"
 #include "ui/share/CLXShareRightTableCellView.h"
 
@@ -103,6 +104,11 @@ public slots:
     void menuItemClick(QObject* sender);
     void switchViewClicked(QObject* sender);
 
+public:
+    // Banners hang 40 below the list area's top edge and slide up out of it.
+    void addTipPromptCustomView(QWidget* view, bool isDeleteView) override;
+    void removePromptView(QWidget* view) override;
+
 protected:
     int topBarHeight() const override { return kTopBarHeight; }
     void resizeEvent(QResizeEvent* event) override;
@@ -127,6 +133,7 @@ private:
     void handleDeleteResult(const Notification& notification, bool isMyShare, bool succeeded);
     void retranslate();
     void placeScreen();
+    void slidePrompt(QWidget* view, const QRect& to, bool thenRemove);
 
     static constexpr int kTopBarHeight = 44;
 
