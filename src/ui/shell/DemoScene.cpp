@@ -1,5 +1,10 @@
 #include "ui/shell/DemoScene.h"
 
+#include "ui/share/CLXShareAlertViewController.h"
+#include "ui/share/CLXShareViewController.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
+#include "core/CloudCategory.h"
+
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "SoftUpdate/CLXLogManager.h"
@@ -469,13 +474,30 @@ QString DemoScene::requested()
     return qEnvironmentVariable("NUBELINK_DEMO_SCENE");
 }
 
+// Shares the first file of the folder; on screen once its link shows.
+bool shareMoment(CLXLowAllCloudViewController* view)
+{
+    CLXShareAlertViewController* dialog = view->shareAlertView();
+    if (!dialog->isOpen()) {
+        for (int row = 0; row < view->dataSourAryM().size(); ++row) {
+            if (!view->dataSourAryM().at(row)->isFolder()) {
+                view->collectionView()->setSelectionIndexes({row});
+                view->share(CLXActionSender::selection());
+                break;
+            }
+        }
+        return false;
+    }
+    return dialog->content() == CLXShareAlertViewController::Content::Link;
+}
+
 bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
 {
     const QString scene = requested();
     static const QStringList known{"transfers",     "transfers-empty", "folder-grid", "folder-list",
                                    "folder-deep",   "folder-menu",     "more-clouds", "preview",
                                    "move-dialog",   "upload-dialog",   "folder-busy", "update-dialog",
-                                   "feedback-sent"};
+                                   "feedback-sent", "share-dialog",   "shares"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
@@ -523,6 +545,22 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                 view->collectionView()->setSelectionIndexes(files);
                                 view->doSureDelete(CLXActionSender::selection());
                             });
+        else if (scene == QStringLiteral("share-dialog"))
+            new FolderScene(*kept, screenshotPath, false, {}, shareMoment);
+        else if (scene == QStringLiteral("shares"))
+            new FolderScene(*kept, screenshotPath, false, {}, [](CLXLowAllCloudViewController* view) {
+                CLXMainPageViewController* page = view->window()->findChild<CLXMainPageViewController*>();
+                if (!page)
+                    return false;
+                auto* shares = page->findChild<CLXShareViewController*>();
+                if (!shares) {
+                    auto entity = std::make_shared<CLXCloudEntity>();
+                    entity->setCategoryCloudEnum(qint32(CloudCategory::Shares));
+                    page->cloudDriveDetailSwitch(entity);
+                    return false;
+                }
+                return shares->isVisible() && shares->detail() != CLXShareViewController::Detail::Loading;
+            });
         else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
             new MenuWindowScene(*kept, screenshotPath, scene == QStringLiteral("feedback-sent"));
         else if (scene == QStringLiteral("folder-deep"))

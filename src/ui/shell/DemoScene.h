@@ -20,6 +20,8 @@
 //   update-dialog: the menu's update check, showing the service's newer build.
 //   feedback-sent: the feedback window after a report with the log archive and a
 //                file went out.
+//   share-dialog: the share dialog of the first file of the first cloud, its new link shown.
+//   shares:      the Shares page with the demonstration's own links.
 
 #include <QString>
 
