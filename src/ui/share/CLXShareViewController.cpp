@@ -454,11 +454,16 @@ void CLXShareViewController::tableViewSortClick(QObject* sender)
     const bool mine = isMyShareTab();
     const bool ascending = arrow->isAscending();
     auto& list = currentList();
-    std::stable_sort(list.begin(), list.end(), [&](const CLXDriveModelPtr& a, const CLXDriveModelPtr& b) {
-        const QVariant ka = sortKey(*a, identifier, mine);
-        const QVariant kb = sortKey(*b, identifier, mine);
-        return ascending ? lessThan(ka, kb) : lessThan(kb, ka);
+    // Each row's key once, then the rows in their keys' order.
+    std::vector<std::pair<QVariant, CLXDriveModelPtr>> keyed;
+    keyed.reserve(size_t(list.size()));
+    for (const auto& m : list)
+        keyed.emplace_back(sortKey(*m, identifier, mine), m);
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+        return ascending ? lessThan(a.first, b.first) : lessThan(b.first, a.first);
     });
+    for (qsizetype i = 0; i < list.size(); ++i)
+        list[i] = keyed[size_t(i)].second;
     reloadTable();
 }
 
