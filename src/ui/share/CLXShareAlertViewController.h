@@ -14,6 +14,7 @@
 #include "hub/CLXDriveDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "ui/controls/CLXCanClickText.h"
+#include "ui/controls/CLXPromptView.h"
 #include "ui/share/CLXShareParamterChooseView.h"
 
 #include <QObject>
@@ -29,7 +30,6 @@ class CLXDrawImageBtn;
 class CLXFilpedView;
 class CLXGridientButton;
 class CLXOtherLoginbutton;
-class CLXPromptView;
 class CLXShareDownLoadNumberTextField;
 class CLXShareEmailTextField;
 class CLXWhiteView;

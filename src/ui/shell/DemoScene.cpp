@@ -1,8 +1,6 @@
 #include "ui/shell/DemoScene.h"
 
 #include "ui/share/CLXShareAlertViewController.h"
-#include "ui/share/CLXShareViewController.h"
-#include "ui/mainpage/CLXMainPageViewController.h"
 #include "core/CloudCategory.h"
 
 #include "CloudAPI/BaseDrive.h"
@@ -233,7 +231,8 @@ public:
                 chooseFirstCloud(main);
             CLXLowAllCloudViewController* view =
                 main ? main->findChild<CLXLowAllCloudViewController*>() : nullptr;
-            if (!view || !view->isVisible() || view->isLoading())
+            // A moment that shows another page leaves the folder view hidden.
+            if (!view || (!m_onceDone && (!view->isVisible() || view->isLoading())))
                 return;
             // The drive may still be settling after the sign-in: a few more tries.
             if (view->content() == CLXLowAllCloudViewController::Content::NoData && view->currentFaileEnum() == 1
@@ -266,6 +265,7 @@ public:
             if (m_once) {
                 m_once(main, view);
                 m_once = {};
+                m_onceDone = true;
                 m_ticks = 5;
                 return;
             }
@@ -297,6 +297,7 @@ private:
     QStringList m_enter;
     SceneMoment m_moment;
     Moment m_once;
+    bool m_onceDone = false;
     bool m_chosen = false;
     NotificationObservers m_observers;
     int m_tries = 0;
@@ -548,18 +549,11 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
         else if (scene == QStringLiteral("share-dialog"))
             new FolderScene(*kept, screenshotPath, false, {}, shareMoment);
         else if (scene == QStringLiteral("shares"))
-            new FolderScene(*kept, screenshotPath, false, {}, [](CLXLowAllCloudViewController* view) {
-                CLXMainPageViewController* page = view->window()->findChild<CLXMainPageViewController*>();
-                if (!page)
-                    return false;
-                auto* shares = page->findChild<CLXShareViewController*>();
-                if (!shares) {
-                    auto entity = std::make_shared<CLXCloudEntity>();
-                    entity->setCategoryCloudEnum(qint32(CloudCategory::Shares));
-                    page->cloudDriveDetailSwitch(entity);
-                    return false;
-                }
-                return shares->isVisible() && shares->detail() != CLXShareViewController::Detail::Loading;
+            new FolderScene(*kept, screenshotPath, false, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
+                // What a click on the sidebar's Shares entry does.
+                auto entity = std::make_shared<CLXCloudEntity>();
+                entity->setCategoryCloudEnum(qint32(CloudCategory::Shares));
+                main->cloudNavigationSwitch(entity);
             });
         else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
             new MenuWindowScene(*kept, screenshotPath, scene == QStringLiteral("feedback-sent"));
