@@ -265,8 +265,13 @@ TEST_F(ShareScreenTest, TheMoreMenuCopiesTheLinkAndItsSettingsEditTheRow)
     chooseFromMenu(0, FileActionType::CopyLink);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://s.test/s/m.txt");
     EXPECT_FALSE(screen->moreMenu());
-    // Settings: the dialog on the row's own model; Save changes it in place.
+    // Settings with every alert host busy: nothing opens.
     const CLXDriveModelPtr row = screen->currentList().front();
+    auto* busy = new QWidget(host);
+    chooseFromMenu(0, FileActionType::Detail);
+    EXPECT_FALSE(screen->shareAlertView()->isOpen());
+    delete busy;
+    // Settings: the dialog on the row's own model; Save changes it in place.
     chooseFromMenu(0, FileActionType::Detail);
     CLXShareAlertViewController* dialog = screen->shareAlertView();
     ASSERT_TRUE(dialog->isOpen());
