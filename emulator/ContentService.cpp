@@ -37,6 +37,34 @@ std::string idText(const QJsonObject& entry)
     return id.isString() ? id.toString().toStdString() : std::to_string(id.toInteger());
 }
 
+std::string timestampAfter(std::time_t seconds)
+{
+    const std::time_t t = std::time(nullptr) + seconds;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &tm);
+    return text;
+}
+
+// A link's validity as the client names it: the moment it ends ("max": never), or
+// nothing for a text the server does not know.
+std::optional<QJsonValue> expiryMoment(const QString& select)
+{
+    constexpr std::time_t day = 24 * 3600;
+    if (select == QLatin1String("max"))
+        return QJsonValue();
+    if (select == QLatin1String("24 hours"))
+        return QJsonValue(q(timestampAfter(day)));
+    if (select == QLatin1String("3 days"))
+        return QJsonValue(q(timestampAfter(3 * day)));
+    if (select == QLatin1String("7 days"))
+        return QJsonValue(q(timestampAfter(7 * day)));
+    if (select == QLatin1String("1 month"))
+        return QJsonValue(q(timestampAfter(30 * day)));
+    return std::nullopt;
+}
+
 std::string lastComponent(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
@@ -277,6 +305,12 @@ void ContentService::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
        [](Impl& impl, const std::string& email, const Segments& segments, const httplib::Request& req,
           httplib::Response& res) {
            const QJsonObject body = jsonBody(req);
+           std::optional<QJsonValue> expiry = QJsonValue();
+           if (body.contains("expire_at")) {
+               expiry = expiryMoment(body.value("expire_at").toString());
+               if (!expiry)
+                   return fieldError(res, 422, "expire_at", "The selected expire at is invalid.");
+           }
            std::optional<QJsonObject> entry = impl.posted(email, segments[1], body, res);
            if (!entry)
                return;
@@ -287,7 +321,8 @@ void ContentService::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
            entry->insert("max_download", body.value("max_download").toInt());
            entry->insert("download_number", 0);
            entry->insert("visit", 0);
-           entry->insert("expire_at", body.contains("expire_at") ? body.value("expire_at") : QJsonValue());
+           entry->insert("expire_at", *expiry);
+           entry->insert("expire_select", body.contains("expire_at") ? body.value("expire_at") : QJsonValue());
            impl.addLocked(email, kShare, *entry, true);
            reply(res, 200, impl.content[email][kShare].front());
        });
@@ -298,10 +333,23 @@ void ContentService::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
            if (!share)
                return fieldError(res, 404, "id", "No query results.");
            const QJsonObject body = jsonBody(req);
-           const QJsonValue expire = body.value("expire_at");
-           share->insert("public", body.value("public").toBool());
-           share->insert("expire_at", expire.toString() == QLatin1String("max") ? QJsonValue() : expire);
-           share->insert("expire_select", expire);
+           // Without "expire_at" the link keeps its expiry.
+           if (body.contains("expire_at")) {
+               const QString select = body.value("expire_at").toString();
+               const std::optional<QJsonValue> expiry = expiryMoment(select);
+               if (!expiry)
+                   return fieldError(res, 422, "expire_at", "The selected expire at is invalid.");
+               share->insert("expire_at", *expiry);
+               share->insert("expire_select", select);
+           }
+           const bool wasPublic = share->value("public").toBool();
+           const bool isPublic = body.value("public").toBool();
+           share->insert("public", isPublic);
+           // A link made private gets a password; a public one has none.
+           if (!isPublic && (wasPublic || share->value("password").isNull()))
+               share->insert("password", q(randomHex(4)));
+           if (isPublic)
+               share->insert("password", QJsonValue());
            share->insert("max_download", body.value("max_download").toInt());
            if (body.contains("album_id"))
                share->insert("album_id", body.value("album_id"));

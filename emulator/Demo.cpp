@@ -1,6 +1,7 @@
 #include "emulator/Demo.h"
 
 #include "emulator/DemoHistory.h"
+#include "emulator/DemoShares.h"
 #include "emulator/Emulator.h"
 #include "emulator/FakeCloud.h"
 #include "emulator/Providers.h"
@@ -173,6 +174,8 @@ DemoUser seedDemo(Emulator& emulator)
         emulator.tasks().setDriveService(id, kind.serviceWord);
     }
     seedDemoHistory(emulator, user.email, profile);
+
+    seedDemoShares(emulator, user.email);
 
     // An Apple ID that asks for a two-step code, linked from the add-cloud page.
     user.appleID = kDemoAppleID;

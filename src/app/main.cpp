@@ -7,6 +7,7 @@
 #include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/home/CLXHomePageViewController.h"
 #include "ui/search/CLXLowSearchCloudViewController.h"
+#include "ui/share/CLXShareViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/DemoScene.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     CLXLowAllCloudViewController::registerPageFactories();
     CLXHomePageViewController::registerPageFactory();
     CLXLowSearchCloudViewController::registerPageFactories();
+    CLXShareViewController::registerPageFactory();
     log.writeInfoLog(QStringLiteral("%1 %2, first run: %3")
                          .arg(info.productName(), info.version(), info.isFirstRun() ? "yes" : "no"));
 

@@ -519,19 +519,27 @@ void CloudHubContent::addContent(CLXCloudManager& hub, const QVariantList& share
     const auto drive = hub.getBindDrive(driveID);
     setDriveDimension(drive);
     const auto weak = weakHub(hub);
+    // Which item the outcome is for, so that a dialog reused for another item ignores it.
+    const QString itemIDOrPath =
+        shareSettings.isEmpty() ? QString() : shareSettings.first().toMap().value(QStringLiteral("itemIDOrPath")).toString();
+    const QVariantMap about{{QStringLiteral("driveID"), driveID}, {QStringLiteral("itemIDOrPath"), itemIDOrPath}};
     client->addShare(
         drive, shareSettings,
-        [weak](const std::shared_ptr<DriveAPIResponse>& response) {
+        [weak, about](const std::shared_ptr<DriveAPIResponse>& response) {
             auto self = weak.lock();
             if (!self)
                 return;
             auto row = parseDictoryContent(*self, response->content().toMap());
             self->shareAry().append(row);
-            post(*self, CloudHubNotification::AddShareNotification, QVariant::fromValue(row), {{kIsComplete, true}});
+            QVariantMap info = about;
+            info.insert(kIsComplete, true);
+            post(*self, CloudHubNotification::AddShareNotification, QVariant::fromValue(row), info);
         },
-        [weak](const std::shared_ptr<DriveAPIResponse>&) {
+        [weak, about](const std::shared_ptr<DriveAPIResponse>&) {
+            QVariantMap info = about;
+            info.insert(kIsComplete, false);
             if (auto self = weak.lock())
-                post(*self, CloudHubNotification::AddShareNotification, {}, {{kIsComplete, false}});
+                post(*self, CloudHubNotification::AddShareNotification, {}, info);
         });
 }
 

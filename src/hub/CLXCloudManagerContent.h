@@ -43,7 +43,8 @@ void addContent(CLXCloudManager& hub, const std::vector<CLXFilesHistoryEntity>& 
 // Favourites (rows); the outcome reaches the screens as "Add_Star_Successed" / "Add_Star_Errored".
 void addContent(CLXCloudManager& hub, const CLXDriveModelList& rows);
 // A share link of an item of the drive (the share dialog's settings records);
-// "Add_Share_Notification" with the new row and {"isComplete": true}, or {"isComplete": false}.
+// "Add_Share_Notification" with the new row and {"isComplete": true}, or {"isComplete": false};
+// both carry the "driveID" and the first record's "itemIDOrPath".
 void addContent(CLXCloudManager& hub, const QVariantList& shareSettings, const QString& driveID);
 
 // Removes the rows' entries of the kind. Share links and starred shares go one row

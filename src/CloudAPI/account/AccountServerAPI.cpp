@@ -257,10 +257,9 @@ QString ModifyShareAPI::requestUrl() const
 
 QVariant ModifyShareAPI::requestArgument() const
 {
-    QVariantMap body{
-        {QStringLiteral("public"), isPublicShare},
-        {QStringLiteral("expire_at"), shareExpireAt.isEmpty() ? QStringLiteral("max") : shareExpireAt},
-    };
+    QVariantMap body{{QStringLiteral("public"), isPublicShare}};
+    if (!keepsExpiry)
+        body.insert(QStringLiteral("expire_at"), shareExpireAt.isEmpty() ? QStringLiteral("max") : shareExpireAt);
     if (maxDownload != 0)
         body.insert(QStringLiteral("max_download"), maxDownload);
     if (!albumID.isEmpty())

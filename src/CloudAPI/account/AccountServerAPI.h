@@ -238,6 +238,10 @@ public:
     QString requestUrl() const override;
     QVariant requestArgument() const override;
 
+    // The record named no validity: "expire_at" stays out, so the server keeps the expiry
+    // (an empty validity would mean "max", the longest one).
+    bool keepsExpiry = false;
+
 protected:
     QStringList pathValues() const override { return {folderOrfileID()}; }
 };

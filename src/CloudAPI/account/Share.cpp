@@ -94,6 +94,7 @@ void Share::modifyShare(const QVariantList& records, DriveAPICallback success, D
                                  record.value(kMaxDownload).toInt(), record.value(kShareExpireAt).toString(),
                                  record.value(kIsPublicShare).toBool(), record.value(kIsResetPassword).toBool(),
                                  albumOf(record), userLoginToken());
+        request->keepsExpiry = !record.contains(kShareExpireAt);
         requests.push_back(request);
     }
     sendBatchRequest(requests, false, std::move(success), std::move(fail));

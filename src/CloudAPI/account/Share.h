@@ -6,7 +6,8 @@
 // Create records (share settings): "itemIDOrPath", "isFolder", "maxDownload" (a
 // whole number, 0 for no limit), "shareExpireAt" (empty for no expiry),
 // "isPublicShare", ["albumID"]. Change records: "collectionOrShareID", "maxDownload",
-// "shareExpireAt", "isPublicShare", "isResetPassword", ["albumID"]. Remove records:
+// ["shareExpireAt"] (left out: the expiry stays as it is), "isPublicShare", "isResetPassword",
+// ["albumID"]. Remove records:
 // {"collectionOrShareID"}.
 
 #include "CloudAPI/account/AccountContentClient.h"

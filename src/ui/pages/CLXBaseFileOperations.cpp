@@ -3,6 +3,7 @@
 // copy to a destination folder (by transfers on clouds without a copy request),
 // the in-application clipboard and the item buttons' hooks.
 #include "ui/pages/CLXBaseViewController.h"
+#include "ui/share/CLXShareAlertViewController.h"
 
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/LocalizedText.h"
@@ -135,9 +136,17 @@ void CLXBaseViewController::openSyncEditor(const std::shared_ptr<BaseDrive>& dri
     editor->showSyncAlertViewWithBaseManager(drive, items, host, m_displayDelegate);
 }
 
-void CLXBaseViewController::openShareDialog(const CLXDriveModelPtr& item, CLXAlertSuperView*)
+CLXShareAlertViewController* CLXBaseViewController::shareAlertView()
 {
-    standInFor(FileActionType::Share, {item});
+    if (!m_shareAlertView)
+        m_shareAlertView = new CLXShareAlertViewController(this);
+    return m_shareAlertView;
+}
+
+void CLXBaseViewController::openShareDialog(const CLXDriveModelPtr& item, CLXAlertSuperView* host)
+{
+    if (!m_released)
+        shareAlertView()->showShareAlertViewWithSuperView(host, item, false);
 }
 
 // ---------------------------------------------------------------- item buttons

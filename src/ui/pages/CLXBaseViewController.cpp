@@ -25,6 +25,7 @@
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/dialogs/CLXMoveAlertViewController.h"
 #include "ui/dialogs/CLXUploadAlertViewController.h"
+#include "ui/share/CLXShareAlertViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXFileOperationTables.h"
 #include "ui/pages/CLXMoreMenuView.h"
@@ -317,6 +318,8 @@ void CLXBaseViewController::releaseBaseData()
     m_moveAlertView = nullptr;
     delete m_uploadAlertView;
     m_uploadAlertView = nullptr;
+    delete m_shareAlertView;
+    m_shareAlertView = nullptr;
     // Copies by transfer stop reporting to a page that goes.
     for (auto it = m_copyObservations.cbegin(); it != m_copyObservations.cend(); ++it)
         it.value()->removeObserver(it.key());

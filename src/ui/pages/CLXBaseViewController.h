@@ -40,6 +40,7 @@ class CLXAlertSuperView;
 class CLXAlertViewController;
 class CLXMoveAlertViewController;
 class CLXUploadAlertViewController;
+class CLXShareAlertViewController;
 class CLXBlankDraggableCollectionView;
 class CLXBottomPromptView;
 class CLXCheckButton;
@@ -179,6 +180,8 @@ public:
     // ---- Dialogs of the page (made once with the page, dropped by releaseData)
     CLXMoveAlertViewController* moveAlertView() const { return m_moveAlertView; }
     CLXUploadAlertViewController* uploadAlertView() const { return m_uploadAlertView; }
+    // The page's share dialog, made at its first use and reused for every opening.
+    CLXShareAlertViewController* shareAlertView();
     // The first idle alert host of the main window, raised and shown; null when none.
     CLXAlertSuperView* freeAlertHost() const;
     // Asks the move and copy dialog for a folder of this page's cloud to put the items
@@ -496,6 +499,7 @@ private:
     CLXAlertViewController* m_alertViewController = nullptr;
     CLXMoveAlertViewController* m_moveAlertView = nullptr;
     CLXUploadAlertViewController* m_uploadAlertView = nullptr;
+    CLXShareAlertViewController* m_shareAlertView = nullptr;
     std::shared_ptr<OperationQueue> m_queue;
     // The load each row has queued or running, so a row is never loaded twice at once.
     QHash<const CLXDriveModel*, std::weak_ptr<Operation>> m_thumbnailOps;

@@ -1,5 +1,8 @@
 #include "ui/shell/DemoScene.h"
 
+#include "ui/share/CLXShareAlertViewController.h"
+#include "core/CloudCategory.h"
+
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "SoftUpdate/CLXLogManager.h"
@@ -529,6 +532,23 @@ QString DemoScene::requested()
     return qEnvironmentVariable("NUBELINK_DEMO_SCENE");
 }
 
+// Shares the first file of the folder; on screen once its link shows.
+bool shareMoment(CLXLowAllCloudViewController* view)
+{
+    CLXShareAlertViewController* dialog = view->shareAlertView();
+    if (!dialog->isOpen()) {
+        for (int row = 0; row < view->dataSourAryM().size(); ++row) {
+            if (!view->dataSourAryM().at(row)->isFolder()) {
+                view->collectionView()->setSelectionIndexes({row});
+                view->share(CLXActionSender::selection());
+                break;
+            }
+        }
+        return false;
+    }
+    return dialog->content() == CLXShareAlertViewController::Content::Link;
+}
+
 bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
 {
     const QString scene = requested();
@@ -537,7 +557,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                    "move-dialog",   "upload-dialog",   "folder-busy", "update-dialog",
                                    "feedback-sent", "home",           "home-bar",      "sync-step1",
                                    "sync-settings", "sync-created",   "search",        "history",
-                                   "folder-detail"};
+                                   "folder-detail", "share-dialog",   "shares"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
@@ -612,6 +632,15 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                         field->setText(QStringLiteral("Pond"));
                                 }
                             });
+        else if (scene == QStringLiteral("share-dialog"))
+            new FolderScene(*kept, screenshotPath, false, {}, shareMoment);
+        else if (scene == QStringLiteral("shares"))
+            new FolderScene(*kept, screenshotPath, false, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
+                // What a click on the sidebar's Shares entry does.
+                auto entity = std::make_shared<CLXCloudEntity>();
+                entity->setCategoryCloudEnum(qint32(CloudCategory::Shares));
+                main->cloudNavigationSwitch(entity);
+            });
         else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
             new MenuWindowScene(*kept, screenshotPath, scene == QStringLiteral("feedback-sent"));
         else if (scene == QStringLiteral("search"))

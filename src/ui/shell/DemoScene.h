@@ -26,6 +26,8 @@
 //   home-bar:    the same with the first file tile's button bar showing.
 //   sync-step1, sync-settings, sync-created: a folder of the first cloud synced to a
 //                Google Drive folder: step 1, the settings, the task-created panel.
+//   share-dialog: the share dialog of the first file of the first cloud, its new link shown.
+//   shares:      the Shares page with the demonstration's own links.
 
 #include <QString>
 

@@ -224,6 +224,11 @@ TEST_F(HubContentTest, CreatingAShareLinkAddsARowOrReportsTheRefusal)
     EXPECT_FALSE(notes.notes[1].object.isValid());
     EXPECT_FALSE(notes.notes[1].userInfo.value("isComplete").toBool());
     EXPECT_EQ(hub().shareAry().size(), 1);
+    // Both outcomes name the drive and the item they are for.
+    for (const auto& note : notes.notes) {
+        EXPECT_EQ(note.userInfo.value("driveID").toString(), "drive-dbx");
+        EXPECT_EQ(note.userInfo.value("itemIDOrPath").toString(), "/Docs/a.pdf");
+    }
 }
 
 TEST_F(HubContentTest, RemovingShareLinksReportsProgressPerRow)

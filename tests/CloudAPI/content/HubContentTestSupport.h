@@ -26,6 +26,10 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !login.notes.empty(); }));
         ASSERT_TRUE(hub().getBindDrive("drive-dbx"));
         ASSERT_TRUE(hub().userTable());
+        // The hub is one for the whole run: rows an earlier test left go.
+        hub().starAry().clear();
+        hub().shareAry().clear();
+        hub().collectionShareAry().clear();
         // Paced clients go as fast as the server answers.
         history()->setPacePause([](std::chrono::milliseconds) {});
         favorites()->setPacePause([](std::chrono::milliseconds) {});

@@ -120,6 +120,9 @@ TEST_F(ContentTest, ShareChangeBodiesFollowTheSettings)
         {{{"collectionOrShareID", shareID}, {"maxDownload", "0"}, {"shareExpireAt", ""}, {"isPublicShare", false},
           {"isResetPassword", true}, {"albumID", "alb"}},
          {{"public", false}, {"expire_at", "max"}, {"album_id", "alb"}}},
+        // No validity named: the expiry stays as it is.
+        {{{"collectionOrShareID", shareID}, {"maxDownload", "25"}, {"isPublicShare", true}, {"isResetPassword", true}},
+         {{"public", true}, {"max_download", 25}}},
     };
     auto share = makeClient<Share>();
     for (size_t i = 0; i < cases.size(); ++i) {

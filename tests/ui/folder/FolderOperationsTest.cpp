@@ -30,6 +30,7 @@
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXFileOperationTables.h"
 #include "ui/sync/CLXSyncAlertViewController.h"
+#include "ui/share/CLXShareAlertViewController.h"
 
 #include <QDir>
 #include <QLabel>
@@ -657,10 +658,11 @@ TEST_F(FolderOperationsTest, SyncOnAnEmptyFolderAnswersWithItsStateAndItemDialog
     page->itemShare(s);
     page->itemSync(s);
     EXPECT_FALSE(editor->isOpen());
-    EXPECT_NE(page->lastStandIn(), int(FileActionType::Share));
+    EXPECT_FALSE(page->shareAlertView()->isOpen());
     delete busy;
     page->itemShare(s);
-    EXPECT_EQ(page->lastStandIn(), int(FileActionType::Share));
+    EXPECT_TRUE(page->shareAlertView()->isOpen());
+    page->shareAlertView()->unloadAlertView();
 }
 
 // ---------------------------------------------------------------- batch results
