@@ -22,6 +22,8 @@
 #include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
+#include "ui/transfers/CLXSyncTransferViewController.h"
 #include "ui/transfers/CLXTransferViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/sidebar/CLXMainNavigationView.h"
@@ -308,6 +310,26 @@ CLXDriveModelPtr rowNamed(const QList<CLXDriveModelPtr>& rows, const QString& na
 }
 
 // The preview of "Sunrise.jpg", loaded.
+// The task pane opened on a tab, once that tab's list has come.
+SceneMoment taskMoment(int tab)
+{
+    auto step = std::make_shared<int>(0);
+    return [tab, step](CLXLowAllCloudViewController* view) {
+        auto* page = view->window()->findChild<CLXMainPageViewController*>();
+        auto* list = page ? qobject_cast<CLXSyncTransferViewController*>(page->syncTransferList()) : nullptr;
+        if (!list)
+            return true;
+        if ((*step)++ == 0) {
+            page->showOrCloseSyncView();
+            CLXSelectedButton* tabs[] = {list->syncTaskBtn, list->syncListBtn, list->syncCompleteBtn};
+            list->switchView(tabs[tab]);
+            return false;
+        }
+        // Loaded, and for the running tab a few progress steps in.
+        return !list->isLoadTask() && !list->isLoadList() && !list->isLoadcomplete() && *step > (tab == 1 ? 20 : 6);
+    };
+}
+
 bool previewMoment(CLXLowAllCloudViewController* view)
 {
     if (!view->preview()) {
@@ -475,7 +497,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
     static const QStringList known{"transfers",     "transfers-empty", "folder-grid", "folder-list",
                                    "folder-deep",   "folder-menu",     "more-clouds", "preview",
                                    "move-dialog",   "upload-dialog",   "folder-busy", "update-dialog",
-                                   "feedback-sent"};
+                                   "feedback-sent", "tasks-scheduled", "tasks-running", "tasks-completed"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
@@ -525,6 +547,9 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                             });
         else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
             new MenuWindowScene(*kept, screenshotPath, scene == QStringLiteral("feedback-sent"));
+        else if (scene.startsWith(QStringLiteral("tasks-")))
+            new FolderScene(*kept, screenshotPath, true, {},
+                            taskMoment(scene == QStringLiteral("tasks-running") ? 1 : scene == QStringLiteral("tasks-completed") ? 2 : 0));
         else if (scene == QStringLiteral("folder-deep"))
             // Down to the third level of the demonstration's folders: root, Photos, Holiday.
             new FolderScene(*kept, screenshotPath, false, {QStringLiteral("Photos"), QStringLiteral("Holiday")});
