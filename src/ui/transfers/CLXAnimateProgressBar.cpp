@@ -55,12 +55,13 @@ void CLXAnimateProgressBar::reInit()
 void CLXAnimateProgressBar::setLoadAnimation()
 {
     animationImgView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("transfer_light"))));
-    animationImgView->setGeometry(-100, 0, kLightWidth, height());
-    animationImgView->show();
     // One sweep at a time: a new one replaces the running one and starts from the left.
     if (m_sweep)
-        m_sweep->stop(), m_sweep->deleteLater();
+        m_sweep->stop();
     const int ms = int(kSweepMs * CLXAnimation::durationScale());
+    // Without animations the light rests on the bar, still.
+    animationImgView->setGeometry(ms > 0 ? -100 : width() / 3, 0, kLightWidth, height());
+    animationImgView->show();
     if (ms <= 0)
         return;
     auto* sweep = new QVariantAnimation(this);

@@ -28,6 +28,7 @@
 #include "ui/dialogs/CLXAlertTableRowView.h"
 #include "ui/transfers/CLXAnimateProgressBar.h"
 #include "ui/transfers/CLXSyncFailedItemsPopViewtroller.h"
+#include "ui/transfers/ListPaneParts.h"
 #include "ui/transfers/SyncTaskListModel.h"
 #include "ui/transfers/SyncTaskText.h"
 
@@ -35,7 +36,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QPropertyAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -54,13 +54,6 @@ CLXSyncTransferViewController::EditorFactory& editorFactory()
 QFont bodyFont(qreal size = 12)
 {
     return DesignFonts::font(QStringLiteral("Helvetica Neue"), size);
-}
-
-void setLabelColour(QLabel* label, const QString& key)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SkinPalette(key));
-    label->setPalette(palette);
 }
 
 const OfflineTaskListKind kKinds[3] = {OfflineTaskListKind::Waiting, OfflineTaskListKind::Running,
@@ -195,6 +188,12 @@ CLXSyncTransferViewController::CLXSyncTransferViewController(CLXOfflineTaskManag
     moveLineView = new CLXWhiteView(this);
     contentBox = new QWidget(this);
     contentBox->setObjectName(QStringLiteral("contentBox"));
+    // Opaque in the page colour, so changing rows never repaint the shadowed panel
+    // beneath (its shadow is costly to draw).
+    contentBox->setAutoFillBackground(true);
+    QPalette contentPalette = contentBox->palette();
+    contentPalette.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
+    contentBox->setPalette(contentPalette);
     bottomView = new CLXWhiteView(this);
     bottomView->setBackgroundColor(SkinPalette(QStringLiteral("mainView_bgColor")));
     bottomLineView = new CLXWhiteView(bottomView);
@@ -206,6 +205,7 @@ CLXSyncTransferViewController::CLXSyncTransferViewController(CLXOfflineTaskManag
     for (int tab = 0; tab < 3; ++tab) {
         m_models[tab] = new SyncTaskListModel(&m_lists[tab], this);
         m_scrollViews[tab] = new CLXScrollView(contentBox);
+        m_scrollViews[tab]->setAttribute(Qt::WA_OpaquePaintEvent);
         m_tables[tab] = new CLXCustomTableView;
         m_scrollViews[tab]->setDocumentView(m_tables[tab]);
         m_scrollViews[tab]->setListener(m_tables[tab]);
@@ -282,28 +282,12 @@ CLXSyncTransferViewController::~CLXSyncTransferViewController()
 
 void CLXSyncTransferViewController::configBtnAndTextFiled()
 {
-    const struct {
-        CLXSelectedButton* button;
-        const char* key;
-        qreal size;
-        int tag;
-        const char* action;
-    } buttons[] = {
+    ListPaneParts::configButtons(this, {
         {syncTaskBtn, "TransferControl_Sync1", 14, kScheduledTab, "switchView"},
         {syncListBtn, "TransferControl_Sync2", 14, kRunningTab, "switchView"},
         {syncCompleteBtn, "TransferControl_Sync3", 14, kCompletedTab, "switchView"},
         {deleteBtn, "TransferControl_CleanAllCompleteTxt", 12, kDeleteTag, "deleteAll"},
-    };
-    for (const auto& b : buttons) {
-        b.button->setEnterColor(SkinPalette(QStringLiteral("text_click_enterColor")),
-                                SkinPalette(QStringLiteral("text_click_downColor")),
-                                SkinPalette(QStringLiteral("text_normalColor")),
-                                SkinPalette(QStringLiteral("text_click_normalColor")), bodyFont(b.size),
-                                LocalizedText(QString::fromLatin1(b.key)));
-        b.button->setTag(b.tag);
-        b.button->setTarget(this);
-        b.button->setAction(b.action);
-    }
+    });
     // The clear button keeps this width: its title's whole width plus 20.
     const int deleteWidth = int(StringHelper::calcuTextBounds(deleteBtn->buttonTitle(), bodyFont()).width()) + 20;
     deleteBtn->resize(deleteWidth, 24);
@@ -312,7 +296,7 @@ void CLXSyncTransferViewController::configBtnAndTextFiled()
     bottomLineView->setBackgroundColor(SkinPalette(QStringLiteral("line_windowColor")));
     lineView->setBackgroundColor(SkinPalette(QStringLiteral("line_windowColor")));
     noDataTitle->setText(LocalizedText(QStringLiteral("NoData_Transfer_title")));
-    setLabelColour(noDataTitle, QStringLiteral("text_normalColor"));
+    ListPaneParts::setLabelColour(noDataTitle, QStringLiteral("text_normalColor"));
     applyNoDataSubText();
     syncTaskBtn->setIsSelect(true);
     syncTaskBtn->update();
@@ -320,14 +304,7 @@ void CLXSyncTransferViewController::configBtnAndTextFiled()
 
 void CLXSyncTransferViewController::applyNoDataSubText()
 {
-    const QString create = LocalizedText(QStringLiteral("NoData_SyncCreate"));
-    const QString sub = SyncTaskText::formatKey(QStringLiteral("NoData_SyncTips"), {create});
-    noDataSubTextView->setAlignment(Qt::AlignCenter);
-    noDataSubTextView->setNormalString(sub, create, QString(), QString(),
-                                       SkinPalette(QStringLiteral("text_explainColor")),
-                                       SkinPalette(QStringLiteral("text_click_normalColor")),
-                                       SkinPalette(QStringLiteral("text_click_enterColor")),
-                                       SkinPalette(QStringLiteral("text_click_downColor")), bodyFont());
+    ListPaneParts::applyNoDataSubText(noDataSubTextView);
 }
 
 void CLXSyncTransferViewController::doChangeLanguage()
@@ -585,21 +562,7 @@ void CLXSyncTransferViewController::switchView(QObject* sender)
         requestList(tab);
     m_syncType = tab;
     // The underline slides to the chosen tab and rests exactly there.
-    const QPoint to(buttons[tab]->x(), moveLineView->y());
-    const int ms = isVisible() ? int(250 * CLXAnimation::durationScale()) : 0;
-    if (ms <= 0) {
-        moveLineView->move(to);
-    } else {
-        auto* slide = new QPropertyAnimation(moveLineView, "pos", moveLineView);
-        slide->setDuration(ms);
-        slide->setEndValue(to);
-        QPointer<CLXWhiteView> line(moveLineView);
-        connect(slide, &QPropertyAnimation::finished, this, [line, to] {
-            if (line)
-                line->move(to);
-        });
-        slide->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    ListPaneParts::slideUnderline(this, moveLineView, QPoint(buttons[tab]->x(), moveLineView->y()));
     if (!m_lists[tab].empty()) {
         circleLoadingView->show();
         circleLoadingView->raise();

@@ -21,6 +21,7 @@
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/transfers/CLXTransferProgressView.h"
+#include "ui/transfers/ListPaneParts.h"
 #include "ui/transfers/TransferListModel.h"
 #include "ui/transfers/TransferTableCellViews.h"
 
@@ -46,26 +47,10 @@ QFont bodyFont(qreal size = 12)
     return DesignFonts::font(QStringLiteral("Helvetica Neue"), size);
 }
 
-void styleButton(CLXSelectedButton* button, const QString& titleKey, qreal size)
-{
-    button->setEnterColor(SkinPalette(QStringLiteral("text_click_enterColor")),
-                          SkinPalette(QStringLiteral("text_click_downColor")),
-                          SkinPalette(QStringLiteral("text_normalColor")),
-                          SkinPalette(QStringLiteral("text_click_normalColor")), bodyFont(size),
-                          LocalizedText(titleKey));
-}
-
 // Width of a bottom button: its title in Helvetica Neue 12, whole points, plus 10.
 int titleWidth(const CLXSelectedButton* button)
 {
     return int(StringHelper::calcuTextBounds(button->buttonTitle(), bodyFont()).width()) + 10;
-}
-
-void setLabelColour(QLabel* label, const QString& key)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SkinPalette(key));
-    label->setPalette(palette);
 }
 
 // The height the text view needs to show all its lines at a width.
@@ -208,41 +193,21 @@ CLXTransferViewController::~CLXTransferViewController()
 
 void CLXTransferViewController::configBtnAndTextFiled()
 {
-    const struct {
-        CLXSelectedButton* button;
-        const char* key;
-        qreal size;
-        int tag;
-        const char* action;
-    } buttons[] = {
+    ListPaneParts::configButtons(this, {
         {upLoadBtn, "TransferControl_Transfer1", 14, kUploadTab, "switchView"},
         {downLoadBtn, "TransferControl_Transfer2", 14, kDownloadTab, "switchView"},
         {completeBtn, "TransferControl_Transfer3", 14, kCompleteTab, "switchView"},
         {pauseBtn, "TransferControl_StopAllTransferingTxt", 12, kPauseTag, "pauseAll"},
         {deleteBtn, "TransferControl_CleanAllCompleteTxt", 12, kDeleteTag, "deleteAll"},
-    };
-    for (const auto& b : buttons) {
-        styleButton(b.button, QString::fromLatin1(b.key), b.size);
-        b.button->setTag(b.tag);
-        b.button->setTarget(this);
-        b.button->setAction(b.action);
-    }
-    setLabelColour(bottomTitle, QStringLiteral("text_disableColor"));
+    });
+    ListPaneParts::setLabelColour(bottomTitle, QStringLiteral("text_disableColor"));
     moveLineView->setBackgroundColor(SkinPalette(QStringLiteral("text_click_normalColor")));
     moveLineView->setCornerRadius(0);
     bottomLineView->setBackgroundColor(SkinPalette(QStringLiteral("line_windowColor")));
     lineView->setBackgroundColor(SkinPalette(QStringLiteral("line_windowColor")));
     noDataTitle->setText(LocalizedText(QStringLiteral("NoData_Transfer_title")));
-    setLabelColour(noDataTitle, QStringLiteral("text_normalColor"));
-    const QString create = LocalizedText(QStringLiteral("NoData_SyncCreate"));
-    QString sub = LocalizedText(QStringLiteral("NoData_SyncTips"));
-    sub = sub.contains(QStringLiteral("%@")) ? QString(sub).replace(QStringLiteral("%@"), create) : sub;
-    noDataSubTextView->setAlignment(Qt::AlignCenter);
-    noDataSubTextView->setNormalString(sub, create, QString(), QString(),
-                                       SkinPalette(QStringLiteral("text_explainColor")),
-                                       SkinPalette(QStringLiteral("text_click_normalColor")),
-                                       SkinPalette(QStringLiteral("text_click_enterColor")),
-                                       SkinPalette(QStringLiteral("text_click_downColor")), bodyFont());
+    ListPaneParts::setLabelColour(noDataTitle, QStringLiteral("text_normalColor"));
+    ListPaneParts::applyNoDataSubText(noDataSubTextView);
     upLoadBtn->setIsSelect(true);
     upLoadBtn->update();
 }
@@ -552,21 +517,7 @@ void CLXTransferViewController::switchView(QObject* sender)
             tab->update();
         }
         // The underline slides to the chosen tab and rests exactly there.
-        const QPoint to(chosen->x(), moveLineView->y());
-        const int ms = isVisible() ? int(250 * CLXAnimation::durationScale()) : 0;
-        if (ms <= 0) {
-            moveLineView->move(to);
-        } else {
-            auto* slide = new QPropertyAnimation(moveLineView, "pos", moveLineView);
-            slide->setDuration(ms);
-            slide->setEndValue(to);
-            QPointer<CLXWhiteView> line(moveLineView);
-            connect(slide, &QPropertyAnimation::finished, this, [line, to] {
-                if (line)
-                    line->move(to);
-            });
-            slide->start(QAbstractAnimation::DeleteWhenStopped);
-        }
+        ListPaneParts::slideUnderline(this, moveLineView, QPoint(chosen->x(), moveLineView->y()));
         pauseBtn->setVisible(tag == kDownloadTab);
         m_transferType = tag - kUploadTab;
     }

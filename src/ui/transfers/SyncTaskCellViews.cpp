@@ -162,7 +162,8 @@ void SyncTaskRowView::layoutFields()
     const int w = width();
     icon->setGeometry(15, 15, 32, 32);
     titleField->setGeometry(55, 10, std::max(10, w - 100), 20);
-    arrowButton->setGeometry(w - 34, 21, 20, 20);
+    // The chevron is drawn 19 to 24 points down its button: centred on the top part.
+    arrowButton->setGeometry(w - 34, 7, 16, 30);
     const auto caption = [&](QLabel* label, int index) {
         label->setGeometry(kCaptionX, kPairTop + index * kPairStep, valueWidth(), kLinkHeight);
     };
@@ -299,6 +300,14 @@ void SyncListCellView::layoutFields()
     progressBar->setGeometry(55, 50, w, 6);
     countProgressStr->setGeometry(kCaptionX, kPairTop + 5 * kPairStep, valueWidth(), kLinkHeight);
     deleteTaskButton->move(kCaptionX, deleteTaskButton->y());
+}
+
+void SyncListCellView::resizeEvent(QResizeEvent* event)
+{
+    SyncTaskRowView::resizeEvent(event);
+    // A row taking a new height starts with its link where the next placement puts it.
+    if (event->oldSize().height() != height())
+        showChangeCancelButtonFrame();
 }
 
 void SyncListCellView::sizeCancelLink()

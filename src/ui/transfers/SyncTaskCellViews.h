@@ -148,6 +148,7 @@ protected:
     QList<std::pair<QLabel*, QWidget*>> ownPairs() const override;
     void doChangeLanguage() override;
     void layoutFields() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void sizeCancelLink();

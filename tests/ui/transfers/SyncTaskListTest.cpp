@@ -659,16 +659,21 @@ TEST(SyncTaskPieces, BarFillsAndItsLightStaysStillUnderInstantAnimations)
         bar->setProgress(c.progress);
         const QImage image = bar->grab().toImage();
         EXPECT_EQ(bar->backGView->width(), c.filled);
+        // Away from the still light (a third of the way along).
         if (c.filled > 10) {
-            EXPECT_EQ(image.pixelColor(c.filled / 2, 4).rgb(), fill.rgb());
+            EXPECT_EQ(image.pixelColor(5, 4).rgb(), fill.rgb());
         }
         if (c.filled < 190) {
-            EXPECT_EQ(image.pixelColor((c.filled + 200) / 2, 4).rgb(), track.rgb());
+            EXPECT_EQ(image.pixelColor(195, 4).rgb(), track.rgb());
         }
     }
+    bar->setProgress(0);
+    const QPoint light = bar->animationImgView->geometry().center();
+    EXPECT_NE(bar->grab().toImage().pixelColor(light).rgb(), track.rgb());
     bar->removeAnimationImgView();
     bar->setProgress(30);
     EXPECT_FALSE(bar->isLightShown());
+    EXPECT_EQ(bar->grab().toImage().pixelColor(light).rgb(), track.rgb());
 
     CLXAnimation::setDurationScale(1);
     bar->setLoadAnimation();
