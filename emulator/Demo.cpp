@@ -1,5 +1,6 @@
 #include "emulator/Demo.h"
 
+#include "emulator/DemoTasks.h"
 #include "emulator/Emulator.h"
 #include "emulator/FakeCloud.h"
 #include "emulator/Providers.h"
@@ -182,6 +183,7 @@ DemoUser seedDemo(Emulator& emulator)
                  icloud.addFile(user.appleID, path, bytes);
              },
              "iCloud Drive", variant);
+    seedDemoTasks(emulator);
     return user;
 }
 
