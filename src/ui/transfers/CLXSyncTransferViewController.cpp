@@ -538,6 +538,19 @@ void CLXSyncTransferViewController::reloadTable(int tab)
     }
 }
 
+void CLXSyncTransferViewController::reloadRunningRow(const CLXOfflineTaskEntity& entity)
+{
+    // The row takes its height past the analysis; the other rows keep their views.
+    for (size_t row = 0; row < m_lists[1].size(); ++row) {
+        if (m_lists[1][row].get() != &entity)
+            continue;
+        const int h = heightOfRow(1, &entity);
+        if (m_tables[1]->rowHeight(int(row)) != h)
+            m_tables[1]->verticalHeader()->resizeSection(int(row), h);
+        m_models[1]->rowChanged(int(row));
+    }
+}
+
 void CLXSyncTransferViewController::reloadTableViewWithTaskStateEnum(int tab)
 {
     if (tab >= 0 && tab < 3)
@@ -876,7 +889,7 @@ void CLXSyncTransferViewController::offLineTaskProgressSuccess(const QVariantMap
     }
     if (entity->isFirstLoad) {
         entity->isFirstLoad = false;
-        reloadTable(1);
+        reloadRunningRow(*entity);
     }
     entity->countProgressStr = sentence;
     if (currentSize == size) {
@@ -998,7 +1011,7 @@ void CLXSyncTransferViewController::localTaskProgressSuccess(const std::shared_p
             task.isAnalyzing = false;
             if (task.isFirstLoad) {
                 task.isFirstLoad = false;
-                reloadTable(1);
+                reloadRunningRow(task);
             }
         }
     }

@@ -175,6 +175,7 @@ private:
     void layoutCurrentTab();
     void requestList(int tab);
     void reloadTable(int tab);
+    void reloadRunningRow(const CLXOfflineTaskEntity& entity);
     void removeRunningRow(const std::shared_ptr<CLXOfflineTaskEntity>& entity, const QString& emptyImage);
     void markChanged(const std::shared_ptr<CLXOfflineTaskEntity>& entity);
     void flushChanges();
