@@ -177,23 +177,14 @@ CLXSyncTransferViewController::CLXSyncTransferViewController(CLXOfflineTaskManag
     setObjectName(QStringLiteral("CLXSyncTransferViewController"));
     resize(380, 600);
 
-    bgView = new CLXBorderRectAndColorView(this);
-    bgView->setBackground(SkinPalette(QStringLiteral("mainView_bgColor")));
-    bgView->setRightShadow(true);
-    bgView->setLuCorner(false, false, false, true, 5);
-    syncTaskBtn = new CLXSelectedButton(this);
-    syncListBtn = new CLXSelectedButton(this);
-    syncCompleteBtn = new CLXSelectedButton(this);
-    lineView = new CLXWhiteView(this);
-    moveLineView = new CLXWhiteView(this);
-    contentBox = new QWidget(this);
-    contentBox->setObjectName(QStringLiteral("contentBox"));
-    // Opaque in the page colour, so changing rows never repaint the shadowed panel
-    // beneath (its shadow is costly to draw).
-    contentBox->setAutoFillBackground(true);
-    QPalette contentPalette = contentBox->palette();
-    contentPalette.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
-    contentBox->setPalette(contentPalette);
+    const ListPaneParts::Frame frame = ListPaneParts::makeFrame(this);
+    bgView = frame.bgView;
+    syncTaskBtn = frame.tabs[0];
+    syncListBtn = frame.tabs[1];
+    syncCompleteBtn = frame.tabs[2];
+    lineView = frame.lineView;
+    moveLineView = frame.moveLineView;
+    contentBox = frame.contentBox;
     bottomView = new CLXWhiteView(this);
     bottomView->setBackgroundColor(SkinPalette(QStringLiteral("mainView_bgColor")));
     bottomLineView = new CLXWhiteView(bottomView);
@@ -205,35 +196,18 @@ CLXSyncTransferViewController::CLXSyncTransferViewController(CLXOfflineTaskManag
     for (int tab = 0; tab < 3; ++tab) {
         m_models[tab] = new SyncTaskListModel(&m_lists[tab], this);
         m_scrollViews[tab] = new CLXScrollView(contentBox);
-        m_scrollViews[tab]->setAttribute(Qt::WA_OpaquePaintEvent);
-        m_tables[tab] = new CLXCustomTableView;
-        m_scrollViews[tab]->setDocumentView(m_tables[tab]);
-        m_scrollViews[tab]->setListener(m_tables[tab]);
-        m_tables[tab]->setModel(m_models[tab]);
-        m_tables[tab]->setRowHeight(SyncTaskRowView::kCollapsedHeight);
-        m_tables[tab]->horizontalHeader()->setStretchLastSection(true);
+        m_tables[tab] = ListPaneParts::makeTable(m_scrollViews[tab], m_models[tab], SyncTaskRowView::kCollapsedHeight, this);
         m_tables[tab]->setSelectionMode(QAbstractItemView::NoSelection);
-        m_tables[tab]->setViewSource(this);
-        m_scrollViews[tab]->hide();
     }
 
-    nodataBox = new QWidget(this);
-    nodataBox->setObjectName(QStringLiteral("nodataBox"));
+    const ListPaneParts::NoData noData = ListPaneParts::makeNoData(this, this);
+    nodataBox = noData.nodataBox;
     nodataBox->hide();
-    auto* noData = new CLXWhiteView(nodataBox);
-    noData->setObjectName(QStringLiteral("noDataView"));
-    noData->setBackgroundColor(SkinPalette(QStringLiteral("mainView_bgColor")));
-    noData->setCornerRadius(5);
-    noData->hide();
-    noDataView = noData;
-    noDataImgView = new QLabel(noDataView);
-    noDataImgView->setAlignment(Qt::AlignCenter);
-    noDataTitle = new QLabel(noDataView);
-    noDataTitle->setTextFormat(Qt::PlainText);
-    noDataTitle->setAlignment(Qt::AlignCenter);
-    noDataTitle->setFont(bodyFont(14));
-    noDataSubTextView = new CLXCanClickText(noDataView);
-    noDataSubTextView->setDelegate(this);
+    noDataView = noData.noDataView;
+    noDataView->hide();
+    noDataImgView = noData.image;
+    noDataTitle = noData.title;
+    noDataSubTextView = noData.subText;
     auto* loadingBg = new CLXWhiteView(nodataBox);
     loadingBg->setObjectName(QStringLiteral("loadingBgView"));
     loadingBg->setBackgroundColor(SkinPalette(QStringLiteral("mainView_bgColor")));

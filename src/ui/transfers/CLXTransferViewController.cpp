@@ -85,24 +85,14 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
     resize(860, 600);
     m_center = new TransferCenter(this);
 
-    bgView = new CLXBorderRectAndColorView(this);
-    bgView->setBackground(SkinPalette(QStringLiteral("mainView_bgColor")));
-    bgView->setRightShadow(true);
-    bgView->setLuCorner(false, false, false, true, 5);
-
-    upLoadBtn = new CLXSelectedButton(this);
-    downLoadBtn = new CLXSelectedButton(this);
-    completeBtn = new CLXSelectedButton(this);
-    lineView = new CLXWhiteView(this);
-    moveLineView = new CLXWhiteView(this);
-    contentBox = new QWidget(this);
-    contentBox->setObjectName(QStringLiteral("contentBox"));
-    // Opaque in the page colour, so changing rows never repaint the shadowed panel
-    // beneath (its shadow is costly to draw).
-    contentBox->setAutoFillBackground(true);
-    QPalette contentPalette = contentBox->palette();
-    contentPalette.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
-    contentBox->setPalette(contentPalette);
+    const ListPaneParts::Frame frame = ListPaneParts::makeFrame(this);
+    bgView = frame.bgView;
+    upLoadBtn = frame.tabs[0];
+    downLoadBtn = frame.tabs[1];
+    completeBtn = frame.tabs[2];
+    lineView = frame.lineView;
+    moveLineView = frame.moveLineView;
+    contentBox = frame.contentBox;
     bottomLineView = new CLXWhiteView(this);
     bottomTitle = new QLabel(this);
     bottomTitle->setTextFormat(Qt::PlainText);
@@ -113,34 +103,17 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
     for (int kind = 0; kind < 3; ++kind) {
         m_models[kind] = new TransferListModel(m_center, TransferListKind(kind), this);
         m_scrollViews[kind] = new CLXScrollView(contentBox);
-        m_scrollViews[kind]->setAttribute(Qt::WA_OpaquePaintEvent);
-        m_tables[kind] = new CLXCustomTableView;
-        m_scrollViews[kind]->setDocumentView(m_tables[kind]);
-        m_scrollViews[kind]->setListener(m_tables[kind]);
-        m_tables[kind]->setModel(m_models[kind]);
-        m_tables[kind]->setRowHeight(TransferTableCellView::kRowHeight);
-        m_tables[kind]->horizontalHeader()->setStretchLastSection(true);
-        m_tables[kind]->setViewSource(this);
-        m_scrollViews[kind]->hide();
+        m_tables[kind] = ListPaneParts::makeTable(m_scrollViews[kind], m_models[kind], TransferTableCellView::kRowHeight,
+                                                  this);
     }
 
-    nodataBox = new QWidget(this);
-    nodataBox->setObjectName(QStringLiteral("nodataBox"));
-    auto* noData = new CLXWhiteView(nodataBox);
-    noData->setObjectName(QStringLiteral("noDataView"));
-    noData->setBackgroundColor(SkinPalette(QStringLiteral("mainView_bgColor")));
-    noData->setCornerRadius(5);
-    noData->setIsNOCanDraw(true);  // a press on it does not move the window
-    noDataView = noData;
-    noDataImgView = new QLabel(noDataView);
-    noDataImgView->setAlignment(Qt::AlignCenter);
+    const ListPaneParts::NoData noData = ListPaneParts::makeNoData(this, this);
+    nodataBox = noData.nodataBox;
+    noDataView = noData.noDataView;
+    noDataImgView = noData.image;
     noDataImgView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("transfer_nodata"))));
-    noDataTitle = new QLabel(noDataView);
-    noDataTitle->setTextFormat(Qt::PlainText);
-    noDataTitle->setAlignment(Qt::AlignCenter);
-    noDataTitle->setFont(bodyFont(14));
-    noDataSubTextView = new CLXCanClickText(noDataView);
-    noDataSubTextView->setDelegate(this);
+    noDataTitle = noData.title;
+    noDataSubTextView = noData.subText;
 
     m_alertViewController = new CLXAlertViewController(this);
     configBtnAndTextFiled();

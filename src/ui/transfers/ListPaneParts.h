@@ -8,13 +8,44 @@
 
 #include <initializer_list>
 
+class CLXBorderRectAndColorView;
 class CLXCanClickText;
+class CLXCanClickTextDelegate;
+class CLXCustomTableView;
+class CLXScrollView;
 class CLXSelectedButton;
+class CLXWhiteView;
+class QAbstractItemModel;
 class QLabel;
 class QObject;
 class QWidget;
 
 namespace ListPaneParts {
+
+// The shadowed panel, the three tabs, the lines under them and the content area
+// (opaque in the page colour, so changing rows never repaint the costly shadow).
+struct Frame {
+    CLXBorderRectAndColorView* bgView;
+    CLXSelectedButton* tabs[3];
+    CLXWhiteView* lineView;
+    CLXWhiteView* moveLineView;
+    QWidget* contentBox;
+};
+Frame makeFrame(QWidget* pane);
+
+// The empty state: a box over the list holding the view with an image, a title
+// and the sentence with its link (told to delegate).
+struct NoData {
+    QWidget* nodataBox;
+    CLXWhiteView* noDataView;
+    QLabel* image;
+    QLabel* title;
+    CLXCanClickText* subText;
+};
+NoData makeNoData(QWidget* pane, CLXCanClickTextDelegate* delegate);
+
+// A list of the pane: the table in its scroll view, rows from source, hidden.
+CLXCustomTableView* makeTable(CLXScrollView* scroll, QAbstractItemModel* model, int rowHeight, QObject* source);
 
 struct ButtonSpec {
     CLXSelectedButton* button;
