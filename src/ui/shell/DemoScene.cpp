@@ -44,6 +44,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -325,8 +326,15 @@ SceneMoment taskMoment(int tab)
             list->switchView(tabs[tab]);
             return false;
         }
+        // The first run's update offer would cover the pane.
+        for (auto* offer : view->window()->findChildren<CLXUpgradeWindowController*>())
+            offer->hide();
         // Loaded, and for the running tab a few progress steps in.
-        return !list->isLoadTask() && !list->isLoadList() && !list->isLoadcomplete() && *step > (tab == 1 ? 20 : 6);
+        const bool loaded = !list->isLoadTask() && !list->isLoadList() && !list->isLoadcomplete();
+        const bool moving = tab != 1
+            || std::any_of(list->syncListAryM().begin(), list->syncListAryM().end(),
+                           [](const auto& task) { return task->progress >= 10; });
+        return loaded && moving && *step > 6;
     };
 }
 
