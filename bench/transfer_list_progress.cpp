@@ -19,6 +19,8 @@
 #include "ui/transfers/CLXTransferViewController.h"
 #include "ui/transfers/TransferListModel.h"
 
+#include "MainThreadHeartbeat.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -31,12 +33,8 @@
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Nothing of this run may touch the user's own history.
-    QTemporaryDir home;
-    setenv("HOME", home.path().toUtf8().constData(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
+    BenchHome home;
     QApplication app(argc, argv);
     InterfaceStartup::start();
     Endpoints::setOverrideBase(QStringLiteral("http://127.0.0.1:9"));
@@ -72,21 +70,7 @@ int main(int argc, char** argv)
     int reports = 0;
     QObject::connect(list->transferCenter(), &TransferCenter::itemsChanged, [&reports] { ++reports; });
 
-    // The heartbeat: a gap between two beats is time the main thread was busy.
-    std::vector<qint64> gaps;
-    gaps.reserve(1 << 20);
-    QElapsedTimer sinceBeat;
-    QTimer heartbeat;
-    heartbeat.setInterval(0);
-    std::vector<std::pair<qint64, qint64>> stalls; // (when, how long) of gaps over 50 ms
-    QElapsedTimer* runClock = nullptr;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 gap = sinceBeat.elapsed();
-        gaps.push_back(gap);
-        if (gap > 50 && runClock)
-            stalls.emplace_back(runClock->elapsed(), gap);
-        sinceBeat.restart();
-    });
+    MainThreadHeartbeat heartbeat;
 
     // The engine: every 5 ms a slice of the items report new bytes (progress and
     // text), round the whole set; an item at 100 ends (state 6) and moves.
@@ -113,13 +97,9 @@ int main(int argc, char** argv)
         }
     });
 
-    QElapsedTimer clock;
-    clock.start();
-    runClock = &clock;
-    sinceBeat.start();
     heartbeat.start();
     engine.start();
-    while (clock.elapsed() < seconds * 1000 * 4 && (finished < count || !list->downLoadAryM().isEmpty()))
+    while (heartbeat.elapsed() < seconds * 1000 * 4 && (finished < count || !list->downLoadAryM().isEmpty()))
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     // Let the last finishing steps and reports land.
     QElapsedTimer tail;
@@ -128,24 +108,20 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     engine.stop();
     heartbeat.stop();
-    const qint64 total = clock.elapsed();
+    const qint64 total = heartbeat.elapsed();
 
     // Outside the measured run: the history as a new list would read it.
     CLXTransferHistoryTable& history = CLXTransferHistoryTable::singleton();
     history.readSqliteData();
     const int historyRows = int(history.completeAryM().size());
 
-    std::vector<qint64> sorted = gaps;
-    std::sort(sorted.begin(), sorted.end());
-    const qint64 longest = sorted.empty() ? 0 : sorted.back();
-    const qint64 p99 = sorted.empty() ? 0 : sorted[size_t(double(sorted.size() - 1) * 0.99)];
+    const qint64 longest = heartbeat.longest();
+    const qint64 p99 = heartbeat.percentile(0.99);
     std::printf("%-12s %10s %12s %12s %10s %14s %12s %12s\n", "transfers", "run ms", "longest ms", "p99 gap ms",
                 "reports", "progress sets", "finished", "history rows");
     std::printf("%-12d %10lld %12lld %12lld %10d %14lld %12d %12d\n", count, static_cast<long long>(total),
                 static_cast<long long>(longest), static_cast<long long>(p99), reports,
                 static_cast<long long>(count) * 100 * 2, int(list->completeAryM().size()), historyRows);
-    for (const auto& [when, gap] : stalls)
-        std::printf("stall of %lld ms ending at %lld ms\n", static_cast<long long>(gap), static_cast<long long>(when));
-    std::printf("target: no stall over 50 ms\n");
+    heartbeat.printStalls();
     return list->completeAryM().size() == count && historyRows == count ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "emulator/DemoHistory.h"
 #include "emulator/DemoShares.h"
+#include "emulator/DemoTasks.h"
 #include "emulator/Emulator.h"
 #include "emulator/FakeCloud.h"
 #include "emulator/Providers.h"
@@ -187,6 +188,7 @@ DemoUser seedDemo(Emulator& emulator)
                  icloud.addFile(user.appleID, path, bytes);
              },
              "iCloud Drive", variant);
+    seedDemoTasks(emulator);
     return user;
 }
 

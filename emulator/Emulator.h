@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fakecloud {
 
@@ -58,6 +59,9 @@ public:
     ProviderEmulator* provider(const std::string& serviceWord) const;
     // The Apple ID and iCloud web services (Apple IDs are not linked through the account server).
     ICloudService& icloud() { return *m_icloud; }
+    // Keeps an object (a demonstration's helper) for as long as the emulator lives;
+    // such objects go first, while every service still stands.
+    void attach(std::shared_ptr<void> object) { m_attachments.push_back(std::move(object)); }
 
 private:
     Options m_options;
@@ -70,6 +74,7 @@ private:
     std::map<std::string, std::shared_ptr<ProviderEmulator>> m_providers;
     std::shared_ptr<ICloudService> m_icloud;
     std::unique_ptr<FrontDoor> m_frontDoor;
+    std::vector<std::shared_ptr<void>> m_attachments;
 };
 
 } // namespace fakecloud

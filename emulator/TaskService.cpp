@@ -39,6 +39,8 @@ struct TaskService::State : TokenState {
     int nextID = 500;
     std::string prefix;
 
+    std::function<void(const QJsonObject&)> scheduleCreated;
+
     std::string newID() { return std::to_string(++nextID); }
 
     QJsonObject driveOf(const QString& id) const
@@ -140,7 +142,10 @@ struct TaskService::State : TokenState {
         if (seg.size() == 1 && method == "POST") {
             if (!document.isObject() || call.body.value("name").toString().isEmpty())
                 return fieldError(res, 422, "name", "The name field is required.");
-            return reply(res, 200, makeSchedule(call.body));
+            const QJsonObject schedule = makeSchedule(call.body);
+            if (scheduleCreated)
+                scheduleCreated(schedule);
+            return reply(res, 200, schedule);
         }
         if (seg.size() == 2 && method == "GET" && (seg[1] == "waiting" || seg[1] == "running" || seg[1] == "completed"))
             return reply(res, 200, list(seg[1]));
@@ -256,6 +261,12 @@ std::string TaskService::startRun(const std::string& scheduleID)
         it->second.value("frequency").toString() != "month")
         it->second.insert("status", "started");
     return id;
+}
+
+void TaskService::setScheduleCreatedHandler(std::function<void(const QJsonObject& schedule)> handler)
+{
+    std::lock_guard lock(d->mutex);
+    d->scheduleCreated = std::move(handler);
 }
 
 void TaskService::updateRun(const std::string& runID, const QJsonObject& fields)

@@ -56,6 +56,9 @@ public:
     // Accepts, besides the tokens above, every token this says yes to (for example
     // the account server's signed-in users).
     void setTokenValidator(std::function<bool(const std::string& token)> validator);
+    // Told of each schedule a client creates (on a server thread, with the service
+    // locked: hand the work to another thread, call nothing of the service here).
+    void setScheduleCreatedHandler(std::function<void(const QJsonObject& schedule)> handler);
     // The service word shown under "source_drive" / "target_drive" for a drive id.
     void setDriveService(const std::string& driveID, const std::string& service);
 

@@ -119,6 +119,11 @@ public:
     // A relative task path with repeated slashes folded ("//A//b" is "/A/b").
     static QString normalizedPath(const QString& path);
 
+    // Stops a local task the user cancelled: its transfers are cancelled through their
+    // drives, its working folder goes and it reports nothing more. The task server
+    // never knew it, so nothing is sent. False when no such task runs.
+    bool cancelLocalTask(const QString& taskID);
+
     // Local tasks still followed (not ended); main thread.
     int runningLocalTaskCount() const;
 

@@ -321,9 +321,11 @@ void CLXOfflineTaskManager::executeLocalSyncTask(const std::shared_ptr<CLXOfflin
     std::weak_ptr<LocalRun> weakRun = run;
     Dispatch::dispatchGlobal([this, task, sourceArray, source, target, weakRun] {
         auto result = prepare(task, sourceArray, source, target, weakRun);
-        Dispatch::dispatchMain([this, weakRun, result] {
+        Dispatch::dispatchMain([this, weakRun, result, task] {
             if (auto run = weakRun.lock())
                 startDownloads(run, result);
+            else  // cancelled while it was prepared
+                QDir(workingFolder(task->firstID)).removeRecursively();
         });
     });
 }
@@ -640,6 +642,41 @@ void CLXOfflineTaskManager::endLocalTask(const std::shared_ptr<LocalRun>& run, c
     m_localRuns.remove(task->firstID);
     if (auto target = delegate())
         target->localTaskError(task);
+}
+
+bool CLXOfflineTaskManager::cancelLocalTask(const QString& taskID)
+{
+    const std::shared_ptr<LocalRun> run = m_localRuns.value(taskID);
+    if (!run)
+        return false;
+    const LocalRun::Phase phase = run->phase;
+    run->phase = LocalRun::Phase::Ended;
+    m_localRuns.remove(taskID);
+    auto hub = cloudManager();
+    const auto task = run->task;
+    if (hub && phase == LocalRun::Phase::Downloading) {
+        if (auto source = hub->getBindDrive(task->sourceDriveID)) {
+            for (const auto& item : run->downloads) {
+                if (!run->downloadsEnded.contains(item.get()))
+                    source->cancelDownloadItem(item);
+            }
+        }
+    } else if (hub && phase == LocalRun::Phase::Uploading) {
+        if (auto target = hub->getBindDrive(task->targetDriveID)) {
+            for (const auto& item : run->uploads) {
+                if (!run->uploadsEnded.contains(item.get()))
+                    target->cancelUploadItem(item);
+            }
+        }
+    }
+    logInfo(QStringLiteral("local sync task cancelled"));
+    removeWorkingFolder(*run);
+    // The drives stop their connections on a later turn: sweep again after them.
+    if (!run->workFolder.isEmpty() && run->workFolder == workingFolder(taskID)) {
+        const QString folder = run->workFolder;
+        Dispatch::dispatchMain([folder] { QDir(folder).removeRecursively(); });
+    }
+    return true;
 }
 
 void CLXOfflineTaskManager::removeWorkingFolder(LocalRun& run)

@@ -75,6 +75,15 @@ public:
     virtual OfflineTaskEntityList syncCompleteAryM() const { return {}; }
 };
 
+// The sync task list as the hub keeps it (CLXCloudManager::syncTransferViewController):
+// the screen implements it, so the hub's side reaches it without knowing screens.
+class LocalSyncTaskList {
+public:
+    virtual ~LocalSyncTaskList() = default;
+    // A local task was made; it starts right after (main thread).
+    virtual void addNewLocalSyncTask(const std::shared_ptr<CLXOfflineTaskEntity>& task) = 0;
+};
+
 // The sync task editor.
 class TaskDeliveryDelegate {
 public:

@@ -31,9 +31,12 @@ public:
         return CLXCloudManager::singleton().getBindDrive(driveID);
     }
 
-    // The sync task list is a screen of a later layer; until it stands the task
-    // runs without a list to show it in.
-    void addNewLocalSyncTask(const std::shared_ptr<CLXOfflineTaskEntity>&) override {}
+    // The task list the main page keeps in the hub; without one the task runs unseen.
+    void addNewLocalSyncTask(const std::shared_ptr<CLXOfflineTaskEntity>& task) override
+    {
+        if (auto* list = dynamic_cast<LocalSyncTaskList*>(CLXCloudManager::singleton().syncTransferViewController()))
+            list->addNewLocalSyncTask(task);
+    }
 };
 
 } // namespace

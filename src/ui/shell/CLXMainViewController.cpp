@@ -13,6 +13,7 @@
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/transfers/CLXTransferTipShadowsView.h"
+#include "ui/transfers/CLXSyncTransferViewController.h"
 #include "ui/transfers/CLXTransferViewController.h"
 #include "ui/sidebar/CLXAccountMenuViews.h"
 #include "ui/sidebar/CLXDrawOneImageBtn.h"
@@ -140,6 +141,16 @@ void CLXMainViewController::awakeFromNib()
     // The main page's transfer panel is the transfer list; the page keeps it in the hub.
     CLXMainPageSlots::setTransferListFactory(
         [](CLXMainPageViewController*) -> QWidget* { return new CLXTransferViewController(); });
+    // The task button's panel is the task list; its empty state's link opens the editor.
+    CLXMainPageSlots::setSyncTransferListFactory([](CLXMainPageViewController* page) -> QWidget* {
+        auto* list = new CLXSyncTransferViewController();
+        QPointer<CLXMainPageViewController> owner(page);
+        list->setShowSyncAlertView([owner] {
+            if (owner)
+                owner->showSyncAlertView();
+        });
+        return list;
+    });
     // Its tip bubble closes through the page.
     CLXMainPageSlots::setTransferTipFactory([](CLXMainPageViewController* page) -> QWidget* {
         auto* bubble = new CLXTransferTipShadowsView;

@@ -30,6 +30,8 @@
 #include "ui/search/CLXSearchView.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
+#include "ui/transfers/CLXSyncTransferViewController.h"
 #include "ui/transfers/CLXTransferViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/sidebar/CLXMainNavigationView.h"
@@ -52,6 +54,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -327,6 +330,33 @@ CLXDriveModelPtr rowNamed(const QList<CLXDriveModelPtr>& rows, const QString& na
 }
 
 // The preview of "Sunrise.jpg", loaded.
+// The task pane opened on a tab, once that tab's list has come.
+SceneMoment taskMoment(int tab)
+{
+    auto step = std::make_shared<int>(0);
+    return [tab, step](CLXLowAllCloudViewController* view) {
+        auto* page = view->window()->findChild<CLXMainPageViewController*>();
+        auto* list = page ? qobject_cast<CLXSyncTransferViewController*>(page->syncTransferList()) : nullptr;
+        if (!list)
+            return true;
+        if ((*step)++ == 0) {
+            page->showOrCloseSyncView();
+            CLXSelectedButton* tabs[] = {list->syncTaskBtn, list->syncListBtn, list->syncCompleteBtn};
+            list->switchView(tabs[tab]);
+            return false;
+        }
+        // The first run's update offer would cover the pane.
+        for (auto* offer : view->window()->findChildren<CLXUpgradeWindowController*>())
+            offer->hide();
+        // Loaded, and for the running tab a few progress steps in.
+        const bool loaded = !list->isLoadTask() && !list->isLoadList() && !list->isLoadcomplete();
+        const bool moving = tab != 1
+            || std::any_of(list->syncListAryM().begin(), list->syncListAryM().end(),
+                           [](const auto& task) { return task->progress >= 10; });
+        return loaded && moving && *step > 6;
+    };
+}
+
 bool previewMoment(CLXLowAllCloudViewController* view)
 {
     if (!view->preview()) {
@@ -557,7 +587,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                    "move-dialog",   "upload-dialog",   "folder-busy", "update-dialog",
                                    "feedback-sent", "home",           "home-bar",      "sync-step1",
                                    "sync-settings", "sync-created",   "search",        "history",
-                                   "folder-detail", "share-dialog",   "shares"};
+                                   "folder-detail", "share-dialog",   "shares",        "tasks-scheduled",
+                                   "tasks-running", "tasks-completed"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
@@ -661,6 +692,9 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                     page->cloudDriveDetailSwitch(history);
                 }
             });
+        else if (scene.startsWith(QStringLiteral("tasks-")))
+            new FolderScene(*kept, screenshotPath, true, {},
+                            taskMoment(scene == QStringLiteral("tasks-running") ? 1 : scene == QStringLiteral("tasks-completed") ? 2 : 0));
         else if (scene == QStringLiteral("folder-deep"))
             // Down to the third level of the demonstration's folders: root, Photos, Holiday.
             new FolderScene(*kept, screenshotPath, false, {QStringLiteral("Photos"), QStringLiteral("Holiday")});

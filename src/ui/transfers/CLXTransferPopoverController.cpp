@@ -65,8 +65,22 @@ CLXTransferPopover::CLXTransferPopover(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_content = new CLXTransferPopoverController(this);
+    m_contentView = m_content;
     layout->addWidget(m_content);
     setFixedSize(CLXTransferPopoverController::kWidth, CLXTransferPopoverController::kHeight);
+}
+
+CLXTransferPopover::CLXTransferPopover(QWidget* content, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_contentView = content;
+    const QSize size = content ? content->size() : QSize(1, 1);
+    if (content)
+        layout->addWidget(content);
+    setFixedSize(size);
 }
 
 void CLXTransferPopover::showRelativeToRect(QWidget* anchor)

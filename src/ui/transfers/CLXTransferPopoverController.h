@@ -49,11 +49,16 @@ class CLXTransferPopover : public QWidget {
     Q_OBJECT
 public:
     explicit CLXTransferPopover(QWidget* parent = nullptr);
+    // A popover around other content (owned), as large as the content is.
+    CLXTransferPopover(QWidget* content, QWidget* parent);
+    // The clear-all question, or null for other content.
     CLXTransferPopoverController* contentViewController() const { return m_content; }
+    QWidget* contentView() const { return m_contentView; }
     bool isShown() const { return isVisible(); }
     // Under the anchor, its right edge at the anchor's right edge.
     void showRelativeToRect(QWidget* anchor);
 
 private:
     CLXTransferPopoverController* m_content = nullptr;
+    QWidget* m_contentView = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/transfers/CLXTransferProgressView.h"
+#include "ui/transfers/ListPaneParts.h"
 #include "ui/transfers/TransferListModel.h"
 #include "ui/transfers/TransferTableCellViews.h"
 
@@ -46,26 +47,10 @@ QFont bodyFont(qreal size = 12)
     return DesignFonts::font(QStringLiteral("Helvetica Neue"), size);
 }
 
-void styleButton(CLXSelectedButton* button, const QString& titleKey, qreal size)
-{
-    button->setEnterColor(SkinPalette(QStringLiteral("text_click_enterColor")),
-                          SkinPalette(QStringLiteral("text_click_downColor")),
-                          SkinPalette(QStringLiteral("text_normalColor")),
-                          SkinPalette(QStringLiteral("text_click_normalColor")), bodyFont(size),
-                          LocalizedText(titleKey));
-}
-
 // Width of a bottom button: its title in Helvetica Neue 12, whole points, plus 10.
 int titleWidth(const CLXSelectedButton* button)
 {
     return int(StringHelper::calcuTextBounds(button->buttonTitle(), bodyFont()).width()) + 10;
-}
-
-void setLabelColour(QLabel* label, const QString& key)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SkinPalette(key));
-    label->setPalette(palette);
 }
 
 // The height the text view needs to show all its lines at a width.
@@ -100,24 +85,14 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
     resize(860, 600);
     m_center = new TransferCenter(this);
 
-    bgView = new CLXBorderRectAndColorView(this);
-    bgView->setBackground(SkinPalette(QStringLiteral("mainView_bgColor")));
-    bgView->setRightShadow(true);
-    bgView->setLuCorner(false, false, false, true, 5);
-
-    upLoadBtn = new CLXSelectedButton(this);
-    downLoadBtn = new CLXSelectedButton(this);
-    completeBtn = new CLXSelectedButton(this);
-    lineView = new CLXWhiteView(this);
-    moveLineView = new CLXWhiteView(this);
-    contentBox = new QWidget(this);
-    contentBox->setObjectName(QStringLiteral("contentBox"));
-    // Opaque in the page colour, so changing rows never repaint the shadowed panel
-    // beneath (its shadow is costly to draw).
-    contentBox->setAutoFillBackground(true);
-    QPalette contentPalette = contentBox->palette();
-    contentPalette.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
-    contentBox->setPalette(contentPalette);
+    const ListPaneParts::Frame frame = ListPaneParts::makeFrame(this);
+    bgView = frame.bgView;
+    upLoadBtn = frame.tabs[0];
+    downLoadBtn = frame.tabs[1];
+    completeBtn = frame.tabs[2];
+    lineView = frame.lineView;
+    moveLineView = frame.moveLineView;
+    contentBox = frame.contentBox;
     bottomLineView = new CLXWhiteView(this);
     bottomTitle = new QLabel(this);
     bottomTitle->setTextFormat(Qt::PlainText);
@@ -128,34 +103,17 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
     for (int kind = 0; kind < 3; ++kind) {
         m_models[kind] = new TransferListModel(m_center, TransferListKind(kind), this);
         m_scrollViews[kind] = new CLXScrollView(contentBox);
-        m_scrollViews[kind]->setAttribute(Qt::WA_OpaquePaintEvent);
-        m_tables[kind] = new CLXCustomTableView;
-        m_scrollViews[kind]->setDocumentView(m_tables[kind]);
-        m_scrollViews[kind]->setListener(m_tables[kind]);
-        m_tables[kind]->setModel(m_models[kind]);
-        m_tables[kind]->setRowHeight(TransferTableCellView::kRowHeight);
-        m_tables[kind]->horizontalHeader()->setStretchLastSection(true);
-        m_tables[kind]->setViewSource(this);
-        m_scrollViews[kind]->hide();
+        m_tables[kind] = ListPaneParts::makeTable(m_scrollViews[kind], m_models[kind], TransferTableCellView::kRowHeight,
+                                                  this);
     }
 
-    nodataBox = new QWidget(this);
-    nodataBox->setObjectName(QStringLiteral("nodataBox"));
-    auto* noData = new CLXWhiteView(nodataBox);
-    noData->setObjectName(QStringLiteral("noDataView"));
-    noData->setBackgroundColor(SkinPalette(QStringLiteral("mainView_bgColor")));
-    noData->setCornerRadius(5);
-    noData->setIsNOCanDraw(true);  // a press on it does not move the window
-    noDataView = noData;
-    noDataImgView = new QLabel(noDataView);
-    noDataImgView->setAlignment(Qt::AlignCenter);
+    const ListPaneParts::NoData noData = ListPaneParts::makeNoData(this, this);
+    nodataBox = noData.nodataBox;
+    noDataView = noData.noDataView;
+    noDataImgView = noData.image;
     noDataImgView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("transfer_nodata"))));
-    noDataTitle = new QLabel(noDataView);
-    noDataTitle->setTextFormat(Qt::PlainText);
-    noDataTitle->setAlignment(Qt::AlignCenter);
-    noDataTitle->setFont(bodyFont(14));
-    noDataSubTextView = new CLXCanClickText(noDataView);
-    noDataSubTextView->setDelegate(this);
+    noDataTitle = noData.title;
+    noDataSubTextView = noData.subText;
 
     m_alertViewController = new CLXAlertViewController(this);
     configBtnAndTextFiled();
@@ -208,41 +166,21 @@ CLXTransferViewController::~CLXTransferViewController()
 
 void CLXTransferViewController::configBtnAndTextFiled()
 {
-    const struct {
-        CLXSelectedButton* button;
-        const char* key;
-        qreal size;
-        int tag;
-        const char* action;
-    } buttons[] = {
+    ListPaneParts::configButtons(this, {
         {upLoadBtn, "TransferControl_Transfer1", 14, kUploadTab, "switchView"},
         {downLoadBtn, "TransferControl_Transfer2", 14, kDownloadTab, "switchView"},
         {completeBtn, "TransferControl_Transfer3", 14, kCompleteTab, "switchView"},
         {pauseBtn, "TransferControl_StopAllTransferingTxt", 12, kPauseTag, "pauseAll"},
         {deleteBtn, "TransferControl_CleanAllCompleteTxt", 12, kDeleteTag, "deleteAll"},
-    };
-    for (const auto& b : buttons) {
-        styleButton(b.button, QString::fromLatin1(b.key), b.size);
-        b.button->setTag(b.tag);
-        b.button->setTarget(this);
-        b.button->setAction(b.action);
-    }
-    setLabelColour(bottomTitle, QStringLiteral("text_disableColor"));
+    });
+    ListPaneParts::setLabelColour(bottomTitle, QStringLiteral("text_disableColor"));
     moveLineView->setBackgroundColor(SkinPalette(QStringLiteral("text_click_normalColor")));
     moveLineView->setCornerRadius(0);
     bottomLineView->setBackgroundColor(SkinPalette(QStringLiteral("line_windowColor")));
     lineView->setBackgroundColor(SkinPalette(QStringLiteral("line_windowColor")));
     noDataTitle->setText(LocalizedText(QStringLiteral("NoData_Transfer_title")));
-    setLabelColour(noDataTitle, QStringLiteral("text_normalColor"));
-    const QString create = LocalizedText(QStringLiteral("NoData_SyncCreate"));
-    QString sub = LocalizedText(QStringLiteral("NoData_SyncTips"));
-    sub = sub.contains(QStringLiteral("%@")) ? QString(sub).replace(QStringLiteral("%@"), create) : sub;
-    noDataSubTextView->setAlignment(Qt::AlignCenter);
-    noDataSubTextView->setNormalString(sub, create, QString(), QString(),
-                                       SkinPalette(QStringLiteral("text_explainColor")),
-                                       SkinPalette(QStringLiteral("text_click_normalColor")),
-                                       SkinPalette(QStringLiteral("text_click_enterColor")),
-                                       SkinPalette(QStringLiteral("text_click_downColor")), bodyFont());
+    ListPaneParts::setLabelColour(noDataTitle, QStringLiteral("text_normalColor"));
+    ListPaneParts::applyNoDataSubText(noDataSubTextView);
     upLoadBtn->setIsSelect(true);
     upLoadBtn->update();
 }
@@ -552,21 +490,7 @@ void CLXTransferViewController::switchView(QObject* sender)
             tab->update();
         }
         // The underline slides to the chosen tab and rests exactly there.
-        const QPoint to(chosen->x(), moveLineView->y());
-        const int ms = isVisible() ? int(250 * CLXAnimation::durationScale()) : 0;
-        if (ms <= 0) {
-            moveLineView->move(to);
-        } else {
-            auto* slide = new QPropertyAnimation(moveLineView, "pos", moveLineView);
-            slide->setDuration(ms);
-            slide->setEndValue(to);
-            QPointer<CLXWhiteView> line(moveLineView);
-            connect(slide, &QPropertyAnimation::finished, this, [line, to] {
-                if (line)
-                    line->move(to);
-            });
-            slide->start(QAbstractAnimation::DeleteWhenStopped);
-        }
+        ListPaneParts::slideUnderline(this, moveLineView, QPoint(chosen->x(), moveLineView->y()));
         pauseBtn->setVisible(tag == kDownloadTab);
         m_transferType = tag - kUploadTab;
     }
