@@ -439,6 +439,13 @@ std::vector<QJsonObject> ContentService::entries(const std::string& email, const
     return list == user->second.end() ? std::vector<QJsonObject>() : list->second;
 }
 
+void ContentService::clearEntries(const std::string& email, const std::string& kind)
+{
+    std::lock_guard lock(d->mutex);
+    if (const auto user = d->content.find(email); user != d->content.end())
+        user->second.erase(kind);
+}
+
 std::vector<ContentService::FileChangeReport> ContentService::fileChangeReports() const
 {
     return d->account->fileChangeRecords();

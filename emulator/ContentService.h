@@ -50,6 +50,8 @@ public:
     QJsonObject makeRecord(const std::string& email, const std::string& driveId, const std::string& pathId,
                            bool isFolder) const;
     std::vector<QJsonObject> entries(const std::string& email, const std::string& kind) const;
+    // Empties one of the user's lists (a test's own entries instead of the demonstration's).
+    void clearEntries(const std::string& email, const std::string& kind);
     std::vector<FileChangeReport> fileChangeReports() const;
     std::vector<EmailShare> emailShares() const;
     // Raw request targets (path only, as sent) of the requests the service answered.

@@ -20,12 +20,27 @@
 #include "ui/sidebar/CLXMainNavigationView.h"
 #include "ui/sidebar/CLXMainViewChrome.h"
 #include "ui/sidebar/CLXMenuButton.h"
+#include "ui/sync/CLXSyncAlertViewController.h"
 #include "ui/windows/CLXGuideViewController.h"
 
 #include <QPushButton>
 #include <QTimer>
 
 namespace {
+
+// The task list's edit link opens the sync editor's settings step on the task.
+class SyncEditorForTasks : public CLXSyncTaskEditor {
+public:
+    explicit SyncEditorForTasks(QWidget* owner) : m_editor(new CLXSyncAlertViewController(owner)) { }
+    void showSyncModeAlertViewWithSuperView(QWidget* superView, const QVariantMap& dic) override
+    {
+        if (m_editor)
+            m_editor->showEditTask(superView, dic);
+    }
+
+private:
+    QPointer<CLXSyncAlertViewController> m_editor;
+};
 
 // What the add-cloud page asks of the main view.
 class AddCloudPageBridge : public QObject, public CLXAddCloudPageDelegate {
@@ -151,6 +166,8 @@ void CLXMainViewController::awakeFromNib()
         });
         return list;
     });
+    CLXSyncTransferViewController::setEditorFactory(
+        [](QWidget* owner) -> std::unique_ptr<CLXSyncTaskEditor> { return std::make_unique<SyncEditorForTasks>(owner); });
     // Its tip bubble closes through the page.
     CLXMainPageSlots::setTransferTipFactory([](CLXMainPageViewController* page) -> QWidget* {
         auto* bubble = new CLXTransferTipShadowsView;

@@ -378,7 +378,7 @@ TEST_F(FolderNavigationTest, TheDetailPanelShowsTheChosenItemOrTheCloudAndFollow
     EXPECT_EQ(panelRows().value(1), "Size: --");
     // A Dropbox folder shows its first row only.
     view->configDetailViewWith(folderA);
-    EXPECT_EQ(panelRows(), QStringList({"Kind: Folder"}));
+    EXPECT_EQ(panelRows(), QStringList({"Type: Folders"}));
     // Dates fall back to the modification date, then to dashes, as does an empty name.
     auto bare = std::make_shared<CLXDriveModel>();
     bare->setFileName("bare.txt");

@@ -113,6 +113,9 @@ protected:
     void SetUp() override
     {
         user = fakecloud::seedDemo(emulator);
+        // The tests seed their own history and favourites.
+        emulator.content().clearEntries(user.email, fakecloud::ContentService::kHistory);
+        emulator.content().clearEntries(user.email, fakecloud::ContentService::kFavorite);
         ASSERT_TRUE(emulator.start());
         Endpoints::setOverrideBase(QString::fromStdString(emulator.baseUrl()));
         UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
