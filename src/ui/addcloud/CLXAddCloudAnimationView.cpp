@@ -5,6 +5,7 @@
 #include "platform/Bundle.h"
 #include "ui/controls/CLXAnimation.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -71,7 +72,7 @@ void CLXAddCloudAnimationView::setupLayer()
         const QImage image = Bundle::imageNamed(QStringLiteral("addcloud_add"));
         m_imageLayer = new QLabel(this);
         m_imageLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_imageLayer->setPixmap(QPixmap::fromImage(image));
+        LabelImage::set(m_imageLayer, image);
         // Design y = h * 0.5 + 10 from the bottom.
         const QRect frame(int((w - image.width()) * 0.5), int(h - (h * 0.5 + 10) - image.height()), image.width(),
                           image.height());

@@ -4,6 +4,7 @@
 #include "ui/addcloud/CLXConnectCloudBtn.h"
 #include "ui/controls/CLXBorderRectAndColorView.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -54,8 +55,7 @@ void CLXAddCloudCatalogueView::reloadData()
         auto* picture = new QLabel(tile);
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
         picture->setAlignment(Qt::AlignCenter);
-        picture->setPixmap(
-            QPixmap::fromImage(entity->image()).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        LabelImage::set(picture, entity->image(), QSize(48, 48));
         picture->setGeometry(0, 14, tile->width(), 48);
         auto* name = centredLabel(tile, entity->name(), 14, QStringLiteral("text_normalColor"));
         name->setGeometry(4, 66, tile->width() - 8, 20);

@@ -11,6 +11,7 @@
 #include "ui/controls/CLXImageAndColorButton.h"
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -37,7 +38,7 @@ qreal titleWidth(const QString& title)
 
 void showImage(QLabel* label, const QImage& image)
 {
-    label->setPixmap(QPixmap::fromImage(image));
+    LabelImage::set(label, image);
 }
 
 } // namespace
@@ -175,7 +176,7 @@ void CLXCloudAuthorizeWindowController::configAuthorizedFailedView()
     m_isFailedView = true;
     m_closeButton->setAction("onlyCloseWindow");
     styleTexts(QStringLiteral("AddCloud_AuthorizedFailed_Title"), QStringLiteral("AddCloud_AuthorizedFailed_Describe"));
-    m_failedImageView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("add_alert"))));
+    LabelImage::set(m_failedImageView, Bundle::imageNamed(QStringLiteral("add_alert")));
     m_failedImageView->show();
 
     const QString again = LocalizedText(QStringLiteral("AddCloud_ReAuthorized_AuthButton"));

@@ -23,6 +23,7 @@
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/icloud/CLXiCloudLoginWindowController.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -203,7 +204,7 @@ void CLXLowAddCloudViewController::setTexts()
 
 void CLXLowAddCloudViewController::configNoDataView()
 {
-    m_noDataImage->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("nodata_addcloud"))));
+    LabelImage::set(m_noDataImage, Bundle::imageNamed(QStringLiteral("nodata_addcloud")));
     const QString link = LocalizedText(QStringLiteral("AddCloud_Others_Button_Content"));
     m_noDataText->setNormalString(
         LocalizedText(QStringLiteral("NoData_CloudAdd")) + QLatin1Char(' ') + link, link, {}, {},
@@ -257,7 +258,7 @@ void CLXLowAddCloudViewController::reloadTable()
     for (int i = 0; i < n; ++i) {
         const BaseDrive& drive = *m_personCloudAryM[size_t(i)];
         CLXCloudTableCellView* row = m_rows[i];
-        row->cloudImageView()->setPixmap(QPixmap::fromImage(TempHelper::getCloudImage(drive.driveType())));
+        LabelImage::set(row->cloudImageView(), TempHelper::getCloudImage(drive.driveType()));
         row->cloudPerson()->setText(drive.driveEmail().isNull() ? icloudText : drive.driveEmail());
         if (isICloudDrive(drive))
             row->cloudName()->setText(drive.displayName().isEmpty() ? icloudText : drive.displayName());

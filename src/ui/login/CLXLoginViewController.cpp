@@ -19,6 +19,7 @@
 #include "ui/controls/AccountPages.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/login/CLXChooseAccountView.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QPixmap>
 #include <QScrollArea>
@@ -561,7 +562,7 @@ void CLXLoginViewController::setThirdAccountLoginViewStyle()
                   designFont("Helvetica Neue", 14), Qt::AlignCenter);
     setOutlinedButton(otherLoginCancelButton, "Button_Cancel");
     otherFailedImageView->setAlignment(Qt::AlignCenter);
-    otherFailedImageView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("sign_loadingfailed"))));
+    LabelImage::set(otherFailedImageView, Bundle::imageNamed(QStringLiteral("sign_loadingfailed")));
     const QString retry = text("LoginView_ThirdPartLoginFailed1");
     setLinkLine(otherFailedText, text("LoginView_ThirdPartLoginFailed") + QLatin1Char(' ') + retry, retry, QString(),
                 QString(), skin("text_explainColor"), designFont("Helvetica Neue", 16), this);
@@ -594,7 +595,7 @@ void CLXLoginViewController::setSecondVerificationContolStyle()
                                Bundle::imageNamed(QStringLiteral("sign_back2")),
                                Bundle::imageNamed(QStringLiteral("sign_back3")));
     unlockImageView->setAlignment(Qt::AlignCenter);
-    unlockImageView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("sign_secondpass"))));
+    LabelImage::set(unlockImageView, Bundle::imageNamed(QStringLiteral("sign_secondpass")));
     setStyled(titleTextField, text("faGoogleControl_Title_Tips"), designFont("Helvetica Neue Light", 26), 0,
               Qt::AlignCenter, skin("text_normalColor"));
     setStyled(promptTextField, text("faGoogleControl_Description_Tips"), designFont("Helvetica Neue Light", 14), 2,
@@ -614,7 +615,7 @@ void CLXLoginViewController::setUnlockViewContolStyle()
     backBtn->hide();
     setHelpLine("Login_Signin_PassForgot");
     unlockImageView->setAlignment(Qt::AlignCenter);
-    unlockImageView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("sign_softlock"))));
+    LabelImage::set(unlockImageView, Bundle::imageNamed(QStringLiteral("sign_softlock")));
     setStyled(titleTextField, text("Lock_View_Title"), designFont("Helvetica Neue Light", 26), 0, Qt::AlignCenter,
               skin("text_normalColor"));
     setStyled(promptTextField, text("Lock_View_Title2"), designFont("Helvetica Neue Light", 14), 2, Qt::AlignCenter,

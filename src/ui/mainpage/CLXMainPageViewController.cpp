@@ -30,6 +30,7 @@
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/pages/CLXBaseViewController.h"
 #include "ui/sync/CLXSyncAlertViewController.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -150,14 +151,6 @@ QString dateTypeKey(int code)
     default: return {};
     }
 }
-
-QPixmap iconPixmap(const QImage& image, int side)
-{
-    if (image.isNull())
-        return {};
-    return QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-}
-
 
 // A localised format: each "%@" or "%d" takes the next argument.
 QString formatText(const QString& format, const QStringList& arguments)
@@ -440,7 +433,7 @@ void CLXMainPageViewController::resetSearchScope()
     }
     m_searchView->setSelectedCloudEntity(scope);
     m_searchView->setCloudImage(scope->image());
-    m_searchView->cloudImageView()->setPixmap(iconPixmap(scope->image(), 20));
+    LabelImage::set(m_searchView->cloudImageView(), scope->image(), QSize(20, 20));
     if (!scope->name().isEmpty())
         m_searchView->selectedNameTextFiled()->setText(scope->name());
     m_searchView->update();
@@ -513,7 +506,7 @@ void CLXMainPageViewController::cloudDriveDetailSwitch(const CLXCloudEntityPtr& 
     if (request.kind == CLXPageKind::CloudFolder) {
         m_addButton->setHasLimit(category == int(CloudCategory::GooglePhotos));
         m_searchView->setSelectedCloudEntity(entity);
-        m_searchView->cloudImageView()->setPixmap(iconPixmap(entity->image(), 20));
+        LabelImage::set(m_searchView->cloudImageView(), entity->image(), QSize(20, 20));
         m_searchView->setCloudImage(entity->image());
         m_searchView->selectedNameTextFiled()->setText(entity->name());
     }
@@ -1281,7 +1274,7 @@ void CLXMainPageViewController::chooseSearchParameter(const CLXSearchChoice& cho
     case 1:
         if (choice.cloudEntity) {
             m_searchView->setSelectedCloudEntity(choice.cloudEntity);
-            m_searchView->cloudImageView()->setPixmap(iconPixmap(choice.cloudEntity->image(), 20));
+            LabelImage::set(m_searchView->cloudImageView(), choice.cloudEntity->image(), QSize(20, 20));
             m_searchView->setCloudImage(choice.cloudEntity->image());
             m_searchView->selectedNameTextFiled()->setText(choice.cloudEntity->name());
         }

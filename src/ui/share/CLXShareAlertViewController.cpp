@@ -26,6 +26,7 @@
 #include "ui/login/CLXOtherLoginbutton.h"
 #include "ui/share/CLXShareDownLoadNumberTextField.h"
 #include "ui/share/CLXShareEmailTextField.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -80,12 +81,6 @@ void colour(QLabel* l, const char* key)
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, skin(key));
     l->setPalette(p);
-}
-
-QPixmap fitted(const QImage& image, int side)
-{
-    return image.isNull() ? QPixmap()
-                          : QPixmap::fromImage(image).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 // The validity options: title key and the text sent.
@@ -526,7 +521,7 @@ void CLXShareAlertViewController::congfigShareViewBtnAndLabel()
     colour(m_shareLinkLabel, "text_normalColor");
     if (m_driveModel && !m_driveModel->shareLink().isEmpty())
         m_shareLinkLabel->setText(m_driveModel->shareLink());
-    m_shareImageView->setPixmap(m_driveModel ? fitted(m_driveModel->iConimage(), 40) : QPixmap());
+    LabelImage::set(m_shareImageView, m_driveModel ? m_driveModel->iConimage() : QImage(), QSize(40, 40));
     colour(m_shareTitle, "text_normalColor");
     m_shareTitle->setText(m_driveModel ? m_driveModel->fileName() : QString());
     refreshLinkLabels();
@@ -630,7 +625,7 @@ void CLXShareAlertViewController::configNoDataView()
     m_noDataTextView->setAlignment(Qt::AlignHCenter);
     m_noDataTextView->setDelegate(this);
     const QImage picture = Bundle::imageNamed(QStringLiteral("nodata_failed"));
-    m_noDataImageView->setPixmap(QPixmap::fromImage(picture));
+    LabelImage::set(m_noDataImageView, picture);
     CLXDialogButtons::styleCancel(m_noDataCancelBtn, lt("Button_Cancel"), this);
     m_noDataCancelBtn->setAction("cancelLoading");
 }
@@ -836,7 +831,7 @@ void CLXShareAlertViewController::configSettingView()
     const CLXDriveModelPtr& m = m_driveModel;
     colour(m_settingFileName, "text_normalColor");
     m_settingFileName->setText(m->fileName());
-    m_settingImageView->setPixmap(fitted(m->iConimage(), 40));
+    LabelImage::set(m_settingImageView, m->iConimage(), QSize(40, 40));
     colour(m_settingSizeLabel, "text_explainColor");
     m_settingSizeLabel->setText(QStringLiteral("%1:    %2").arg(lt("List_Header_Name_2"),
                                                                StringHelper::getFileSizeString(m->fileSize(), 2)));

@@ -8,6 +8,7 @@
 #include "ui/controls/CLXCheckButton.h"
 #include "ui/controls/CLXToolBarButton.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,12 +22,6 @@ QLabel* text(QWidget* parent)
     l->setTextFormat(Qt::PlainText);
     l->setFont(DesignFonts::font(QStringLiteral("Helvetica Neue"), 12));
     return l;
-}
-
-QPixmap icon(const QImage& image, int side)
-{
-    return image.isNull() ? QPixmap()
-                          : QPixmap::fromImage(image).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -67,7 +62,7 @@ void CLXShareRightTableCellView::setDriveModel(const CLXDriveModelPtr& model)
     if (!model)
         return;
     setCheckState(model->checkState());
-    m_imgView->setPixmap(icon(model->iConimage().isNull() ? model->transferImage() : model->iConimage(), 32));
+    LabelImage::set(m_imgView, model->iConimage().isNull() ? model->transferImage() : model->iConimage(), QSize(32, 32));
     QPalette p = m_name->palette();
     p.setColor(QPalette::WindowText, SkinPalette(QStringLiteral("text_normalColor")));
     for (QLabel* l : {m_name, m_visitNumber, m_downLoadNumber, m_expireTime})
@@ -91,11 +86,11 @@ void CLXShareRightTableCellView::setDriveModel(const CLXDriveModelPtr& model)
         const auto manager = hub.getCloudManager(hub.getBindDrive(model->driveID()));
         const auto drive = manager ? manager->baseDrive() : nullptr;
         // A drive no longer linked shows no cloud at all.
-        m_cloudImageView->setPixmap(drive ? icon(TempHelper::getCloudImage(drive->driveType()), 20) : QPixmap());
+        LabelImage::set(m_cloudImageView, drive ? TempHelper::getCloudImage(drive->driveType()) : QImage(), QSize(20, 20));
         m_cloudName->setText(drive ? drive->driveName() : QString());
     } else {
         const QString service = model->shareCollectionSerVice();
-        m_cloudImageView->setPixmap(service.isEmpty() ? QPixmap() : icon(TempHelper::getCloudImage(service), 20));
+        LabelImage::set(m_cloudImageView, service.isEmpty() ? QImage() : TempHelper::getCloudImage(service), QSize(20, 20));
         m_cloudName->setText(service);
     }
     m_visitNumber->setVisible(m_isMyShare);

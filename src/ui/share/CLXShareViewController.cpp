@@ -27,6 +27,7 @@
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/share/CLXShareAlertViewController.h"
 #include "ui/share/CLXShareTableHeaderView.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -351,8 +352,8 @@ void CLXShareViewController::reloadTable()
 void CLXShareViewController::configNoDataViewIsNoInternet(bool isNoInternet)
 {
     const QString retry = lt("NOData_Failed_Retry");
-    m_noDataImage->setPixmap(QPixmap::fromImage(
-        Bundle::imageNamed(isNoInternet ? QStringLiteral("nodata_failed") : QStringLiteral("nodata_share"))));
+    LabelImage::set(m_noDataImage,
+        Bundle::imageNamed(isNoInternet ? QStringLiteral("nodata_failed") : QStringLiteral("nodata_share")));
     m_noDataText->setNormalString(isNoInternet ? lt("NOData_Failed") + QStringLiteral(" ") + retry : lt("NOData_Share"),
                                   isNoInternet ? retry : QString(), QString(), QString(),
                                   SkinPalette(QStringLiteral("text_normalColor")),

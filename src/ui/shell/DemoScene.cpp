@@ -38,6 +38,7 @@
 #include "ui/sidebar/CLXMenuButton.h"
 #include "ui/windows/CLXSendLogWindowController.h"
 #include "ui/windows/CLXUpgradeWindowController.h"
+#include "ui/sync/CLXSyncAlertViewController.h"
 #include "ui/sync/SyncDemoMoments.h"
 
 #include <QApplication>
@@ -68,6 +69,23 @@ void finish(const QString& screenshotPath, bool ok)
 {
     if (screenshotPath.isEmpty())
         return;
+    // The demonstration publishes a newer build: its offer would cover the middle of
+    // every picture but its own. Hidden, then pictured once the window beneath is drawn.
+    if (ok && DemoScene::requested() != QLatin1String("update-dialog")) {
+        bool hidden = false;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (auto* offer : top->findChildren<CLXUpgradeWindowController*>()) {
+                if (offer->isVisible()) {
+                    offer->hide();
+                    hidden = true;
+                }
+            }
+        }
+        if (hidden) {
+            QTimer::singleShot(500, qApp, [screenshotPath] { finish(screenshotPath, true); });
+            return;
+        }
+    }
     QScreen* screen = QGuiApplication::primaryScreen();
     const bool saved = ok && screen && screen->grabWindow(0).save(screenshotPath, "PNG");
     log(saved ? QStringLiteral("screenshot written") : QStringLiteral("screenshot failed"));
@@ -88,8 +106,9 @@ void signInDemoUser(NotificationObservers& observers, const QString& screenshotP
 // Lists the drive's top folder and starts downloading its first folder.
 class TransferScene : public QObject, public CLXDriveDelegate {
 public:
-    TransferScene(AppDelegate& delegate, QString screenshotPath)
-        : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath))
+    // untilDone: pictured once the download has finished, in the completed list.
+    TransferScene(AppDelegate& delegate, QString screenshotPath, bool untilDone = false)
+        : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath)), m_untilDone(untilDone)
     {
         m_observers.add(CloudHubNotification::AccountLoginSuccessed, [this](const Notification&) { signedIn(); });
         signInDemoUser(m_observers, m_screenshotPath);
@@ -146,7 +165,7 @@ public:
             if (qEnvironmentVariableIsSet("NUBELINK_DEMO_TRACE"))
                 log(QStringLiteral("folder at %1% (%2)").arg(m_folder->progress()).arg(m_folder->currentProgressStr()));
             // Well under way, and painted.
-            if (m_folder->progress() < 20 || ++m_ticks < 3)
+            if (m_untilDone || m_folder->progress() < 20 || ++m_ticks < 3)
                 return;
             poll->stop();
             log(QStringLiteral("folder download at %1%").arg(int(m_folder->progress())));
@@ -212,6 +231,7 @@ private:
     int m_ticks = 0;
     int m_tries = 0;
     TransferState m_lastState = TransferState::Idle;
+    bool m_untilDone = false;
 };
 
 // A step run on the folder view once its folder shows, again at each tick until it
@@ -345,15 +365,36 @@ SceneMoment taskMoment(int tab)
             list->switchView(tabs[tab]);
             return false;
         }
-        // The first run's update offer would cover the pane.
-        for (auto* offer : view->window()->findChildren<CLXUpgradeWindowController*>())
-            offer->hide();
         // Loaded, and for the running tab a few progress steps in.
         const bool loaded = !list->isLoadTask() && !list->isLoadList() && !list->isLoadcomplete();
         const bool moving = tab != 1
             || std::any_of(list->syncListAryM().begin(), list->syncListAryM().end(),
                            [](const auto& task) { return task->progress >= 10; });
         return loaded && moving && *step > 6;
+    };
+}
+
+// A local task made in the sync editor from the first cloud's folder to a Google Drive
+// folder, run on this computer and shown in the completed tab once it has ended.
+SceneMoment localTaskMoment()
+{
+    auto created = std::make_shared<bool>(false);
+    auto shown = taskMoment(2);
+    return [created, shown](CLXLowAllCloudViewController* view) {
+        if (!*created) {
+            if (!SyncDemoMoments::moment(view, SyncDemoMoments::Stage::LocalCreated))
+                return false;
+            *created = true;
+            if (auto* editor = view->findChild<CLXSyncAlertViewController*>(QString(), Qt::FindDirectChildrenOnly))
+                editor->doCloseView();
+            return false;
+        }
+        if (!shown(view))
+            return false;
+        auto* page = view->window()->findChild<CLXMainPageViewController*>();
+        auto* list = page ? qobject_cast<CLXSyncTransferViewController*>(page->syncTransferList()) : nullptr;
+        return list && std::any_of(list->syncCompleteAryM().begin(), list->syncCompleteAryM().end(),
+                                   [](const auto& task) { return task->channel == QLatin1String("local"); });
     };
 }
 
@@ -582,13 +623,13 @@ bool shareMoment(CLXLowAllCloudViewController* view)
 bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
 {
     const QString scene = requested();
-    static const QStringList known{"transfers",     "transfers-empty", "folder-grid", "folder-list",
+    static const QStringList known{"transfers",     "transfers-empty", "transfers-done", "folder-grid", "folder-list",
                                    "folder-deep",   "folder-menu",     "more-clouds", "preview",
                                    "move-dialog",   "upload-dialog",   "folder-busy", "update-dialog",
                                    "feedback-sent", "home",           "home-bar",      "sync-step1",
                                    "sync-settings", "sync-created",   "search",        "history",
                                    "folder-detail", "share-dialog",   "shares",        "tasks-scheduled",
-                                   "tasks-running", "tasks-completed"};
+                                   "tasks-running", "tasks-completed", "tasks-local"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
@@ -596,8 +637,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
     QTimer::singleShot(500, &delegate, [kept, screenshotPath, scene] {
         if (!kept)
             return;
-        if (scene == QStringLiteral("transfers"))
-            new TransferScene(*kept, screenshotPath);
+        if (scene == QStringLiteral("transfers") || scene == QStringLiteral("transfers-done"))
+            new TransferScene(*kept, screenshotPath, scene == QStringLiteral("transfers-done"));
         else if (scene == QStringLiteral("home") || scene == QStringLiteral("home-bar"))
             new HomeScene(*kept, screenshotPath, scene == QStringLiteral("home-bar"));
         else if (scene == QStringLiteral("transfers-empty"))
@@ -692,6 +733,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                     page->cloudDriveDetailSwitch(history);
                 }
             });
+        else if (scene == QStringLiteral("tasks-local"))
+            new FolderScene(*kept, screenshotPath, true, {}, localTaskMoment());
         else if (scene.startsWith(QStringLiteral("tasks-")))
             new FolderScene(*kept, screenshotPath, true, {},
                             taskMoment(scene == QStringLiteral("tasks-running") ? 1 : scene == QStringLiteral("tasks-completed") ? 2 : 0));

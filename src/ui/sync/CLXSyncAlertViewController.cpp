@@ -247,6 +247,7 @@ void CLXSyncAlertViewController::showSyncAlertViewWithBaseManager(const std::sha
     m_open = true;
     ++m_opening;
     m_awaitingDelivery = false;
+    m_settingsLeaving = false;
     // Listings of an earlier opening answer no one.
     m_listings.clear();
     m_openedOnICloud = drive && isICloud(drive->driveType());

@@ -286,6 +286,8 @@ private:
     quint64 m_opening = 0;
     // A create is awaiting its answer with step 2 on screen.
     bool m_awaitingDelivery = false;
+    // The settings step is sliding away after its task was delivered: OK is spent.
+    bool m_settingsLeaving = false;
     std::shared_ptr<TaskDeliveryDelegate> m_delivery;
     std::function<QDateTime()> m_clock;
     QTimeZone m_zone;

@@ -170,6 +170,7 @@ void CLXSyncAlertViewController::showSyncModeAlertViewWithSuperView(QWidget* hos
         return;
     postNotification(QStringLiteral("Disable_Enter_State"), true);
     endBusy();
+    m_settingsLeaving = false;
     const bool edit = !dic.isEmpty();
     m_isEditSync = edit;
     if (edit) {

@@ -73,6 +73,9 @@ void CLXSyncAlertViewController::warn(const QString& text)
 
 void CLXSyncAlertViewController::syncSettingAlertOkBtnClick(QObject*)
 {
+    // A second press while the delivered step slides away would make a second task.
+    if (m_settingsLeaving)
+        return;
     postNotification(QStringLiteral("Disable_Enter_State"), false);
     if (syncItemView(3)->isSelected() && !m_isEditSync)
         submitLocal();
@@ -203,9 +206,11 @@ void CLXSyncAlertViewController::loadCompleteView(const QString& channel)
         return;
     }
     QPointer<CLXSyncAlertViewController> self(this);
+    m_settingsLeaving = true;
     CLXDialogSlide::slideOut(m_root, m_syncSettingAlertView, [self, channel] {
         if (!self)
             return;
+        self->m_settingsLeaving = false;
         self->m_syncSettingAlertView->hide();
         postNotification(QStringLiteral("Disable_Enter_State"), false);
         self->showCreateSyncTaskComplete(channel);

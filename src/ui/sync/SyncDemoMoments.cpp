@@ -11,6 +11,7 @@
 #include "ui/pages/CLXBaseViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/sync/CLXSyncAlertViewController.h"
+#include "ui/sync/CLXSyncItemView.h"
 #include "ui/sync/SyncEditorSupport.h"
 
 namespace SyncDemoMoments {
@@ -81,11 +82,15 @@ bool moment(CLXBaseViewController* view, Stage stage)
     if (editor->syncSettingAlertView()->isVisible()) {
         if (stage == Stage::Settings)
             return true;
+        if (stage == Stage::LocalCreated && !editor->syncItemView(3)->isSelected()) {
+            editor->changeSyncPath(editor->syncItemView(3));
+            return false;
+        }
         if (!editor->syncSettingAlertOkBtn()->isLogining())
             editor->syncSettingAlertOkBtnClick();
         return false;
     }
-    return stage == Stage::Created && editor->taskCompleteView()->isVisible();
+    return (stage == Stage::Created || stage == Stage::LocalCreated) && editor->taskCompleteView()->isVisible();
 }
 
 } // namespace SyncDemoMoments

@@ -3,6 +3,7 @@
 #include "core/SkinPalette.h"
 #include "platform/Bundle.h"
 #include "ui/controls/CLXAnimation.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -54,7 +55,7 @@ void CLXAnimateProgressBar::reInit()
 
 void CLXAnimateProgressBar::setLoadAnimation()
 {
-    animationImgView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("transfer_light"))));
+    LabelImage::set(animationImgView, Bundle::imageNamed(QStringLiteral("transfer_light")));
     // One sweep at a time: a new one replaces the running one and starts from the left.
     if (m_sweep)
         m_sweep->stop();

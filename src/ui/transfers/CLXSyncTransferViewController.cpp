@@ -31,6 +31,7 @@
 #include "ui/transfers/ListPaneParts.h"
 #include "ui/transfers/SyncTaskListModel.h"
 #include "ui/transfers/SyncTaskText.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -82,11 +83,6 @@ void pointerLeft(QWidget* control)
 {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(control, &leave);
-}
-
-QPixmap pixmapNamed(const QString& name)
-{
-    return QPixmap::fromImage(Bundle::imageNamed(name));
 }
 
 } // namespace
@@ -367,7 +363,7 @@ void CLXSyncTransferViewController::setNodataContent(QWidget* view)
 void CLXSyncTransferViewController::showNoData(const QString& image)
 {
     noDataImageName = image;
-    noDataImgView->setPixmap(pixmapNamed(image));
+    LabelImage::set(noDataImgView, Bundle::imageNamed(image));
     setNodataContent(noDataView);
 }
 
@@ -560,7 +556,7 @@ void CLXSyncTransferViewController::switchView(QObject* sender)
         setContentBoxView(m_scrollViews[tab]);
     } else {
         noDataImageName = tab == 1 ? QStringLiteral("nodata_syncing") : QStringLiteral("nodata_nosync");
-        noDataImgView->setPixmap(pixmapNamed(noDataImageName));
+        LabelImage::set(noDataImgView, Bundle::imageNamed(noDataImageName));
         showLoadingState();
     }
 }
@@ -657,7 +653,7 @@ void CLXSyncTransferViewController::fillCloudName(CLXStyledTextField* name, QLab
     }
     const QImage icon = TempHelper::getCloudImage(service);
     if (!icon.isNull())
-        image->setPixmap(QPixmap::fromImage(icon));
+        LabelImage::set(image, icon);
 }
 
 void CLXSyncTransferViewController::fillRow(SyncTaskRowView* cell, int tab,
@@ -677,7 +673,7 @@ void CLXSyncTransferViewController::fillRow(SyncTaskRowView* cell, int tab,
         cell->modeName->setText(LocalizedText(QStringLiteral("SyncFileTaskControl_Mode1_Title")));
     const int channel = task.channel == SyncChannel::Fast ? 1 : task.channel == SyncChannel::Local ? 3 : 2;
     cell->pathName->setText(LocalizedText(QStringLiteral("SyncFileTaskControl_PaseModeTitle%1").arg(channel)));
-    cell->icon->setPixmap(pixmapNamed(channelImage(tab == 0 ? SyncChannel::Fast : task.channel)));
+    LabelImage::set(cell->icon, Bundle::imageNamed(channelImage(tab == 0 ? SyncChannel::Fast : task.channel)));
 
     if (auto* scheduled = qobject_cast<SyncTaskCellView*>(cell)) {
         scheduled->titleField->setText(task.taskName.isEmpty() ? LocalizedText(QStringLiteral("SyncFileTaskControl_TaskName"))

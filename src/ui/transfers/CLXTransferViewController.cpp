@@ -24,6 +24,7 @@
 #include "ui/transfers/ListPaneParts.h"
 #include "ui/transfers/TransferListModel.h"
 #include "ui/transfers/TransferTableCellViews.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -111,7 +112,7 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
     nodataBox = noData.nodataBox;
     noDataView = noData.noDataView;
     noDataImgView = noData.image;
-    noDataImgView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("transfer_nodata"))));
+    LabelImage::set(noDataImgView, Bundle::imageNamed(QStringLiteral("transfer_nodata")));
     noDataTitle = noData.title;
     noDataSubTextView = noData.subText;
 
@@ -365,8 +366,8 @@ void CLXTransferViewController::fillRow(TransferTableCellView* cell, const Trans
         icon = item->isFolder() ? TempHelper::loadFileImage(FileTypeCode::Folder)
                                 : TempHelper::loadFileImage(TempHelper::getFileFormatWithExtension(
                                       item->fileName().section(u'.', -1).toLower()));
-    cell->icon->setPixmap(QPixmap::fromImage(icon));
-    cell->cloudiCon->setPixmap(QPixmap::fromImage(TempHelper::getCloudRowImage(item->driveType())));
+    LabelImage::set(cell->icon, icon);
+    LabelImage::set(cell->cloudiCon, TempHelper::getCloudRowImage(item->driveType()));
     const QString day = dayText(item->completeInterval());
     const TransferState state = item->state();
 

@@ -5,6 +5,7 @@
 #include "ui/controls/DesignFonts.h"
 #include "ui/controls/HoverButton.h"
 #include "ui/transfers/CLXTransferProgressView.h"
+#include "ui/controls/LabelImage.h"
 
 #include <cmath>
 
@@ -14,7 +15,7 @@ constexpr int kButton = 24;
 
 void setImage(QLabel* label, const QString& name)
 {
-    label->setPixmap(QPixmap::fromImage(Bundle::imageNamed(name)));
+    LabelImage::set(label, Bundle::imageNamed(name));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ui/controls/CLXLinkButton.h"
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -39,7 +40,7 @@ void CLXAboutWindowController::awakeFromNib()
     m_titleCustomView->setObjectName(QStringLiteral("titleCustomView"));
     m_titleCustomView->setGeometry(32, 44, 64, 64);
     m_titleCustomView->setAlignment(Qt::AlignCenter);
-    m_titleCustomView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("about_logo"))));
+    LabelImage::set(m_titleCustomView, Bundle::imageNamed(QStringLiteral("about_logo")));
 
     m_titleStr = new QLabel(bg);
     m_titleStr->setObjectName(QStringLiteral("titleStr"));

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -140,7 +141,7 @@ void CLXChooseLanguagesWindowController::awakeFromNib()
     m_bgImageVIew->setObjectName(QStringLiteral("bgImageVIew"));
     m_bgImageVIew->setGeometry(0, 0, kSize.width(), kSize.height());
     m_bgImageVIew->setScaledContents(true);
-    m_bgImageVIew->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("bg"))));
+    LabelImage::set(m_bgImageVIew, Bundle::imageNamed(QStringLiteral("bg")));
     m_bgImageVIew->lower();
     m_bgImageVIew->setAttribute(Qt::WA_TransparentForMouseEvents);
 

@@ -7,6 +7,7 @@
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/windows/CLXAuxiliaryWindow.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -106,7 +107,7 @@ void CLXGuideViewController::configPage(int number, const char* picture, const c
                                         const char* subTitleKey)
 {
     Page& page = m_pages[number - 1];
-    page.image->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QLatin1String(picture))));
+    LabelImage::set(page.image, Bundle::imageNamed(QLatin1String(picture)));
     // The body is right of a left arrow, or below a top arrow.
     const bool left = page.bg->arrowLeft();
     const int dx = left ? 10 : 0;

@@ -23,6 +23,7 @@
 #include "ui/login/CLXSignInAnimations.h"
 #include "ui/transfers/CLXTransferProgressView.h"
 #include "ui/windows/CLXNoTitleBarContentView.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ CLXSendLogTableCellView::CLXSendLogTableCellView(QWidget* parent) : QWidget(pare
     m_completeImageView->setObjectName(QStringLiteral("completeImageView"));
     m_completeImageView->setGeometry(280, 20, 20, 20);
     m_completeImageView->setScaledContents(true);
-    m_completeImageView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("transfer_complete"))));
+    LabelImage::set(m_completeImageView, Bundle::imageNamed(QStringLiteral("transfer_complete")));
 }
 
 void CLXSendLogTableCellView::setDriveModel(std::shared_ptr<CLXDriveModel> model)
@@ -126,8 +127,8 @@ void CLXSendLogTableCellView::hiddenButton()
         const bool done = m_driveModel->state() == TransferState::Uploaded;
         m_closeButton->hide();
         m_progressView->hide();
-        m_completeImageView->setPixmap(QPixmap::fromImage(
-            Bundle::imageNamed(done ? QStringLiteral("transfer_complete") : QStringLiteral("transfer_completeerror"))));
+        LabelImage::set(m_completeImageView,
+            Bundle::imageNamed(done ? QStringLiteral("transfer_complete") : QStringLiteral("transfer_completeerror")));
         m_completeImageView->setProperty("markImage", done ? "transfer_complete" : "transfer_completeerror");
         m_completeImageView->show();
         break;
@@ -485,7 +486,7 @@ void CLXSendLogWindowController::reloadData()
         CLXSendLogTableCellView* cell = m_rowViews[i];
         cell->titleField()->setText(QFileInfo(row->localPath()).fileName());
         if (!row->transferImage().isNull())
-            cell->icon()->setPixmap(QPixmap::fromImage(row->transferImage()));
+            LabelImage::set(cell->icon(), row->transferImage());
         cell->setDriveModel(row);
         cell->progressView()->setProgress(row->progress());
         cell->show();

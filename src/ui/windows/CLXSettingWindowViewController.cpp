@@ -10,6 +10,7 @@
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/windows/CLXNoTitleBarContentView.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -165,7 +166,7 @@ void CLXSettingWindowViewController::configSettingViewStyle()
     // Nothing measures the cache.
     m_clearCacheLabel->setText(formatted(LocalizedText(QStringLiteral("SettingControl_Cache1")), {QStringLiteral("136KB")}));
     setTextColour(m_clearCacheLabel, skin("text_explainColor"));
-    m_selectImageView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("def_folder_mac40"))));
+    LabelImage::set(m_selectImageView, Bundle::imageNamed(QStringLiteral("def_folder_mac40")));
 
     for (CLXBorderView* box : {m_loginSettingView, m_downloadView, m_clearCacheView, m_othersView}) {
         box->setHasCorner(true);

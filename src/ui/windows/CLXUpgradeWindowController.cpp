@@ -10,6 +10,7 @@
 #include "ui/controls/CLXBorderView.h"
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -113,7 +114,7 @@ void CLXUpgradeWindowController::awakeFromNib()
     m_logoIconImgView->setObjectName(QStringLiteral("logoIconImgView"));
     m_logoIconImgView->setGeometry(30, 40, 64, 64);
     m_logoIconImgView->setAlignment(Qt::AlignCenter);
-    m_logoIconImgView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("update_logo"))));
+    LabelImage::set(m_logoIconImgView, Bundle::imageNamed(QStringLiteral("update_logo")));
 
     const CLXSoftWareInfo& info = CLXSoftWareInfo::singleton();
     m_lbCurrVersion = makeLabel(bg, "lbCurrVersion", QStringLiteral("Helvetica Neue"), 12, "text_explainColor");

@@ -5,6 +5,7 @@
 
 #include "CloudAPI/account/OfflineTask.h"
 #include "core/LocalizedText.h"
+#include "ui/controls/CLXAnimation.h"
 #include "emulator/TaskService.h"
 #include "hub/tasks/TaskServiceTestSupport.h"
 #include "platform/Dispatch.h"
@@ -301,6 +302,29 @@ TEST_F(SyncSettingsTest, AnswerAfterCancelMovesNoPanel)
     ASSERT_TRUE(waitUntil([&] { return !display.tips.isEmpty(); }));
     EXPECT_FALSE(editor->taskCompleteView()->isVisible());
     EXPECT_TRUE(editor->syncAlertView()->isVisible());
+}
+
+TEST_F(SyncSettingsTest, ASecondPressWhileTheStepSlidesAwayMakesNoSecondTask)
+{
+    toSettings();
+    int added = 0;
+    std::shared_ptr<CLXOfflineTaskEntity> task;
+    hub->onAdded = [&](const std::shared_ptr<CLXOfflineTaskEntity>& t) { ++added, task = t; };
+    chooseCard(3);
+    // Slides take their real time here: the step is still on screen after the first press.
+    const double scale = CLXAnimation::durationScale();
+    CLXAnimation::setDurationScale(1);
+    QTest::mouseClick(editor->syncSettingAlertOkBtn(), Qt::LeftButton);
+    ASSERT_EQ(added, 1);
+    ASSERT_TRUE(editor->syncSettingAlertView()->isVisible());
+    QTest::mouseClick(editor->syncSettingAlertOkBtn(), Qt::LeftButton);
+    const bool shown = waitUntil([&] { return editor->taskCompleteView()->isVisible(); });
+    CLXAnimation::setDurationScale(scale);
+    // Its run is not this test's: stopped before it reaches the next one.
+    if (task)
+        CLXOfflineTaskManager::singleton().cancelLocalTask(task->firstID);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(added, 1);
 }
 
 TEST_F(SyncSettingsTest, ALocalTaskMadeHereRunsBothPhases)
