@@ -9,7 +9,7 @@ out=$(realpath -m "${1:-build-gallery/scenes}")
 mkdir -p "$out"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
-for tab in scheduled running completed local; do
+for tab in scheduled running completed local rename; do
   home=$(mktemp -d)
   if XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XVFB_SCREEN=1600x1000x24 \
      NUBELINK_DEMO_SCENE=tasks-$tab bash scripts/screenshot.sh "$out/tasks-$tab.png" >"$out/tasks-$tab.log" 2>&1; then

@@ -12,12 +12,14 @@
 #include "hub/CLXDriveDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "core/ProviderDescriptor.h"
+#include "ui/controls/CLXBorderRectAndColorView.h"
 #include "ui/controls/CLXCheckButton.h"
 #include "ui/controls/CLXFolderTreeModel.h"
 #include "ui/controls/CLXOutlineView.h"
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/CLXSelectedButton.h"
 #include "ui/controls/CLXSyncOutCellView.h"
+#include "ui/controls/CLXTextLinkButton.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXMoveAlertViewController.h"
 #include "ui/dialogs/CLXPreviewWindowController.h"
@@ -32,6 +34,7 @@
 #include "ui/shell/CLXMainViewController.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/transfers/CLXSyncTransferViewController.h"
+#include "ui/transfers/SyncTaskCellViews.h"
 #include "ui/transfers/CLXTransferViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/sidebar/CLXMainNavigationView.h"
@@ -398,6 +401,51 @@ SceneMoment localTaskMoment()
     };
 }
 
+// The weekly task renamed through the task list's Edit and the sync editor's settings
+// step, pictured once the scheduled list shows the new name.
+SceneMoment renameTaskMoment()
+{
+    static const QString kRenamed = QStringLiteral("Weekly photo backup, Mondays");
+    auto stage = std::make_shared<int>(0);
+    auto shown = taskMoment(0);
+    return [stage, shown](CLXLowAllCloudViewController* view) {
+        auto* page = view->window()->findChild<CLXMainPageViewController*>();
+        auto* list = page ? qobject_cast<CLXSyncTransferViewController*>(page->syncTransferList()) : nullptr;
+        if (!list)
+            return true;
+        switch (*stage) {
+        case 0:
+            if (shown(view))
+                *stage = 1;
+            return false;
+        case 1:
+            for (const auto& task : list->syncTaskAryM()) {
+                if (!task->taskName.startsWith(QLatin1String("Weekly")))
+                    continue;
+                if (auto* row = qobject_cast<SyncTaskCellView*>(list->cellFor(0, task.get()))) {
+                    list->editTask(row->editTaskButton);
+                    *stage = 2;
+                }
+            }
+            return false;
+        case 2:
+            for (auto* editor : view->window()->findChildren<CLXSyncAlertViewController*>()) {
+                if (editor->isEditSync() && editor->syncSettingAlertView()->isVisible()) {
+                    editor->syncTaskName()->setText(kRenamed);
+                    editor->syncSettingAlertOkBtnClick();
+                    *stage = 3;
+                }
+            }
+            return false;
+        default:
+            return !list->isLoadTask()
+                && std::any_of(list->syncTaskAryM().begin(), list->syncTaskAryM().end(),
+                               [](const auto& task) { return task->taskName == kRenamed; })
+                && ++*stage > 6;
+        }
+    };
+}
+
 bool previewMoment(CLXLowAllCloudViewController* view)
 {
     if (!view->preview()) {
@@ -629,7 +677,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                    "feedback-sent", "home",           "home-bar",      "sync-step1",
                                    "sync-settings", "sync-created",   "search",        "history",
                                    "folder-detail", "share-dialog",   "shares",        "tasks-scheduled",
-                                   "tasks-running", "tasks-completed", "tasks-local"};
+                                   "tasks-running", "tasks-completed", "tasks-local", "tasks-rename"};
     if (!known.contains(scene))
         return false;
     // Once the sign-in view is up.
@@ -735,6 +783,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
             });
         else if (scene == QStringLiteral("tasks-local"))
             new FolderScene(*kept, screenshotPath, true, {}, localTaskMoment());
+        else if (scene == QStringLiteral("tasks-rename"))
+            new FolderScene(*kept, screenshotPath, true, {}, renameTaskMoment());
         else if (scene.startsWith(QStringLiteral("tasks-")))
             new FolderScene(*kept, screenshotPath, true, {},
                             taskMoment(scene == QStringLiteral("tasks-running") ? 1 : scene == QStringLiteral("tasks-completed") ? 2 : 0));
