@@ -1,0 +1,101 @@
+// A local sync task between two providers' own drives: a Dropbox folder copied into a
+// Google Drive folder on this computer, bytes and folder shape kept.
+
+#include "LocalSyncTestSupport.h"
+#include "emulator/DropboxService.h"
+#include "emulator/GoogleDriveService.h"
+#include "providers/dropbox/Dropbox.h"
+#include "providers/google/GoogleDrive.h"
+
+using namespace tasktest;
+
+namespace {
+
+struct DropboxToGoogle : LocalTaskRunner {
+    DropboxToGoogle()
+    {
+        EXPECT_TRUE(cloud.start());
+        Endpoints::setOverrideBase(QString::fromStdString(cloud.baseUrl()));
+        dropbox = fakecloud::DropboxService::install(cloud);
+        google = fakecloud::GoogleDriveService::install(cloud);
+        dropbox->addAccessToken("token-source");
+        google->addAccessToken("token-target");
+        hub->drives["src"] = linked(std::make_shared<Dropbox>(), "src", "token-source");
+        hub->drives["dst"] = linked(std::make_shared<GoogleDrive>(), "dst", "token-target");
+    }
+    ~DropboxToGoogle() { Endpoints::setOverrideBase({}); }
+
+    template <class Drive>
+    std::shared_ptr<Drive> linked(std::shared_ptr<Drive> drive, const QString& driveID, const char* token)
+    {
+        drive->setUserLoginToken("account-token");
+        drive->setDriveID(driveID);
+        drive->setAccessToken(token);
+        drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(3600));
+        return drive;
+    }
+
+    // Rows as the file browser maps them: Dropbox items by id with their path, Google
+    // items by id.
+    std::shared_ptr<CLXDriveModel> sourceRow(const std::string& path) const
+    {
+        const auto entry = dropbox->entryAt(path);
+        EXPECT_TRUE(entry);
+        auto item = std::make_shared<CLXDriveModel>();
+        item->setItemIDOrPath(QString::fromStdString(entry ? entry->id : std::string()));
+        item->setFilePath(QString::fromStdString(path));
+        item->setFileName(QString::fromStdString(path).section(u'/', -1));
+        item->setIsFolder(true);
+        item->setDriveID("src");
+        item->setDriveType(hub->drives["src"]->driveType());
+        return item;
+    }
+    std::shared_ptr<CLXDriveModel> targetRow(const std::string& path) const
+    {
+        const auto entry = google->entryAt(path);
+        EXPECT_TRUE(entry);
+        auto item = std::make_shared<CLXDriveModel>();
+        item->setItemIDOrPath(QString::fromStdString(entry ? entry->id : std::string()));
+        item->setFileName(QString::fromStdString(path).section(u'/', -1));
+        item->setIsFolder(true);
+        item->setDriveID("dst");
+        item->setDriveType(hub->drives["dst"]->driveType());
+        return item;
+    }
+    std::string googleBytes(const std::string& path) const
+    {
+        const auto entry = google->entryAt(path);
+        return entry ? google->fileContent(entry->id).value_or(std::string()) : std::string("<missing>");
+    }
+
+    fakecloud::FakeCloud cloud;
+    std::shared_ptr<fakecloud::DropboxService> dropbox;
+    std::shared_ptr<fakecloud::GoogleDriveService> google;
+};
+
+} // namespace
+
+TEST(CrossCloudLocalSyncTask, ADropboxFolderArrivesInGoogleDriveByteForByte)
+{
+    // Skip mode writes into the target folder; backup mode into a fresh folder there.
+    for (const QString& syncType : {QString("0"), QString("2")}) {
+        SCOPED_TRACE(syncType.toStdString());
+        DropboxToGoogle f;
+        f.dropbox->addFileWithContent("/Photos/a.jpg", "photo a");
+        f.dropbox->addFileWithContent("/Photos/Trip/b.txt", std::string(300 * 1024, 'b'));
+        f.dropbox->addFileWithContent("/Photos/Trip/Deeper/c.txt", "deep text");
+        f.google->addFolder("/Backups");
+
+        f.start(syncType, {f.sourceRow("/Photos")}, f.targetRow("/Backups"));
+        ASSERT_TRUE(f.waitForEnd());
+        ASSERT_TRUE(f.task);
+        for (const auto& e : f.list->errors)
+            ADD_FAILURE() << e->failedText.toStdString() << " " << e->errorCode.toStdString();
+        EXPECT_EQ(f.uploadsEnded, 3);
+        const std::string base =
+            syncType == "2" ? "/Backups/dropbox_" + f.task->firstID.toStdString() : std::string("/Backups");
+        EXPECT_EQ(f.googleBytes(base + "/Photos/a.jpg"), "photo a");
+        EXPECT_EQ(f.googleBytes(base + "/Photos/Trip/b.txt"), std::string(300 * 1024, 'b'));
+        EXPECT_EQ(f.googleBytes(base + "/Photos/Trip/Deeper/c.txt"), "deep text");
+    }
+}
