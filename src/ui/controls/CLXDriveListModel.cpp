@@ -146,6 +146,59 @@ void CLXDriveListModel::insertModel(int row, const CLXDriveModelPtr& model)
     endInsertRows();
 }
 
+int CLXDriveListModel::removeModels(const QSet<const CLXDriveModel*>& gone)
+{
+    if (gone.isEmpty())
+        return 0;
+    auto leaves = [&gone](const CLXDriveModelPtr& m) { return gone.contains(m.get()); };
+    int removed = 0;
+    if (isFilling()) {
+        const auto end = std::remove_if(m_pending.begin() + m_pendingStart, m_pending.end(), leaves);
+        removed += static_cast<int>(m_pending.end() - end);
+        m_pending.erase(end, m_pending.end());
+    }
+    // Runs of shown rows to take out, [first, last].
+    QList<std::pair<int, int>> runs;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (!leaves(m_rows.at(i)))
+            continue;
+        if (!runs.isEmpty() && runs.last().second == i - 1)
+            runs.last().second = i;
+        else
+            runs.append({i, i});
+    }
+    if (runs.size() <= fewRemovalRuns) {
+        for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+            beginRemoveRows({}, run->first, run->second);
+            m_rows.remove(run->first, run->second - run->first + 1);
+            endRemoveRows();
+            removed += run->second - run->first + 1;
+        }
+        return removed;
+    }
+    // Many scattered rows: one pass, the persistent indexes moved to their rows' new
+    // places (those of rows taken out become invalid).
+    emit layoutAboutToBeChanged();
+    QList<int> newRow(m_rows.size(), -1);
+    int kept = 0;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (!leaves(m_rows.at(i)))
+            newRow[i] = kept++;
+    }
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before) {
+        const int row = old.row() >= 0 && old.row() < newRow.size() ? newRow.at(old.row()) : -1;
+        after << (row >= 0 ? createIndex(row, old.column()) : QModelIndex());
+    }
+    removed += static_cast<int>(m_rows.size()) - kept;
+    m_rows.removeIf(leaves);
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    return removed;
+}
+
 void CLXDriveListModel::finishFilling()
 {
     if (!isFilling())

@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -43,6 +44,12 @@ public:
     // Adds rows after the last, in chunks like setRows.
     void appendRows(const QList<CLXDriveModelPtr>& rows);
     void insertModel(int row, const CLXDriveModelPtr& model);
+    // Takes out every row (waiting ones too) holding one of gone, in one pass: a few
+    // runs of rows as row removals, many as one layout change. Either way selections
+    // and other persistent indexes stay on their rows. Returns the rows taken out.
+    int removeModels(const QSet<const CLXDriveModel*>& gone);
+    // Runs of rows past which one layout change is cheaper than row removals.
+    static constexpr int fewRemovalRuns = 8;
     // Inserts every row still waiting, now.
     void finishFilling();
     // Rows given but not inserted yet.
