@@ -102,7 +102,7 @@ bool CLXLowAllCloudViewController::removeVisibleRow(const CLXDriveModelPtr& item
     if (row < 0)
         return false;
     m_dataSourAryM.removeAt(row);
-    listModel()->removeModels({item.get()});
+    listModel()->removeModels(CLXDriveListModel::ModelSet({item.get()}));
     m_tileToolView->hideToolView();
     return true;
 }
@@ -147,8 +147,13 @@ void CLXLowAllCloudViewController::schedulePendingRows()
     if (m_pendingRows.queued)
         return;
     m_pendingRows.queued = true;
-    // Queued behind the reports already waiting on the main queue.
-    QMetaObject::invokeMethod(this, [this] { applyPendingRows(); }, Qt::QueuedConnection);
+    // Behind the reports already waiting on the main queue; right after an earlier
+    // change, once batchFloodMs have passed (a grid lays out every tile at each change).
+    const qint64 since = m_rowsApplied.isValid() ? m_rowsApplied.elapsed() : batchFloodMs;
+    if (since >= batchFloodMs)
+        QMetaObject::invokeMethod(this, [this] { applyPendingRows(); }, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(int(batchFloodMs - since), this, [this] { applyPendingRows(); });
 }
 
 void CLXLowAllCloudViewController::applyLevelChanges(int depth)
@@ -163,9 +168,10 @@ void CLXLowAllCloudViewController::applyLevelChanges(int depth)
         if (loss.batchItem)
             own.insert(loss.batchItem.get());
     }
+    const CLXDriveListModel::ModelSet owned(own);
     QSet<const CLXDriveModel*> found;
     cached.removeIf([&](const CLXDriveModelPtr& m) {
-        if (!m || !own.contains(m.get()))
+        if (!owned.contains(m.get()))
             return false;
         found.insert(m.get());
         return true;
@@ -190,10 +196,11 @@ void CLXLowAllCloudViewController::applyPendingRows()
     PendingRows pending = std::exchange(m_pendingRows, {});
     bool changed = false;
     if (!pending.leaving.isEmpty()) {
+        const CLXDriveListModel::ModelSet leaving(pending.leaving);
         const qsizetype before = m_dataSourAryM.size();
-        m_dataSourAryM.removeIf([&](const CLXDriveModelPtr& m) { return m && pending.leaving.contains(m.get()); });
+        m_dataSourAryM.removeIf([&](const CLXDriveModelPtr& m) { return leaving.contains(m.get()); });
         if (m_dataSourAryM.size() != before) {
-            listModel()->removeModels(pending.leaving);
+            listModel()->removeModels(leaving);
             m_tileToolView->hideToolView();
             changed = true;
         }
@@ -208,8 +215,10 @@ void CLXLowAllCloudViewController::applyPendingRows()
         listModel()->appendRows(pending.arriving);
         changed = true;
     }
-    if (changed)
+    if (changed) {
+        m_rowsApplied.start();
         reloadViews();
+    }
 }
 
 void CLXLowAllCloudViewController::detailLetsGoOf(const CLXDriveModelPtr& item, bool byMoveCopyKey)
@@ -249,7 +258,7 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
     if (model) {
         repeat = model->repeatArray.contains(id);
         if (!repeat) {
-            model->repeatArray.append(id);
+            model->repeatArray.insert(id);
             if (success)
                 ++model->currutCount;
             else
@@ -378,15 +387,18 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
 
 void CLXLowAllCloudViewController::scheduleCountRefresh()
 {
-    // Reports come in floods: the count line (a walk over every row) once per turn.
+    // Reports come in floods: the count line (a walk over every row) once per turn,
+    // and while they keep coming no more often than every batchFloodMs.
     if (m_countRefreshPending)
         return;
     m_countRefreshPending = true;
+    const qint64 since = m_countRefreshed.isValid() ? m_countRefreshed.elapsed() : batchFloodMs;
     QPointer<CLXLowAllCloudViewController> self(this);
-    QTimer::singleShot(0, this, [self] {
+    QTimer::singleShot(int(std::max<qint64>(0, batchFloodMs - since)), this, [self] {
         if (!self)
             return;
         self->m_countRefreshPending = false;
+        self->m_countRefreshed.start();
         self->applyPendingRows();
         self->configDetailCountView();
     });

@@ -109,8 +109,11 @@ public:
     void driveBatchRequestWithFail(const QVariantMap& report, bool isComplete) override;
     // How long after its last report a batch is dropped.
     static constexpr int batchCloseDelayMs = 1500;
-    // The rows reports of this turn take out or add, applied now (else at the turn's end).
+    // The rows reports of this turn take out or add, applied now (else at the turn's
+    // end, and while reports flood no more often than every batchFloodMs).
     void applyPendingRows();
+    bool hasPendingRows() const { return m_pendingRows.queued; }
+    static constexpr qint64 batchFloodMs = 100;
 
     // ---- Detail panel (right-hand side): an item's location, size and dates, or the
     // cloud's space. The detail action toggles it; it slides in and out in 0.3 s.
@@ -332,6 +335,7 @@ private:
     bool m_isFristEnter = false;
     QPointer<CLXSpecialCharPopover> m_specialPopover;
     bool m_countRefreshPending = false;
+    QElapsedTimer m_countRefreshed;
     struct LevelLoss {
         CLXDriveModelPtr batchItem;
         QString id;
@@ -345,6 +349,7 @@ private:
         bool queued = false;
     };
     PendingRows m_pendingRows;
+    QElapsedTimer m_rowsApplied;
     QElapsedTimer m_renameEnded;
     // The detail panel is open or opening.
     bool m_isShow = false;

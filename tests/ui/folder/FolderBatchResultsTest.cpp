@@ -102,9 +102,12 @@ protected:
             view->driveBatchRequestWithSuccess(r, false);
         else
             view->driveBatchRequestWithFail(r, false);
-        // Each report is its own block on the main queue: the turn it ends in applies its rows.
-        QCoreApplication::processEvents();
+        // Each report is its own block on the main queue; its rows change at the end of
+        // its turn (or a little later while reports flood).
+        applied();
     }
+
+    void applied() { ASSERT_TRUE(waitUntil([&] { return !view->hasPendingRows(); })); }
 
     QWidget window;
     View* view = nullptr;
@@ -352,7 +355,8 @@ TEST_F(FolderBatchResultsTest, OneTurnsScatteredRowsLeaveTogetherKeepingSelectio
             view->driveBatchRequestWithSuccess(
                 {{"type", "delete"}, {"deleteItem", item->itemIDOrPath()}}, false);
         }
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(view->hasPendingRows());
+        applied();
         QObject::disconnect(counted);
         QList<CLXDriveModelPtr> left = rows;
         for (const auto& item : gone)
