@@ -207,13 +207,26 @@ void CLXLowAllCloudViewController::applyPendingRows()
     }
     // Arrivals meant for a folder no longer shown are dropped.
     if (!pending.arriving.isEmpty() && pending.arrivingDepth == m_doubleclickCount) {
-        if (m_content == Content::NoData)
-            setContent(m_curSelectView != 0 ? Content::Grid : Content::List);
-        for (const auto& item : pending.arriving)
-            item->setCheckState(0);
-        m_dataSourAryM.append(pending.arriving);
-        listModel()->appendRows(pending.arriving);
-        changed = true;
+        // A listing of the folder that came in meanwhile may hold them already.
+        QSet<QString> shownIDs;
+        for (const auto& item : m_dataSourAryM) {
+            if (item && !item->itemIDOrPath().isEmpty())
+                shownIDs.insert(item->itemIDOrPath());
+        }
+        QList<CLXDriveModelPtr> arriving;
+        for (const auto& item : pending.arriving) {
+            if (!shownIDs.contains(item->itemIDOrPath())) {
+                item->setCheckState(0);
+                arriving.append(item);
+            }
+        }
+        if (!arriving.isEmpty()) {
+            if (m_content == Content::NoData)
+                setContent(m_curSelectView != 0 ? Content::Grid : Content::List);
+            m_dataSourAryM.append(arriving);
+            listModel()->appendRows(arriving);
+            changed = true;
+        }
     }
     if (changed) {
         m_rowsApplied.start();

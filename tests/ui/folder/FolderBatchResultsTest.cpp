@@ -299,6 +299,15 @@ TEST_F(FolderBatchResultsTest, DestinationsOnTheOpenPathGainTheItems)
     EXPECT_EQ(view->content(), View::Content::List);
     EXPECT_TRUE(waitUntil([&] { return !view->promptDic().contains("a-in-E_delete"); }));
     EXPECT_EQ(view->content(), View::Content::NoData);
+
+    // A listing of the folder shown that comes in before the turn's arrivals are in: listed once.
+    const auto n = row("n", "n.txt");
+    batch("n__move", {n}, "E");
+    view->driveBatchRequestWithSuccess({{"type", "move"}, {"deleteItem", "n"}}, false);
+    list({row("n", "n.txt")});
+    applied();
+    EXPECT_EQ(names(view->dataSourAryM()), QStringList({"n.txt"}));
+    EXPECT_EQ(view->listModel()->models().size(), 1);
 }
 
 TEST_F(FolderBatchResultsTest, RowsLeaveInPlaceKeepingTheSelection)
