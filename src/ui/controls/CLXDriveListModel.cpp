@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace {
@@ -144,6 +145,84 @@ void CLXDriveListModel::insertModel(int row, const CLXDriveModelPtr& model)
     beginInsertRows({}, row, row);
     m_rows.insert(row, model);
     endInsertRows();
+}
+
+CLXDriveListModel::ModelSet::ModelSet(const QSet<const CLXDriveModel*>& items)
+{
+    size_t size = 16;
+    while (size < size_t(items.size()) * 4)
+        size *= 2;
+    m_slots.assign(size, nullptr);
+    m_mask = size - 1;
+    m_shift = 64 - std::countr_zero(size);
+    for (const CLXDriveModel* item : items) {
+        if (!item || contains(item))
+            continue;
+        size_t at = slotOf(item);
+        while (m_slots[at])
+            at = (at + 1) & m_mask;
+        m_slots[at] = item;
+        ++m_count;
+    }
+}
+
+int CLXDriveListModel::removeModels(const ModelSet& gone)
+{
+    if (gone.isEmpty())
+        return 0;
+    auto leaves = [&gone](const CLXDriveModelPtr& m) { return gone.contains(m.get()); };
+    int removed = 0;
+    if (isFilling()) {
+        const auto end = std::remove_if(m_pending.begin() + m_pendingStart, m_pending.end(), leaves);
+        removed += static_cast<int>(m_pending.end() - end);
+        m_pending.erase(end, m_pending.end());
+    }
+    // Each shown row's new place (-1: it leaves), and the runs of leaving rows.
+    QList<int> newRow(m_rows.size(), -1);
+    QList<std::pair<int, int>> runs;
+    int kept = 0;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (!leaves(m_rows.at(i))) {
+            newRow[i] = kept++;
+        } else if (!runs.isEmpty() && runs.last().second == i - 1) {
+            runs.last().second = i;
+        } else {
+            runs.append({i, i});
+        }
+    }
+    if (runs.isEmpty())
+        return removed;
+    removed += static_cast<int>(m_rows.size()) - kept;
+    if (runs.size() <= fewRemovalRuns) {
+        for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+            beginRemoveRows({}, run->first, run->second);
+            m_rows.remove(run->first, run->second - run->first + 1);
+            endRemoveRows();
+        }
+        return removed;
+    }
+    // Many scattered rows: one pass, the persistent indexes moved to their rows' new
+    // places (those of rows taken out become invalid).
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before) {
+        const int row = old.row() >= 0 && old.row() < newRow.size() ? newRow.at(old.row()) : -1;
+        after << (row >= 0 ? createIndex(row, old.column()) : QModelIndex());
+    }
+    qsizetype to = 0;
+    for (qsizetype from = 0; from < m_rows.size(); ++from) {
+        if (newRow.at(from) >= 0) {
+            if (to != from)
+                m_rows[to] = std::move(m_rows[from]);
+            ++to;
+        }
+    }
+    m_rows.resize(to);
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    return removed;
 }
 
 void CLXDriveListModel::finishFilling()

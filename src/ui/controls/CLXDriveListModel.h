@@ -10,8 +10,10 @@
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 
 #include <functional>
+#include <vector>
 #include <memory>
 
 class CLXDriveModel;
@@ -43,6 +45,40 @@ public:
     // Adds rows after the last, in chunks like setRows.
     void appendRows(const QList<CLXDriveModelPtr>& rows);
     void insertModel(int row, const CLXDriveModelPtr& model);
+    // A few items asked about once for each row of a long list: an open-addressed
+    // table of their addresses, far quicker per question than a QSet.
+    class ModelSet {
+    public:
+        explicit ModelSet(const QSet<const CLXDriveModel*>& items);
+        bool isEmpty() const { return m_count == 0; }
+        bool contains(const CLXDriveModel* item) const
+        {
+            if (!item || m_count == 0)
+                return false;
+            for (size_t at = slotOf(item);; at = (at + 1) & m_mask) {
+                if (m_slots[at] == item)
+                    return true;
+                if (!m_slots[at])
+                    return false;
+            }
+        }
+
+    private:
+        size_t slotOf(const CLXDriveModel* item) const
+        {
+            return size_t((quintptr(item) >> 4) * quintptr(0x9E3779B97F4A7C15ull)) >> m_shift & m_mask;
+        }
+        std::vector<const CLXDriveModel*> m_slots;
+        size_t m_mask = 0;
+        int m_shift = 0;
+        qsizetype m_count = 0;
+    };
+    // Takes out every row (waiting ones too) holding one of gone, in one pass: a few
+    // runs of rows as row removals, many as one layout change. Either way selections
+    // and other persistent indexes stay on their rows. Returns the rows taken out.
+    int removeModels(const ModelSet& gone);
+    // Runs of rows past which one layout change is cheaper than row removals.
+    static constexpr int fewRemovalRuns = 8;
     // Inserts every row still waiting, now.
     void finishFilling();
     // Rows given but not inserted yet.

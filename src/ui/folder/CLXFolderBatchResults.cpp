@@ -39,24 +39,6 @@ const CLXDriveModelPtr* findByID(const QList<CLXDriveModelPtr>& items, const QSt
     return nullptr;
 }
 
-// Takes the item with the reported id out of a level's cached listing: the batch's
-// own item when it is there (found by address, quick in large folders; ids are
-// unique within a listing), else the first carrying the id.
-void removeFromLevel(QList<CLXDriveModelPtr>& cached, const CLXDriveModelPtr& batchItem, const QString& id,
-                     bool moveOrCopy)
-{
-    if (const qsizetype at = batchItem ? cached.indexOf(batchItem) : -1; at >= 0) {
-        cached.removeAt(at);
-        return;
-    }
-    for (qsizetype i = 0; i < cached.size(); ++i) {
-        if (cached.at(i) && CLXFileOperations::batchItemKey(*cached.at(i), moveOrCopy) == id) {
-            cached.removeAt(i);
-            return;
-        }
-    }
-}
-
 // The folder depth on the open path whose folder id is target (0: not on the path).
 int depthOfFolder(const QMap<int, QString>& folders, const QString& target)
 {
@@ -119,21 +101,137 @@ bool CLXLowAllCloudViewController::removeVisibleRow(const CLXDriveModelPtr& item
     const qsizetype row = item ? m_dataSourAryM.indexOf(item) : -1;
     if (row < 0)
         return false;
-    if (row >= listModel()->rowCount())
-        listModel()->finishFilling();
     m_dataSourAryM.removeAt(row);
-    listModel()->removeRows(int(row), 1);
+    listModel()->removeModels(CLXDriveListModel::ModelSet({item.get()}));
     m_tileToolView->hideToolView();
     return true;
 }
 
-void CLXLowAllCloudViewController::addVisibleRow(const CLXDriveModelPtr& item)
+void CLXLowAllCloudViewController::rowLeaves(const CLXDriveModelPtr& item)
 {
-    if (m_content == Content::NoData)
-        setContent(m_curSelectView != 0 ? Content::Grid : Content::List);
-    item->setCheckState(0);
-    m_dataSourAryM.append(item);
-    listModel()->insertModel(int(m_dataSourAryM.size() - 1), item);
+    if (!item)
+        return;
+    m_pendingRows.leaving.insert(item.get());
+    m_pendingRows.arriving.removeAll(item);
+    schedulePendingRows();
+}
+
+void CLXLowAllCloudViewController::rowArrives(const CLXDriveModelPtr& item)
+{
+    if (m_pendingRows.arriving.isEmpty())
+        m_pendingRows.arrivingDepth = m_doubleclickCount;
+    m_pendingRows.arriving.append(item);
+    schedulePendingRows();
+}
+
+void CLXLowAllCloudViewController::levelLoses(int depth, const CLXDriveModelPtr& batchItem, const QString& id,
+                                              bool moveOrCopy)
+{
+    if (!m_tempDic.contains(depth))
+        return;
+    m_pendingRows.levels[depth].append({batchItem, id, moveOrCopy});
+    schedulePendingRows();
+}
+
+bool CLXLowAllCloudViewController::showsID(const QString& id) const
+{
+    for (const auto& item : m_dataSourAryM) {
+        if (item && item->itemIDOrPath() == id && !m_pendingRows.leaving.contains(item.get()))
+            return true;
+    }
+    return findByID(m_pendingRows.arriving, id) != nullptr;
+}
+
+void CLXLowAllCloudViewController::schedulePendingRows()
+{
+    if (m_pendingRows.queued)
+        return;
+    m_pendingRows.queued = true;
+    // Behind the reports already waiting on the main queue; right after an earlier
+    // change, once batchFloodMs have passed (a grid lays out every tile at each change).
+    const qint64 since = m_rowsApplied.isValid() ? m_rowsApplied.elapsed() : batchFloodMs;
+    if (since >= batchFloodMs)
+        QMetaObject::invokeMethod(this, [this] { applyPendingRows(); }, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(int(batchFloodMs - since), this, [this] { applyPendingRows(); });
+}
+
+void CLXLowAllCloudViewController::applyLevelChanges(int depth)
+{
+    const QList<LevelLoss> losses = m_pendingRows.levels.take(depth);
+    if (losses.isEmpty() || !m_tempDic.contains(depth))
+        return;
+    QList<CLXDriveModelPtr>& cached = m_tempDic[depth];
+    // The batch's own items by address (ids are unique within a listing) ...
+    QSet<const CLXDriveModel*> own;
+    for (const LevelLoss& loss : losses) {
+        if (loss.batchItem)
+            own.insert(loss.batchItem.get());
+    }
+    const CLXDriveListModel::ModelSet owned(own);
+    QSet<const CLXDriveModel*> found;
+    cached.removeIf([&](const CLXDriveModelPtr& m) {
+        if (!owned.contains(m.get()))
+            return false;
+        found.insert(m.get());
+        return true;
+    });
+    // ... and the first carrying the id where the listing holds other objects.
+    for (const LevelLoss& loss : losses) {
+        if (loss.batchItem && found.contains(loss.batchItem.get()))
+            continue;
+        for (qsizetype i = 0; i < cached.size(); ++i) {
+            if (cached.at(i) && CLXFileOperations::batchItemKey(*cached.at(i), loss.moveOrCopy) == loss.id) {
+                cached.removeAt(i);
+                break;
+            }
+        }
+    }
+}
+
+void CLXLowAllCloudViewController::applyPendingRows()
+{
+    for (const int depth : m_pendingRows.levels.keys())
+        applyLevelChanges(depth);
+    PendingRows pending = std::exchange(m_pendingRows, {});
+    bool changed = false;
+    if (!pending.leaving.isEmpty()) {
+        const CLXDriveListModel::ModelSet leaving(pending.leaving);
+        const qsizetype before = m_dataSourAryM.size();
+        m_dataSourAryM.removeIf([&](const CLXDriveModelPtr& m) { return leaving.contains(m.get()); });
+        if (m_dataSourAryM.size() != before) {
+            listModel()->removeModels(leaving);
+            m_tileToolView->hideToolView();
+            changed = true;
+        }
+    }
+    // Arrivals meant for a folder no longer shown are dropped.
+    if (!pending.arriving.isEmpty() && pending.arrivingDepth == m_doubleclickCount) {
+        // A listing of the folder that came in meanwhile may hold them already.
+        QSet<QString> shownIDs;
+        for (const auto& item : m_dataSourAryM) {
+            if (item && !item->itemIDOrPath().isEmpty())
+                shownIDs.insert(item->itemIDOrPath());
+        }
+        QList<CLXDriveModelPtr> arriving;
+        for (const auto& item : pending.arriving) {
+            if (!shownIDs.contains(item->itemIDOrPath())) {
+                item->setCheckState(0);
+                arriving.append(item);
+            }
+        }
+        if (!arriving.isEmpty()) {
+            if (m_content == Content::NoData)
+                setContent(m_curSelectView != 0 ? Content::Grid : Content::List);
+            m_dataSourAryM.append(arriving);
+            listModel()->appendRows(arriving);
+            changed = true;
+        }
+    }
+    if (changed) {
+        m_rowsApplied.start();
+        reloadViews();
+    }
 }
 
 void CLXLowAllCloudViewController::detailLetsGoOf(const CLXDriveModelPtr& item, bool byMoveCopyKey)
@@ -173,7 +271,7 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
     if (model) {
         repeat = model->repeatArray.contains(id);
         if (!repeat) {
-            model->repeatArray.append(id);
+            model->repeatArray.insert(id);
             if (success)
                 ++model->currutCount;
             else
@@ -224,10 +322,10 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
     case BatchKind::Delete: {
         if (found) {
             detailLetsGoOf(found, false);
-            removeVisibleRow(found);
+            rowLeaves(found);
         }
-        if (!key.isEmpty() && m_tempDic.contains(depth))
-            removeFromLevel(m_tempDic[depth], batchItem, id, false);
+        if (!key.isEmpty())
+            levelLoses(depth, batchItem, id, false);
         if (model) {
             if (!done) {
                 showDeleteCompleteStr(filled("MainTopTips_DeleteFileProgress"), false, model->promptView);
@@ -244,17 +342,16 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
         if (found) {
             found->setIsForbiddden(false);
             detailLetsGoOf(found, true);
-            if (removeVisibleRow(found))
-                reloadViews();
+            rowLeaves(found);
         }
-        if (!key.isEmpty() && m_tempDic.contains(depth))
-            removeFromLevel(m_tempDic[depth], batchItem, id, true);
+        if (!key.isEmpty())
+            levelLoses(depth, batchItem, id, true);
         if (model && found) {
             // Into a folder on the open path: that level gains the item.
             if (const int target = depthOfFolder(m_oldFileidDic, model->targetFileID); target > 0) {
-                if (target == m_doubleclickCount && !m_dataSourAryM.contains(found)
-                    && !findByID(m_dataSourAryM, found->itemIDOrPath()))
-                    addVisibleRow(found);
+                if (target == m_doubleclickCount && !showsID(found->itemIDOrPath()))
+                    rowArrives(found);
+                applyLevelChanges(target);
                 if (m_tempDic.contains(target) && !findByID(m_tempDic[target], found->itemIDOrPath()))
                     m_tempDic[target].append(found);
             }
@@ -280,8 +377,9 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
             if (targetDepth > 0) {
                 const CLXDriveModelPtr copy = copyOfSource(*found, report, model ? model->targetPath : QString());
                 // A copy into the folder its source is listed in is already shown (by the source's id).
-                if (targetDepth == m_doubleclickCount && !findByID(m_dataSourAryM, found->itemIDOrPath()))
-                    addVisibleRow(copy);
+                if (targetDepth == m_doubleclickCount && !showsID(found->itemIDOrPath()))
+                    rowArrives(copy);
+                applyLevelChanges(targetDepth);
                 if (m_tempDic.contains(targetDepth) && !findByID(m_tempDic[targetDepth], found->itemIDOrPath()))
                     m_tempDic[targetDepth].append(copy);
             }
@@ -302,15 +400,19 @@ void CLXLowAllCloudViewController::batchReport(const QVariantMap& report, bool i
 
 void CLXLowAllCloudViewController::scheduleCountRefresh()
 {
-    // Reports come in floods: the count line (a walk over every row) once per turn.
+    // Reports come in floods: the count line (a walk over every row) once per turn,
+    // and while they keep coming no more often than every batchFloodMs.
     if (m_countRefreshPending)
         return;
     m_countRefreshPending = true;
+    const qint64 since = m_countRefreshed.isValid() ? m_countRefreshed.elapsed() : batchFloodMs;
     QPointer<CLXLowAllCloudViewController> self(this);
-    QTimer::singleShot(0, this, [self] {
+    QTimer::singleShot(int(std::max<qint64>(0, batchFloodMs - since)), this, [self] {
         if (!self)
             return;
         self->m_countRefreshPending = false;
+        self->m_countRefreshed.start();
+        self->applyPendingRows();
         self->configDetailCountView();
     });
 }
@@ -323,6 +425,7 @@ void CLXLowAllCloudViewController::closeBatch(const QString& key, bool emptyPage
     QTimer::singleShot(batchCloseDelayMs, this, [self, key, emptyPage] {
         if (!self)
             return;
+        self->applyPendingRows();
         self->m_promptDic.remove(key);
         if (emptyPage && self->m_dataSourAryM.isEmpty()) {
             self->configNoDataViewIsNoInternet(int(NoDataForm::Empty));

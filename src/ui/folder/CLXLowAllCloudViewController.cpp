@@ -977,6 +977,8 @@ void CLXLowAllCloudViewController::promptNoContainSpecialChar()
     if (m_specialPopover)
         m_specialPopover->deleteLater();
     m_specialPopover = new CLXSpecialCharPopover(this);
+    connect(m_specialPopover, &CLXSpecialCharPopover::fieldClean, this,
+            &CLXLowAllCloudViewController::closeSpecialCharPopover);
     m_specialPopover->showUnder(nameField());
 }
 

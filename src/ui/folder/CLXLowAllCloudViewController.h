@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -108,6 +109,11 @@ public:
     void driveBatchRequestWithFail(const QVariantMap& report, bool isComplete) override;
     // How long after its last report a batch is dropped.
     static constexpr int batchCloseDelayMs = 1500;
+    // The rows reports of this turn take out or add, applied now (else at the turn's
+    // end, and while reports flood no more often than every batchFloodMs).
+    void applyPendingRows();
+    bool hasPendingRows() const { return m_pendingRows.queued; }
+    static constexpr qint64 batchFloodMs = 100;
 
     // ---- Detail panel (right-hand side): an item's location, size and dates, or the
     // cloud's space. The detail action toggles it; it slides in and out in 0.3 s.
@@ -302,7 +308,15 @@ private:
     void closeBatch(const QString& key, bool emptyPage, bool keepToolBar = false);
     // Rows leave and arrive through the model in place, so selection and scrolling stay.
     bool removeVisibleRow(const CLXDriveModelPtr& item);
-    void addVisibleRow(const CLXDriveModelPtr& item);
+    // Reports come in floods: their rows leave and arrive together once per turn, one
+    // pass over each list (the shown rows, the model's and a level's cached listing).
+    void rowLeaves(const CLXDriveModelPtr& item);
+    void rowArrives(const CLXDriveModelPtr& item);
+    void levelLoses(int depth, const CLXDriveModelPtr& batchItem, const QString& id, bool moveOrCopy);
+    void applyLevelChanges(int depth);
+    void schedulePendingRows();
+    // Whether the shown rows hold an item of that id once this turn's changes are in.
+    bool showsID(const QString& id) const;
     // The detail panel lets go of an item that left (shows the cloud's summary).
     void detailLetsGoOf(const CLXDriveModelPtr& item, bool byMoveCopyKey);
     void doChangeLanguage();
@@ -321,6 +335,21 @@ private:
     bool m_isFristEnter = false;
     QPointer<CLXSpecialCharPopover> m_specialPopover;
     bool m_countRefreshPending = false;
+    QElapsedTimer m_countRefreshed;
+    struct LevelLoss {
+        CLXDriveModelPtr batchItem;
+        QString id;
+        bool moveOrCopy = false;
+    };
+    struct PendingRows {
+        QSet<const CLXDriveModel*> leaving;
+        QList<CLXDriveModelPtr> arriving;
+        int arrivingDepth = 0;
+        QMap<int, QList<LevelLoss>> levels;
+        bool queued = false;
+    };
+    PendingRows m_pendingRows;
+    QElapsedTimer m_rowsApplied;
     QElapsedTimer m_renameEnded;
     // The detail panel is open or opening.
     bool m_isShow = false;

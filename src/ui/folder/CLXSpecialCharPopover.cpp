@@ -2,8 +2,10 @@
 
 #include "ui/controls/CLXSpecialSymbolPopoverController.h"
 #include "ui/controls/PopupLook.h"
+#include "ui/pages/CLXFileOperationTables.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
 
@@ -19,6 +21,17 @@ CLXSpecialCharPopover::CLXSpecialCharPopover(QWidget* parent)
 
 void CLXSpecialCharPopover::showUnder(QWidget* field)
 {
+    if (m_field != field) {
+        if (auto* old = qobject_cast<QLineEdit*>(m_field.data()))
+            disconnect(old, nullptr, this, nullptr);
+        // The text as typed: the field may already have dropped the characters.
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+            connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+                if (!text.isEmpty() && !text.contains(CLXFileOperations::forbiddenNameCharacters()))
+                    emit fieldClean();
+            });
+        }
+    }
     m_field = field;
     m_content->retranslate();
     m_content->adjustSize();

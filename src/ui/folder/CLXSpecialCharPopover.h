@@ -1,7 +1,8 @@
 #pragma once
 // The small window under a name field being edited that says which characters a
 // name cannot hold. It never takes the focus, so typing goes on in the field; the
-// folder view closes it when the edit ends or the user presses elsewhere.
+// folder view closes it when the typed text holds none of them again, when the edit
+// ends or when the user presses elsewhere.
 
 #include <QPointer>
 #include <QWidget>
@@ -18,6 +19,11 @@ public:
     void showUnder(QWidget* field);
     // The field it was shown for (null once that field went).
     QWidget* field() const { return m_field; }
+
+signals:
+    // The user changed the field's text to one holding none of the characters (an
+    // emptied field does not count).
+    void fieldClean();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -63,7 +64,7 @@ struct CLXBatchPromptModel {
     QString targetFileID;
     QString targetPath;
     QString failedName;
-    QStringList repeatArray;
+    QSet<QString> repeatArray; // ids already counted
 };
 using CLXBatchPromptModelPtr = std::shared_ptr<CLXBatchPromptModel>;
 

@@ -8,10 +8,14 @@
 #include "hub/CLXDriveDelegate.h"
 #include "platform/UserDefaults.h"
 #include "providers/CloudServices.h"
+#include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXPromptView.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXPageListModel.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
 
 namespace {
 
@@ -98,7 +102,12 @@ protected:
             view->driveBatchRequestWithSuccess(r, false);
         else
             view->driveBatchRequestWithFail(r, false);
+        // Each report is its own block on the main queue; its rows change at the end of
+        // its turn (or a little later while reports flood).
+        applied();
     }
+
+    void applied() { ASSERT_TRUE(waitUntil([&] { return !view->hasPendingRows(); })); }
 
     QWidget window;
     View* view = nullptr;
@@ -290,6 +299,15 @@ TEST_F(FolderBatchResultsTest, DestinationsOnTheOpenPathGainTheItems)
     EXPECT_EQ(view->content(), View::Content::List);
     EXPECT_TRUE(waitUntil([&] { return !view->promptDic().contains("a-in-E_delete"); }));
     EXPECT_EQ(view->content(), View::Content::NoData);
+
+    // A listing of the folder shown that comes in before the turn's arrivals are in: listed once.
+    const auto n = row("n", "n.txt");
+    batch("n__move", {n}, "E");
+    view->driveBatchRequestWithSuccess({{"type", "move"}, {"deleteItem", "n"}}, false);
+    list({row("n", "n.txt")});
+    applied();
+    EXPECT_EQ(names(view->dataSourAryM()), QStringList({"n.txt"}));
+    EXPECT_EQ(view->listModel()->models().size(), 1);
 }
 
 TEST_F(FolderBatchResultsTest, RowsLeaveInPlaceKeepingTheSelection)
@@ -311,4 +329,54 @@ TEST_F(FolderBatchResultsTest, RowsLeaveInPlaceKeepingTheSelection)
     report("rename", "3", true);
     report(QString(), "3", true);
     EXPECT_EQ(view->dataSourAryM().size(), 4);
+}
+
+TEST_F(FolderBatchResultsTest, OneTurnsScatteredRowsLeaveTogetherKeepingSelectionAndScroll)
+{
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "list" : "grid");
+        view->showViewMode(mode);
+        QList<CLXDriveModelPtr> rows;
+        for (int i = 0; i < 300; ++i)
+            rows << row(QString::number(i), QStringLiteral("f%1").arg(i));
+        list(rows);
+        ASSERT_TRUE(waitUntil([&] { return !view->listModel()->isFilling(); }));
+        QAbstractItemView* shown = mode == 0 ? static_cast<QAbstractItemView*>(view->itemTableView())
+                                             : static_cast<QAbstractItemView*>(view->collectionView());
+        // The grid lays its tiles out on a later turn.
+        ASSERT_TRUE(waitUntil([&] {
+            shown->scrollTo(view->listModel()->index(150, 0), QAbstractItemView::PositionAtTop);
+            return shown->verticalScrollBar()->value() > 0;
+        }));
+        const int scrolled = shown->verticalScrollBar()->value();
+        view->collectionView()->setSelectionIndexes({7, 250, 251});
+        int resets = 0;
+        const auto counted = QObject::connect(view->listModel(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+        // Every third of the first 120 rows (40 runs), reported in one turn.
+        QList<CLXDriveModelPtr> gone;
+        QString key;
+        for (int i = 0; i < 120; i += 3) {
+            gone << rows[i];
+            key += rows[i]->itemIDOrPath() + u'_';
+        }
+        batch(key + QStringLiteral("_delete"), gone);
+        for (const auto& item : gone) {
+            view->driveBatchRequestWithSuccess(
+                {{"type", "delete"}, {"deleteItem", item->itemIDOrPath()}}, false);
+        }
+        EXPECT_TRUE(view->hasPendingRows());
+        applied();
+        QObject::disconnect(counted);
+        QList<CLXDriveModelPtr> left = rows;
+        for (const auto& item : gone)
+            left.removeOne(item);
+        EXPECT_EQ(view->dataSourAryM(), left);
+        EXPECT_EQ(view->listModel()->models(), left);
+        EXPECT_EQ(view->tempDic().value(1), left);
+        EXPECT_EQ(view->itemTableView()->verticalHeader()->count(), left.size());
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(view->selectedModels(), QList<CLXDriveModelPtr>({rows[7], rows[250], rows[251]}));
+        EXPECT_EQ(shown->verticalScrollBar()->value(), scrolled);
+        view->promptDic().clear();
+    }
 }

@@ -174,25 +174,40 @@ TEST_F(FolderNameEditTest, APressInsideTheFieldGoesOnEditingAndOneOutsideEndsIt)
     }
 }
 
-TEST_F(FolderNameEditTest, ForbiddenCharactersKeepOnePopoverUnderTheFieldUntilTheEditEnds)
+TEST_F(FolderNameEditTest, TheForbiddenCharacterPopoverShowsWhileTheTypedTextHoldsOne)
 {
-    const auto a = row("a.txt");
-    list(1, {a});
-    QLineEdit* field = startRename(a);
-    ASSERT_TRUE(field);
-    field->selectAll();
-    QTest::keyClicks(field, "x/y");
-    EXPECT_EQ(field->text(), "xy");
-    ASSERT_EQ(shownPopovers().size(), 1);
-    CLXSpecialCharPopover* popover = view->specialPopover();
-    ASSERT_TRUE(popover);
-    EXPECT_EQ(popover->field(), field);
-    EXPECT_GE(popover->y(), field->mapToGlobal(QPoint(0, field->height())).y());
-    // A second forbidden character: still the one popover, and the field keeps the focus.
-    QTest::keyClicks(field, ":");
-    EXPECT_EQ(view->specialPopover(), popover);
-    EXPECT_EQ(shownPopovers().size(), 1);
-    EXPECT_TRUE(field->hasFocus());
-    QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(shownPopovers().isEmpty());
+    for (const int mode : {1, 0}) {
+        SCOPED_TRACE(mode == 1 ? "grid" : "list");
+        const auto a = row("a.txt");
+        list(mode, {a});
+        QLineEdit* field = startRename(a);
+        ASSERT_TRUE(field);
+        field->selectAll();
+        QTest::keyClicks(field, "x/");
+        EXPECT_EQ(field->text(), "x");
+        ASSERT_EQ(shownPopovers().size(), 1);
+        CLXSpecialCharPopover* popover = view->specialPopover();
+        ASSERT_TRUE(popover);
+        EXPECT_EQ(popover->field(), field);
+        EXPECT_GE(popover->y(), field->mapToGlobal(QPoint(0, field->height())).y());
+        // A second forbidden character: still the one popover, and the field keeps the focus.
+        QTest::keyClicks(field, ":");
+        EXPECT_EQ(view->specialPopover(), popover);
+        EXPECT_EQ(shownPopovers().size(), 1);
+        EXPECT_TRUE(field->hasFocus());
+        // The next clean text closes it; a forbidden character shows it again.
+        QTest::keyClicks(field, "y");
+        EXPECT_EQ(field->text(), "xy");
+        EXPECT_TRUE(shownPopovers().isEmpty());
+        QTest::keyClicks(field, "*");
+        EXPECT_EQ(field->text(), "xy");
+        EXPECT_EQ(shownPopovers().size(), 1);
+        // An emptied field leaves it shown; the edit's end closes it.
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_EQ(shownPopovers().size(), 1);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(shownPopovers().isEmpty());
+        EXPECT_FALSE(view->isRenameing());
+    }
 }

@@ -89,6 +89,8 @@ public:
         const QString key = batchKeyContaining(report.value("deleteItem").toString(), "_" + report.value("type").toString());
         const CLXBatchPromptModelPtr model = key.isEmpty() ? nullptr : promptDic().value(key).promptModel;
         handle();
+        // The rows as they stand once this report's turn is over.
+        applyPendingRows();
         banners << (model && model->promptView ? model->promptView->textString() : QString());
         rowCounts << dataSourAryM().size();
     }
