@@ -5,6 +5,7 @@
 #include "CloudAPI/transfer/TransferPaths.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "core/DateHelper.h"
+#include "core/ImageDecodingLimit.h"
 #include "core/ProviderDescriptor.h"
 #include "core/TempHelper.h"
 #include "core/UsageTracker.h"
@@ -819,10 +820,17 @@ void CLXBaseManager::finishPreview(const CLXDriveModelPtr& row, TransferState st
     }
     QByteArray image;
     if (TransferPaths::isUnder(downloaded, folder)) {
-        QFile file(downloaded);
-        if (file.open(QIODevice::ReadOnly))
-            image = file.readAll();
-        file.close();
+        // A picture the preview could never decode is not read in at all: the file's
+        // size and its header decide first.
+        const QString refused = ImageDecodingLimit::refusal(downloaded);
+        if (!refused.isEmpty()) {
+            spdlog::warn("preview image not kept: {}", refused.toStdString());
+        } else {
+            QFile file(downloaded);
+            if (file.open(QIODevice::ReadOnly))
+                image = file.readAll();
+            file.close();
+        }
         QFile::remove(downloaded);
     }
     if (image.isEmpty()) {

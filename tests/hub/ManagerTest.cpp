@@ -3,10 +3,13 @@
 
 #include "HubTestSupport.h"
 
+#include "core/ImageDecodingLimit.h"
 #include "core/db/CLXDriveImageSqltie.h"
 #include "platform/AppPaths.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFileInfo>
 #include <QThread>
 
@@ -388,6 +391,54 @@ TEST_F(ManagerTest, APreviewImageIsDownloadedOnceThenServedFromTheCache)
     ASSERT_TRUE(waitFor([&] { return delegate->thumbFail == 1; }));
     EXPECT_TRUE(failing->localPath().isEmpty());
     EXPECT_FALSE(manager->driveSqlite()->entityForFileID("photo-2original").has_value());
+}
+
+TEST_F(ManagerTest, AFullImageOverTheDecodingLimitIsRefusedUnreadAsAFailureAndTriedAgain)
+{
+    auto drive = makeDrive("d1", "dropbox");
+    auto manager = managerFor(drive);
+    manager->readSqlite();
+    // A grey 2000 x 2000 picture compresses to little yet decodes to 16 MB.
+    QByteArray bigPicture;
+    {
+        QImage image(2000, 2000, QImage::Format_Grayscale8);
+        image.fill(128);
+        QBuffer buffer(&bigPicture);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    ASSERT_LT(bigPicture.size(), 1024 * 1024);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a file larger than the limit", QByteArray(1024 * 1024 + 1, 'Q')},
+        {"a header naming too many pixels", bigPicture},
+    };
+    const int limit = ImageDecodingLimit::megabytes();
+    ImageDecodingLimit::setMegabytes(1);
+    int fails = 0;
+    for (const Case& c : cases) {
+        drive->downloadBytes = c.bytes;
+        const QString id = QStringLiteral("big-%1").arg(fails);
+        auto row = imageRow(id);
+        manager->matchingSqlite(row);
+        ASSERT_TRUE(waitFor([&] { return delegate->thumbFail == fails + 1; })) << c.what;
+        ++fails;
+        EXPECT_FALSE(row->isHaveOriginalImage()) << c.what;
+        EXPECT_TRUE(row->firstImageData().isEmpty()) << c.what;
+        EXPECT_FALSE(manager->driveSqlite()->entityForFileID(id + "original").has_value()) << c.what;
+        EXPECT_TRUE(QDir(manager->storePhotoPath()).entryList({"*download*"}, QDir::Files).isEmpty()) << c.what;
+    }
+    EXPECT_EQ(delegate->thumbComplete, 0);
+    // Within the limit the same picture is kept, and a retry downloads again.
+    ImageDecodingLimit::setMegabytes(limit);
+    auto retry = imageRow("big-1");
+    manager->matchingSqlite(retry);
+    ASSERT_TRUE(waitFor([&] { return delegate->thumbComplete == 1; }));
+    EXPECT_TRUE(retry->isHaveOriginalImage());
+    EXPECT_EQ(drive->downloads.load(), 3);
 }
 
 TEST_F(ManagerTest, BatchReportsReachTheDelegateOnTheMainQueueLater)

@@ -93,12 +93,25 @@ void CLXFolderTreeController::childrenLoaded(const CLXDriveModelPtr& folder, boo
         return;
     }
     folder->setHasLoadchid(true);
-    if (index.isValid())
-        m_model->setChildren(index, children);
-    folder->setShowType(folder->children().isEmpty() ? CLXOutlineTriangleView::NoChildren
-                                                     : CLXOutlineTriangleView::Expanded);
-    if (index.isValid()) {
-        m_view->expand(index);
-        showState(folder, nullptr);
-    }
+    if (index.isValid() && !folder->children().isEmpty())
+        m_model->setChildren(index, {});
+    // A large folder goes in by parts; it opens with the first and counts as listed from then on.
+    QPointer<CLXFolderTreeController> self(this);
+    m_model->appendChildrenInParts(
+        folder, children, {},
+        [self, folder](bool first, bool done) {
+            if (!self || !self->m_model || !self->m_view || !(first || done))
+                return;
+            const bool empty = folder->children().isEmpty();
+            if (empty && !done)
+                return;
+            folder->setShowType(empty ? CLXOutlineTriangleView::NoChildren : CLXOutlineTriangleView::Expanded);
+            const QModelIndex at = self->m_model->indexOf(folder.get());
+            if (!at.isValid())
+                return;
+            if (!empty)
+                self->m_view->expand(at);
+            self->showState(folder, nullptr);
+        },
+        [self] { return bool(self); });
 }

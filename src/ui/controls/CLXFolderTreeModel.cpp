@@ -2,6 +2,10 @@
 
 #include "CloudAPI/model/CLXDriveModel.h"
 
+#include <QPointer>
+#include <QElapsedTimer>
+#include <QTimer>
+
 CLXFolderTreeModel::CLXFolderTreeModel(QObject* parent) : QAbstractItemModel(parent) { }
 
 CLXFolderTreeModel::~CLXFolderTreeModel() = default;
@@ -205,6 +209,67 @@ void CLXFolderTreeModel::appendChildren(const QModelIndex& parent, const QList<C
     for (const auto& child : fresh)
         adopt(child.get());
     endInsertRows();
+}
+
+void CLXFolderTreeModel::appendChildrenInParts(const CLXDriveModelPtr& folder, const QList<CLXDriveModelPtr>& rows,
+                                               RowFilter filter, PartDone partDone, std::function<bool()> wanted)
+{
+    struct Parts {
+        std::weak_ptr<CLXDriveModel> folder;
+        QList<CLXDriveModelPtr> rows;
+        qsizetype offset = 0;
+        RowFilter filter;
+        PartDone partDone;
+        std::function<bool()> wanted;
+    };
+    auto parts = std::make_shared<Parts>();
+    parts->folder = folder;
+    parts->rows = rows;
+    parts->filter = std::move(filter);
+    parts->partDone = std::move(partDone);
+    parts->wanted = std::move(wanted);
+    // Each part is held by the timer that runs it, never by itself.
+    auto step = std::make_shared<std::function<void()>>();
+    QPointer<CLXFolderTreeModel> self(this);
+    *step = [self, parts, next = std::weak_ptr<std::function<void()>>(step)] {
+        const auto f = parts->folder.lock();
+        if (!self || !f || (parts->wanted && !parts->wanted()))
+            return;
+        const bool first = parts->offset == 0;
+        const qsizetype end = std::min<qsizetype>(parts->rows.size(), parts->offset + kRowsPerPart);
+        QList<CLXDriveModelPtr> kept;
+        kept.reserve(end - parts->offset);
+        // A part ends at its row count or its time, whichever comes first: a costly
+        // filter makes smaller parts.
+        QElapsedTimer clock;
+        clock.start();
+        for (qsizetype n = 0; parts->offset < end; ++parts->offset, ++n) {
+            if (n % 64 == 63 && clock.elapsed() >= kPartBudgetMs)
+                break;
+            const CLXDriveModelPtr& listed = parts->rows.at(parts->offset);
+            if (!listed)
+                continue;
+            if (CLXDriveModelPtr row = parts->filter ? parts->filter(listed) : listed)
+                kept << std::move(row);
+        }
+        const QModelIndex index = self->indexOf(f.get());
+        if (index.isValid())
+            self->appendChildren(index, kept);
+        else
+            f->children() << kept;
+        const bool done = parts->offset >= parts->rows.size();
+        if (done)
+            parts->rows.clear();
+        if (parts->partDone)
+            parts->partDone(first, done);
+        if (done || !self)
+            return;
+        QTimer::singleShot(0, self, [again = next.lock()] {
+            if (again)
+                (*again)();
+        });
+    };
+    (*step)();
 }
 
 void CLXFolderTreeModel::modelChanged(const CLXDriveModel* model)

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+
 class CLXFolderTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -31,6 +33,22 @@ public:
 
     // Adds children after the ones a folder row has (a large listing in parts).
     void appendChildren(const QModelIndex& parent, const QList<CLXDriveModelPtr>& children);
+
+    // Rows of a listing put under a folder in one turn of the event loop: at most
+    // so many, and no more once the part has taken so long.
+    static constexpr qsizetype kRowsPerPart = 2000;
+    static constexpr qint64 kPartBudgetMs = 10;
+    // The row shown for a listed one, or null to leave it out.
+    using RowFilter = std::function<CLXDriveModelPtr(const CLXDriveModelPtr& listed)>;
+    // After each part: first and last part of the listing (both for a small one).
+    using PartDone = std::function<void(bool first, bool done)>;
+    // Puts a listing after a folder's children a part at a time: the first part at
+    // once, each further one on a later turn of the event loop, so a large folder
+    // keeps the window answering. Each row passes the filter as its part goes in. A
+    // folder out of the tree (a root taken away for now) takes its rows all the
+    // same. The parts stop when the folder goes or wanted (if given) says no.
+    void appendChildrenInParts(const CLXDriveModelPtr& folder, const QList<CLXDriveModelPtr>& rows,
+                               RowFilter filter, PartDone partDone, std::function<bool()> wanted = {});
 
     CLXDriveModelPtr modelAt(const QModelIndex& index) const;
     // The row of a folder model in the tree, or an invalid index.

@@ -1,5 +1,6 @@
 #include "ui/controls/CLXIKimageView.h"
 
+#include "core/ImageDecodingLimit.h"
 #include "core/SkinPalette.h"
 #include "platform/Dispatch.h"
 #include "ui/controls/CLXAnimation.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-std::atomic<int> g_decodingLimitMegabytes{256};
 
 // A GIF with more frames than this plays the first ones only.
 constexpr int kMaxFrames = 2000;
@@ -412,12 +412,12 @@ bool CLXIKimageView::isGIF(const QString& path)
 
 int CLXIKimageView::decodingLimitMegabytes()
 {
-    return g_decodingLimitMegabytes.load();
+    return ImageDecodingLimit::megabytes();
 }
 
 void CLXIKimageView::setDecodingLimitMegabytes(int megabytes)
 {
-    g_decodingLimitMegabytes.store(std::max(1, megabytes));
+    ImageDecodingLimit::setMegabytes(megabytes);
 }
 
 QSize CLXIKimageView::getRealImageSize(const QUrl& url)
@@ -449,7 +449,7 @@ CLXIKimageView::Decoded CLXIKimageView::decode(const QString& path, bool gif, qi
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     // Refused before anything is allocated when the header names a picture too big.
-    if (size.isValid() && qint64(size.width()) * size.height() * 4 > limitBytes) {
+    if (ImageDecodingLimit::exceeds(size, limitBytes)) {
         result.error = QStringLiteral("The picture is too large to show (%1 x %2).")
                            .arg(size.width())
                            .arg(size.height());

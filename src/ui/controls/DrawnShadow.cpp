@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -50,6 +52,78 @@ void gaussianBlur(std::vector<float>& alpha, int w, int h, qreal sigma)
     }
 }
 
+// The last shadows made: a panel repaints (often only a part of itself, a row of
+// a list over it) far more often than its shape, colour or blur change.
+struct CachedShadow {
+    QPainterPath shape; // relative to the shadow's own top left corner
+    QRgb colour;
+    qreal sigma;
+    qreal ratio;
+    QImage image;
+};
+
+class ShadowCache {
+public:
+    QImage find(const QPainterPath& shape, QRgb colour, qreal sigma, qreal ratio)
+    {
+        std::lock_guard lock(m_mutex);
+        for (const CachedShadow& c : m_entries) {
+            if (c.colour == colour && c.sigma == sigma && c.ratio == ratio && c.shape == shape)
+                return c.image;
+        }
+        return {};
+    }
+    void keep(CachedShadow entry)
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.push_front(std::move(entry));
+        if (m_entries.size() > kEntries)
+            m_entries.pop_back();
+    }
+
+private:
+    static constexpr size_t kEntries = 16;
+    std::mutex m_mutex;
+    std::deque<CachedShadow> m_entries;
+};
+
+ShadowCache& shadowCache()
+{
+    static ShadowCache cache;
+    return cache;
+}
+
+QImage makeShadow(const QPainterPath& shape, const QColor& colour, qreal sigma, qreal ratio, int w, int h)
+{
+    QImage mask(w, h, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.scale(ratio, ratio);
+        p.fillPath(shape, Qt::black);
+    }
+    std::vector<float> alpha(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = mask.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            alpha[static_cast<size_t>(y) * w + x] = line[x] / 255.0f;
+    }
+    gaussianBlur(alpha, w, h, sigma * ratio);
+
+    QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
+    const float a = static_cast<float>(colour.alphaF());
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const float cover = std::clamp(alpha[static_cast<size_t>(y) * w + x], 0.0f, 1.0f) * a;
+            line[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), qRound(cover * 255)));
+        }
+    }
+    shadow.setDevicePixelRatio(ratio);
+    return shadow;
+}
+
 } // namespace
 
 namespace DrawnShadow {
@@ -70,33 +144,13 @@ void draw(QPainter& painter, const QPainterPath& shape, const QColor& colour, co
     if (w <= 0 || h <= 0)
         return;
 
-    QImage mask(w, h, QImage::Format_Alpha8);
-    mask.fill(0);
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.scale(ratio, ratio);
-        p.translate(-area.topLeft());
-        p.fillPath(mapped, Qt::black);
+    // The shape at the shadow's own origin: the same panel anywhere reuses its shadow.
+    const QPainterPath local = mapped.translated(-area.topLeft());
+    QImage shadow = shadowCache().find(local, colour.rgba(), sigma, ratio);
+    if (shadow.isNull() || shadow.width() != w || shadow.height() != h) {
+        shadow = makeShadow(local, colour, sigma, ratio, w, h);
+        shadowCache().keep({local, colour.rgba(), sigma, ratio, shadow});
     }
-    std::vector<float> alpha(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const uchar* line = mask.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            alpha[static_cast<size_t>(y) * w + x] = line[x] / 255.0f;
-    }
-    gaussianBlur(alpha, w, h, sigma * ratio);
-
-    QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
-    const float a = static_cast<float>(colour.alphaF());
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const float cover = std::clamp(alpha[static_cast<size_t>(y) * w + x], 0.0f, 1.0f) * a;
-            line[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), qRound(cover * 255)));
-        }
-    }
-    shadow.setDevicePixelRatio(ratio);
     painter.save();
     painter.resetTransform();
     painter.drawImage(area.topLeft() + shift, shadow);

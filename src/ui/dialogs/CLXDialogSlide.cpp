@@ -8,9 +8,7 @@
 
 namespace CLXDialogSlide {
 
-namespace {
-
-void animate(QWidget* panel, const QRect& to, std::function<void()> done)
+void animateFrame(QWidget* panel, const QRect& to, std::function<void()> done, std::function<void()> step)
 {
     const int ms = int(std::lround(kSlideMs * CLXAnimation::durationScale()));
     // A slide still running is replaced: the panel goes where it was last sent.
@@ -24,6 +22,8 @@ void animate(QWidget* panel, const QRect& to, std::function<void()> done)
         return;
     }
     auto* animation = new QPropertyAnimation(panel, "geometry", panel);
+    if (step)
+        QObject::connect(animation, &QPropertyAnimation::valueChanged, panel, [step] { step(); });
     animation->setObjectName(QStringLiteral("dialogSlide"));
     animation->setDuration(ms);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
@@ -38,8 +38,6 @@ void animate(QWidget* panel, const QRect& to, std::function<void()> done)
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
-
-} // namespace
 
 QRect waitingFrame(const QSize& root, const QSize& panel)
 {
@@ -60,14 +58,14 @@ void slideIn(QWidget* root, QWidget* panel, int overhang)
     panel->setGeometry(waitingFrame(root->size(), panel->size()));
     panel->show();
     panel->raise();
-    animate(panel, restingFrame(root->size(), panel->size(), overhang), {});
+    animateFrame(panel, restingFrame(root->size(), panel->size(), overhang), {});
 }
 
 void slideOut(QWidget* root, QWidget* panel, std::function<void()> done)
 {
     if (!root || !panel)
         return;
-    animate(panel, waitingFrame(root->size(), panel->size()), std::move(done));
+    animateFrame(panel, waitingFrame(root->size(), panel->size()), std::move(done));
 }
 
 } // namespace CLXDialogSlide

@@ -8,7 +8,6 @@
 #include "hub/CLXCloudEntity.h"
 #include "platform/NotificationCenter.h"
 #include "ui/controls/CLXBorderRectAndColorView.h"
-#include "ui/controls/CLXFolderTreeController.h"
 #include "ui/controls/CLXFolderTreeModel.h"
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/CLXLayer.h"
@@ -17,10 +16,9 @@
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
-#include "ui/dialogs/CLXAlertTableRowView.h"
 #include "ui/dialogs/CLXDialogButtons.h"
 #include "ui/dialogs/CLXDialogSlide.h"
-#include "ui/dialogs/CLXFolderListing.h"
+#include "ui/dialogs/CLXDialogFolderTree.h"
 
 #include <QLabel>
 #include <QSet>
@@ -62,14 +60,13 @@ CLXMoveAlertViewController::CLXMoveAlertViewController(QObject* parent)
     m_cancelBtn->setAction("clickCancel");
     m_textView->setDelegate(this);
 
-    m_outLineView = new CLXOutlineView;
-    m_scrollView->setDocumentView(m_outLineView);
-    m_scrollView->setListener(m_outLineView);
-    m_treeModel = new CLXFolderTreeModel(this);
-    m_outLineView->setModel(m_treeModel);
-    m_outLineView->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_outLineView->setFocusPolicy(Qt::NoFocus);
-    connect(m_outLineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    m_tree = new CLXDialogFolderTree(
+        m_scrollView,
+        [this](QWidget* reusable, const CLXDriveModelPtr& model) {
+            return CLXDialogFolderTree::cell<CLXOutlineCellView>(reusable, model, this);
+        },
+        this);
+    connect(outLineView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { outlineViewSelectionDidChange(); });
 
     m_firstLoad.setSingleShot(true);
@@ -78,13 +75,23 @@ CLXMoveAlertViewController::CLXMoveAlertViewController(QObject* parent)
 
 CLXMoveAlertViewController::~CLXMoveAlertViewController()
 {
-    m_listing.reset();
+    m_tree->dropListing();
     delete m_root.data();
 }
 
 bool CLXMoveAlertViewController::isLoading() const
 {
-    return m_tree && m_tree->loadingModel();
+    return m_tree->isLoading();
+}
+
+CLXOutlineView* CLXMoveAlertViewController::outLineView() const
+{
+    return m_tree->view();
+}
+
+CLXFolderTreeModel* CLXMoveAlertViewController::treeModel() const
+{
+    return m_tree->model();
 }
 
 void CLXMoveAlertViewController::showMoveDestinationWith(const std::shared_ptr<CLXBaseManager>& manager,
@@ -121,7 +128,7 @@ void CLXMoveAlertViewController::showMoveDestinationWith(const std::shared_ptr<C
     m_moveAlertView->update();
 
     // Whatever an earlier opening still waits for stays unheard.
-    m_listing.reset();
+    m_tree->dropListing();
     m_firstLoad.stop();
     m_baseManager = manager;
 
@@ -140,16 +147,19 @@ void CLXMoveAlertViewController::showMoveDestinationWith(const std::shared_ptr<C
     }
     m_rootItem = root;
 
-    delete m_tree.data();
-    m_tree = new CLXFolderTreeController(
-        m_outLineView, m_treeModel,
-        [this](const CLXDriveModelPtr& folder, CLXFolderTreeController::ChildrenLoaded done) {
-            loadChildren(folder, std::move(done));
-        },
-        this);
-    m_outLineView->setViewSource(this);
-    m_treeModel->setRoots({root});
-    m_outLineView->selectionModel()->select(m_treeModel->index(0, 0),
+    // The ids of the items being moved, as text: a large move against a large folder stays linear.
+    QSet<QString> moved;
+    for (const auto& item : selected) {
+        if (item)
+            moved.insert(item->itemIDOrPath());
+    }
+    // None of the items being moved shows: nothing can go into itself.
+    m_tree->open(
+        {root}, [manager](const CLXDriveModelPtr&) { return manager; },
+        [moved](const CLXDriveModelPtr&, const CLXDriveModelPtr& listed) {
+            return !moved.contains(listed->itemIDOrPath());
+        });
+    outLineView()->selectionModel()->select(treeModel()->index(0, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     outlineViewSelectionDidChange();
 
@@ -187,45 +197,14 @@ void CLXMoveAlertViewController::firstEnterLoadData()
 {
     if (!m_rootItem || !m_block)
         return;
-    m_outLineView->layoutRowViews();
-    auto* cell = qobject_cast<CLXOutlineCellView*>(m_outLineView->viewForIndex(m_treeModel->index(0, 0)));
+    outLineView()->layoutRowViews();
+    auto* cell = qobject_cast<CLXOutlineCellView*>(outLineView()->viewForIndex(treeModel()->index(0, 0)));
     changeDriveState(m_rootItem, cell);
 }
 
 void CLXMoveAlertViewController::changeDriveState(const CLXDriveModelPtr& model, CLXOutlineCellView* cellView)
 {
-    if (m_tree)
-        m_tree->changeDriveState(model, cellView);
-}
-
-void CLXMoveAlertViewController::loadChildren(const CLXDriveModelPtr& folder,
-                                              std::function<void(bool, const QList<CLXDriveModelPtr>&)> done)
-{
-    // The ids of the items being moved, as text: a large move against a large folder stays linear.
-    QSet<QString> moved;
-    for (const auto& item : m_selectedAryM) {
-        if (item)
-            moved.insert(item->itemIDOrPath());
-    }
-    QPointer<CLXMoveAlertViewController> self(this);
-    m_listing = CLXFolderListing::ask(
-        m_baseManager, folder->itemIDOrPath(), [self, moved, done](bool ok, const CLXDriveModelList& rows) {
-            if (self)
-                self->m_listing.reset();
-            if (!ok) {
-                done(false, {});
-                return;
-            }
-            // Only folders, and none of the items being moved: nothing can go into itself.
-            QList<CLXDriveModelPtr> kept;
-            for (const auto& row : rows) {
-                if (row && row->fileTypeEnum() == FileTypeCode::Folder && !moved.contains(row->itemIDOrPath()))
-                    kept << row;
-            }
-            done(true, kept);
-        });
-    if (!m_listing)
-        done(false, {});
+    m_tree->changeDriveState(model, cellView);
 }
 
 QString CLXMoveAlertViewController::idOf(const CLXDriveModelPtr& node) const
@@ -235,8 +214,8 @@ QString CLXMoveAlertViewController::idOf(const CLXDriveModelPtr& node) const
 
 void CLXMoveAlertViewController::outlineViewSelectionDidChange()
 {
-    const QModelIndexList rows = m_outLineView->selectionModel()->selectedRows();
-    const CLXDriveModelPtr node = rows.isEmpty() ? nullptr : m_treeModel->modelAt(rows.first());
+    const QModelIndexList rows = outLineView()->selectionModel()->selectedRows();
+    const CLXDriveModelPtr node = rows.isEmpty() ? nullptr : treeModel()->modelAt(rows.first());
     m_okBtn->setEnabled(node && idOf(node) != m_nowSelecedFileID);
     m_okBtn->update();
     m_cancelBtn->setEnabled(true);
@@ -244,8 +223,8 @@ void CLXMoveAlertViewController::outlineViewSelectionDidChange()
 
 void CLXMoveAlertViewController::clickOk(QObject* sender)
 {
-    const QModelIndexList rows = m_outLineView->selectionModel()->selectedRows();
-    answer(rows.isEmpty() ? nullptr : m_treeModel->modelAt(rows.first()), sender);
+    const QModelIndexList rows = outLineView()->selectionModel()->selectedRows();
+    answer(rows.isEmpty() ? nullptr : treeModel()->modelAt(rows.first()), sender);
 }
 
 void CLXMoveAlertViewController::clickCancel(QObject* sender)
@@ -262,7 +241,7 @@ void CLXMoveAlertViewController::answer(const CLXDriveModelPtr& target, QObject*
     m_block = nullptr;
     m_selectedAryM.clear();
     // A listing or the first listing still to come answers no one now.
-    m_listing.reset();
+    m_tree->dropListing();
     m_firstLoad.stop();
     const quint64 opening = m_opening;
     QPointer<CLXMoveAlertViewController> self(this);
@@ -277,21 +256,6 @@ void CLXMoveAlertViewController::answer(const CLXDriveModelPtr& target, QObject*
         self->m_moveAlertView->hide();
         self->m_root->setParent(nullptr);
     });
-}
-
-QWidget* CLXMoveAlertViewController::viewForRow(QWidget*, const QModelIndex& index, QWidget* reusable)
-{
-    auto* cell = qobject_cast<CLXOutlineCellView*>(reusable);
-    if (!cell)
-        cell = new CLXOutlineCellView;
-    cell->setDelegate(this);
-    cell->setModel(m_treeModel->modelAt(index));
-    return cell;
-}
-
-std::unique_ptr<CLXTableRowView> CLXMoveAlertViewController::rowViewForRow(QWidget*, const QModelIndex&)
-{
-    return std::make_unique<CLXAlertTableRowView>();
 }
 
 bool CLXMoveAlertViewController::textView(CLXCanClickText*, const QString&, int)

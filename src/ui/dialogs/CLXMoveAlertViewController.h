@@ -13,7 +13,6 @@
 #include "hub/CLXBaseManager.h"
 #include "ui/controls/CLXCanClickText.h"
 #include "ui/controls/CLXOutlineCellView.h"
-#include "ui/controls/CLXTableViewListener.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 
 #include <QObject>
@@ -24,8 +23,7 @@
 #include <memory>
 
 class CLXBorderRectAndColorView;
-class CLXFolderListing;
-class CLXFolderTreeController;
+class CLXDialogFolderTree;
 class CLXFolderTreeModel;
 class CLXGridientButton;
 class CLXOutlineView;
@@ -36,10 +34,7 @@ namespace Ui {
 class CLXMoveAlertViewController;
 }
 
-class CLXMoveAlertViewController : public QObject,
-                                   public CLXOutlineCellDelegate,
-                                   public CLXTableViewSource,
-                                   public CLXCanClickTextDelegate {
+class CLXMoveAlertViewController : public QObject, public CLXOutlineCellDelegate, public CLXCanClickTextDelegate {
     Q_OBJECT
 public:
     // The chosen folder, or null for Cancel.
@@ -62,8 +57,6 @@ public:
 
     // ---- Tree
     void changeDriveState(const CLXDriveModelPtr& model, CLXOutlineCellView* cellView) override;
-    QWidget* viewForRow(QWidget* view, const QModelIndex& index, QWidget* reusable) override;
-    std::unique_ptr<CLXTableRowView> rowViewForRow(QWidget* view, const QModelIndex& index) override;
     // The help line: nothing happens.
     bool textView(CLXCanClickText* textView, const QString& link, int charIndex) override;
 
@@ -72,8 +65,8 @@ public:
     CLXAlertSuperView* mainView() const { return m_mainView; }
     CLXBorderRectAndColorView* moveAlertView() const { return m_moveAlertView; }
     QLabel* mainTitle() const { return m_mainTitle; }
-    CLXOutlineView* outLineView() const { return m_outLineView; }
-    CLXFolderTreeModel* treeModel() const { return m_treeModel; }
+    CLXOutlineView* outLineView() const;
+    CLXFolderTreeModel* treeModel() const;
     CLXCanClickText* textView() const { return m_textView; }
     CLXGridientButton* okBtn() const { return m_okBtn; }
     CLXGridientButton* cancelBtn() const { return m_cancelBtn; }
@@ -91,7 +84,6 @@ private:
     void answer(const CLXDriveModelPtr& target, QObject* button);
     void style();
     QString idOf(const CLXDriveModelPtr& node) const;
-    void loadChildren(const CLXDriveModelPtr& folder, std::function<void(bool, const QList<CLXDriveModelPtr>&)> done);
 
     std::unique_ptr<Ui::CLXMoveAlertViewController> m_ui;
     QPointer<QWidget> m_root;
@@ -100,12 +92,10 @@ private:
     QLabel* m_mainTitle = nullptr;
     CLXWhiteView* m_borderView = nullptr;
     CLXScrollView* m_scrollView = nullptr;
-    CLXOutlineView* m_outLineView = nullptr;
     CLXCanClickText* m_textView = nullptr;
     CLXGridientButton* m_okBtn = nullptr;
     CLXGridientButton* m_cancelBtn = nullptr;
-    CLXFolderTreeModel* m_treeModel = nullptr;
-    QPointer<CLXFolderTreeController> m_tree;
+    CLXDialogFolderTree* m_tree = nullptr;
 
     MoveBlock m_block;
     std::shared_ptr<CLXBaseManager> m_baseManager;
@@ -114,7 +104,5 @@ private:
     QString m_nowSelecedFileID;
     bool m_isMove = true;
     quint64 m_opening = 0;
-    // The listing the tree waits for; dropping it drops its answer.
-    std::shared_ptr<CLXFolderListing> m_listing;
     QTimer m_firstLoad;
 };

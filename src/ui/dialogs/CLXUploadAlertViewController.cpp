@@ -16,7 +16,6 @@
 #include "ui/controls/CLXAnalysisEntity.h"
 #include "ui/controls/CLXBorderRectAndColorView.h"
 #include "ui/controls/CLXCheckButton.h"
-#include "ui/controls/CLXFolderTreeController.h"
 #include "ui/controls/CLXFolderTreeModel.h"
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/CLXLayer.h"
@@ -25,10 +24,9 @@
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
-#include "ui/dialogs/CLXAlertTableRowView.h"
 #include "ui/dialogs/CLXDialogButtons.h"
 #include "ui/dialogs/CLXDialogSlide.h"
-#include "ui/dialogs/CLXFolderListing.h"
+#include "ui/dialogs/CLXDialogFolderTree.h"
 #include "ui/pages/CLXBaseViewController.h"
 #include "ui/pages/CLXPageTypes.h"
 
@@ -114,24 +112,33 @@ CLXUploadAlertViewController::CLXUploadAlertViewController(QObject* parent)
     m_canClickText->setDelegate(this);
     m_noDataTextView->setDelegate(this);
 
-    m_outLineView = new CLXOutlineView;
-    m_outLineScrollView->setDocumentView(m_outLineView);
-    m_outLineScrollView->setListener(m_outLineView);
-    m_treeModel = new CLXFolderTreeModel(this);
-    m_outLineView->setModel(m_treeModel);
-    m_outLineView->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_outLineView->setFocusPolicy(Qt::NoFocus);
+    m_tree = new CLXDialogFolderTree(
+        m_outLineScrollView,
+        [this](QWidget* reusable, const CLXDriveModelPtr& model) {
+            return CLXDialogFolderTree::cell<CLXSyncOutCellView>(reusable, model, this);
+        },
+        this);
 }
 
 CLXUploadAlertViewController::~CLXUploadAlertViewController()
 {
-    m_listing.reset();
+    m_tree->dropListing();
     delete m_root.data();
 }
 
 bool CLXUploadAlertViewController::isLoading() const
 {
-    return m_tree && m_tree->loadingModel();
+    return m_tree->isLoading();
+}
+
+CLXOutlineView* CLXUploadAlertViewController::outLineView() const
+{
+    return m_tree->view();
+}
+
+CLXFolderTreeModel* CLXUploadAlertViewController::treeModel() const
+{
+    return m_tree->model();
 }
 
 void CLXUploadAlertViewController::showUploadAlertViewWithSuperView(CLXAlertSuperView* host,
@@ -158,7 +165,7 @@ void CLXUploadAlertViewController::showUploadAlertViewWithSuperView(CLXAlertSupe
     m_uploadAlertView->update();
 
     // A listing of an earlier opening answers no one.
-    m_listing.reset();
+    m_tree->dropListing();
     m_targetCloudArr.clear();
     m_uploadArr.clear();
     m_selectedAryM.clear();
@@ -193,18 +200,19 @@ void CLXUploadAlertViewController::showUploadAlertViewWithSuperView(CLXAlertSupe
     m_outLineScrollView->setVisible(any);
     m_noDataView->setVisible(!any);
 
-    delete m_tree.data();
-    m_tree = new CLXFolderTreeController(
-        m_outLineView, m_treeModel,
-        [this](const CLXDriveModelPtr& folder, CLXFolderTreeController::ChildrenLoaded done) {
-            loadChildren(folder, std::move(done));
+    m_tree->open(
+        m_targetCloudArr,
+        [](const CLXDriveModelPtr& folder) {
+            const auto drive = linkedDrive(folder->driveID());
+            return drive ? CLXCloudManager::singleton().getCloudManager(drive) : nullptr;
         },
-        this);
-    m_outLineView->setViewSource(this);
-    m_treeModel->setRoots(m_targetCloudArr);
+        [](const CLXDriveModelPtr& folder, const CLXDriveModelPtr& listed) {
+            listed->setParentID(folder->itemIDOrPath());
+            return true;
+        });
     if (any)
-        m_outLineView->selectionModel()->select(m_treeModel->index(0, 0), QItemSelectionModel::ClearAndSelect
-                                                                              | QItemSelectionModel::Rows);
+        outLineView()->selectionModel()->select(treeModel()->index(0, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     style(isFolder);
 }
 
@@ -254,39 +262,11 @@ CLXDriveModelPtr CLXUploadAlertViewController::topRowOf(const CLXDriveModelPtr& 
 
 void CLXUploadAlertViewController::changeDriveState(const CLXDriveModelPtr& model, CLXSyncOutCellView* cellView)
 {
-    if (!model || !m_tree || isLoading())
+    if (!model || isLoading())
         return;
     if (cellView)
         model->setCheckState(cellView->checkButton()->state());
     m_tree->changeDriveState(model, nullptr);
-}
-
-void CLXUploadAlertViewController::loadChildren(const CLXDriveModelPtr& folder,
-                                                std::function<void(bool, const QList<CLXDriveModelPtr>&)> done)
-{
-    const auto drive = linkedDrive(folder->driveID());
-    const auto manager = drive ? CLXCloudManager::singleton().getCloudManager(drive) : nullptr;
-    const QString parentID = folder->itemIDOrPath();
-    QPointer<CLXUploadAlertViewController> self(this);
-    m_listing = CLXFolderListing::ask(manager, parentID, [self, parentID, done](bool ok, const CLXDriveModelList& rows) {
-        if (self)
-            self->m_listing.reset();
-        if (!ok) {
-            done(false, {});
-            return;
-        }
-        // Folders only: files are no targets.
-        QList<CLXDriveModelPtr> kept;
-        for (const auto& row : rows) {
-            if (row && row->fileTypeEnum() == FileTypeCode::Folder) {
-                row->setParentID(parentID);
-                kept << row;
-            }
-        }
-        done(true, kept);
-    });
-    if (!m_listing)
-        done(false, {});
 }
 
 void CLXUploadAlertViewController::cellSelectClick(CLXCheckButton* checkButton, CLXSyncOutCellView* cellView)
@@ -334,24 +314,9 @@ void CLXUploadAlertViewController::rebuildSelection()
 void CLXUploadAlertViewController::refreshRows()
 {
     for (const auto& top : m_targetCloudArr) {
-        m_treeModel->modelChanged(top.get());
-        eachBelow(top, [this](const CLXDriveModelPtr& row) { m_treeModel->modelChanged(row.get()); });
+        treeModel()->modelChanged(top.get());
+        eachBelow(top, [this](const CLXDriveModelPtr& row) { treeModel()->modelChanged(row.get()); });
     }
-}
-
-QWidget* CLXUploadAlertViewController::viewForRow(QWidget*, const QModelIndex& index, QWidget* reusable)
-{
-    auto* cell = qobject_cast<CLXSyncOutCellView*>(reusable);
-    if (!cell)
-        cell = new CLXSyncOutCellView;
-    cell->setDelegate(this);
-    cell->setModel(m_treeModel->modelAt(index));
-    return cell;
-}
-
-std::unique_ptr<CLXTableRowView> CLXUploadAlertViewController::rowViewForRow(QWidget*, const QModelIndex&)
-{
-    return std::make_unique<CLXAlertTableRowView>();
 }
 
 // ---------------------------------------------------------------- answers
@@ -361,7 +326,7 @@ void CLXUploadAlertViewController::close()
     if (!m_open)
         return;
     m_open = false;
-    m_listing.reset();
+    m_tree->dropListing();
     NotificationCenter::defaultCenter().postNotification(QStringLiteral("Disable_Enter_State"), nullptr, {}, false);
     NotificationCenter::defaultCenter().postNotification(QStringLiteral("Enable_ChangeLanguage"), nullptr, {},
                                                          QStringLiteral("open"));

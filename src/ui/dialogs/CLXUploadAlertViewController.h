@@ -14,7 +14,6 @@
 #include "hub/CLXBaseManager.h"
 #include "ui/controls/CLXCanClickText.h"
 #include "ui/controls/CLXSyncOutCellView.h"
-#include "ui/controls/CLXTableViewListener.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,8 +27,7 @@ class CLXAlertSuperView;
 class CLXBaseViewController;
 class CLXBorderRectAndColorView;
 class CLXCheckButton;
-class CLXFolderListing;
-class CLXFolderTreeController;
+class CLXDialogFolderTree;
 class CLXFolderTreeModel;
 class CLXGridientButton;
 class CLXOutlineView;
@@ -40,10 +38,7 @@ namespace Ui {
 class CLXUploadAlertViewController;
 }
 
-class CLXUploadAlertViewController : public QObject,
-                                     public CLXSyncOutCellDelegate,
-                                     public CLXTableViewSource,
-                                     public CLXCanClickTextDelegate {
+class CLXUploadAlertViewController : public QObject, public CLXSyncOutCellDelegate, public CLXCanClickTextDelegate {
     Q_OBJECT
 public:
     explicit CLXUploadAlertViewController(QObject* parent = nullptr);
@@ -58,8 +53,6 @@ public:
     // ---- Tree and ticks
     void changeDriveState(const CLXDriveModelPtr& model, CLXSyncOutCellView* cellView) override;
     void cellSelectClick(CLXCheckButton* checkButton, CLXSyncOutCellView* cellView) override;
-    QWidget* viewForRow(QWidget* view, const QModelIndex& index, QWidget* reusable) override;
-    std::unique_ptr<CLXTableRowView> rowViewForRow(QWidget* view, const QModelIndex& index) override;
     // The help line opens the help page (https only); the no-data link the add-cloud page.
     bool textView(CLXCanClickText* textView, const QString& link, int charIndex) override;
 
@@ -76,8 +69,8 @@ public:
     CLXWhiteView* noDataView() const { return m_noDataView; }
     CLXCanClickText* noDataTextView() const { return m_noDataTextView; }
     CLXCanClickText* canClickText() const { return m_canClickText; }
-    CLXOutlineView* outLineView() const { return m_outLineView; }
-    CLXFolderTreeModel* treeModel() const { return m_treeModel; }
+    CLXOutlineView* outLineView() const;
+    CLXFolderTreeModel* treeModel() const;
     CLXGridientButton* okButton() const { return m_uploadOKButton; }
     CLXGridientButton* cancelButton() const { return m_uploadCancelButton; }
     const QList<CLXDriveModelPtr>& targetCloudArr() const { return m_targetCloudArr; }
@@ -97,7 +90,6 @@ private:
     void style(bool isFolder);
     void close();
     void rebuildSelection();
-    void loadChildren(const CLXDriveModelPtr& folder, std::function<void(bool, const QList<CLXDriveModelPtr>&)> done);
     CLXDriveModelPtr topRowOf(const CLXDriveModelPtr& row) const;
     void refreshRows();
     static void handOver(const std::shared_ptr<Preparation>& preparation);
@@ -111,22 +103,19 @@ private:
     CLXWhiteView* m_borderView = nullptr;
     QWidget* m_contentBox = nullptr;
     CLXScrollView* m_outLineScrollView = nullptr;
-    CLXOutlineView* m_outLineView = nullptr;
     CLXWhiteView* m_noDataView = nullptr;
     QLabel* m_noDataImageView = nullptr;
     CLXCanClickText* m_noDataTextView = nullptr;
     CLXCanClickText* m_canClickText = nullptr;
     CLXGridientButton* m_uploadOKButton = nullptr;
     CLXGridientButton* m_uploadCancelButton = nullptr;
-    CLXFolderTreeModel* m_treeModel = nullptr;
-    QPointer<CLXFolderTreeController> m_tree;
+    CLXDialogFolderTree* m_tree = nullptr;
 
     QStringList m_uploadArr;
     QList<CLXDriveModelPtr> m_targetCloudArr;
     QList<CLXDriveModelPtr> m_selectedAryM;
     QPointer<QObject> m_delegate;
     QPointer<CLXBaseViewController> m_baseDelegate;
-    std::shared_ptr<CLXFolderListing> m_listing;
     bool m_open = false;
     quint64 m_opening = 0;
 };

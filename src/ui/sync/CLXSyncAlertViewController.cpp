@@ -38,11 +38,6 @@
 
 using namespace SyncEditorSupport;
 
-namespace {
-// Rows of a listing put into a tree in one turn of the event loop.
-constexpr qsizetype kListingPart = 2000;
-} // namespace
-
 // The task service holds its listener weakly; this one outlives no editor.
 struct CLXSyncAlertViewController::Delivery : TaskDeliveryDelegate {
     QPointer<CLXSyncAlertViewController> owner;
@@ -477,67 +472,46 @@ void CLXSyncAlertViewController::listingArrived(const CLXDriveModelPtr& folder, 
         return;
     }
     // Rows go in by parts, a turn of the event loop each, so a large folder keeps the
-    // window answering; the folder counts as listed from the first part on.
-    auto rest = std::make_shared<CLXDriveModelList>(rows);
-    auto offset = std::make_shared<qsizetype>(0);
+    // window answering; the folder counts as listed from the first part on. Each row
+    // becomes the editor's own copy as its part goes in.
     folder->setHasLoadchid(true);
     const quint64 opening = m_opening;
-    auto part = std::make_shared<std::function<void()>>();
     QPointer<CLXSyncAlertViewController> self(this);
+    CLXDriveModel* f = folder.get();
     const std::weak_ptr<CLXDriveModel> weakFolder = folder;
-    *part = [self, weakFolder, isSource, rest, offset, opening, part, treeModel, tree] {
-        const auto f = weakFolder.lock();
-        if (!self || !f || self->m_opening != opening) {
-            *part = nullptr;
-            return;
-        }
-        const bool first = *offset == 0;
-        const qsizetype end = std::min<qsizetype>(rest->size(), *offset + kListingPart);
-        QList<CLXDriveModelPtr> kept;
-        kept.reserve(end - *offset);
-        const bool checked = isSource && f->checkState() == 1;
-        for (; *offset < end; ++*offset) {
-            const auto& listed = rest->at(*offset);
-            if (!listed)
-                continue;
+    treeModel->appendChildrenInParts(
+        folder, rows,
+        [f, isSource](const CLXDriveModelPtr& listed) -> CLXDriveModelPtr {
             const bool isFolder = listed->fileTypeEnum() == FileTypeCode::Folder;
             if (!isFolder && !isSource)
-                continue;
+                return nullptr;
             const CLXDriveModelPtr row = copyRow(*listed);
             if (!isFolder)
                 row->setShowType(CLXOutlineTriangleView::NoChildren);
-            row->setCheckState(checked ? 1 : 0);
+            // Rows listed under a checked folder come checked.
+            row->setCheckState(isSource && f->checkState() == 1 ? 1 : 0);
             if (row->driveID().isEmpty())
                 row->setDriveID(f->driveID());
             row->setParentID(f->itemIDOrPath());
-            kept << row;
-        }
-        const QModelIndex index = treeModel->indexOf(f.get());
-        if (index.isValid())
-            treeModel->appendChildren(index, kept);
-        else
-            f->children() << kept;
-        const bool done = *offset >= rest->size();
-        if (first || done) {
-            const bool empty = f->children().isEmpty();
-            if (!empty || done)
-                f->setShowType(empty ? CLXOutlineTriangleView::NoChildren : CLXOutlineTriangleView::Expanded);
-            if (index.isValid() && !empty)
-                tree->expand(index);
-            treeModel->modelChanged(f.get());
-        }
-        if (done) {
-            if (!isSource && self->m_allClouds)
+            return row;
+        },
+        [self, weakFolder, isSource, treeModel, tree](bool first, bool done) {
+            const auto f = weakFolder.lock();
+            if (!self || !f)
+                return;
+            if (first || done) {
+                const bool empty = f->children().isEmpty();
+                if (!empty || done)
+                    f->setShowType(empty ? CLXOutlineTriangleView::NoChildren : CLXOutlineTriangleView::Expanded);
+                const QModelIndex index = treeModel->indexOf(f.get());
+                if (index.isValid() && !empty)
+                    tree->expand(index);
+                treeModel->modelChanged(f.get());
+            }
+            if (done && !isSource && self->m_allClouds)
                 self->rebuildTargetData();
-            *part = nullptr;
-            return;
-        }
-        QTimer::singleShot(0, self, [part] {
-            if (*part)
-                (*part)();
-        });
-    };
-    (*part)();
+        },
+        [self, opening] { return self && self->m_opening == opening; });
 }
 
 void CLXSyncAlertViewController::cellSelectClick(CLXCheckButton* checkButton, CLXSyncOutCellView* cellView)

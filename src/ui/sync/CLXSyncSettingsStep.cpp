@@ -31,8 +31,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 
 #include <cmath>
+#include <vector>
 
 using namespace SyncEditorSupport;
 
@@ -392,12 +394,36 @@ void CLXSyncAlertViewController::placeBottomRows(bool setTime)
 void CLXSyncAlertViewController::resizeSettings(bool setTime, bool fromSyncTime)
 {
     QWidget* panel = m_syncSettingAlertView;
-    panel->setGeometry(panel->x(), -kOverhang, panel->width(), panelHeight(setTime, m_isLittleView));
-    if (fromSyncTime)
-        m_ui->syncSettingAlertOkBtn->setButtonTitle(
-            LocalizedText(m_isEditSync ? QStringLiteral("Button_CompleteBtn") : QStringLiteral("SyncFileTaskControl_Start")));
-    placeBottomRows(setTime);
-    m_ui->syncSettingAlertOkBtn->update();
+    const QRect to(panel->x(), -kOverhang, panel->width(), panelHeight(setTime, m_isLittleView));
+    // While the panel grows or shrinks at its bottom, the bottom rows go with that edge.
+    std::vector<std::pair<QPointer<QWidget>, int>> fromBottom;
+    for (QWidget* row : {static_cast<QWidget*>(m_ui->bottomSetTimeView), static_cast<QWidget*>(m_ui->bottmCheckView),
+                         static_cast<QWidget*>(m_ui->bottomPopbtnView),
+                         static_cast<QWidget*>(m_ui->syncSettingAlertOkBtn),
+                         static_cast<QWidget*>(m_ui->syncSettingAlertCancelBtn)})
+        fromBottom.emplace_back(row, panel->height() - row->y());
+    QPointer<CLXSyncAlertViewController> self(this);
+    QPointer<QWidget> guard(panel);
+    CLXDialogSlide::animateFrame(
+        panel, to,
+        [self, setTime, fromSyncTime] {
+            if (!self)
+                return;
+            if (fromSyncTime)
+                self->m_ui->syncSettingAlertOkBtn->setButtonTitle(LocalizedText(
+                    self->m_isEditSync ? QStringLiteral("Button_CompleteBtn")
+                                       : QStringLiteral("SyncFileTaskControl_Start")));
+            self->placeBottomRows(setTime);
+            self->m_ui->syncSettingAlertOkBtn->update();
+        },
+        [guard, fromBottom] {
+            if (!guard)
+                return;
+            for (const auto& [row, distance] : fromBottom) {
+                if (row)
+                    row->move(row->x(), guard->height() - distance);
+            }
+        });
 }
 
 void CLXSyncAlertViewController::restoreEdit(const QVariantMap& dic)

@@ -294,3 +294,55 @@ TEST(FolderTreeModel, KeepsTheModelRulesThroughLoadsAndResets)
     model.setRoots({});
     EXPECT_EQ(model.rowCount(), 0);
 }
+
+TEST(FolderTreeModel, ALargeListingGoesInByPartsThroughItsFilterAndStopsWhenNoLongerWanted)
+{
+    CLXFolderTreeModel model;
+    ModelCheck check(&model);
+    auto roots = folders("r", 2);
+    model.setRoots(roots);
+    const int listed = int(CLXFolderTreeModel::kRowsPerPart) * 2 + 500;
+    const auto rows = folders("f", listed);
+    // Every other row kept, as a copy of its own.
+    int firstParts = 0;
+    int lastParts = 0;
+    model.appendChildrenInParts(
+        roots[0], rows,
+        [](const CLXDriveModelPtr& row) -> CLXDriveModelPtr {
+            if (row->fileName().back().digitValue() % 2)
+                return nullptr;
+            auto copy = std::make_shared<CLXDriveModel>();
+            copy->setFileName(row->fileName());
+            return copy;
+        },
+        [&](bool first, bool done) {
+            firstParts += first;
+            lastParts += done;
+        });
+    // The first part goes in at once, the rest on later turns.
+    const QModelIndex parent = model.indexOf(roots[0].get());
+    EXPECT_EQ(firstParts, 1);
+    EXPECT_GT(model.rowCount(parent), 0);
+    EXPECT_LE(model.rowCount(parent), CLXFolderTreeModel::kRowsPerPart);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastParts == 1; }, 60000));
+    EXPECT_EQ(model.rowCount(parent), listed / 2);
+    EXPECT_EQ(model.modelAt(model.index(0, 0, parent))->fileName(), rows[0]->fileName());
+    EXPECT_NE(model.modelAt(model.index(0, 0, parent)), rows[0]);
+
+    // Parts stop when the caller no longer wants them, and when the folder goes.
+    bool wanted = true;
+    int parts = 0;
+    model.appendChildrenInParts(roots[1], rows, {}, [&](bool, bool) { ++parts; }, [&] { return wanted; });
+    const int firstCount = model.rowCount(model.indexOf(roots[1].get()));
+    wanted = false;
+    QTest::qWait(50);
+    EXPECT_EQ(parts, 1);
+    EXPECT_EQ(model.rowCount(model.indexOf(roots[1].get())), firstCount);
+    auto gone = folders("gone", 1);
+    model.setRoots({gone[0]});
+    model.appendChildrenInParts(gone[0], rows, {}, [&](bool, bool) { ++parts; });
+    gone.clear();
+    model.setRoots({});
+    QTest::qWait(50);
+    EXPECT_EQ(parts, 2);
+}

@@ -30,6 +30,7 @@
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/search/CLXLowSearchCloudViewController.h"
+#include "ui/sync/CLXSyncAlertViewController.h"
 #include "ui/transfers/CLXTransferViewController.h"
 
 #include <QFile>
@@ -608,6 +609,45 @@ TEST_F(MainPageWithPagesTest, AFileUploadedFromAFolderViewAppearsThereWhenItFini
     file.close();
     folder->addItemsDelay({file.fileName()});
     EXPECT_TRUE(waitFor([&] { return has("arrived.txt"); }, 60000));
+}
+
+TEST_F(MainPageWithPagesTest, SyncOpensAFilePagesOwnEditorAndElseOneOverEveryCloud)
+{
+    const auto editorsOf = [](QObject* owner) {
+        return owner->findChildren<CLXSyncAlertViewController*>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    // Home has no editor of its own: the main page opens one over every cloud, made once.
+    for (int opening = 0; opening < 2; ++opening) {
+        page->showSyncAlertView();
+        ASSERT_EQ(editorsOf(page).size(), 1) << opening;
+        CLXSyncAlertViewController* all = editorsOf(page).first();
+        ASSERT_TRUE(all->isOpen()) << opening;
+        const auto& drives = CLXCloudManager::singleton().driveManager()->driveArray();
+        EXPECT_EQ(all->sourceCloudArr().size(), qsizetype(drives.size()));
+        int takeTasks = 0;
+        for (const auto& d : drives) {
+            const ProviderDescriptor* row = ProviderRegistry::find(d->driveType());
+            takeTasks += row && row->socialSource ? 0 : 1;
+        }
+        EXPECT_EQ(all->targetCloudArr().size(), takeTasks);
+        all->syncAlertCancelBtnClick(nullptr);
+        ASSERT_TRUE(waitFor([&] { return !all->isOpen(); }));
+    }
+
+    // A folder page opens its own, on its drive.
+    page->cloudDriveDetailSwitch(driveEntity("dropbox"));
+    auto* folder = qobject_cast<CLXLowAllCloudViewController*>(page->detailContent());
+    ASSERT_TRUE(folder);
+    ASSERT_TRUE(waitFor([&] { return !folder->isLoading(); }));
+    page->showSyncAlertView();
+    EXPECT_EQ(editorsOf(page).size(), 1);
+    ASSERT_EQ(editorsOf(folder).size(), 1);
+    CLXSyncAlertViewController* own = editorsOf(folder).first();
+    EXPECT_TRUE(own->isOpen());
+    ASSERT_EQ(own->sourceCloudArr().size(), 1);
+    EXPECT_EQ(own->sourceCloudArr().first()->driveID(), drive("dropbox")->driveID());
+    EXPECT_FALSE(editorsOf(page).first()->isOpen());
+    own->syncAlertCancelBtnClick(nullptr);
 }
 
 TEST(MainPagePaths, APathYieldsOneModelPerLevelDeepestFirst)

@@ -10,6 +10,7 @@
 #include "hub/tasks/TaskServiceTestSupport.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "ui/controls/CLXAnimation.h"
 #include "ui/controls/CLXBorderRectAndColorView.h"
 #include "ui/controls/CLXCheckButton.h"
 #include "ui/controls/CLXCircularSeletedBtn.h"
@@ -187,6 +188,32 @@ TEST_F(SyncSettingsTest, NewTaskStartsAtDefaultsAndTheControlsFollowTheRules)
     ASSERT_TRUE(waitUntil([&] { return editor->syncAlertView()->isVisible(); }));
     EXPECT_TRUE(editor->okButton()->isEnabled());
     EXPECT_EQ(editor->selectedAryM().size(), 1);
+}
+
+TEST_F(SyncSettingsTest, ThePanelChangesHeightByAnAnimationItsBottomRowsGoingWithTheEdge)
+{
+    toSettings();
+    chooseCard(1);
+    CLXAnimation::setDurationScale(1);
+    auto* ok = editor->syncSettingAlertOkBtn();
+    const int before = height();
+    const int okFromBottom = before - ok->y();
+    QTest::mouseClick(editor->settingTimeButton(), Qt::LeftButton);
+    // It starts where it was; the schedule row shows once the panel has its height.
+    EXPECT_EQ(height(), before);
+    EXPECT_FALSE(editor->bottomPopbtnView()->isVisible());
+    bool kept = true;
+    ASSERT_TRUE(waitUntil([&] {
+        kept = kept && height() - ok->y() == okFromBottom;
+        return editor->bottomPopbtnView()->isVisible();
+    }));
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(height(), smallHeight(true));
+    // Back to Immediately: it shrinks again.
+    QTest::mouseClick(editor->imediateLyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return height() == smallHeight(false); }));
+    EXPECT_EQ(height() - ok->y(), okFromBottom);
+    CLXAnimation::setDurationScale(0);
 }
 
 TEST_F(SyncSettingsTest, AnEditOpensWithTheTasksChoicesAndSavesTheSameTime)
