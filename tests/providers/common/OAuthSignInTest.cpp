@@ -267,56 +267,45 @@ TEST(PCloudTokenHost, TheCodeGoesOnlyToPCloudsOwnHostsOrToThisMachineUnderAnEmul
     }
 }
 
-TEST_F(OAuthSignInTest, PCloudRedeemsTheCodeOnTheHostItsRedirectNames)
+TEST_F(OAuthSignInTest, PCloudRedeemsTheCodeOnTheHostItsRedirectNamesAndKeepsThatHost)
 {
-    // Under the emulator the named host is this machine under another name.
-    const std::string named = "localhost:" + std::to_string(cloud.port());
-    tamper = [named](const QUrl& url) {
-        QUrl changed(url);
-        QUrlQuery query(url);
-        query.addQueryItem("hostname", QString::fromStdString(named));
-        changed.setQuery(query);
-        return changed;
-    };
+    // pCloud's redirect names the account's region host beside the code. Under the
+    // emulator this machine under another name stands for it; pCloud's own hosts are
+    // kept for later calls but the code stays on this machine.
+    const std::string local = "localhost:" + std::to_string(cloud.port());
+    const std::string configured = "127.0.0.1:" + std::to_string(cloud.port());
+    const struct {
+        std::string hostname;
+        const char* locationid;
+        std::string exchangedAt;
+    } cases[] = {{local, "", local}, {"eapi.pcloud.com", "2", configured}};
     const auto settings = OAuthSignIn::settingsFor(ProviderKind::PCloud);
     const auto credentials = OAuthSignIn::credentialsFor("pcloud");
     ASSERT_TRUE(settings && credentials);
-    std::optional<OAuthSignIn::TokenSet> tokens;
-    bool done = false;
-    auto flow = OAuthSignIn::Flow::start(*settings, *credentials,
-                                         [&](std::optional<OAuthSignIn::TokenSet> got, const QString&) {
-                                             tokens = std::move(got);
-                                             done = true;
-                                         });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    ASSERT_TRUE(tokens);
-    const auto exchanges = cloud.requestsTo("/pcloud/oauth2_token");
-    ASSERT_EQ(exchanges.size(), 1u);
-    EXPECT_EQ(exchanges[0].header("host"), named);
-}
-
-TEST_F(OAuthSignInTest, PCloudSignInKeepsTheApiHostItsRedirectNames)
-{
-    // pCloud's redirect names the account's region host beside the code.
-    tamper = [](const QUrl& url) {
-        QUrl changed(url);
-        QUrlQuery query(url);
-        query.addQueryItem("hostname", "eapi.pcloud.com");
-        query.addQueryItem("locationid", "2");
-        changed.setQuery(query);
-        return changed;
-    };
-    const auto settings = OAuthSignIn::settingsFor(ProviderKind::PCloud);
-    const auto credentials = OAuthSignIn::credentialsFor("pcloud");
-    ASSERT_TRUE(settings && credentials);
-    std::optional<OAuthSignIn::TokenSet> tokens;
-    bool done = false;
-    auto flow = OAuthSignIn::Flow::start(*settings, *credentials,
-                                         [&](std::optional<OAuthSignIn::TokenSet> got, const QString&) {
-                                             tokens = std::move(got);
-                                             done = true;
-                                         });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    ASSERT_TRUE(tokens);
-    EXPECT_EQ(tokens->apiHostName, "eapi.pcloud.com");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostname);
+        cloud.clearRequests();
+        tamper = [&c](const QUrl& url) {
+            QUrl changed(url);
+            QUrlQuery query(url);
+            query.addQueryItem("hostname", QString::fromStdString(c.hostname));
+            if (*c.locationid)
+                query.addQueryItem("locationid", c.locationid);
+            changed.setQuery(query);
+            return changed;
+        };
+        std::optional<OAuthSignIn::TokenSet> tokens;
+        bool done = false;
+        auto flow = OAuthSignIn::Flow::start(*settings, *credentials,
+                                             [&](std::optional<OAuthSignIn::TokenSet> got, const QString&) {
+                                                 tokens = std::move(got);
+                                                 done = true;
+                                             });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(tokens);
+        EXPECT_EQ(tokens->apiHostName.toStdString(), c.hostname);
+        const auto exchanges = cloud.requestsTo("/pcloud/oauth2_token");
+        ASSERT_EQ(exchanges.size(), 1u);
+        EXPECT_EQ(exchanges[0].header("host"), c.exchangedAt);
+    }
 }
