@@ -154,8 +154,11 @@ bool FileTree::isInside(const Id& id, const Id& ancestor) const
 
 bool FileTree::nameTaken(const Id& folder, const std::string& name, const Id& except) const
 {
-    const Node* found = child(folder, name);
-    return found && found->id != except;
+    const auto it = m_folders.find(folder);
+    if (it == m_folders.end())
+        return false;
+    const auto [first, last] = it->second.byName.equal_range(fold(name));
+    return std::any_of(first, last, [&](const auto& named) { return named.second != except; });
 }
 
 std::string FileTree::freeName(const Id& folder, const std::string& name, bool isFolder) const
@@ -173,16 +176,31 @@ void FileTree::attach(const Node& item)
 {
     Folder& folder = m_folders[item.parent];
     folder.byOrder[item.order] = item.id;
-    folder.byName[fold(item.name)] = item.id;
+    // Equal names keep their order of arrival, so the oldest stays first.
+    auto& named = folder.byName;
+    const std::string key = fold(item.name);
+    auto at = named.upper_bound(key);
+    while (at != named.begin()) {
+        const auto before = std::prev(at);
+        const Node* other = before->first == key ? node(before->second) : nullptr;
+        if (!other || other->order < item.order)
+            break;
+        at = before;
+    }
+    named.emplace_hint(at, key, item.id);
 }
 
 void FileTree::detach(const Node& item)
 {
     Folder& folder = m_folders[item.parent];
     folder.byOrder.erase(item.order);
-    const auto named = folder.byName.find(fold(item.name));
-    if (named != folder.byName.end() && named->second == item.id)
-        folder.byName.erase(named);
+    const auto [first, last] = folder.byName.equal_range(fold(item.name));
+    for (auto it = first; it != last; ++it) {
+        if (it->second == item.id) {
+            folder.byName.erase(it);
+            break;
+        }
+    }
 }
 
 FileTree::Node& FileTree::insert(Node item)

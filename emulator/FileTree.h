@@ -59,6 +59,7 @@ public:
 
     // ---- Looking up
     const Node* node(const Id& id) const;
+    // The oldest child of that name (a service may keep several).
     const Node* child(const Id& folder, const std::string& name) const;
     // A path of "/"-separated names below `from` ("" is `from` itself); null when an
     // item is missing, a file is passed through, or a component is empty.
@@ -145,7 +146,9 @@ public:
 private:
     struct Folder {
         std::map<uint64_t, Id> byOrder;
-        std::map<std::string, Id> byName;  // folded names
+        // Folded names; a service that allows duplicate names keeps several items under
+        // one, oldest first.
+        std::multimap<std::string, Id> byName;
     };
 
     Node* mutableNode(const Id& id);

@@ -597,7 +597,8 @@ struct GoogleDriveService::Impl : TokenState {
         const bool isFolder = mime == kFolderType;
         if (storageFull && !isFolder)
             return quotaError(res);
-        const std::string name = tree.freeName(folder->id, wanted, isFolder);
+        // Drive keeps any number of items of one name side by side.
+        const std::string& name = wanted;
         const FileTree::Node& node = isFolder ? tree.addFolder(folder->id, name)
                                               : tree.addFile(folder->id, name, 0, std::make_shared<const std::string>(), nowStamp());
         stampCreated(node, mime.empty() ? (isFolder ? kFolderType : mimeTypeForName(name)) : mime);
@@ -636,10 +637,8 @@ struct GoogleDriveService::Impl : TokenState {
             if (name.empty())
                 return googleError(res, 400, "invalid", "Invalid Value", "name");
         }
-        if (parent != node->parent || name != node->name) {
-            const FileTree::Node* taken = tree.child(parent, name);
-            tree.move(node->id, parent, !taken || taken == node ? name : tree.freeName(parent, name, node->isFolder));
-        }
+        if (parent != node->parent || name != node->name)
+            tree.move(node->id, parent, name);
         emulatorjson::reply(res, 200, fileReply(*find(id), req));
     }
 
@@ -658,7 +657,7 @@ struct GoogleDriveService::Impl : TokenState {
             return;
         const std::string wanted = body.contains("name") ? s(body.value("name").toString()) : node->name;
         const std::string mime = mimeOf(*node);
-        const FileTree::Node& made = tree.copy(node->id, folder->id, tree.freeName(folder->id, wanted, false), nowStamp());
+        const FileTree::Node& made = tree.copy(node->id, folder->id, wanted, nowStamp());
         stampCreated(made, mime);
         emulatorjson::reply(res, 200, fileReply(made, req));
     }
@@ -747,7 +746,7 @@ struct GoogleDriveService::Impl : TokenState {
             sessions.erase(req.get_param_value("upload_id"));
             return googleError(res, 404, "notFound", "The parent folder was removed.");
         }
-        const FileTree::Node& node = tree.addFile(folder->id, tree.freeName(folder->id, session.name, false),
+        const FileTree::Node& node = tree.addFile(folder->id, session.name,
                                                   int64_t(session.bytes.size()),
                                                   std::make_shared<const std::string>(std::move(session.bytes)),
                                                   nowStamp());

@@ -29,8 +29,9 @@
 // Errors have Google's shape {"error": {"code", "message", "errors": [{"domain",
 // "reason", "message"}]}}: 401 authError, 404 notFound, 403 storageQuotaExceeded /
 // userRateLimitExceeded / fileNotDownloadable / exportSizeLimitExceeded, 400 invalid.
-// Names are case-sensitive. Drive allows equal names side by side; this tree keeps
-// names unique, so a clash gets a numbered name.
+// Names are case-sensitive. Drive allows equal names side by side: a new folder, an
+// upload, a copy or a rename onto a taken name makes a second item of that name. A
+// path given to the seeding and inspecting calls names the oldest of them.
 
 #include "emulator/FakeCloud.h"
 #include "emulator/TreeAdapter.h"

@@ -818,14 +818,16 @@ void BaseDrive::batchRequestArray(const DriveRequestList& requests, DriveAPICall
             auto drive = weak.lock();
             if (!drive)
                 return;
-            DriveResponseClassifier::batchRequestSucceeded(*finished, hooksOf(drive), sucess, fail);
+            if (!drive->takeOverBatchEnd(*finished, sucess, fail))
+                DriveResponseClassifier::batchRequestSucceeded(*finished, hooksOf(drive), sucess, fail);
             drive->releaseBatch(finished);
         },
         [weak, hooksOf, sucess, fail](const std::shared_ptr<BatchRequest>& finished) {
             auto drive = weak.lock();
             if (!drive)
                 return;
-            DriveResponseClassifier::batchRequestFailed(*finished, hooksOf(drive), sucess, fail);
+            if (!drive->takeOverBatchEnd(*finished, sucess, fail))
+                DriveResponseClassifier::batchRequestFailed(*finished, hooksOf(drive), sucess, fail);
             drive->releaseBatch(finished);
         });
 }

@@ -269,6 +269,14 @@ public:
     // success path is broadcast and still reported to `fail`. An empty list does nothing.
     // The drive is each batch's delegate (batchRequestFinished / batchRequestFailed).
     virtual void batchRequestArray(const DriveRequestList& requests, DriveAPICallback sucess, DriveAPICallback fail);
+    // A batch whose requests have all ended, before its outcome is judged: true when the
+    // drive reports the outcome to `sucess` / `fail` itself (exactly once, later), as a
+    // drive that sends refused requests again after renewing its token does.
+    virtual bool takeOverBatchEnd(const BatchRequest& batch, const DriveAPICallback& sucess,
+                                  const DriveAPICallback& fail)
+    {
+        return false;
+    }
     // Requests per batch: the batch size of the drive type's row, else 10.
     virtual qint32 maxOperationCount() const;
     // The one batching routine of multi-item operations. On the drive's serial batch

@@ -76,6 +76,35 @@ TEST(FileTree, ClashesGetTheFirstFreeNumberInTheServicesStyle)
     }
 }
 
+TEST(FileTree, EqualNamesStandSideBySideAndAPathNamesTheOldest)
+{
+    // As a service that allows duplicate names keeps them.
+    FileTree::Options options;
+    options.caseInsensitive = false;
+    FileTree tree(options);
+    const std::string inbox = tree.ensureFolders("/Inbox")->id;
+    // Made first, moved in last: still the oldest of the name.
+    const std::string oldest = tree.addFile(tree.rootId(), "x.txt", 3, nullptr, "t").id;
+    const std::string older = tree.addFile(inbox, "a.txt", 1, nullptr, "t").id;
+    const std::string newer = tree.addFile(inbox, "a.txt", 2, nullptr, "t").id;
+    ASSERT_NE(older, newer);
+    EXPECT_EQ(namesOf(tree.children(inbox)), (std::vector<std::string>{"a.txt", "a.txt"}));
+    EXPECT_EQ(tree.resolve("/Inbox/a.txt")->id, older);
+    tree.move(oldest, inbox, "a.txt");
+    EXPECT_EQ(tree.resolve("/Inbox/a.txt")->id, oldest);
+    EXPECT_EQ(tree.children(inbox).size(), 3u);
+    // Taken while another than the excepted item holds the name.
+    EXPECT_TRUE(tree.nameTaken(inbox, "a.txt", older));
+    tree.remove(oldest);
+    tree.remove(older);
+    EXPECT_EQ(tree.resolve("/Inbox/a.txt")->id, newer);
+    EXPECT_FALSE(tree.nameTaken(inbox, "a.txt", newer));
+    EXPECT_TRUE(tree.nameTaken(inbox, "a.txt"));
+    tree.remove(newer);
+    EXPECT_EQ(tree.resolve("/Inbox/a.txt"), nullptr);
+    EXPECT_FALSE(tree.nameTaken(inbox, "a.txt"));
+}
+
 TEST(FileTree, CopiesKeepContentsWithNewIdsAndMovesCarryTheSubtree)
 {
     FileTree tree;

@@ -144,6 +144,8 @@ void DownLoadAndUploadItem::setState(TransferState value)
     {
         std::lock_guard guard(m_fieldLock);
         m_state = value;
+        if (value != TransferState::DownloadFailed && value != TransferState::UploadFailed)
+            m_failureReason.clear();
     }
     // A download that is done or cancelled no longer needs its local target: the file
     // is in place (or given up) and another download may use the name.
@@ -269,3 +271,5 @@ void DownLoadAndUploadItem::setVersionSource(const QString& header, const QStrin
     m_versionHeader = header;
     m_versionMember = member;
 }
+QString DownLoadAndUploadItem::failureReason() const { std::lock_guard guard(m_fieldLock); return m_failureReason; }
+void DownLoadAndUploadItem::setFailureReason(const QString& value) { std::lock_guard guard(m_fieldLock); m_failureReason = value; }

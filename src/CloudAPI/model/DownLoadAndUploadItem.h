@@ -188,6 +188,11 @@ public:
     QString versionHeader() const;
     QString versionMember() const;
     void setVersionSource(const QString& header, const QString& member);
+    // Why the transfer failed, in the user's words (e.g. the name is taken), for the
+    // failed row; empty when there is nothing more to say than that it failed. Any
+    // state other than a failure clears it.
+    QString failureReason() const;
+    void setFailureReason(const QString& value);
 
 protected:
     // Guards the fields of this item and of its subclasses.
@@ -246,6 +251,7 @@ private:
     bool m_isSync = false;
     QString m_syncErrorLabel;
     QString m_fileLoadURL = QString("");
+    QString m_failureReason;
     std::weak_ptr<DownloadAndUploadDelegate> m_parent;
     QList<std::shared_ptr<DownLoadAndUploadItem>> m_childArray;
     bool m_isDownloadable = true;

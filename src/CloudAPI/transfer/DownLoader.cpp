@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -50,6 +51,8 @@ constexpr int kTransferTimeoutMs = 60 * 1000;
 // asked again this often at most, after the pause the reply names (one second when it
 // names none, never longer than the cap); then the item fails with status 202.
 constexpr int kMaxNotReadyWaits = 3;
+// The most of a refusal's body kept to read why the token was refused.
+constexpr qsizetype kRefusalBodyLimit = 16 * 1024;
 constexpr auto kNotReadyPause = 1000ms;
 constexpr auto kNotReadyPauseCap = 30000ms;
 
@@ -468,10 +471,10 @@ private:
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             recordReply(reply, length.isValid() ? length.toLongLong() : -1);
         } else if (status == 401 && m_tokenAllowed && m_task->renewal && !m_task->tokenRenewed) {
-            // The token ran out on the way: the same request again with a new one, once.
-            m_task->tokenRenewed = true;
-            discard(reply);
-            renewToken();
+            // The token was refused: its body says why (an expired token is renewed, once,
+            // and the same request goes again); read it to the end first.
+            m_readingRefusal = true;
+            m_refusal.clear();
             return;
         } else {
             // Never a file: the partial file stays as it was.
@@ -521,13 +524,13 @@ private:
         send(next, status == 303 ? QByteArray("GET") : m_method);
     }
 
-    void renewToken()
+    void renewToken(const QByteArray& refusal)
     {
         const auto task = m_task;
         const QPointer<Session> self(this);
         const QString refused = m_task->token;
-        Dispatch::dispatchMain([task, self, refused] {
-            task->renewal(refused, [self](const QString& token) {
+        Dispatch::dispatchMain([task, self, refused, refusal] {
+            task->renewal(refused, refusal, [self](const QString& token) {
                 DownloadThread::instance().post([self, token] {
                     if (self)
                         self->sendWithToken(token);
@@ -558,6 +561,11 @@ private:
             return;
         if (!m_headersHandled)
             onHeaders(reply);
+        if (reply == m_reply && m_readingRefusal) {
+            const QByteArray piece = reply->readAll();
+            m_refusal.append(piece.left(std::max<qsizetype>(0, kRefusalBodyLimit - m_refusal.size())));
+            return;
+        }
         if (reply != m_reply || !m_accepted || m_fd < 0)
             return;
         qint64 total = 0;
@@ -634,6 +642,14 @@ private:
             onHeaders(reply);
         if (reply != m_reply)
             return;  // a redirect or a restart took over
+        if (m_readingRefusal && !m_task->cancelRequested) {
+            onData(reply);
+            m_readingRefusal = false;
+            m_task->tokenRenewed = true;
+            discard(reply);
+            renewToken(std::exchange(m_refusal, {}));
+            return;
+        }
         if (m_accepted && !m_failure)
             onData(reply);
 
@@ -707,6 +723,8 @@ private:
     bool m_headersHandled = false;
     bool m_accepted = false;
     bool m_restarted = false;
+    bool m_readingRefusal = false;  // a 401's body is being read (m_refusal)
+    QByteArray m_refusal;
     std::optional<TransportError> m_failure;
 };
 

@@ -63,11 +63,12 @@ public:
     // Error domain of files the cloud lists but hands out only as an export.
     static const QString NotDownloadableErrorDomain;
 
-    // Asked on the main thread when a reply refuses (401) the token a download carried:
-    // `done` (any thread, exactly once) gets the token to send the same request again
-    // with, or an empty text to let the download fail. Once per download.
-    using TokenRenewal =
-        std::function<void(const QString& refusedToken, std::function<void(const QString& token)> done)>;
+    // Asked on the main thread when a reply refuses (401) the token a download carried,
+    // with the refusal's body (its first 16 KiB) that may say why: `done` (any thread,
+    // exactly once) gets the token to send the same request again with, or an empty
+    // text to let the download fail. Once per download.
+    using TokenRenewal = std::function<void(const QString& refusedToken, const QByteArray& refusal,
+                                            std::function<void(const QString& token)> done)>;
 
     explicit DownLoader(const QString& accessToken);
     ~DownLoader();

@@ -9,6 +9,7 @@
 #include "providers/box/BoxAPI.h"
 #include "providers/box/BoxMetadata.h"
 #include "CloudAPI/transfer/UpLoader.h"
+#include "core/LocalizedText.h"
 #include "core/VariantShape.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -28,6 +29,15 @@ using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
 QString failureText(const BaseRequest& request)
 {
     return QStringLiteral("%1---%2").arg(request.responseStatusCode()).arg(DriveResponseClassifier::errorMessage(request));
+}
+
+// Box keeps one item of a name in a folder and refuses another with 409
+// "item_name_in_use": the failed row then says which name is taken.
+void explainTakenName(const ItemPtr& item, const BaseRequest& request)
+{
+    if (request.responseStatusCode() == 409 && BoxReply::errorCode(request) == QLatin1String("item_name_in_use"))
+        item->setFailureReason(
+            LocalizedText(QStringLiteral("TransferControl_NameTakenTxt")).replace(QLatin1String("%@"), item->fileName()));
 }
 
 // "files/{id}/content" on the API host.
@@ -163,6 +173,7 @@ void Box::uploadWhole(const std::shared_ptr<Upload>& upload)
                 return;
             }
             if (request) {
+                explainTakenName(item, *request);
                 if (self->checkResponseTypeWithFailed(*request) == DriveResponseCode::StorageQuotaExceeded)
                     self->responseStorageQuotaExceededWithNotify(*self);
                 text = failureText(*request);
@@ -230,6 +241,7 @@ void Box::openSession(const std::shared_ptr<Upload>& upload)
                 drive->sendPart(upload, 0);
             },
             [weak, upload](const Reply& reply) {
+                explainTakenName(upload->item, reply.request);
                 if (auto drive = std::static_pointer_cast<Box>(weak.lock()))
                     drive->uploadFailed(upload, reply.failureLabel(),
                                         reply.code == DriveResponseCode::StorageQuotaExceeded);
@@ -357,6 +369,8 @@ void Box::commitSession(const std::shared_ptr<Upload>& upload, int tries)
             drive->uploadFinished(upload, BoxReply::object(reply.request));
         },
         [weak, upload](const Reply& reply) {
+            // The name may have been taken while the parts went up.
+            explainTakenName(upload->item, reply.request);
             if (auto drive = std::static_pointer_cast<Box>(weak.lock()))
                 drive->uploadFailed(upload, failureText(reply.request),
                                     reply.code == DriveResponseCode::StorageQuotaExceeded);

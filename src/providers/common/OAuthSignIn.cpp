@@ -1,6 +1,7 @@
 #include "providers/common/OAuthSignIn.h"
 
 #include "CloudAPI/BaseRequest.h"
+#include "core/CredentialSafety.h"
 #include "core/Endpoints.h"
 #include "providers/social/SocialAPI.h"
 #include "platform/Dispatch.h"
@@ -117,6 +118,28 @@ std::optional<QVariantMap> sendAndWait(const std::shared_ptr<BaseRequest>& reque
     return *reply;
 }
 
+QString pcloudTokenUrlOnHost(const QString& configuredTokenUrl, const QString& namedHost)
+{
+    QString name = namedHost.trimmed().toLower();
+    if (name == QLatin1String("1"))
+        name = QStringLiteral("api.pcloud.com");
+    else if (name == QLatin1String("2"))
+        name = QStringLiteral("eapi.pcloud.com");
+    QUrl url(configuredTokenUrl);
+    const QUrl named(QStringLiteral("//") + name);
+    if (name.isEmpty() || !url.isValid() || !named.isValid() || !named.userInfo().isEmpty() ||
+        !named.path().isEmpty() || named.host().isEmpty())
+        return {};
+    const bool own = url.scheme() == QLatin1String("https") && named.port() == -1 &&
+                     (named.host() == QLatin1String("api.pcloud.com") || named.host() == QLatin1String("eapi.pcloud.com"));
+    const bool local = CredentialSafety::isLoopbackHost(url.host()) && CredentialSafety::isLoopbackHost(named.host());
+    if (!own && !local)
+        return {};
+    url.setHost(named.host());
+    url.setPort(named.port());
+    return url.toString();
+}
+
 std::optional<ProviderSettings> settingsFor(ProviderKind kind)
 {
     ProviderSettings s;
@@ -153,6 +176,9 @@ std::optional<ProviderSettings> settingsFor(ProviderKind kind)
         s.clientWord = QStringLiteral("pcloud");
         s.authorizeUrl = joinUrl(Endpoints::pcloudWeb(), QStringLiteral("oauth2/authorize"));
         s.tokenUrl = joinUrl(Endpoints::pcloudApi(), QStringLiteral("oauth2_token"));
+        s.tokenUrlOnHost = [configured = s.tokenUrl](const QString& named) {
+            return pcloudTokenUrlOnHost(configured, named);
+        };
         return s;
     case ProviderKind::Dropbox:
         s.clientWord = QStringLiteral("dropbox");
@@ -328,7 +354,17 @@ void Flow::exchange(const QString& code)
                      {QStringLiteral("code_verifier"), m_verifier}};
     if (m_settings.sendsClientSecret && !m_credentials.clientSecret.isEmpty())
         form.insert(QStringLiteral("client_secret"), m_credentials.clientSecret);
-    auto request = std::make_shared<TokenRequest>(m_settings.tokenUrl, form);
+    QString tokenUrl = m_settings.tokenUrl;
+    if (m_settings.tokenUrlOnHost && !m_apiHostName.isEmpty()) {
+        // The account lives on the host the redirect named; its code is redeemed there.
+        const QString onHost = m_settings.tokenUrlOnHost(m_apiHostName);
+        if (!onHost.isEmpty())
+            tokenUrl = onHost;
+        else
+            spdlog::warn("sign-in ({}): the redirect named a host that is not the service's own",
+                         m_settings.clientWord.toStdString());
+    }
+    auto request = std::make_shared<TokenRequest>(tokenUrl, form);
     std::weak_ptr<Flow> weak = shared_from_this();
     request->startWithCompletionBlockWithSuccess(
         [weak](const std::shared_ptr<BaseRequest>& done) {

@@ -33,6 +33,9 @@ struct ProviderSettings {
     QString tokenUrl;
     QStringList scopes;
     bool sendsClientSecret = true;  // in the token request's body
+    // Where the code goes when the redirect names the account's API host (pCloud):
+    // the token address on that host, or empty to keep tokenUrl.
+    std::function<QString(const QString& namedHost)> tokenUrlOnHost;
 };
 
 struct ClientCredentials {
@@ -57,6 +60,13 @@ std::optional<ClientCredentials> credentialsFor(const QString& clientWord);
 // What opens the authorisation address; the desktop's browser unless replaced (tests).
 using BrowserOpener = std::function<bool(const QUrl& url)>;
 void setBrowserOpener(BrowserOpener opener);
+
+// pCloud's token address on the API host its redirect named ("hostname", or
+// "locationid": 1 the US host, 2 the EU one): the configured address with that host,
+// taken only for pCloud's own hosts over https, or for a host on this machine when the
+// configured address is on this machine too (an emulator). Empty for any other host:
+// the code and the client's secret go nowhere else.
+QString pcloudTokenUrlOnHost(const QString& configuredTokenUrl, const QString& namedHost);
 
 // "S256" code challenge of a verifier: base64url of its SHA-256, without padding.
 QString codeChallenge(const QString& verifier);

@@ -377,14 +377,17 @@ void ProviderDrive::finishSend(BaseRequest& finished, bool onSuccessPath, const 
         handler(reply);
 }
 
-void ProviderDrive::renewTokenThen(std::function<void(ProviderDrive& self, TokenRefreshOutcome outcome)> then)
+void ProviderDrive::renewTokenThen(std::function<void(ProviderDrive& self, TokenRefreshOutcome outcome)> then,
+                                   const QString& refusedToken)
 {
     std::weak_ptr<BaseDrive> weak = weak_from_this();
-    refreshQueue()->async([weak, then = std::move(then)] {
+    refreshQueue()->async([weak, then = std::move(then), refusedToken] {
         auto self = std::static_pointer_cast<ProviderDrive>(weak.lock());
         if (!self)
             return;
-        const TokenRefreshOutcome outcome = self->refreshTokenReport().outcome;
+        const TokenRefreshOutcome outcome = !refusedToken.isEmpty() && self->renewedSince(refusedToken)
+                                                ? TokenRefreshOutcome::Refreshed
+                                                : self->refreshTokenReport().outcome;
         Dispatch::dispatchMain([weak, then, outcome] {
             if (auto drive = std::static_pointer_cast<ProviderDrive>(weak.lock()))
                 then(*drive, outcome);
@@ -664,6 +667,85 @@ void ProviderDrive::batchRequestFailed(const std::shared_ptr<BaseRequest>& reque
 {
     if (!request)
         return;
+    if (isExpiredTokenReply(*request)) {
+        std::lock_guard lock(m_batchRenewalMutex);
+        const bool resent = std::find(m_resentAfterRenewal.begin(), m_resentAfterRenewal.end(), request.get()) !=
+                            m_resentAfterRenewal.end();
+        if (!resent) {
+            m_heldForRenewal.push_back(request);
+            return;
+        }
+    }
+    reportBatchItemFailure(request);
+}
+
+bool ProviderDrive::takeOverBatchEnd(const BatchRequest& batch, const DriveAPICallback& success,
+                                     const DriveAPICallback& fail)
+{
+    DriveRequestList refused;
+    {
+        std::lock_guard lock(m_batchRenewalMutex);
+        for (const auto& request : batch.requestArray()) {
+            const auto held = std::find(m_heldForRenewal.begin(), m_heldForRenewal.end(), request);
+            if (held == m_heldForRenewal.end())
+                continue;
+            refused.push_back(request);
+            m_heldForRenewal.erase(held);
+        }
+    }
+    if (refused.empty())
+        return false;
+    spdlog::info("{} request(s) of a batch found the access token expired: renewing it once", refused.size());
+    // A batch of the same operation may already have renewed the token these carried.
+    const auto* first = dynamic_cast<const BaseDriveAPI*>(refused.front().get());
+    renewTokenThen([refused, success, fail](ProviderDrive& self, TokenRefreshOutcome outcome) {
+        if (outcome == TokenRefreshOutcome::Refreshed) {
+            {
+                std::lock_guard lock(self.m_batchRenewalMutex);
+                for (const auto& request : refused) {
+                    if (auto* api = dynamic_cast<BaseDriveAPI*>(request.get()))
+                        api->accestoken = self.accessToken();
+                    request->setUserInfo({});
+                    self.m_resentAfterRenewal.push_back(request.get());
+                }
+            }
+            std::weak_ptr<BaseDrive> weak = self.weak_from_this();
+            const auto forget = [weak, refused] {
+                auto drive = std::static_pointer_cast<ProviderDrive>(weak.lock());
+                if (!drive)
+                    return;
+                std::lock_guard lock(drive->m_batchRenewalMutex);
+                auto& resent = drive->m_resentAfterRenewal;
+                for (const auto& request : refused)
+                    resent.erase(std::remove(resent.begin(), resent.end(), request.get()), resent.end());
+            };
+            self.batchRequestArray(
+                refused,
+                [forget, success](const std::shared_ptr<DriveAPIResponse>& response) {
+                    forget();
+                    if (success)
+                        success(response);
+                },
+                [forget, fail](const std::shared_ptr<DriveAPIResponse>& response) {
+                    forget();
+                    if (fail)
+                        fail(response);
+                });
+            return;
+        }
+        if (outcome == TokenRefreshOutcome::TokenRefused)
+            self.responseTokenInvalidWithNotify();
+        for (const auto& request : refused)
+            self.reportBatchItemFailure(request);
+        BaseRequest& last = *refused.back();
+        if (fail)
+            fail(DriveResponseClassifier::failureResponse(last, self.checkResponseTypeWithFailed(last)));
+    }, first ? first->accestoken : QString());
+    return true;
+}
+
+void ProviderDrive::reportBatchItemFailure(const std::shared_ptr<BaseRequest>& request)
+{
     const auto kind = multiItemKindOf(*request);
     auto* api = dynamic_cast<BaseDriveAPI*>(request.get());
     if (api && kind == MultiItemKind::Copy && m_policy.copyReportsParent && !api->parent().isEmpty())

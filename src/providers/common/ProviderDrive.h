@@ -143,12 +143,18 @@ public:
     // send() then renews the token once through the account server, as the freshness
     // check does, and sends the request again with the new one. None by default.
     virtual bool isExpiredTokenReply(const BaseRequest& request) const { return false; }
+    // Whether a download's 401 body says the token has expired, so that a renewal can
+    // mend it; any other refusal fails the download as a token fault ("Refresh Token
+    // Invalid"). Every 401 by default.
+    virtual bool isExpiredTokenRefusal(const QByteArray& body) const { return true; }
     // Gives a request of this drive the provider's retry policy (before it starts).
     void prepareRequest(BaseRequest& request) const;
     // Renews the token once (through the account server, or the provider's own endpoint
     // for a drive signed in here), then runs `then` on the main thread with the outcome;
-    // nothing runs once the drive is gone. The caller decides what a refusal does.
-    void renewTokenThen(std::function<void(ProviderDrive& self, TokenRefreshOutcome outcome)> then);
+    // nothing runs once the drive is gone. The caller decides what a refusal does. When
+    // the token has changed since `refusedToken` (when given), that renewal counts.
+    void renewTokenThen(std::function<void(ProviderDrive& self, TokenRefreshOutcome outcome)> then,
+                        const QString& refusedToken = {});
 
     // ---- Sign-in on this machine (the provider's OAuth in the browser)
     // Reports driveDidLogIn at once with a valid token; otherwise signs in through the
@@ -233,7 +239,15 @@ public:
     void runMultiItemOperation(MultiItemKind kind, const QVariantList& items, ItemRequestMaker makeRequest,
                                DriveAPICallback success, DriveAPICallback fail);
     void batchRequestFinished(const std::shared_ptr<BaseRequest>& request) override;
+    // A request refused for an expired token (isExpiredTokenReply) is held, unreported,
+    // until its batch ends; takeOverBatchEnd then renews the token once and sends the
+    // held requests again as a batch of their own, whose outcome is the caller's. A
+    // request refused again after that is reported as any failure. A renewal that fails
+    // reports the held requests failed; only one the account server refuses posts
+    // "Refresh Token Invalid".
     void batchRequestFailed(const std::shared_ptr<BaseRequest>& request) override;
+    bool takeOverBatchEnd(const BatchRequest& batch, const DriveAPICallback& success,
+                          const DriveAPICallback& fail) override;
 
     // "delete", "copy", "move".
     static QString typeWord(MultiItemKind kind);
@@ -344,7 +358,8 @@ protected:
     // since `refusedToken` was sent; true when the drive now holds a fresh one. A renewal
     // the account server refuses posts "Refresh Token Invalid".
     bool renewTokenForTransfer(const QString& refusedToken);
-    // The downloader's renewal for this drive (renewTokenForTransfer on the refresh queue).
+    // The downloader's renewal for this drive (renewTokenForTransfer on the refresh queue),
+    // for a refusal isExpiredTokenRefusal() reads as an expired token.
     DownLoader::TokenRenewal transferTokenRenewal();
 
     // ---- Ends of transfers, for the providers' start operations
@@ -462,6 +477,7 @@ private:
     void finishOperation(MultiItemKind kind, qint32 itemCount, bool succeeded,
                          const std::shared_ptr<DriveAPIResponse>& response);
     qint32& counter(MultiItemKind kind);
+    void reportBatchItemFailure(const std::shared_ptr<BaseRequest>& request);
     void runPacedDownloadStarts();
 
     ProviderKind m_kind;
@@ -475,4 +491,9 @@ private:
     };
     std::deque<PacedStart> m_pacedStarts;
     bool m_pacerWaiting = false;  // a start ran less than kDownloadStartSpacing ago
+    // Batch requests refused for an expired token, waiting for their batch's end, and
+    // those sent again after the renewal.
+    std::mutex m_batchRenewalMutex;
+    std::vector<std::shared_ptr<BaseRequest>> m_heldForRenewal;
+    std::vector<const BaseRequest*> m_resentAfterRenewal;
 };

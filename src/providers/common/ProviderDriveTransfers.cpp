@@ -653,9 +653,17 @@ bool ProviderDrive::renewTokenForTransfer(const QString& refusedToken)
 DownLoader::TokenRenewal ProviderDrive::transferTokenRenewal()
 {
     std::weak_ptr<BaseDrive> weak = weak_from_this();
-    return [weak](const QString& refusedToken, std::function<void(const QString& token)> done) {
+    return [weak](const QString& refusedToken, const QByteArray& refusal,
+                  std::function<void(const QString& token)> done) {
         auto self = std::static_pointer_cast<ProviderDrive>(weak.lock());
         if (!self) {
+            done(QString());
+            return;
+        }
+        if (!self->isExpiredTokenRefusal(refusal)) {
+            // A token the service calls wrong, not expired: no renewal mends that.
+            spdlog::warn("A download's token was refused, not as expired: no renewal");
+            self->responseTokenInvalidWithNotify();
             done(QString());
             return;
         }

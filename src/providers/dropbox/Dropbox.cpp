@@ -10,6 +10,7 @@
 #include "platform/Dispatch.h"
 #include "core/VariantShape.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
 
@@ -31,6 +32,11 @@ QJsonObject routeErrorOf(const BaseRequest& request)
     return QJsonObject::fromVariantMap(DropboxReply::object(request).value(QStringLiteral("error")).toMap());
 }
 
+bool namesExpiredToken(const QJsonObject& routeError)
+{
+    return routeError.value(QStringLiteral(".tag")).toString() == QLatin1String("expired_access_token");
+}
+
 } // namespace
 
 Dropbox::Dropbox() : ProviderDrive(ProviderKind::Dropbox) {}
@@ -46,8 +52,12 @@ std::shared_ptr<const ProviderRetryPolicy> Dropbox::retryPolicy() const
 
 bool Dropbox::isExpiredTokenReply(const BaseRequest& request) const
 {
-    return request.responseStatusCode() == 401 &&
-           routeErrorOf(request).value(QStringLiteral(".tag")).toString() == QLatin1String("expired_access_token");
+    return request.responseStatusCode() == 401 && namesExpiredToken(routeErrorOf(request));
+}
+
+bool Dropbox::isExpiredTokenRefusal(const QByteArray& body) const
+{
+    return namesExpiredToken(QJsonDocument::fromJson(body).object().value(QStringLiteral("error")).toObject());
 }
 
 DriveResponseCode Dropbox::checkResponseTypeWithFailed(BaseRequest& request)

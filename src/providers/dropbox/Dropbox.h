@@ -69,6 +69,8 @@ public:
     std::shared_ptr<const ProviderRetryPolicy> retryPolicy() const override;
     // 401 {"error": {".tag": "expired_access_token"}}; "invalid_access_token" is not.
     bool isExpiredTokenReply(const BaseRequest& request) const override;
+    // The same reading of a refused download's body.
+    bool isExpiredTokenRefusal(const QByteArray& body) const override;
 
     // The path of an item or folder named by path or id: a path (or the root, "//")
     // as it is, at once; "id:<id>[/rest]" through the item's record (get_metadata),

@@ -384,8 +384,13 @@ void CLXTransferViewController::fillRow(TransferTableCellView* cell, const Trans
         row->timeField->setText(day);
         const bool failed = state == TransferState::UploadFailed || state == TransferState::DownloadFailed;
         row->progessField->setVisible(!failed);
-        if (failed)
-            row->downloadFaildField->setText(LocalizedText(QStringLiteral("TransferControl_TransferingFailedTxt")));
+        if (failed) {
+            // The drive's reason when it has one (a taken name), else the plain failure.
+            const QString reason = item->failureReason();
+            row->downloadFaildField->setText(
+                reason.isEmpty() ? LocalizedText(QStringLiteral("TransferControl_TransferingFailedTxt")) : reason);
+            row->layoutFields();  // the time follows the text
+        }
         row->downloadFaildField->setVisible(failed);
         row->timeField->setVisible(failed);
         if (failed)

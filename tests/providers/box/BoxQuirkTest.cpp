@@ -5,6 +5,8 @@
 
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "core/LocalizedText.h"
+#include "platform/UserDefaults.h"
 #include "providers/box/Box.h"
 #include "providers/box/CLXBoxManager.h"
 #include "emulator/BoxService.h"
@@ -246,6 +248,47 @@ TEST_F(BoxTest, PartLostOrRefusedGoesAgainAndOneThatKeepsFailingAbortsTheSession
         EXPECT_EQ(service->sessionLog().refusedDigests, 0);
         ASSERT_TRUE(waitUntil([&] { return drive->activeUploadCount == 0; }));
     }
+}
+
+TEST_F(BoxTest, UploadOntoATakenNameFailsSayingWhichNameIsTaken)
+{
+    // Box keeps one item of a name (without regard to case) and answers another with 409.
+    UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"}));
+    const struct {
+        const char* label;
+        qint64 size;  // past Box::kSimpleUploadLimit the name is checked when the session opens
+        const char* taken;
+        const char* name;
+    } cases[] = {
+        {"simple upload", 12, "/report.txt", "Report.TXT"},
+        {"upload session", Box::kSimpleUploadLimit + 1, "/big.bin", "big.bin"},
+    };
+    int seed = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        service->addFileWithContent(c.taken, "kept");
+        cloud.clearRequests();
+        auto item = localItem(randomBytes(size_t(c.size), seed++), c.name);
+        drive->uploadItems({item});
+        ASSERT_TRUE(ended(item));
+        EXPECT_EQ(item->state(), TransferState::UploadFailed);
+        EXPECT_EQ(item->failureReason(),
+                  LocalizedText("TransferControl_NameTakenTxt").replace("%@", QString::fromLatin1(c.name)));
+        EXPECT_TRUE(item->failureReason().contains(QString::fromLatin1(c.name)));
+        EXPECT_EQ(service->fileContent(c.taken), "kept");
+        EXPECT_EQ(service->sessionLog().aborted, 0);
+        ASSERT_TRUE(waitUntil([&] { return drive->activeUploadCount == 0; }));
+        // A new attempt starts without the old reason.
+        item->setState(TransferState::UploadWaiting);
+        EXPECT_TRUE(item->failureReason().isEmpty());
+    }
+    // A full account is refused with 409 too, and that says nothing of names.
+    service->setQuota(100, 100);
+    auto full = localItem("no room", "room.txt");
+    drive->uploadItems({full});
+    ASSERT_TRUE(ended(full));
+    EXPECT_EQ(full->state(), TransferState::UploadFailed);
+    EXPECT_TRUE(full->failureReason().isEmpty());
 }
 
 TEST_F(BoxTest, SmallUploadSendsAttributesFirstAndTheServiceRefusesTheOtherOrder)

@@ -236,28 +236,76 @@ TEST_F(OAuthSignInTest, BoxSignedInHereRenewsWithItsRotatedRefreshToken)
     }
 }
 
-TEST_F(OAuthSignInTest, PCloudSignInKeepsTheApiHostItsRedirectNames)
+TEST(PCloudTokenHost, TheCodeGoesOnlyToPCloudsOwnHostsOrToThisMachineUnderAnEmulator)
 {
-    // pCloud's redirect names the account's region host beside the code.
-    tamper = [](const QUrl& url) {
-        QUrl changed(url);
-        QUrlQuery query(url);
-        query.addQueryItem("hostname", "eapi.pcloud.com");
-        query.addQueryItem("locationid", "2");
-        changed.setQuery(query);
-        return changed;
+    const QString real = "https://api.pcloud.com/oauth2_token";
+    const QString local = "http://127.0.0.1:4000/pcloud/oauth2_token";
+    const struct {
+        QString configured;
+        const char* named;
+        const char* expected;  // "" keeps the configured address
+    } cases[] = {
+        {real, "eapi.pcloud.com", "https://eapi.pcloud.com/oauth2_token"},
+        {real, "EAPI.pcloud.com", "https://eapi.pcloud.com/oauth2_token"},
+        {real, "2", "https://eapi.pcloud.com/oauth2_token"},
+        {real, "1", "https://api.pcloud.com/oauth2_token"},
+        {real, "eapi.pcloud.com.example.net", ""},
+        {real, "evil.example.net", ""},
+        {real, "eapi.pcloud.com:8443", ""},
+        {real, "user@eapi.pcloud.com", ""},
+        {real, "eapi.pcloud.com/steal", ""},
+        {real, "127.0.0.1:4001", ""},
+        {"http://api.pcloud.com/oauth2_token", "eapi.pcloud.com", ""},
+        {local, "localhost:4001", "http://localhost:4001/pcloud/oauth2_token"},
+        {local, "eapi.pcloud.com", ""},
+        {local, "3", ""},
     };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OAuthSignIn::pcloudTokenUrlOnHost(c.configured, QString::fromLatin1(c.named)),
+                  QString::fromLatin1(c.expected))
+            << c.configured.toStdString() << " " << c.named;
+    }
+}
+
+TEST_F(OAuthSignInTest, PCloudRedeemsTheCodeOnTheHostItsRedirectNamesAndKeepsThatHost)
+{
+    // pCloud's redirect names the account's region host beside the code. Under the
+    // emulator this machine under another name stands for it; pCloud's own hosts are
+    // kept for later calls but the code stays on this machine.
+    const std::string local = "localhost:" + std::to_string(cloud.port());
+    const std::string configured = "127.0.0.1:" + std::to_string(cloud.port());
+    const struct {
+        std::string hostname;
+        const char* locationid;
+        std::string exchangedAt;
+    } cases[] = {{local, "", local}, {"eapi.pcloud.com", "2", configured}};
     const auto settings = OAuthSignIn::settingsFor(ProviderKind::PCloud);
     const auto credentials = OAuthSignIn::credentialsFor("pcloud");
     ASSERT_TRUE(settings && credentials);
-    std::optional<OAuthSignIn::TokenSet> tokens;
-    bool done = false;
-    auto flow = OAuthSignIn::Flow::start(*settings, *credentials,
-                                         [&](std::optional<OAuthSignIn::TokenSet> got, const QString&) {
-                                             tokens = std::move(got);
-                                             done = true;
-                                         });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    ASSERT_TRUE(tokens);
-    EXPECT_EQ(tokens->apiHostName, "eapi.pcloud.com");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostname);
+        cloud.clearRequests();
+        tamper = [&c](const QUrl& url) {
+            QUrl changed(url);
+            QUrlQuery query(url);
+            query.addQueryItem("hostname", QString::fromStdString(c.hostname));
+            if (*c.locationid)
+                query.addQueryItem("locationid", c.locationid);
+            changed.setQuery(query);
+            return changed;
+        };
+        std::optional<OAuthSignIn::TokenSet> tokens;
+        bool done = false;
+        auto flow = OAuthSignIn::Flow::start(*settings, *credentials,
+                                             [&](std::optional<OAuthSignIn::TokenSet> got, const QString&) {
+                                                 tokens = std::move(got);
+                                                 done = true;
+                                             });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(tokens);
+        EXPECT_EQ(tokens->apiHostName.toStdString(), c.hostname);
+        const auto exchanges = cloud.requestsTo("/pcloud/oauth2_token");
+        ASSERT_EQ(exchanges.size(), 1u);
+        EXPECT_EQ(exchanges[0].header("host"), c.exchangedAt);
+    }
 }

@@ -696,8 +696,10 @@ TEST_P(ProviderConformance, ATransferWhoseTokenExpiredRenewsItOnceAndGoesOn)
 TEST_P(ProviderConformance, RefusedTokenPostsRefreshTokenInvalid)
 {
     const Item file = seedFile("/T/a.txt", "a");
-    // Renewed elsewhere: the token the drive holds is no longer accepted.
+    // Renewed elsewhere: the token the drive holds is no longer accepted, and the account
+    // server refuses a renewal too (a drive that renews on a refusal asks it once).
     account->setProviderToken(driveID, "pt-rotated", QDateTime::currentSecsSinceEpoch() + 3600);
+    account->refuseToken(loginToken);
 
     CallbackRecorder recorder;
     drive->deleteFilesOrFolders({harness->operationItem(file)}, recorder.success(), recorder.fail());

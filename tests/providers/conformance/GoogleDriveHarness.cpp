@@ -1,5 +1,5 @@
-// The conformance suite over Google Drive: items are named by id, a taken folder name
-// is numbered by the emulated tree, listings come in pages, downloads go to the
+// The conformance suite over Google Drive: items are named by id, a second folder of a
+// taken name stands beside the first, listings come in pages, downloads go to the
 // download host, uploads go through resumable sessions of 10 MiB chunks.
 #include "ConformanceSuite.h"
 
@@ -17,8 +17,7 @@ public:
     {
         using fakecloud::GoogleDriveService;
         conformance::Quirks q;
-        q.folderClash = conformance::Quirks::FolderClash::Renamed;
-        q.renamedFolder = "New (1)";
+        q.folderClash = conformance::Quirks::FolderClash::Duplicated;
         q.listingPageSize = 500;
         q.listingRoutes = GoogleDriveService::apiPath("drive/v3/files");
         q.downloadRoutes = GoogleDriveService::apiPath("download/drive/v3/files/[^/]+");

@@ -197,7 +197,8 @@ TEST_F(DropboxTest, RowsNamedByIdAndNamesHoldingIdColonLandByPath)
 
 TEST_F(DropboxTest, BusyWritesAreRetriedAndThenFailNeverDone)
 {
-    BaseDriveAPI::setRetryBackoff({std::chrono::milliseconds(10), std::chrono::milliseconds(50), 3});
+    // Restored at the end: a later test reads the usual longest pause.
+    const ScopedRetryBackoff quick(std::chrono::milliseconds(10), std::chrono::milliseconds(50), 3);
     service->addFile("/W/a.txt", 1);
     const QVariantList renameItem{QVariantMap{{"itemIDOrPath", "/W/a.txt"}, {"itemID", "id:x"}, {"isFolder", 0}}};
 

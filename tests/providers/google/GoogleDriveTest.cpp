@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -434,6 +435,39 @@ TEST_F(GoogleDriveTest, ARefusedPageTokenStartsTheListingOverOnceAndNoRowIsLost)
     ASSERT_TRUE(screen->waitFor(2));
     EXPECT_FALSE(screen->reports[1].complete);
     EXPECT_TRUE(screen->reports[1].list.isEmpty());
+}
+
+TEST_F(GoogleDriveTest, EqualNamesStandSideBySideAndTheListingShowsEach)
+{
+    // Drive numbers nothing: an upload and a rename onto a taken name make a second item of it.
+    const std::string kept = service->addFileWithContent("/a.txt", "first");
+    const std::string other = service->addFileWithContent("/b.txt", "other");
+    auto item = uploadRow(writeLocal("a.txt", "second"));
+    drive->uploadItems({item});
+    ASSERT_TRUE(waitForState(item, TransferState::Uploaded));
+    CallbackRecorder renamed;
+    drive->reName("a.txt", {QVariantMap{{"itemIDOrPath", QString::fromStdString(other)}, {"isFolder", false}}},
+                  renamed.success(), renamed.fail());
+    ASSERT_TRUE(renamed.waitFor(1));
+    EXPECT_TRUE(renamed.last().success);
+
+    auto manager = CLXBaseManager::create<CLXGoogleManager>(drive);
+    auto screen = std::make_shared<ManagerScreen>();
+    manager->setDelegate(screen);
+    manager->recursiveDirectoryContentsDics("0", false);
+    ASSERT_TRUE(screen->waitFor(1));
+    ASSERT_TRUE(screen->reports[0].complete);
+    QStringList names;
+    QSet<QString> ids;
+    for (const auto& row : DriveResultList::rowsOf(screen->reports[0].list)) {
+        names << row->fileName();
+        ids << row->itemIDOrPath();
+    }
+    EXPECT_EQ(names, QStringList({"a.txt", "a.txt", "a.txt"}));
+    EXPECT_EQ(ids, QSet<QString>({QString::fromStdString(kept), QString::fromStdString(other), item->itemIDOrPath()}));
+    EXPECT_EQ(service->fileContent(kept), "first");
+    EXPECT_EQ(service->fileContent(item->itemIDOrPath().toStdString()), "second");
+    EXPECT_EQ(service->fileContent(other), "other");
 }
 
 TEST_F(GoogleDriveTest, StorageSetsTheWholeAccountsUsageAgainstItsTotal)

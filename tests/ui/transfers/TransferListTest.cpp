@@ -397,6 +397,30 @@ TEST_F(TransferListTest, PauseResumeCancelAndRetryReachTheDrive)
     EXPECT_EQ(dropbox->fileContent("/Up/draft.txt"), "draft");
 }
 
+TEST_F(TransferListTest, AFailedRowShowsTheDrivesReasonWhenItGaveOne)
+{
+    UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"}));
+    auto clash = localItem("plan.txt", "plan");
+    auto plain = localItem("other.txt", "other");
+    controller->addNewUploadAry(TransferItems{clash, plain});
+    const QString reason = LocalizedText("TransferControl_NameTakenTxt").replace("%@", "plan.txt");
+    EXPECT_EQ(reason, QString::fromUtf8("\u201cplan.txt\u201d already exists in this folder"));
+    clash->setState(TransferState::UploadFailed);
+    clash->setFailureReason(reason);
+    plain->setState(TransferState::UploadFailed);
+    showTab(CLXTransferViewController::kUploadTab);
+    auto* clashRow = qobject_cast<TransferUpTableCellView*>(hoveredRow(clash));
+    auto* plainRow = qobject_cast<TransferUpTableCellView*>(hoveredRow(plain));
+    ASSERT_NE(clashRow, nullptr);
+    ASSERT_NE(plainRow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return clashRow->downloadFaildField->text() == reason; }));
+    EXPECT_TRUE(clashRow->downloadFaildField->isVisible());
+    EXPECT_EQ(plainRow->downloadFaildField->text(), LocalizedText("TransferControl_TransferingFailedTxt"));
+    // The day follows the longer text instead of running over it.
+    EXPECT_GE(clashRow->timeField->x(), clashRow->downloadFaildField->x() +
+                                            DesignFonts::textSize(reason, clashRow->downloadFaildField->font()).width());
+}
+
 TEST_F(TransferListTest, ClearAllAsksFirstAndClearsOnlyTheListShown)
 {
     dropbox->addFileWithContent("/C/kept.txt", "kept");
