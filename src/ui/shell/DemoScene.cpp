@@ -68,26 +68,30 @@ void log(const QString& line)
     CLXLogManager::singleton().writeInfoLog(QStringLiteral("demo scene: ") + line);
 }
 
+// Hides the update offers on screen; true when there was one.
+bool hideUpdateOffers()
+{
+    bool hidden = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (auto* offer : top->findChildren<CLXUpgradeWindowController*>()) {
+            if (offer->isVisible()) {
+                offer->hide();
+                hidden = true;
+            }
+        }
+    }
+    return hidden;
+}
+
 void finish(const QString& screenshotPath, bool ok)
 {
     if (screenshotPath.isEmpty())
         return;
-    // The demonstration publishes a newer build: its offer would cover the middle of
-    // every picture but its own. Hidden, then pictured once the window beneath is drawn.
-    if (ok && DemoScene::requested() != QLatin1String("update-dialog")) {
-        bool hidden = false;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            for (auto* offer : top->findChildren<CLXUpgradeWindowController*>()) {
-                if (offer->isVisible()) {
-                    offer->hide();
-                    hidden = true;
-                }
-            }
-        }
-        if (hidden) {
-            QTimer::singleShot(500, qApp, [screenshotPath] { finish(screenshotPath, true); });
-            return;
-        }
+    // An update offer that came at the last moment: hidden, then pictured once the
+    // window beneath is drawn.
+    if (ok && DemoScene::requested() != QLatin1String("update-dialog") && hideUpdateOffers()) {
+        QTimer::singleShot(500, qApp, [screenshotPath] { finish(screenshotPath, true); });
+        return;
     }
     QScreen* screen = QGuiApplication::primaryScreen();
     const bool saved = ok && screen && screen->grabWindow(0).save(screenshotPath, "PNG");
@@ -680,6 +684,13 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                    "tasks-running", "tasks-completed", "tasks-local", "tasks-rename"};
     if (!known.contains(scene))
         return false;
+    // The demonstration publishes a newer build: its offer, shown at launch, would cover
+    // every picture but its own.
+    if (scene != QLatin1String("update-dialog") && scene != QLatin1String("feedback-sent")) {
+        auto* hider = new QTimer(&delegate);
+        QObject::connect(hider, &QTimer::timeout, &delegate, [] { hideUpdateOffers(); });
+        hider->start(100);
+    }
     // Once the sign-in view is up.
     QPointer<AppDelegate> kept(&delegate);
     QTimer::singleShot(500, &delegate, [kept, screenshotPath, scene] {
@@ -717,8 +728,9 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
             new FolderScene(*kept, screenshotPath, true, {}, uploadMoment);
         else if (scene == QStringLiteral("folder-busy"))
             new FolderScene(*kept, screenshotPath, true, {QStringLiteral("Documents")}, {},
-                            [](CLXMainViewController*, CLXLowAllCloudViewController* view) {
-                                // Two files deleted: greyed under the waiting banner.
+                            [screenshotPath](CLXMainViewController*, CLXLowAllCloudViewController* view) {
+                                // Two files deleted: greyed under the waiting banner, pictured
+                                // before the requests leave (half a second after the choice).
                                 CLXIndexSet files;
                                 for (int row = 0; row < view->dataSourAryM().size() && files.size() < 2; ++row) {
                                     if (!view->dataSourAryM().at(row)->isFolder())
@@ -726,6 +738,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                 }
                                 view->collectionView()->setSelectionIndexes(files);
                                 view->doSureDelete(CLXActionSender::selection());
+                                QTimer::singleShot(250, view, [screenshotPath] { finish(screenshotPath, true); });
                             });
         else if (scene.startsWith(QStringLiteral("sync-"))) {
             const auto stage = scene == QStringLiteral("sync-step1")      ? SyncDemoMoments::Stage::StepOne
