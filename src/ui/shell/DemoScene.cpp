@@ -684,10 +684,14 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                     page->startSearch(nullptr);
                     if (scene != QStringLiteral("search-detail"))
                         return;
-                    // Once the hits are in: the panel with the search's summary.
+                    // Once the hits are in: the panel with the search's summary, the update offer out of the way.
                     QPointer<CLXMainPageViewController> kept(page);
-                    QTimer::singleShot(4000, page, [kept] {
-                        if (auto* list = kept ? qobject_cast<CLXBaseViewController*>(kept->searchViewController()) : nullptr)
+                    QTimer::singleShot(3000, page, [kept] {
+                        if (!kept)
+                            return;
+                        for (auto* offer : kept->window()->findChildren<CLXUpgradeWindowController*>())
+                            offer->hide();
+                        if (auto* list = qobject_cast<CLXBaseViewController*>(kept->searchViewController()))
                             list->showDetailView(CLXActionSender::selection());
                     });
                 }
