@@ -27,14 +27,15 @@ void CLXLowAllCloudViewController::showDetailView(const CLXActionSender& sender)
         hideFileDetailView(sender.control);
         return;
     }
-    const ProviderDescriptor* row = ProviderRegistry::findDriveType(ownDriveType());
-    if (row) {
-        UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
-                                       {QStringLiteral("driveType"), row->word}});
-    }
-    UsageTracker::event(TrackerEventCategory::CloudOperate, TrackerEventAction::Detail, TrackerLabelKind(0), QString(),
-                        0, UsageTracker::getCustomDictionary());
-    openDetailPanel(sender);
+    openDetailPanel(sender, [this] {
+        const ProviderDescriptor* row = ProviderRegistry::findDriveType(ownDriveType());
+        if (row) {
+            UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
+                                           {QStringLiteral("driveType"), row->word}});
+        }
+        UsageTracker::event(TrackerEventCategory::CloudOperate, TrackerEventAction::Detail, TrackerLabelKind(0),
+                            QString(), 0, UsageTracker::getCustomDictionary());
+    });
 }
 
 QString CLXLowAllCloudViewController::detailLocationPath() const

@@ -388,10 +388,12 @@ void CLXBaseViewController::markViewMode(int view)
 
 // ---------------------------------------------------------------- detail panel
 
-void CLXBaseViewController::openDetailPanel(const CLXActionSender& sender)
+void CLXBaseViewController::openDetailPanel(const CLXActionSender& sender, const std::function<void()>& opening)
 {
     nc.postNotification(EnableChangeLanguage, nullptr, {}, QStringLiteral("close"));
     m_isShow = true;
+    if (opening)
+        opening();
     m_currentModel.reset();
     if (sender.isItem()) {
         m_currentModel = sender.item;

@@ -517,8 +517,8 @@ protected:
     // The pop-up's view rows and the switch button show the mode.
     void markViewMode(int view);
     // Opens the panel on the sender's item, else the lowest selected one, else none;
-    // filled once it stands.
-    void openDetailPanel(const CLXActionSender& sender);
+    // filled once it stands. opening runs once the panel counts as shown.
+    void openDetailPanel(const CLXActionSender& sender, const std::function<void()>& opening = {});
     // How many rows the page's panel has (made at its first use).
     virtual int detailRowCount() const { return 4; }
     // The page's own views follow the panel's shift.
