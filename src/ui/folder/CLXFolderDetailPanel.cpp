@@ -1,5 +1,5 @@
-// The folder view's detail panel: opening and closing slides, the item it shows,
-// and filling it with an item's details or the cloud's summary.
+// The folder view's detail panel (the base's slide): opening it as a toggle, and
+// filling it with an item's details or the cloud's summary.
 #include "ui/folder/CLXLowAllCloudViewController.h"
 
 #include "CloudAPI/BaseDrive.h"
@@ -9,15 +9,10 @@
 #include "core/TempHelper.h"
 #include "core/UsageTracker.h"
 #include "hub/CLXCloudEntity.h"
-#include "ui/controls/CLXAnimation.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXFileDetailView.h"
 
-#include <QVariantAnimation>
-
 namespace {
-
-const QString EnableChangeLanguage = QStringLiteral("Enable_ChangeLanguage");
 
 QString orDashes(const QString& text)
 {
@@ -32,90 +27,15 @@ void CLXLowAllCloudViewController::showDetailView(const CLXActionSender& sender)
         hideFileDetailView(sender.control);
         return;
     }
-    nc.postNotification(EnableChangeLanguage, nullptr, {}, QStringLiteral("close"));
-    m_isShow = true;
-
-    const ProviderDescriptor* row = ProviderRegistry::findDriveType(ownDriveType());
-    if (row) {
-        UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
-                                       {QStringLiteral("driveType"), row->word}});
-    }
-    UsageTracker::event(TrackerEventCategory::CloudOperate, TrackerEventAction::Detail, TrackerLabelKind(0), QString(),
-                        0, UsageTracker::getCustomDictionary());
-
-    m_currentModel.reset();
-    if (sender.isItem()) {
-        m_currentModel = sender.item;
-    } else {
-        const CLXIndexSet selected = selectedItems();
-        if (!selected.isEmpty()) {
-            const int lowest = *std::min_element(selected.cbegin(), selected.cend());
-            if (lowest >= 0 && lowest < m_dataSourAryM.size())
-                m_currentModel = m_dataSourAryM.at(lowest);
+    openDetailPanel(sender, [this] {
+        const ProviderDescriptor* row = ProviderRegistry::findDriveType(ownDriveType());
+        if (row) {
+            UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()},
+                                           {QStringLiteral("driveType"), row->word}});
         }
-    }
-    if (m_detailShift != 0) {
-        // Not parked: filled where it stands.
-        if (m_detailAnimation)
-            m_detailAnimation->stop();
-        configDetailViewWith(m_currentModel);
-        return;
-    }
-    QPointer<CLXLowAllCloudViewController> self(this);
-    slideDetailPanel(CLXFileDetailView::panelWidth, [self] {
-        if (self)
-            self->configDetailViewWith(self->m_currentModel);
+        UsageTracker::event(TrackerEventCategory::CloudOperate, TrackerEventAction::Detail, TrackerLabelKind(0),
+                            QString(), 0, UsageTracker::getCustomDictionary());
     });
-}
-
-void CLXLowAllCloudViewController::hideFileDetailView(QObject*)
-{
-    if (!m_isShow)
-        return;
-    nc.postNotification(EnableChangeLanguage, nullptr, {}, QStringLiteral("open"));
-    QPointer<CLXLowAllCloudViewController> self(this);
-    slideDetailPanel(0, [self] {
-        if (self)
-            self->m_isShow = false;
-    });
-}
-
-void CLXLowAllCloudViewController::slideDetailPanel(int to, std::function<void()> done)
-{
-    if (m_detailAnimation) {
-        m_detailAnimation->stop();
-        m_detailAnimation = nullptr;
-    }
-    const int ms = int(detailSlideMs * CLXAnimation::durationScale());
-    if (ms <= 0) {
-        setDetailShift(to);
-        done();
-        return;
-    }
-    auto* slide = new QVariantAnimation(this);
-    slide->setStartValue(m_detailShift);
-    slide->setEndValue(to);
-    slide->setDuration(ms);
-    slide->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setDetailShift(value.toInt()); });
-    connect(slide, &QAbstractAnimation::finished, this, [done = std::move(done)] { done(); });
-    m_detailAnimation = slide;
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void CLXLowAllCloudViewController::setDetailShift(int shift)
-{
-    m_detailShift = std::clamp(shift, 0, int(CLXFileDetailView::panelWidth));
-    if (!m_detailView) {
-        m_detailView = new CLXFileDetailView(4, this);
-        connect(m_detailView, &CLXFileDetailView::closeClicked, this, [this] { hideFileDetailView(); });
-    }
-    const int top = std::min(topBarHeightPoints, height());
-    m_detailView->setGeometry(width() - m_detailShift, top, CLXFileDetailView::panelWidth, height() - top);
-    m_detailView->setVisible(m_detailShift > 0);
-    m_detailView->raise();
-    placeViews();
-    placeOwnViews();
 }
 
 QString CLXLowAllCloudViewController::detailLocationPath() const

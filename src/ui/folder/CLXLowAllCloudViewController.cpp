@@ -148,37 +148,13 @@ void CLXLowAllCloudViewController::buildView()
     m_itemTableViewcanDrop = false;
     itemTableView()->setViewSource(this);
 
-    m_noDataView = new CLXFilpedView(contentBox());
-    m_noDataImage = new QLabel(m_noDataView);
-    m_noDataImage->setAlignment(Qt::AlignCenter);
-    m_noDataText = new CLXCanClickText(m_noDataView);
-    m_noDataText->setAlignment(Qt::AlignHCenter);
-    m_noDataText->setDelegate(this);
-    m_noDataView->hide();
+    buildFileListParts(this, this, ClickCollectionEvent, RightClickCollectionEvent);
     configNoDataViewIsNoInternet(int(NoDataForm::Empty));
 
     m_thumbnailWatch = new QTimer(this);
     m_thumbnailWatch->setInterval(thumbnailWatchMs);
     connect(m_thumbnailWatch, &QTimer::timeout, this, &CLXLowAllCloudViewController::thumbnailWatchTick);
 
-    m_loadingBgView = new QWidget(loadingBox());
-    m_loadingBgView->setAutoFillBackground(true);
-    m_loadingAnimationView = new LoadingView(m_loadingBgView);
-
-    CLXBlankDraggableCollectionView* grid = collectionView();
-    grid->setSelectionNotificationName(RightClickCollectionEvent);
-    m_tileToolView = new CLXLowCloudItemView(grid->viewport());
-    m_tileToolView->setTarget(this);
-    connect(grid, &CLXBlankDraggableCollectionView::hoveredIndexChanged, this,
-            &CLXLowAllCloudViewController::gridHoverChanged);
-    connect(grid, &CLXBlankDraggableCollectionView::itemDoubleClicked, this, [this](int index) {
-        if (index >= 0 && index < m_dataSourAryM.size() && !m_dataSourAryM.at(index)->isForbiddden())
-            collectionViewDoubleClick(m_dataSourAryM.at(index));
-    });
-    connect(grid, &CLXBlankDraggableCollectionView::itemRightClicked, this, [this](int index) {
-        if (index >= 0 && index < m_dataSourAryM.size() && !m_dataSourAryM.at(index)->isForbiddden())
-            collectionViewRightMouseDownClick(m_dataSourAryM.at(index));
-    });
 
     if (m_doubleclickCount < 2)
         m_doubleclickCount = 1;
@@ -203,23 +179,10 @@ void CLXLowAllCloudViewController::addObservers()
 {
     m_observers.add(DriveNotification::RefreshTokenInvalid, [this](const Notification& n) { refreshLogin(n); });
     m_observers.add(AuthorityTrust, [this](const Notification&) { icloudDriveAuthority(); });
-    m_observers.add(ClickCollectionEvent, [this](const Notification& n) {
-        // A tile's click: the selection follows the grid (the grid applied it).
-        if (n.object.isValid())
-            changeCheckButtonState();
-    });
-    m_observers.add(RightClickCollectionEvent, [this](const Notification&) { changeCheckButtonState(); });
     m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) { removePathMenuView(n); });
     m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) { removeSortMenuView(n); });
     m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) { saveName(n); });
     m_observers.add(InputBroadcast::keyEnter, [this](const Notification& n) { saveEditName(n); });
-    // While a pop-up of the page is open, tiles and rows take no hover look.
-    m_observers.add(DisableEnterState, [this](const Notification& n) {
-        const bool disable = n.object.toBool();
-        m_tileToolView->setIsDisable(disable);
-        for (auto* row : itemTableView()->viewport()->findChildren<CLXFileTableCellView*>())
-            row->setIsDisable(disable);
-    });
     m_observers.add(ChangeAllLanguage, [this](const Notification&) {
         QPointer<CLXLowAllCloudViewController> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -270,49 +233,7 @@ void CLXLowAllCloudViewController::placeOwnViews()
     if (!m_noDataView)
         return;
     placeTopBar();
-    if (m_detailView) {
-        const int top = std::min(topBarHeightPoints, height());
-        m_detailView->setGeometry(width() - m_detailShift, top, m_detailView->width(), height() - top);
-    }
-    const QRect body(0, 0, contentBox()->width(), std::max(0, contentBox()->height() - countBarHeight));
-    CLXFilePageParts::placeNoDataAndOverlay(body, m_noDataView, m_noDataImage, m_noDataText, loadingBox(),
-                                            m_loadingBgView, m_loadingAnimationView);
-}
-
-void CLXLowAllCloudViewController::setContent(Content content)
-{
-    m_content = content;
-    const bool noData = content == Content::NoData;
-    if (!noData)
-        setCurSelectView(content == Content::Grid ? 1 : 0);
-    else {
-        collectionView()->hide();
-        tableViewScrollView()->hide();
-        tableViewHeaderView()->hide();
-        m_tileToolView->hideToolView();
-    }
-    selectAllBtn()->setVisible(!noData && content == Content::List);
-    m_noDataView->setVisible(noData);
-    if (noData)
-        m_noDataView->raise();
-    loadingBox()->raise();
-}
-
-void CLXLowAllCloudViewController::showViewMode(int view)
-{
-    if (m_content == Content::NoData)
-        m_curSelectView = view;
-    else
-        setContent(view == 0 ? Content::List : Content::Grid);
-    // The pop-up's view rows and the switch button follow the mode.
-    if (m_sortMenuView) {
-        m_sortMenuView->item(int(SortMenuTag::Grid))->setIsSelected(view != 0);
-        m_sortMenuView->item(int(SortMenuTag::List))->setIsSelected(view == 0);
-    }
-    if (m_toolbarView) {
-        if (CLXToolBarButton* b = m_toolbarView->button(CLXToolBarView::Slot::switch_))
-            b->setSwitchBtnState(view != 0 ? 1 : 0);
-    }
+    placeNoDataAndOverlay();
 }
 
 // ---------------------------------------------------------------- loading overlay
@@ -321,24 +242,7 @@ void CLXLowAllCloudViewController::startLoading()
 {
     // A list still waiting to be shown is not the one coming now: it must not end the overlay.
     ++m_listingGeneration;
-    QPalette p = m_loadingBgView->palette();
-    p.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
-    m_loadingBgView->setPalette(p);
-    loadingBox()->show();
-    loadingBox()->raise();
-    m_loadingBgView->show();
-    m_loadingAnimationView->startAnimation();
-}
-
-void CLXLowAllCloudViewController::endLoading()
-{
-    m_loadingAnimationView->endAnimation();
-    loadingBox()->hide();
-}
-
-bool CLXLowAllCloudViewController::isLoading() const
-{
-    return loadingBox()->isVisibleTo(this);
+    showLoadingOverlay();
 }
 
 // ---------------------------------------------------------------- listing
@@ -575,46 +479,17 @@ void CLXLowAllCloudViewController::thumbnailWatchTick()
 
 void CLXLowAllCloudViewController::changeCheckButtonState()
 {
-    const CLXIndexSet selected = selectedItems();
-    bool hasFolder = false;
-    bool hasFile = false;
-    for (int row = 0; row < m_dataSourAryM.size(); ++row) {
-        const auto& m = m_dataSourAryM.at(row);
-        if (!m)
-            continue;
-        const bool on = selected.contains(row);
-        if (m->checkState() != (on ? 1 : 0))
-            m->setCheckState(on ? 1 : 0);
-        if (on) {
-            hasFolder = hasFolder || m->isFolder();
-            hasFile = hasFile || !m->isFolder();
-        }
-    }
-    const int n = int(selected.size());
-    if (n != m_selectCount) {
-        m_selectCount = n;
-        selectAllBtn()->setState(n == 0 ? 0 : n == m_dataSourAryM.size() ? 1 : -1);
-    }
-    setToolbarViewWithHasFolder(hasFolder, hasFile, n > 1);
+    const SelectionFacts facts = checksFollowSelection();
+    setToolbarViewWithHasFolder(facts.hasFolder, facts.hasFile, facts.count > 1);
     configDetailCountView();
     // An open panel follows the selection (its first item, else the cloud).
-    if (m_isShow) {
-        int first = -1;
-        for (int row : selected)
-            first = first < 0 ? row : std::min(first, row);
-        configDetailViewWith(first >= 0 && first < m_dataSourAryM.size() ? m_dataSourAryM.at(first) : nullptr);
-    }
+    if (m_isShow)
+        configDetailViewWith(facts.first);
 }
 
 void CLXLowAllCloudViewController::collectionViewRightMouseDownClick(const CLXDriveModelPtr& item)
 {
-    const int row = int(m_dataSourAryM.indexOf(item));
-    if (row < 0)
-        return;
-    // A right click on a selected item acts on the whole selection.
-    if (!selectedItems().contains(row))
-        collectionView()->setSelectionIndexes({row});
-    changeCheckButtonState();
+    rightClickSelect(item);
 }
 
 // ---------------------------------------------------------------- count bar
@@ -1072,10 +947,7 @@ QWidget* CLXLowAllCloudViewController::viewForRow(QWidget*, const QModelIndex& i
 
 void CLXLowAllCloudViewController::cellCheckButtonClick(QWidget* checkButton, int row)
 {
-    auto* box = qobject_cast<CLXCheckButton*>(checkButton);
-    if (!box || row < 0 || row >= m_dataSourAryM.size())
-        return;
-    collectionView()->setSelectionIndexes(CLXFilePageParts::withRow(selectedItems(), row, box->state() == 1));
+    checkRowFromBox(checkButton, row);
 }
 
 void CLXLowAllCloudViewController::itemAction(CLXItemAction action, const CLXDriveModelPtr& item, QWidget* button)
@@ -1089,28 +961,8 @@ void CLXLowAllCloudViewController::itemAction(CLXItemAction action, const CLXDri
     case CLXItemAction::Sync: itemSync(item); break;
     case CLXItemAction::Download: itemDownload(item); break;
     case CLXItemAction::Move: move(one); break;
-    case CLXItemAction::More: {
-        bool inRow = false;
-        for (QWidget* w = button; w && !inRow; w = w->parentWidget())
-            inRow = qobject_cast<CLXFileTableCellView*>(w) != nullptr;
-        if (inRow)
-            cellViewMoreBtn(item, button);
-        else
-            itemMore(item, button);
-        break;
+    case CLXItemAction::More: moreButtonClicked(item, button); break;
     }
-    }
-}
-
-void CLXLowAllCloudViewController::gridHoverChanged(int index)
-{
-    if (index < 0 || index >= m_dataSourAryM.size()) {
-        if (!m_tileToolView->isOpenMenu())
-            m_tileToolView->hideToolView();
-        return;
-    }
-    m_tileToolView->showForItem(m_dataSourAryM.at(index), collectionView()->itemViewRect(index),
-                                selectedItems().contains(index));
 }
 
 // ---------------------------------------------------------------- top bar
@@ -1161,9 +1013,6 @@ void CLXLowAllCloudViewController::buildTopBar()
     m_toolbarView = new CLXToolBarView(m_topContentView);
     m_sortMenuView = new CLXSortMenuView(this, "sortMenuItemClick", this);
     m_sortMenuView->hide();
-    // Right clicks in the grid and the list open the right-click menu on release.
-    collectionView()->viewport()->installEventFilter(this);
-    itemTableView()->viewport()->installEventFilter(this);
     placeTopBar();
 }
 
@@ -1627,30 +1476,14 @@ void CLXLowAllCloudViewController::setToolbarViewWithHasFolder(bool hasFolder, b
         selectAllBtn()->setState(0);
 }
 
-void CLXLowAllCloudViewController::toolBarButtonIsEnabled(bool enabled)
-{
-    m_toolBarEnabled = enabled;
-    if (m_toolbarView)
-        m_toolbarView->toolBarButtonIsEnabled(enabled);
-}
-
 void CLXLowAllCloudViewController::cancelSelectState(const CLXActionSender&)
 {
-    collectionView()->setSelectionIndexes({});
-    selectAllBtn()->setState(0);
-    m_selectCount = 0;
+    clearSelection();
 }
 
 void CLXLowAllCloudViewController::singleClickSelect(int state, const CLXDriveModelPtr& model)
 {
-    if (model)
-        model->setCheckState(state == 1 ? 1 : 0);
-    CLXIndexSet rows;
-    for (int row = 0; row < m_dataSourAryM.size(); ++row) {
-        if (m_dataSourAryM.at(row) && m_dataSourAryM.at(row)->checkState() == 1)
-            rows.append(row);
-    }
-    collectionView()->setSelectionIndexes(rows);
+    selectCheckedRows(state, model);
     changeCheckButtonState();
 }
 
@@ -1687,74 +1520,19 @@ bool CLXLowAllCloudViewController::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- more menu
 
-void CLXLowAllCloudViewController::openMoreMenuFor(const CLXDriveModelPtr& item, QWidget* button, QWidget* owner,
-                                                   bool grid)
+QList<int> CLXLowAllCloudViewController::moreMenuEntriesFor(const CLXDriveModel& item) const
 {
-    if (m_isOpenMenu || !item)
-        return;
-    m_openMenuItem = item;
-    const QPoint anchor = CLXFilePageParts::moreMenuAnchor(this, button);
-    const QList<int> entries = moreMenuEntries(ownDriveType(), item->isFolder());
-    auto* menu = new CLXMoreMenuView(this);
-    menu->setEntries(entries, this, "menuItemClick");
-    const int itemWidth = grid && owner ? owner->width() : -1;
-    menu->move(CLXMoreMenuView::placement(anchor, int(entries.size()), size(), itemWidth));
-    if (auto* tile = qobject_cast<CLXLowCloudItemView*>(owner))
-        tile->setIsOpenMenu(true);
-    else if (auto* row = qobject_cast<CLXFileTableCellView*>(owner))
-        row->setIsOpenMenu(true);
-    openMoreMenu(menu, owner);
+    return moreMenuEntries(ownDriveType(), item.isFolder());
 }
 
 void CLXLowAllCloudViewController::itemMore(const CLXDriveModelPtr& item, QWidget* button)
 {
-    if (m_isOpenMenu)
-        return;
-    openMoreMenuFor(item, button, m_tileToolView, true);
+    openTileMoreMenu(item, button);
 }
 
 void CLXLowAllCloudViewController::cellViewMoreBtn(const CLXDriveModelPtr& item, QWidget* button)
 {
-    if (m_isOpenMenu)
-        return;
-    QWidget* row = button;
-    while (row && !qobject_cast<CLXFileTableCellView*>(row))
-        row = row->parentWidget();
-    // The row becomes the only selected one.
-    const int index = int(m_dataSourAryM.indexOf(item));
-    if (index >= 0)
-        itemTableView()->selectRowIndexes({index}, false);
-    openMoreMenuFor(item, button, row, false);
-}
-
-void CLXLowAllCloudViewController::moreMenuClosed(QWidget* owner)
-{
-    if (auto* tile = qobject_cast<CLXLowCloudItemView*>(owner))
-        tile->setIsOpenMenu(false);
-    else if (auto* row = qobject_cast<CLXFileTableCellView*>(owner))
-        row->setIsOpenMenu(false);
-}
-
-void CLXLowAllCloudViewController::menuItemClick(QObject* row)
-{
-    const CLXDriveModelPtr item = m_openMenuItem;
-    if (m_isOpenMenu)
-        removeMoreMenuViewAnimation();
-    m_openMenuItem.reset();
-    auto* entry = qobject_cast<CLXMoreItem*>(row);
-    if (!entry || !item)
-        return;
-    const CLXActionSender one = CLXActionSender::forItem(item);
-    switch (FileActionType(entry->actionType())) {
-    case FileActionType::Sync: sync(one); break;
-    case FileActionType::Rename: rename(one); break;
-    case FileActionType::Copy: copyItem(one); break;
-    case FileActionType::Move: move(one); break;
-    case FileActionType::Download: download(one); break;
-    case FileActionType::Detail: showDetailView(one); break;
-    case FileActionType::Delete: deleteFile(one); break;
-    default: break;
-    }
+    openRowMoreMenu(item, button);
 }
 
 // ---------------------------------------------------------------- sort and view pop-up
@@ -1781,88 +1559,29 @@ void CLXLowAllCloudViewController::setForbiddenMarks(bool forbidden)
 
 void CLXLowAllCloudViewController::doSwitchView(const CLXActionSender& sender)
 {
-    if (m_isSortMenuOpen) {
-        removeSortMenuViewAnimation();
-        return;
-    }
-    auto* button = qobject_cast<CLXToolBarButton*>(sender.control);
-    m_isSortMenuOpen = true;
-    m_switchButton = button;
-    QPoint click = button ? button->mapTo(this, QPoint(button->width() / 2, button->height())) : QPoint(width(), 0);
-    if (button && !button->curEventPoint().isNull())
-        click = mapFrom(window(), button->curEventPoint().toPoint());
-    m_sortMenuView->move(CLXSortMenuView::placement(click));
-    m_sortMenuView->show();
-    m_sortMenuView->raise();
-    nc.postNotification(DisableEnterState, nullptr, {}, QVariant(true));
-    setForbiddenMarks(true);
+    openSortMenu(sender);
 }
 
-void CLXLowAllCloudViewController::removeSortMenuView(const Notification& notification)
+void CLXLowAllCloudViewController::sortByMenuTag(int tag)
 {
-    const InputEvent event = notification.object.value<InputEvent>();
-    const QList<CLXToolBarButton*> buttons = m_toolbarView->rowButtons();
-    if (event.isOver(m_sortMenuView) || (!buttons.isEmpty() && event.isOver(buttons.last())))
-        return;
-    if (m_isSortMenuOpen)
-        removeSortMenuViewAnimation();
-}
-
-void CLXLowAllCloudViewController::removeSortMenuViewAnimation()
-{
-    m_isSortMenuOpen = false;
-    m_sortMenuView->hide();
-    nc.postNotification(DisableEnterState, nullptr, {}, QVariant(false));
-    setForbiddenMarks(false);
-}
-
-void CLXLowAllCloudViewController::sortMenuItemClick(QObject* sender)
-{
-    auto* row = qobject_cast<CLXSortItem*>(sender);
-    if (!row)
-        return;
-    const int tag = row->itemTag();
-    auto mark = [this](int from, int to, int chosen) {
-        for (int t = from; t <= to; ++t)
-            m_sortMenuView->item(t)->setIsSelected(t == chosen);
+    m_isAscending = !m_isAscending;
+    const bool ascending = m_isAscending;
+    auto key = [tag](const CLXDriveModelPtr& a, const CLXDriveModelPtr& b) {
+        switch (SortMenuTag(tag)) {
+        case SortMenuTag::Date: return a->lastModifiedDateString() < b->lastModifiedDateString();
+        case SortMenuTag::Name: return QString::compare(a->fileName(), b->fileName(), Qt::CaseSensitive) < 0;
+        default: return a->fileSize() < b->fileSize();
+        }
     };
-    switch (SortMenuTag(tag)) {
-    case SortMenuTag::Grid:
-        if (m_curSelectView != 1)
-            showViewMode(1);
-        break;
-    case SortMenuTag::List:
-        if (m_curSelectView != 0)
-            showViewMode(0);
-        break;
-    case SortMenuTag::Date:
-    case SortMenuTag::Name:
-    case SortMenuTag::Size: {
-        m_isAscending = !m_isAscending;
-        const bool ascending = m_isAscending;
-        auto key = [tag](const CLXDriveModelPtr& a, const CLXDriveModelPtr& b) {
-            switch (SortMenuTag(tag)) {
-            case SortMenuTag::Date: return a->lastModifiedDateString() < b->lastModifiedDateString();
-            case SortMenuTag::Name: return QString::compare(a->fileName(), b->fileName(), Qt::CaseSensitive) < 0;
-            default: return a->fileSize() < b->fileSize();
-            }
-        };
-        listModel()->sortRows([&](const CLXDriveModelPtr& a, const CLXDriveModelPtr& b) {
-            if (!a || !b)
-                return false;
-            return ascending ? key(a, b) : key(b, a);
-        });
-        m_dataSourAryM = listModel()->models();
-        collectionView()->setSelectionIndexes({});
-        reloadViews();
-        collectionView()->reloadData();
-        mark(3, 5, tag);
-        break;
-    }
-    }
-    removeSortMenuViewAnimation();
-    row->setItemTag(tag);
-    row->update();
+    listModel()->sortRows([&](const CLXDriveModelPtr& a, const CLXDriveModelPtr& b) {
+        if (!a || !b)
+            return false;
+        return ascending ? key(a, b) : key(b, a);
+    });
+    m_dataSourAryM = listModel()->models();
+    collectionView()->setSelectionIndexes({});
+    reloadViews();
+    collectionView()->reloadData();
 }
 
 // ---------------------------------------------------------------- new items

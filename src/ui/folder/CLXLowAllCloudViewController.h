@@ -115,31 +115,18 @@ public:
     bool hasPendingRows() const { return m_pendingRows.queued; }
     static constexpr qint64 batchFloodMs = 100;
 
-    // ---- Detail panel (right-hand side): an item's location, size and dates, or the
-    // cloud's space. The detail action toggles it; it slides in and out in 0.3 s.
+    // ---- Detail panel (the base's, four rows): an item's location, size and dates, or
+    // the cloud's space. The detail action toggles it.
     void showDetailView(const CLXActionSender& sender) override;
     using CLXBaseViewController::showDetailView;
-    void hideFileDetailView(QObject* sender = nullptr);
     // Fills the panel for the item, or with the cloud's summary for none.
     void configDetailViewWith(const CLXDriveModelPtr& item) override;
-    CLXFileDetailView* detailView() const { return m_detailView; }
-    // Open or opening (until a closing slide has ended).
-    bool isShow() const { return m_isShow; }
-    // How far the panel has come in (0 parked, its width when open).
-    int detailShift() const { return m_detailShift; }
     // Where the listed folder lies: "/" at the root, "/A/B/C" three levels down.
     QString detailLocationPath() const;
-    static constexpr int detailSlideMs = 300;
 
     // ---- State
     int currentFaileEnum() const { return m_currentFaileEnum; }
-    // What contentBox shows now.
-    enum class Content { Grid, List, NoData };
-    Content content() const { return m_content; }
-    bool isLoading() const;
     bool isFristEnter() const { return m_isFristEnter; }
-    int selectCount() const { return m_selectCount; }
-    bool toolBarEnabled() const { return m_toolBarEnabled; }
     const QMap<int, QList<CLXDriveModelPtr>>& tempDic() const { return m_tempDic; }
     const QMap<int, QString>& oldFileidDic() const { return m_oldFileidDic; }
     const QMap<int, QString>& oldDocwsidDic() const { return m_oldDocwsidDic; }
@@ -148,17 +135,9 @@ public:
     CLXDriveModelList parentModels() const { return m_parentModels; }
 
     // ---- Views
-    QWidget* noDataView() const { return m_noDataView; }
-    QLabel* noDataImage() const { return m_noDataImage; }
-    CLXCanClickText* noDataText() const { return m_noDataText; }
-    LoadingView* loadingAnimationView() const { return m_loadingAnimationView; }
-    CLXLowCloudItemView* tileToolView() const { return m_tileToolView; }
     // The no-data page's text and its link, as last filled.
     QString noDataString() const { return m_noDataString; }
     QString noDataLink() const { return m_noDataLink; }
-
-    // Shows the list (0) or the grid (1) with the current items.
-    void showViewMode(int view);
 
     // ---- CLXDetailPage
     void releaseData() override;
@@ -226,8 +205,6 @@ public:
     QString listingIDOf(const CLXDriveModel& model) const;
 
     // ---- Tool bar and menus
-    CLXToolBarView* toolbarView() const { return m_toolbarView; }
-    virtual void toolBarButtonIsEnabled(bool enabled);
     void setToolbarViewWithHasFolder(bool hasFolder, bool hasFile, bool isMultiple);
     // The tool bar's entries for a drive type and a kind of selection.
     static QList<int> toolBarEntries(const QString& driveType, bool hasFolder, bool hasFile, bool isMultiple);
@@ -246,24 +223,21 @@ public:
 
     // ---- Sort and view pop-up
     void doSwitchView(const CLXActionSender& sender) override;
-    void removeSortMenuViewAnimation();
-    CLXSortMenuView* sortMenuView() const { return m_sortMenuView; }
-    bool isSortMenuOpen() const { return m_isSortMenuOpen; }
 
 public slots:
     // The select-all box (on or mixed: every row; off: none).
     void doSelectAll(QObject* sender);
     void pathButtonClick(QObject* sender);
     void pathMenuButtonClick(QObject* sender);
-    void menuItemClick(QObject* row);
-    void sortMenuItemClick(QObject* row);
 
 protected:
     void releasePageData() override;
     void resizeEvent(QResizeEvent* event) override;
     int topBarHeight() const override { return topBarHeightPoints; }
-    int rightReservedWidth() const override { return m_detailShift; }
-    void moreMenuClosed(QWidget* owner) override;
+    QList<int> moreMenuEntriesFor(const CLXDriveModel& item) const override;
+    void sortMenuShown(bool open) override { setForbiddenMarks(open); }
+    void sortByMenuTag(int tag) override;
+    void detailShiftChanged() override { placeOwnViews(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
@@ -277,10 +251,8 @@ private:
     // Makes a level's folder the current one and keeps its ids for that level; its list
     // is fetched when the level is shown.
     void noteLevelFolder(int level, const CLXDriveModel& folder);
-    void openMoreMenuFor(const CLXDriveModelPtr& item, QWidget* button, QWidget* owner, bool grid);
     void setForbiddenMarks(bool forbidden);
     void removePathMenuView(const Notification& notification);
-    void removeSortMenuView(const Notification& notification);
     void removeDeeperTrail(int level);
     // Every listing goes through here: one at a time, so that each result
     // answers the oldest request still out; a request made while another is out
@@ -292,8 +264,6 @@ private:
     bool takeListingResult();
     void startListing(const QString& folderID);
     void startLoading();
-    void endLoading();
-    void setContent(Content content);
     void placeOwnViews();
     void addObservers();
     void refreshLogin(const Notification& notification);
@@ -301,8 +271,6 @@ private:
     void renameOrNewFolderResult(const QVariantList& list, DriveEvent event, bool success);
     void batchReport(const QVariantMap& report, bool isComplete, bool success);
     void scheduleCountRefresh();
-    void slideDetailPanel(int to, std::function<void()> done);
-    void setDetailShift(int shift);
     // Ends a batch: the tool bar of no selection (unless keepToolBar) and, 1.5 s later,
     // the entry goes; emptyPage shows the no-data page if no row is left then.
     void closeBatch(const QString& key, bool emptyPage, bool keepToolBar = false);
@@ -320,7 +288,6 @@ private:
     // The detail panel lets go of an item that left (shows the cloud's summary).
     void detailLetsGoOf(const CLXDriveModelPtr& item, bool byMoveCopyKey);
     void doChangeLanguage();
-    void gridHoverChanged(int index);
     // Pictures asked for with a listing arrive later: the rows on screen are
     // offered again until none of them waits.
     void watchThumbnails();
@@ -351,16 +318,8 @@ private:
     PendingRows m_pendingRows;
     QElapsedTimer m_rowsApplied;
     QElapsedTimer m_renameEnded;
-    // The detail panel is open or opening.
-    bool m_isShow = false;
-    CLXFileDetailView* m_detailView = nullptr;
-    int m_detailShift = 0;
-    QPointer<QVariantAnimation> m_detailAnimation;
     // "Refresh Token Invalid" named this drive since the last listing started.
     bool m_signInNeeded = false;
-    int m_selectCount = 0;
-    bool m_toolBarEnabled = false;
-    Content m_content = Content::Grid;
     int m_searchDoubleClickCount = 0;
     CLXDriveModelList m_parentModels;
     QMap<int, QList<CLXDriveModelPtr>> m_tempDic;
@@ -387,26 +346,14 @@ private:
     CLXToolBarButton* m_pathMenuBtn = nullptr;
     CLXTagImageView* m_arrowImage = nullptr;
     CLXTextLinkButton* m_lastPathBtn = nullptr;
-    CLXToolBarView* m_toolbarView = nullptr;
     QMap<int, int> m_oldWidthDic;
     QMap<int, QPointer<CLXTextLinkButton>> m_allPathBtnDic;
     bool m_isClickMenu = false;
     bool m_isPathMenuOpen = false;
     QPointer<CLXPathMenuView> m_pathMenu;
-    CLXSortMenuView* m_sortMenuView = nullptr;
-    bool m_isSortMenuOpen = false;
     bool m_isAscending = false;
-    QPointer<CLXToolBarButton> m_switchButton;
     QPointer<CLXCloudAuthorizeWindowController> m_authorizeWindow;
-    // The item whose more menu is open.
-    CLXDriveModelPtr m_openMenuItem;
 
-    QWidget* m_noDataView = nullptr;
-    QLabel* m_noDataImage = nullptr;
-    CLXCanClickText* m_noDataText = nullptr;
-    QWidget* m_loadingBgView = nullptr;
-    LoadingView* m_loadingAnimationView = nullptr;
-    CLXLowCloudItemView* m_tileToolView = nullptr;
     QString m_noDataString;
     QString m_noDataLink;
 };

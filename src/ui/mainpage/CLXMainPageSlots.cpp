@@ -28,6 +28,7 @@ QString standInTitle(CLXPageKind kind)
     case CLXPageKind::Share: return QStringLiteral("Account_Share_Page");
     case CLXPageKind::Star: return QStringLiteral("Account_Star_Page");
     case CLXPageKind::Trash: return QStringLiteral("Account_Trash_Page");
+    case CLXPageKind::Search: return QStringLiteral("Account_Search_Page");
     default: return {};
     }
 }
@@ -66,7 +67,6 @@ QWidget* makePage(const CLXPageRequest& request)
     switch (request.kind) {
     case CLXPageKind::CloudFolder:
     case CLXPageKind::SearchedFolder: return new CLXStandInFolderPage(request);
-    case CLXPageKind::Search: return new CLXStandInSearchPage(request);
     default: return new CLXStandInPage(request, standInTitle(request.kind));
     }
 }

@@ -4,11 +4,9 @@
 #include "core/ProviderDescriptor.h"
 #include "core/SkinPalette.h"
 #include "hub/CLXCloudManager.h"
-#include "hub/CLXSearchManager.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,104 +57,6 @@ void CLXStandInFolderPage::showFolder()
     for (auto it = m_parentModels.crbegin(); it != m_parentModels.crend(); ++it)
         title += QStringLiteral(" / ") + (*it)->fileName();
     m_title->setText(title);
-}
-
-// ---- Search results
-
-class CLXStandInSearchPage::Receiver : public CLXSearchDelegate {
-public:
-    explicit Receiver(CLXStandInSearchPage* page) : m_page(page) {}
-    void searchDataComplete(const CLXDriveModelList& hits, bool isComplete) override
-    {
-        if (m_page)
-            m_page->addHits(hits, isComplete);
-    }
-    void searchDataFail() override
-    {
-        if (m_page)
-            m_page->failed();
-    }
-    void searchChooseResultsComplete(const CLXDriveModelList& path) override
-    {
-        if (m_page)
-            m_page->pathArrived(path);
-    }
-
-private:
-    QPointer<CLXStandInSearchPage> m_page;
-};
-
-CLXStandInSearchPage::CLXStandInSearchPage(const CLXPageRequest& request, QWidget* parent)
-    : CLXStandInPage(request, QStringLiteral("Account_Search_Page"), parent), m_receiver(std::make_shared<Receiver>(this))
-{
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("searchHits"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setFont(DesignFonts::font(QStringLiteral("Helvetica Neue"), 13));
-    layout()->addWidget(m_list);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { openHit(m_list->row(item)); });
-}
-
-CLXStandInSearchPage::~CLXStandInSearchPage() = default;
-
-CLXSearchManager* CLXStandInSearchPage::searchManager() const
-{
-    return &CLXSearchManager::singleton();
-}
-
-void CLXStandInSearchPage::searchName(const QString& name, const QString& cloudDriveID, const QString& cloudName,
-                                      FileTypeCode fileType, SearchDateCode date)
-{
-    calls << QStringLiteral("searchName");
-    m_hits.clear();
-    m_list->clear();
-    m_title->setText(cloudName.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, cloudName));
-    CLXSearchManager& manager = CLXSearchManager::singleton();
-    manager.setDelegate(m_receiver);
-    manager.searchName(name, cloudDriveID, fileType, date);
-}
-
-void CLXStandInSearchPage::addHits(const CLXDriveModelList& hits, bool isComplete)
-{
-    for (const CLXDriveModelPtr& hit : hits) {
-        m_hits.append(hit);
-        auto* item = new QListWidgetItem(hit->fileName(), m_list);
-        item->setToolTip(hit->filePath());
-    }
-    if (isComplete && m_displayDelegate)
-        m_displayDelegate->searchComplete();
-}
-
-void CLXStandInSearchPage::failed()
-{
-    if (m_displayDelegate)
-        m_displayDelegate->searchComplete();
-}
-
-void CLXStandInSearchPage::openHit(int row)
-{
-    if (row < 0 || row >= m_hits.size() || !m_displayDelegate)
-        return;
-    const CLXDriveModelPtr hit = m_hits[row];
-    if (!hit->isFolder())
-        return;
-    CLXCloudManager& hub = CLXCloudManager::singleton();
-    auto drive = hub.getBindDrive(hit->driveID());
-    if (!drive)
-        return;
-    const ProviderDescriptor* provider = ProviderRegistry::find(drive->driveType());
-    if (provider && provider->kind == ProviderKind::Dropbox) {
-        m_displayDelegate->enterSearchedFloderWithPath(hit->filePath(), drive->driveID());
-        return;
-    }
-    if (auto manager = hub.getCloudManager(drive))
-        CLXSearchManager::singleton().getFolderInfoFileID(hit->itemIDOrPath(), manager, true);
-}
-
-void CLXStandInSearchPage::pathArrived(const CLXDriveModelList& path)
-{
-    if (m_displayDelegate)
-        m_displayDelegate->enterSearchedFloderWithPath(path, QString());
 }
 
 // ---- List panel

@@ -1,10 +1,9 @@
 #pragma once
-// The least of the pages, list panels and tip bubble that other parts of the
-// program build, so that the main page runs until they arrive: each shows its
-// name and keeps a log of what the main page asked of it. The search results
-// stand-in runs the search through the hub's search manager and lists the hits.
+// The least of the pages, list panels and tip bubble, made when no factory is
+// registered: each shows its name and keeps a log of what the main page asked of
+// it. The program registers every page; tests of the main page leave some out to
+// read those logs.
 
-#include "hub/CLXSearchDelegate.h"
 #include "ui/mainpage/CLXMainPageSlots.h"
 
 #include <QLabel>
@@ -13,8 +12,6 @@
 #include <QWidget>
 
 #include <memory>
-
-class QListWidget;
 
 class CLXStandInPage : public QWidget, public CLXDetailPage {
     Q_OBJECT
@@ -69,33 +66,6 @@ private:
     int m_searchDoubleClickCount = 0;
     int m_doubleclickCount = 0;
     CLXDriveModelList m_parentModels;
-};
-
-// The search results: one line per hit; a double click on a found folder opens it.
-class CLXStandInSearchPage : public CLXStandInPage {
-    Q_OBJECT
-public:
-    explicit CLXStandInSearchPage(const CLXPageRequest& request, QWidget* parent = nullptr);
-    ~CLXStandInSearchPage() override;
-
-    void searchName(const QString& name, const QString& cloudDriveID, const QString& cloudName, FileTypeCode fileType,
-                    SearchDateCode date) override;
-    CLXSearchManager* searchManager() const override;
-
-    const CLXDriveModelList& hits() const { return m_hits; }
-    QListWidget* list() const { return m_list; }
-    // Opens the folder of a found folder hit.
-    void openHit(int row);
-
-private:
-    class Receiver;
-    void addHits(const CLXDriveModelList& hits, bool isComplete);
-    void failed();
-    void pathArrived(const CLXDriveModelList& path);
-
-    std::shared_ptr<Receiver> m_receiver;
-    CLXDriveModelList m_hits;
-    QListWidget* m_list = nullptr;
 };
 
 // The transfer list and the task list.

@@ -27,6 +27,7 @@
 #include "ui/dialogs/CLXUploadAlertViewController.h"
 #include "ui/share/CLXShareAlertViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/pages/CLXFileDetailView.h"
 #include "ui/pages/CLXFileOperationTables.h"
 #include "ui/pages/CLXMoreMenuView.h"
 #include "ui/pages/CLXPageListModel.h"
@@ -369,6 +370,8 @@ void CLXBaseViewController::placeViews()
     m_loadingBox->setGeometry(body);
     if (m_detailCountView->parentWidget() == this)
         m_detailCountView->setGeometry(0, height() - countBarHeight, w, countBarHeight);
+    if (m_detailView)
+        m_detailView->setGeometry(width() - m_detailShift, top, CLXFileDetailView::panelWidth, height() - top);
 }
 
 void CLXBaseViewController::setCurSelectView(int view)

@@ -43,16 +43,25 @@ class CLXUploadAlertViewController;
 class CLXShareAlertViewController;
 class CLXBlankDraggableCollectionView;
 class CLXBottomPromptView;
+class CLXCanClickText;
+class CLXCanClickTextDelegate;
 class CLXCheckButton;
 class CLXCustomTableView;
+class CLXFileDetailView;
+class CLXItemActionTarget;
+class CLXLowCloudItemView;
 class CLXPageListModel;
 class CLXPromptView;
 class CLXScrollView;
 class CLXSearchManager;
+class CLXSortMenuView;
+class CLXToolBarView;
 class CLXTableHeaderView;
+class LoadingView;
 class QLabel;
 
 class QMimeData;
+class QVariantAnimation;
 
 class CLXBaseViewController : public QWidget,
                               public CLXTableViewListener,
@@ -321,6 +330,8 @@ public:
     virtual CLXDriveModelPtr getCopyTargetModel() { return nullptr; }
     virtual void showDetailView(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Detail, sender); }
     virtual void doSwitchView(const CLXActionSender& sender) { }
+    // Shows the list (0) or the grid (1) with the current items (file lists).
+    virtual void showViewMode(int view);
     virtual void itemMore(const CLXDriveModelPtr& item, QWidget* button) { }
     virtual void changeCheckButtonState() { }
     virtual void collectionViewDoubleClick(const CLXDriveModelPtr& item) { }
@@ -378,6 +389,37 @@ public:
     virtual void cancleStarRecordsSuccessed(const Notification& notification);
     virtual void cancleStarRecordsFailed(const Notification& notification);
 
+    // ---- The file lists' shared parts (the folder view and the multi-cloud list):
+    // a tool bar, the sort and view pop-up, the grid's hover tools, more menus
+    // and the detail panel. Pages without them leave the views null.
+    CLXToolBarView* toolbarView() const { return m_toolbarView; }
+    QWidget* noDataView() const { return m_noDataView; }
+    QLabel* noDataImage() const { return m_noDataImage; }
+    CLXCanClickText* noDataText() const { return m_noDataText; }
+    LoadingView* loadingAnimationView() const { return m_loadingAnimationView; }
+    // The loading overlay is up.
+    bool isLoading() const;
+    // What the content box shows now.
+    enum class Content { Grid, List, NoData };
+    Content content() const { return m_content; }
+    virtual void toolBarButtonIsEnabled(bool enabled);
+    bool toolBarEnabled() const { return m_toolBarEnabled; }
+    CLXLowCloudItemView* tileToolView() const { return m_tileToolView; }
+    int selectCount() const { return m_selectCount; }
+    CLXSortMenuView* sortMenuView() const { return m_sortMenuView; }
+    bool isSortMenuOpen() const { return m_isSortMenuOpen; }
+    void removeSortMenuViewAnimation();
+
+    // The detail panel (right-hand side): it slides in and out in 0.3 s while the
+    // content beside it narrows; the page fills its rows in configDetailViewWith.
+    CLXFileDetailView* detailView() const { return m_detailView; }
+    // Open or opening (until a closing slide has ended).
+    bool isShow() const { return m_isShow; }
+    // How far the panel has come in (0 parked, its width when open).
+    int detailShift() const { return m_detailShift; }
+    void hideFileDetailView(QObject* sender = nullptr);
+    static constexpr int detailSlideMs = 300;
+
     static constexpr int rowHeight = 58;
     static constexpr int countBarHeight = 34;
     static constexpr int promptHeight = 36;
@@ -407,6 +449,10 @@ public slots:
     void cancelStar(QObject* sender);
     // A row of the right-click menu (a CLXMoreItem).
     void rightKeyMenuClick(QObject* row);
+    // A row of an item's more menu: its action on that item.
+    void menuItemClick(QObject* row);
+    // A row of the sort and view pop-up.
+    void sortMenuItemClick(QObject* row);
 
 protected:
     // Asks for a local folder to download into; `chosen` gets the folder picked.
@@ -416,13 +462,69 @@ protected:
     // The height kept free above the content box (the subclass's top bar).
     virtual int topBarHeight() const { return 0; }
     // The width kept free right of the content (the subclass's side panel, as shown now).
-    virtual int rightReservedWidth() const { return 0; }
+    virtual int rightReservedWidth() const { return m_detailShift; }
     // Lays the content out again (after the reserved parts changed).
     void placeViews();
-    // The item view or row whose more menu just closed.
-    virtual void moreMenuClosed(QWidget* owner) { }
+    // The item view or row whose more menu just closed (a tile's or a row's mark goes).
+    virtual void moreMenuClosed(QWidget* owner);
     // Shows the more menu (already filled) for an item view or row.
     void openMoreMenu(CLXMoreMenuView* menu, QWidget* owner);
+
+    // ---- The file lists' shared handling (see toolbarView)
+    // Makes the no-data page, the loading overlay and the grid's hover tools; the
+    // grid's double and right clicks reach the page, right clicks open the right-click
+    // menu on release, and the selection follows the grid's clicks (the page's own
+    // notification names) and the pop-ups' hover lock.
+    void buildFileListParts(CLXCanClickTextDelegate* noDataDelegate, CLXItemActionTarget* tileTarget,
+                            const QString& clickEvent, const QString& rightClickEvent);
+    // The no-data page and the overlay over the content box, above the count bar.
+    void placeNoDataAndOverlay();
+    void showLoadingOverlay();
+    void endLoading();
+    void setContent(Content content);
+    // Whether the list form shows the select-all box.
+    virtual bool listHasSelectAll() const { return true; }
+    // The check marks follow the selection; the select-all box and the count follow.
+    struct SelectionFacts {
+        int count = 0;
+        bool hasFolder = false;
+        bool hasFile = false;
+        CLXDriveModelPtr first; // the lowest selected row's item
+    };
+    SelectionFacts checksFollowSelection();
+    // The rows whose check mark is on become the selection (the item's mark set first).
+    void selectCheckedRows(int state, const CLXDriveModelPtr& model);
+    // A right click on an item outside the selection selects that item alone.
+    void rightClickSelect(const CLXDriveModelPtr& item);
+    void clearSelection();
+    // A list row's check box.
+    void checkRowFromBox(QWidget* checkButton, int row);
+    // The grid's hover tools over the hovered tile (none: hidden unless their menu is open).
+    void gridHoverChanged(int index);
+    // A tile's or a row's more button: the item's more menu beside it.
+    void moreButtonClicked(const CLXDriveModelPtr& item, QWidget* button);
+    void openTileMoreMenu(const CLXDriveModelPtr& item, QWidget* button);
+    // The row becomes the only selected one, then its more menu opens.
+    void openRowMoreMenu(const CLXDriveModelPtr& item, QWidget* button);
+    virtual QList<int> moreMenuEntriesFor(const CLXDriveModel& item) const { return {}; }
+    // The sort and view pop-up below the view switch, and its closing on a click elsewhere.
+    void openSortMenu(const CLXActionSender& sender);
+    void removeSortMenuView(const Notification& notification);
+    // The pop-up opened or closed.
+    virtual void sortMenuShown(bool open) { }
+    // Sorts the rows for a name, date or size row of the pop-up.
+    virtual void sortByMenuTag(int tag) { }
+    // The pop-up's view rows and the switch button show the mode.
+    void markViewMode(int view);
+    // Opens the panel on the sender's item, else the lowest selected one, else none;
+    // filled once it stands. opening runs once the panel counts as shown.
+    void openDetailPanel(const CLXActionSender& sender, const std::function<void()>& opening = {});
+    // How many rows the page's panel has (made at its first use).
+    virtual int detailRowCount() const { return 4; }
+    // The page's own views follow the panel's shift.
+    virtual void detailShiftChanged() { }
+    // Places the panel that far in (made on first use).
+    void setDetailShift(int shift);
     // Stops the rows' hover look etc.; the grid and the list repaint.
     void reloadViews();
     // The "Refresh" usage event of a listing asked for by the user.
@@ -461,6 +563,26 @@ protected:
     QPointer<CLXRightKeyMenu> m_rightKeyMenu;
     int m_lastStandIn = -1;
     QList<CLXDriveModelPtr> m_lastStandInItems;
+    // The file lists' shared parts.
+    CLXToolBarView* m_toolbarView = nullptr;
+    bool m_toolBarEnabled = false;
+    CLXSortMenuView* m_sortMenuView = nullptr;
+    bool m_isSortMenuOpen = false;
+    QPointer<QWidget> m_switchButton;
+    CLXLowCloudItemView* m_tileToolView = nullptr;
+    QWidget* m_noDataView = nullptr;
+    QLabel* m_noDataImage = nullptr;
+    CLXCanClickText* m_noDataText = nullptr;
+    QWidget* m_loadingBgView = nullptr;
+    LoadingView* m_loadingAnimationView = nullptr;
+    int m_selectCount = 0;
+    Content m_content = Content::Grid;
+    // The item whose more menu is open.
+    CLXDriveModelPtr m_openMenuItem;
+    bool m_isShow = false;
+    CLXFileDetailView* m_detailView = nullptr;
+    int m_detailShift = 0;
+    QPointer<QVariantAnimation> m_detailAnimation;
 
 private:
     class DriveDelegateBridge;
@@ -485,6 +607,8 @@ private:
     void observeCopyTransfer(const CLXDriveModelPtr& transfer, const QString& sourceID);
     void stopObservingCopyTransfer(quint64 token);
     void standInFor(FileActionType type, const QList<CLXDriveModelPtr>& items);
+    void openMoreMenuFor(const CLXDriveModelPtr& item, QWidget* button, QWidget* owner, bool grid);
+    void slideDetailPanel(int to, std::function<void()> done);
 
     CLXPageListModel* m_listModel = nullptr;
     CLXCustomTableView* m_itemTableView = nullptr;

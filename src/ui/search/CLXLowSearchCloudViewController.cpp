@@ -31,7 +31,8 @@
 #include "ui/pages/CLXPageListModel.h"
 #include "ui/pages/CLXSortMenuView.h"
 #include "ui/search/CLXContentPages.h"
-#include "ui/search/CLXSearchDetailPanel.h"
+#include "ui/pages/CLXFileDetailView.h"
+#include "ui/search/CLXSearchDetailRows.h"
 
 #include <QDateTime>
 #include <QMouseEvent>
@@ -46,7 +47,6 @@ namespace {
 const QString ClickCollectionEvent = QStringLiteral("Low_Search_Cloud_Click_Collection_Event");
 const QString RightClickCollectionEvent = QStringLiteral("Low_Search_Cloud_Right_Click_Collection_Event");
 const QString ChangeAllLanguage = QStringLiteral("change_all_language");
-const QString DisableEnterState = QStringLiteral("Disable_Enter_State");
 
 // A replacing grid shows its rows this long after the overlay was asked to go.
 constexpr auto replaceDelay = 350ms;
@@ -172,39 +172,9 @@ void CLXLowSearchCloudViewController::buildView()
     m_sortMenuView = new CLXSortMenuView(this, "sortMenuItemClick", this);
     m_sortMenuView->hide();
 
-    m_noDataView = new CLXFilpedView(contentBox());
-    m_noDataImage = new QLabel(m_noDataView);
-    m_noDataImage->setAlignment(Qt::AlignCenter);
-    m_noDataText = new CLXCanClickText(m_noDataView);
-    m_noDataText->setAlignment(Qt::AlignHCenter);
-    m_noDataText->setDelegate(this);
-    m_noDataView->hide();
+    buildFileListParts(this, this, ClickCollectionEvent, RightClickCollectionEvent);
     configNoDataViewIsNoInternet(false);
-
-    m_loadingBgView = new QWidget(loadingBox());
-    m_loadingBgView->setAutoFillBackground(true);
-    m_loadingAnimationView = new LoadingView(m_loadingBgView);
-
-    CLXBlankDraggableCollectionView* grid = collectionView();
-    grid->setSelectionNotificationName(RightClickCollectionEvent);
-    m_tileToolView = new CLXLowCloudItemView(grid->viewport());
-    m_tileToolView->setTarget(this);
     m_tileToolView->setFavourites(m_operationType == OperationTypeEnum::Favourites);
-    connect(grid, &CLXBlankDraggableCollectionView::hoveredIndexChanged, this,
-            &CLXLowSearchCloudViewController::gridHoverChanged);
-    connect(grid, &CLXBlankDraggableCollectionView::itemDoubleClicked, this, [this](int index) {
-        if (index >= 0 && index < m_dataSourAryM.size() && !m_dataSourAryM.at(index)->isForbiddden())
-            collectionViewDoubleClick(m_dataSourAryM.at(index));
-    });
-    connect(grid, &CLXBlankDraggableCollectionView::itemRightClicked, this, [this](int index) {
-        if (index >= 0 && index < m_dataSourAryM.size() && !m_dataSourAryM.at(index)->isForbiddden())
-            collectionViewRightMouseDownClick(m_dataSourAryM.at(index));
-    });
-    grid->viewport()->installEventFilter(this);
-    itemTableView()->viewport()->installEventFilter(this);
-
-    m_detailPanel = new CLXSearchDetailPanel(this);
-    connect(m_detailPanel, &CLXSearchDetailPanel::closed, this, [this] { placeOwnViews(); });
 
     setCurSelectView(1);
     setContent(Content::Grid);
@@ -230,17 +200,6 @@ void CLXLowSearchCloudViewController::addObservers()
     m_observers.add(CloudHubNotification::DeleteHistoryErrored,
                     [this](const Notification& n) { deleteHistoryErrored(n); });
     m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) { removeSortMenuView(n); });
-    m_observers.add(ClickCollectionEvent, [this](const Notification& n) {
-        if (n.object.isValid())
-            changeCheckButtonState();
-    });
-    m_observers.add(RightClickCollectionEvent, [this](const Notification&) { changeCheckButtonState(); });
-    m_observers.add(DisableEnterState, [this](const Notification& n) {
-        const bool disable = n.object.toBool();
-        m_tileToolView->setIsDisable(disable);
-        for (auto* row : itemTableView()->viewport()->findChildren<CLXFileTableCellView*>())
-            row->setIsDisable(disable);
-    });
     m_observers.add(ChangeAllLanguage, [this](const Notification&) {
         QPointer<CLXLowSearchCloudViewController> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -300,42 +259,7 @@ void CLXLowSearchCloudViewController::placeOwnViews()
     }
     if (!m_isSortMenuOpen)
         m_sortMenuView->move(width() - 169, h);
-    const QRect body(0, 0, width(), std::max(0, contentBox()->height() - countBarHeight));
-    CLXFilePageParts::placeNoDataAndOverlay(body, m_noDataView, m_noDataImage, m_noDataText, loadingBox(),
-                                            m_loadingBgView, m_loadingAnimationView);
-    m_detailPanel->placeIn(rect(), h);
-}
-
-void CLXLowSearchCloudViewController::setContent(Content content)
-{
-    m_content = content;
-    const bool noData = content == Content::NoData;
-    if (!noData) {
-        setCurSelectView(content == Content::Grid ? 1 : 0);
-    } else {
-        collectionView()->hide();
-        tableViewScrollView()->hide();
-        tableViewHeaderView()->hide();
-        m_tileToolView->hideToolView();
-    }
-    // The select-all box belongs to the list form, and search hits have none.
-    selectAllBtn()->setVisible(content == Content::List && m_operationType != OperationTypeEnum::Search);
-    m_noDataView->setVisible(noData);
-    if (noData)
-        m_noDataView->raise();
-    loadingBox()->raise();
-}
-
-void CLXLowSearchCloudViewController::showViewMode(int view)
-{
-    if (m_content == Content::NoData)
-        m_curSelectView = view;
-    else
-        setContent(view == 0 ? Content::List : Content::Grid);
-    m_sortMenuView->item(int(SortMenuTag::Grid))->setIsSelected(view != 0);
-    m_sortMenuView->item(int(SortMenuTag::List))->setIsSelected(view == 0);
-    if (CLXToolBarButton* b = m_toolbarView->button(CLXToolBarView::Slot::switch_))
-        b->setSwitchBtnState(view != 0 ? 1 : 0);
+    placeNoDataAndOverlay();
 }
 
 // ---------------------------------------------------------------- loading overlay
@@ -343,24 +267,7 @@ void CLXLowSearchCloudViewController::showViewMode(int view)
 void CLXLowSearchCloudViewController::startLoading()
 {
     ++m_generation;
-    QPalette p = m_loadingBgView->palette();
-    p.setColor(QPalette::Window, SkinPalette(QStringLiteral("mainView_bgColor")));
-    m_loadingBgView->setPalette(p);
-    loadingBox()->show();
-    loadingBox()->raise();
-    m_loadingBgView->show();
-    m_loadingAnimationView->startAnimation();
-}
-
-void CLXLowSearchCloudViewController::endLoading()
-{
-    m_loadingAnimationView->endAnimation();
-    loadingBox()->hide();
-}
-
-bool CLXLowSearchCloudViewController::isLoading() const
-{
-    return loadingBox()->isVisibleTo(this);
+    showLoadingOverlay();
 }
 
 // ---------------------------------------------------------------- search
@@ -725,12 +632,6 @@ void CLXLowSearchCloudViewController::setToolbarViewWithHasFolder(bool hasFolder
     configDetailCountView();
 }
 
-void CLXLowSearchCloudViewController::toolBarButtonIsEnabled(bool enabled)
-{
-    m_toolBarEnabled = enabled;
-    m_toolbarView->toolBarButtonIsEnabled(enabled);
-}
-
 bool CLXLowSearchCloudViewController::checkedRowsSpanClouds() const
 {
     const CLXDriveModel* first = nullptr;
@@ -747,72 +648,25 @@ bool CLXLowSearchCloudViewController::checkedRowsSpanClouds() const
 
 void CLXLowSearchCloudViewController::changeCheckButtonState()
 {
-    const CLXIndexSet selected = selectedItems();
-    bool hasFolder = false;
-    bool hasFile = false;
-    int at = 0;
-    for (int row = 0; row < m_dataSourAryM.size(); ++row) {
-        const auto& m = m_dataSourAryM.at(row);
-        while (at < selected.size() && selected.at(at) < row)
-            ++at;
-        const bool on = at < selected.size() && selected.at(at) == row;
-        if (!m)
-            continue;
-        if (m->checkState() != (on ? 1 : 0))
-            m->setCheckState(on ? 1 : 0);
-        if (on) {
-            hasFolder = hasFolder || m->isFolder();
-            hasFile = hasFile || !m->isFolder();
-        }
-    }
-    const int n = int(selected.size());
-    if (n != m_selectCount) {
-        m_selectCount = n;
-        selectAllBtn()->setState(n == 0 ? 0 : n == m_dataSourAryM.size() ? 1 : -1);
-    }
-    if (isShow())
-        configDetailViewWith(n > 0 ? m_dataSourAryM.at(selected.first()) : nullptr);
-    setToolbarViewWithHasFolder(hasFolder, hasFile, n > 1, checkedRowsSpanClouds());
+    const SelectionFacts facts = checksFollowSelection();
+    if (m_isShow)
+        configDetailViewWith(facts.first);
+    setToolbarViewWithHasFolder(facts.hasFolder, facts.hasFile, facts.count > 1, checkedRowsSpanClouds());
 }
 
 void CLXLowSearchCloudViewController::singleClickSelect(int state, const CLXDriveModelPtr& model)
 {
-    if (model)
-        model->setCheckState(state == 1 ? 1 : 0);
-    CLXIndexSet rows;
-    for (int row = 0; row < m_dataSourAryM.size(); ++row) {
-        if (m_dataSourAryM.at(row) && m_dataSourAryM.at(row)->checkState() == 1)
-            rows.append(row);
-    }
-    collectionView()->setSelectionIndexes(rows);
+    selectCheckedRows(state, model);
 }
 
 void CLXLowSearchCloudViewController::collectionViewRightMouseDownClick(const CLXDriveModelPtr& item)
 {
-    const int row = int(m_dataSourAryM.indexOf(item));
-    if (row < 0)
-        return;
-    if (!selectedItems().contains(row))
-        collectionView()->setSelectionIndexes({row});
-    changeCheckButtonState();
+    rightClickSelect(item);
 }
 
 void CLXLowSearchCloudViewController::cancelSelectState(const CLXActionSender&)
 {
-    collectionView()->setSelectionIndexes({});
-    selectAllBtn()->setState(0);
-    m_selectCount = 0;
-}
-
-void CLXLowSearchCloudViewController::gridHoverChanged(int index)
-{
-    if (index < 0 || index >= m_dataSourAryM.size()) {
-        if (!m_tileToolView->isOpenMenu())
-            m_tileToolView->hideToolView();
-        return;
-    }
-    m_tileToolView->showForItem(m_dataSourAryM.at(index), collectionView()->itemViewRect(index),
-                                selectedItems().contains(index));
+    clearSelection();
 }
 
 bool CLXLowSearchCloudViewController::eventFilter(QObject* watched, QEvent* event)
@@ -839,10 +693,7 @@ QWidget* CLXLowSearchCloudViewController::viewForRow(QWidget*, const QModelIndex
 
 void CLXLowSearchCloudViewController::cellCheckButtonClick(QWidget* checkButton, int row)
 {
-    auto* box = qobject_cast<CLXCheckButton*>(checkButton);
-    if (!box || row < 0 || row >= m_dataSourAryM.size())
-        return;
-    collectionView()->setSelectionIndexes(CLXFilePageParts::withRow(selectedItems(), row, box->state() == 1));
+    checkRowFromBox(checkButton, row);
 }
 
 void CLXLowSearchCloudViewController::itemAction(CLXItemAction action, const CLXDriveModelPtr& item, QWidget* button)
@@ -855,124 +706,32 @@ void CLXLowSearchCloudViewController::itemAction(CLXItemAction action, const CLX
     case CLXItemAction::Sync: itemSync(item); break;
     case CLXItemAction::Download: download(CLXActionSender::forItem(item)); break;
     case CLXItemAction::Move: break;
-    case CLXItemAction::More: {
-        bool inRow = false;
-        for (QWidget* w = button; w && !inRow; w = w->parentWidget())
-            inRow = qobject_cast<CLXFileTableCellView*>(w) != nullptr;
-        if (inRow)
-            cellViewMoreBtn(item, button);
-        else
-            itemMore(item, button);
-        break;
-    }
+    case CLXItemAction::More: moreButtonClicked(item, button); break;
     }
 }
 
 // ---------------------------------------------------------------- more menu
 
-void CLXLowSearchCloudViewController::openMoreMenuFor(const CLXDriveModelPtr& item, QWidget* button, QWidget* owner,
-                                                      bool grid)
+QList<int> CLXLowSearchCloudViewController::moreMenuEntriesFor(const CLXDriveModel& item) const
 {
-    if (m_isOpenMenu || !item)
-        return;
-    m_openMenuItem = item;
-    const QPoint anchor = CLXFilePageParts::moreMenuAnchor(this, button);
-    const QList<int> entries = moreMenuEntries(m_operationType, item->isFolder());
-    auto* menu = new CLXMoreMenuView(this);
-    menu->setEntries(entries, this, "menuItemClick");
-    const int itemWidth = grid && owner ? owner->width() : -1;
-    menu->move(CLXMoreMenuView::placement(anchor, int(entries.size()), size(), itemWidth));
-    if (auto* tile = qobject_cast<CLXLowCloudItemView*>(owner))
-        tile->setIsOpenMenu(true);
-    else if (auto* row = qobject_cast<CLXFileTableCellView*>(owner))
-        row->setIsOpenMenu(true);
-    openMoreMenu(menu, owner);
+    return moreMenuEntries(m_operationType, item.isFolder());
 }
 
 void CLXLowSearchCloudViewController::itemMore(const CLXDriveModelPtr& item, QWidget* button)
 {
-    openMoreMenuFor(item, button, m_tileToolView, true);
+    openTileMoreMenu(item, button);
 }
 
 void CLXLowSearchCloudViewController::cellViewMoreBtn(const CLXDriveModelPtr& item, QWidget* button)
 {
-    if (m_isOpenMenu)
-        return;
-    QWidget* row = button;
-    while (row && !qobject_cast<CLXFileTableCellView*>(row))
-        row = row->parentWidget();
-    const int index = int(m_dataSourAryM.indexOf(item));
-    if (index >= 0)
-        itemTableView()->selectRowIndexes({index}, false);
-    openMoreMenuFor(item, button, row, false);
-}
-
-void CLXLowSearchCloudViewController::moreMenuClosed(QWidget* owner)
-{
-    if (auto* tile = qobject_cast<CLXLowCloudItemView*>(owner))
-        tile->setIsOpenMenu(false);
-    else if (auto* row = qobject_cast<CLXFileTableCellView*>(owner))
-        row->setIsOpenMenu(false);
-}
-
-void CLXLowSearchCloudViewController::menuItemClick(QObject* row)
-{
-    const CLXDriveModelPtr item = m_openMenuItem;
-    if (m_isOpenMenu)
-        removeMoreMenuViewAnimation();
-    m_openMenuItem.reset();
-    auto* entry = qobject_cast<CLXMoreItem*>(row);
-    if (!entry || !item)
-        return;
-    const CLXActionSender one = CLXActionSender::forItem(item);
-    switch (FileActionType(entry->actionType())) {
-    case FileActionType::Sync: CLXBaseViewController::sync(one); break;
-    case FileActionType::Rename: rename(one); break;
-    case FileActionType::Copy: copyItem(one); break;
-    case FileActionType::Move: CLXBaseViewController::move(one); break;
-    case FileActionType::Download: download(one); break;
-    case FileActionType::Detail: showDetailView(one); break;
-    case FileActionType::Delete: deleteFile(one); break;
-    case FileActionType::Unstar: cancelStar(one); break;
-    default: break;
-    }
+    openRowMoreMenu(item, button);
 }
 
 // ---------------------------------------------------------------- view and sort
 
 void CLXLowSearchCloudViewController::doSwitchView(const CLXActionSender& sender)
 {
-    if (m_isSortMenuOpen) {
-        removeSortMenuViewAnimation();
-        return;
-    }
-    auto* button = qobject_cast<CLXToolBarButton*>(sender.control);
-    m_isSortMenuOpen = true;
-    m_switchButton = button;
-    QPoint click = button ? button->mapTo(this, QPoint(button->width() / 2, button->height())) : QPoint(width(), 0);
-    if (button && !button->curEventPoint().isNull())
-        click = mapFrom(window(), button->curEventPoint().toPoint());
-    m_sortMenuView->move(CLXSortMenuView::placement(click));
-    m_sortMenuView->show();
-    m_sortMenuView->raise();
-    nc.postNotification(DisableEnterState, nullptr, {}, QVariant(true));
-}
-
-void CLXLowSearchCloudViewController::removeSortMenuView(const Notification& notification)
-{
-    const InputEvent event = notification.object.value<InputEvent>();
-    const QList<CLXToolBarButton*> buttons = m_toolbarView->rowButtons();
-    if (event.isOver(m_sortMenuView) || (!buttons.isEmpty() && event.isOver(buttons.last())))
-        return;
-    if (m_isSortMenuOpen)
-        removeSortMenuViewAnimation();
-}
-
-void CLXLowSearchCloudViewController::removeSortMenuViewAnimation()
-{
-    m_isSortMenuOpen = false;
-    m_sortMenuView->hide();
-    nc.postNotification(DisableEnterState, nullptr, {}, QVariant(false));
+    openSortMenu(sender);
 }
 
 void CLXLowSearchCloudViewController::sortRowsBy(const std::function<bool(const CLXDriveModel&, const CLXDriveModel&)>& less,
@@ -994,42 +753,18 @@ void CLXLowSearchCloudViewController::sortRowsBy(const std::function<bool(const 
         collectionView()->reloadData();
 }
 
-void CLXLowSearchCloudViewController::sortMenuItemClick(QObject* sender)
+void CLXLowSearchCloudViewController::sortByMenuTag(int tag)
 {
-    auto* row = qobject_cast<CLXSortItem*>(sender);
-    if (!row)
-        return;
-    const int tag = row->itemTag();
-    switch (SortMenuTag(tag)) {
-    case SortMenuTag::Grid:
-        if (m_curSelectView != 1)
-            showViewMode(1);
-        break;
-    case SortMenuTag::List:
-        if (m_curSelectView != 0)
-            showViewMode(0);
-        break;
-    case SortMenuTag::Date:
-    case SortMenuTag::Name:
-    case SortMenuTag::Size: {
-        const bool hits = m_operationType == OperationTypeEnum::Search;
-        sortRowsBy(
-            [tag, hits](const CLXDriveModel& a, const CLXDriveModel& b) {
-                switch (SortMenuTag(tag)) {
-                case SortMenuTag::Date: return a.lastModifiedDateString() < b.lastModifiedDateString();
-                case SortMenuTag::Name: return QString::compare(a.fileName(), b.fileName(), Qt::CaseSensitive) < 0;
-                default: return hits ? a.fileSize() < b.fileSize() : a.sreachSize() < b.sreachSize();
-                }
-            },
-            true);
-        for (int t = int(SortMenuTag::Date); t <= int(SortMenuTag::Size); ++t)
-            m_sortMenuView->item(t)->setIsSelected(t == tag);
-        break;
-    }
-    }
-    removeSortMenuViewAnimation();
-    row->setItemTag(tag);
-    row->update();
+    const bool hits = m_operationType == OperationTypeEnum::Search;
+    sortRowsBy(
+        [tag, hits](const CLXDriveModel& a, const CLXDriveModel& b) {
+            switch (SortMenuTag(tag)) {
+            case SortMenuTag::Date: return a.lastModifiedDateString() < b.lastModifiedDateString();
+            case SortMenuTag::Name: return QString::compare(a.fileName(), b.fileName(), Qt::CaseSensitive) < 0;
+            default: return hits ? a.fileSize() < b.fileSize() : a.sreachSize() < b.sreachSize();
+            }
+        },
+        true);
 }
 
 void CLXLowSearchCloudViewController::tableViewSortClick(QObject* sender)
@@ -1210,7 +945,7 @@ void CLXLowSearchCloudViewController::deleteHistorySuccessed(const Notification&
         }
     }
     if (row) {
-        if (isShow() && m_detailPanel->shownItem())
+        if (m_isShow && m_currentModel)
             configDetailViewWith(nullptr);
         removeRow(row);
     }
@@ -1302,29 +1037,19 @@ void CLXLowSearchCloudViewController::cancleStarRecordsSuccessed(const Notificat
 
 // ---------------------------------------------------------------- detail panel
 
-bool CLXLowSearchCloudViewController::isShow() const
-{
-    return m_detailPanel && m_detailPanel->isShow();
-}
-
 void CLXLowSearchCloudViewController::showDetailView(const CLXActionSender& sender)
 {
-    if (isShow())
+    // No toggle here: an open panel stays as it is.
+    if (m_isShow)
         return;
-    CLXDriveModelPtr item = sender.item;
-    if (!item) {
-        const CLXIndexSet rows = selectedItems();
-        if (!rows.isEmpty())
-            item = m_dataSourAryM.at(rows.first());
-    }
-    m_detailPanel->open(item);
-    configDetailViewWith(item);
+    openDetailPanel(sender);
 }
 
 void CLXLowSearchCloudViewController::configDetailViewWith(const CLXDriveModelPtr& item)
 {
-    if (!m_detailPanel)
-        return;
+    m_currentModel = item;
+    if (!m_detailView)
+        setDetailShift(m_detailShift);
     CLXSearchSummary summary;
     summary.mode = int(m_operationType);
     summary.searchStr = m_searchStr;
@@ -1333,5 +1058,16 @@ void CLXLowSearchCloudViewController::configDetailViewWith(const CLXDriveModelPt
     summary.searchStartTime = m_searchStartTime;
     summary.searchEndTime = m_searchEndTime;
     summary.rows = m_dataSourAryM;
-    m_detailPanel->fill(item, summary);
+    const CLXDetailContent c = item ? CLXSearchDetailRows::forItem(*item, m_operationType == OperationTypeEnum::Search)
+                                    : CLXSearchDetailRows::forSummary(summary);
+    CLXFileDetailView* panel = m_detailView;
+    panel->prepareFill();
+    panel->setHeader(c.imageName.isEmpty() ? c.icon : Bundle::imageNamed(c.imageName), c.title);
+    for (int row = 0; row < panel->rowCount(); ++row) {
+        if (row < c.rows.size())
+            panel->setRow(row, c.rows[row].labelKey, c.rows[row].value);
+        else
+            panel->setRowVisible(row, false);
+    }
+    panel->layoutValues();
 }

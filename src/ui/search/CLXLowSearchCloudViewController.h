@@ -21,7 +21,6 @@
 
 class CLXLowCloudItemView;
 class CLXPreviewWindowController;
-class CLXSearchDetailPanel;
 class CLXSortMenuView;
 class CLXToolBarView;
 class LoadingView;
@@ -80,17 +79,11 @@ public:
     // The count line ("Search results 3 items") for the rows shown.
     QString countLine() const;
 
-    enum class Content { Grid, List, NoData };
-    Content content() const { return m_content; }
-    bool isLoading() const;
     bool isNoInternetData() const { return m_isNoInternetData; }
     QLabel* resultLable() const { return m_resultLable; }
-    QWidget* noDataView() const { return m_noDataView; }
-    CLXCanClickText* noDataText() const { return m_noDataText; }
     QString noDataString() const { return m_noDataString; }
     QString noDataLink() const { return m_noDataLink; }
     QString noDataImageName() const { return m_noDataImageName; }
-    bool toolBarEnabled() const { return m_toolBarEnabled; }
 
     // ---- Opening items
     void collectionViewDoubleClick(const CLXDriveModelPtr& item) override;
@@ -101,8 +94,6 @@ public:
                                      bool hasMultipleCloud);
     static QList<int> moreMenuEntries(OperationTypeEnum mode, bool isFolder);
     void setToolbarViewWithHasFolder(bool hasFolder, bool hasFile, bool isMultiple, bool hasMultipleCloud);
-    void toolBarButtonIsEnabled(bool enabled);
-    CLXToolBarView* toolbarView() const { return m_toolbarView; }
     // Whether the checked rows belong to more than one cloud.
     bool checkedRowsSpanClouds() const;
     bool hasMultipleCloud() const { return m_hasMultipleCloud; }
@@ -112,14 +103,9 @@ public:
     void cancelSelectState(const CLXActionSender& sender) override;
     void itemMore(const CLXDriveModelPtr& item, QWidget* button) override;
     void cellViewMoreBtn(const CLXDriveModelPtr& item, QWidget* button) override;
-    int selectCount() const { return m_selectCount; }
 
     // ---- View and sort
     void doSwitchView(const CLXActionSender& sender) override;
-    void showViewMode(int view);
-    void removeSortMenuViewAnimation();
-    CLXSortMenuView* sortMenuView() const { return m_sortMenuView; }
-    bool isSortMenuOpen() const { return m_isSortMenuOpen; }
 
     // ---- Actions of this list
     void reload(const CLXActionSender& sender = {}) override;
@@ -134,11 +120,10 @@ public:
     void deleteHistorySuccessed(const Notification& notification);
     void deleteHistoryErrored(const Notification& notification);
 
-    // ---- Detail panel
+    // ---- Detail panel (the base's, six rows; the detail action only opens it)
     void showDetailView(const CLXActionSender& sender) override;
+    using CLXBaseViewController::showDetailView;
     void configDetailViewWith(const CLXDriveModelPtr& item) override;
-    CLXSearchDetailPanel* detailPanel() const { return m_detailPanel; }
-    bool isShow() const;
 
     // ---- CLXDetailPage
     void releaseData() override;
@@ -156,15 +141,18 @@ public:
     static constexpr int topBarHeightPoints = 48;
 
 public slots:
-    void menuItemClick(QObject* row);
-    void sortMenuItemClick(QObject* row);
     void tableViewSortClick(QObject* sender) override;
 
 protected:
     void releasePageData() override;
     int topBarHeight() const override { return topBarHeightPoints; }
     void resizeEvent(QResizeEvent* event) override;
-    void moreMenuClosed(QWidget* owner) override;
+    QList<int> moreMenuEntriesFor(const CLXDriveModel& item) const override;
+    void sortByMenuTag(int tag) override;
+    int detailRowCount() const override { return 6; }
+    // Search hits have no select-all box.
+    bool listHasSelectAll() const override { return m_operationType != OperationTypeEnum::Search; }
+    void detailShiftChanged() override { placeOwnViews(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -181,17 +169,12 @@ private:
     void buildView();
     void addObservers();
     void placeOwnViews();
-    void setContent(Content content);
     void startLoading();
-    void endLoading();
     void appendRows(const QList<CLXDriveModelPtr>& rows);
     void commonTail();
     void showRowsOrEmpty();
     void setResultLine();
     void doChangeLanguage();
-    void gridHoverChanged(int index);
-    void openMoreMenuFor(const CLXDriveModelPtr& item, QWidget* button, QWidget* owner, bool grid);
-    void removeSortMenuView(const Notification& notification);
     void sortRowsBy(const std::function<bool(const CLXDriveModel&, const CLXDriveModel&)>& less, bool ascending);
     void finishHistoryBatch(const QString& key);
     void removeRow(const CLXDriveModelPtr& row);
@@ -206,29 +189,14 @@ private:
     qint64 m_searchEndTime = 0;
     bool m_searchRunning = false;
     bool m_isNoInternetData = false;
-    int m_selectCount = 0;
-    bool m_toolBarEnabled = false;
     bool m_hasMultipleCloud = false;
-    Content m_content = Content::Grid;
     QMap<QString, HistoryBatch> m_historyBatches;
 
     QWidget* m_topContentView = nullptr;
     QLabel* m_resultLable = nullptr;
-    CLXToolBarView* m_toolbarView = nullptr;
-    QWidget* m_noDataView = nullptr;
-    QLabel* m_noDataImage = nullptr;
-    CLXCanClickText* m_noDataText = nullptr;
     QString m_noDataString;
     QString m_noDataLink;
     QString m_noDataImageName;
-    QWidget* m_loadingBgView = nullptr;
-    LoadingView* m_loadingAnimationView = nullptr;
-    CLXLowCloudItemView* m_tileToolView = nullptr;
-    CLXSortMenuView* m_sortMenuView = nullptr;
-    bool m_isSortMenuOpen = false;
-    QPointer<QWidget> m_switchButton;
-    CLXDriveModelPtr m_openMenuItem;
     QPointer<CLXPreviewWindowController> m_preview;
-    CLXSearchDetailPanel* m_detailPanel = nullptr;
     int m_generation = 0;
 };

@@ -681,7 +681,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                    "feedback-sent", "home",           "home-bar",      "sync-step1",
                                    "sync-settings", "sync-created",   "search",        "history",
                                    "folder-detail", "share-dialog",   "shares",        "tasks-scheduled",
-                                   "tasks-running", "tasks-completed", "tasks-local", "tasks-rename"};
+                                   "tasks-running", "tasks-completed", "tasks-local", "tasks-rename",
+                                   "search-detail"};
     if (!known.contains(scene))
         return false;
     // The demonstration publishes a newer build: its offer, shown at launch, would cover
@@ -776,14 +777,24 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
             });
         else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
             new MenuWindowScene(*kept, screenshotPath, scene == QStringLiteral("feedback-sent"));
-        else if (scene == QStringLiteral("search"))
+        else if (scene == QStringLiteral("search") || scene == QStringLiteral("search-detail"))
             // "Plan" over all clouds: a hit from every searchable drive.
-            new FolderScene(*kept, screenshotPath, false, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
+            new FolderScene(*kept, screenshotPath, false, {}, {}, [scene](CLXMainViewController* main, CLXLowAllCloudViewController*) {
                 if (CLXMainPageViewController* page = main->mainPage()) {
                     // From the home page the search covers every cloud.
                     page->cloudDriveDetailSwitch(std::make_shared<CLXCloudEntity>());
                     page->searchView()->searchTextFiled()->setText(QStringLiteral("Plan"));
                     page->startSearch(nullptr);
+                    if (scene != QStringLiteral("search-detail"))
+                        return;
+                    // Once the hits are in: the panel with the search's summary.
+                    QPointer<CLXMainPageViewController> kept(page);
+                    QTimer::singleShot(3000, page, [kept] {
+                        if (!kept)
+                            return;
+                        if (auto* list = qobject_cast<CLXBaseViewController*>(kept->searchViewController()))
+                            list->showDetailView(CLXActionSender::selection());
+                    });
                 }
             });
         else if (scene == QStringLiteral("history"))

@@ -13,6 +13,7 @@
 #include "core/Endpoints.h"
 #include "core/LocalizedText.h"
 #include "core/ProviderDescriptor.h"
+#include "core/StringHelper.h"
 #include "emulator/Demo.h"
 #include "emulator/Emulator.h"
 #include "emulator/Providers.h"
@@ -21,6 +22,7 @@
 #include "hub/CLXSearchManager.h"
 #include "platform/UserDefaults.h"
 #include "providers/CloudServices.h"
+#include "ui/controls/CLXAnimation.h"
 #include "ui/controls/CLXPromptView.h"
 #include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
@@ -28,18 +30,20 @@
 #include "ui/mainpage/CLXMainPageStandIns.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/pages/CLXFileDetailView.h"
 #include "ui/pages/CLXPageListModel.h"
 #include "ui/pages/CLXSortMenuView.h"
 #include "ui/pages/CLXTransferStandIn.h"
 #include "ui/search/CLXContentPages.h"
 #include "ui/search/CLXLowSearchCloudViewController.h"
-#include "ui/search/CLXSearchDetailPanel.h"
+#include "ui/search/CLXSearchDetailRows.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using List = CLXLowSearchCloudViewController;
@@ -523,7 +527,7 @@ TEST_F(SearchListTest, RemovingHistoryEntriesMatchesIdsExactly)
     list->collectionView()->setSelectionIndexes({0});
     list->showDetailView(CLXActionSender::selection());
     ASSERT_TRUE(list->isShow());
-    EXPECT_NE(list->detailPanel()->shownItem(), nullptr);
+    EXPECT_NE(list->currentModel(), nullptr);
 
     fakecloud::Fault refused;
     refused.status = 500;
@@ -540,8 +544,8 @@ TEST_F(SearchListTest, RemovingHistoryEntriesMatchesIdsExactly)
     const CLXDriveModelPtr left = list->dataSourAryM().first();
     EXPECT_EQ(left->historyID(), "12");
     EXPECT_FALSE(left->isForbiddden());
-    EXPECT_EQ(list->detailPanel()->shownItem(), nullptr);
-    EXPECT_EQ(list->detailPanel()->detailTitle()->text(), tr("DetailView_Information_History"));
+    EXPECT_EQ(list->currentModel(), nullptr);
+    EXPECT_EQ(list->detailView()->title(), tr("DetailView_Information_History"));
 
     // The last entry gone: the empty look.
     list->doSureDelete(CLXActionSender::forItem(left));
@@ -635,6 +639,62 @@ TEST(SearchDetailRowsTest, ElapsedTimesAndSummaries)
     for (const auto& r : one.rows)
         values << r.value;
     EXPECT_EQ(values, (QStringList{"--", "--", "--", "2026-12-01 10:00:00"}));
+    // A search hit carries its size in fileSize.
+    EXPECT_EQ(CLXSearchDetailRows::forItem(*item, true).rows.at(1).value, StringHelper::getFileSizeString(500, 2));
+}
+
+TEST_F(SearchListTest, ThePanelSlidesInBesideTheListAndFollowsTheSelection)
+{
+    List list(nullptr, OperationTypeEnum::Search);
+    list.resize(1000, 600);
+    list.show();
+    list.setSearchTimes(100, 3825);
+    auto folder = row("Plans", "d1", true);
+    auto file = row("Plan.txt", "d2", false, 2048);
+    file->setExtension("txt");
+    file->setLastModifiedDateString("2026-12-01 10:00:00");
+    fill(list, {folder, file});
+    const int fullWidth = list.contentBox()->width();
+    const auto shown = [&] {
+        QStringList rows;
+        for (int r = 0; r < list.detailView()->rowCount(); ++r)
+            if (list.detailView()->rowVisible(r))
+                rows << list.detailView()->rowLabel(r) + ' ' + list.detailView()->rowValue(r);
+        return rows;
+    };
+
+    // Nothing selected: the search summary, sliding in while the list narrows.
+    CLXAnimation::setDurationScale(1);
+    list.showDetailView(CLXActionSender::selection());
+    EXPECT_TRUE(list.isShow());
+    EXPECT_LT(list.detailShift(), CLXFileDetailView::panelWidth);
+    ASSERT_TRUE(waitUntil([&] { return list.detailShift() == CLXFileDetailView::panelWidth; }));
+    CLXAnimation::setDurationScale(0);
+    EXPECT_EQ(list.contentBox()->width(), fullWidth - CLXFileDetailView::panelWidth);
+    EXPECT_EQ(list.detailView()->geometry().left(), list.contentBox()->geometry().right() + 1);
+    EXPECT_EQ(list.detailView()->rowCount(), 6);
+    EXPECT_EQ(list.detailView()->title(), tr("DetailView_Information_Search"));
+    EXPECT_EQ(shown().size(), 6);
+    EXPECT_EQ(shown().at(3), tr("DetailView_Information_Detail8") + ": 01:02:05");
+
+    // The selection fills it with its item (four rows); a second detail action changes nothing.
+    list.collectionView()->setSelectionIndexes({1});
+    list.changeCheckButtonState();
+    EXPECT_EQ(list.detailView()->title(), "Plan.txt");
+    EXPECT_EQ(shown(), (QStringList{tr("DetailView_Information_Detail6") + ": txt",
+                                    tr("List_Header_Name_2") + ": " + StringHelper::getFileSizeString(2048, 2),
+                                    tr("DetailView_Information_CreateTime") + ": --",
+                                    tr("DetailView_Information_ModifyTime") + ": 2026-12-01 10:00:00"}));
+    list.showDetailView(CLXActionSender::selection());
+    EXPECT_TRUE(list.isShow());
+    EXPECT_EQ(list.detailShift(), CLXFileDetailView::panelWidth);
+
+    // Only the close button closes it; the list takes the width back.
+    QTest::mouseClick(list.detailView()->closeDetailBtn(), Qt::LeftButton);
+    EXPECT_FALSE(list.isShow());
+    EXPECT_EQ(list.detailShift(), 0);
+    EXPECT_FALSE(list.detailView()->isVisible());
+    EXPECT_EQ(list.contentBox()->width(), fullWidth);
 }
 
 } // namespace
