@@ -4,6 +4,7 @@
 #include "core/SkinPalette.h"
 #include "ui/controls/CLXOutlineTriangleView.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QPixmap>
 
@@ -31,7 +32,7 @@ void CLXOutlineCellView::setModel(const std::shared_ptr<CLXDriveModel>& model)
     m_model = model;
     m_name->setText(model ? model->fileName() : QString());
     const QImage icon = model ? model->iConimage() : QImage();
-    m_imgView->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon));
+    LabelImage::set(m_imgView, icon);
     m_triangleView->setShowType(model ? model->showType() : CLXOutlineTriangleView::NoChildren);
     m_triangleView->setTarget(this);
     m_triangleView->setAction("changeTriangleState");

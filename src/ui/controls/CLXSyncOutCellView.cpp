@@ -5,6 +5,7 @@
 #include "ui/controls/CLXCheckButton.h"
 #include "ui/controls/CLXOutlineTriangleView.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QPixmap>
 
@@ -40,7 +41,7 @@ void CLXSyncOutCellView::setModel(const std::shared_ptr<CLXDriveModel>& model)
     m_model = model;
     m_name->setText(model ? model->fileName() : QString());
     const QImage icon = model ? model->iConimage() : QImage();
-    m_imgView->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon));
+    LabelImage::set(m_imgView, icon);
     m_checkButton->setState(model ? model->checkState() : 0);
     m_triangleView->setShowType(model ? model->showType() : CLXOutlineTriangleView::NoChildren);
     m_triangleView->setTarget(this);

@@ -14,6 +14,7 @@
 #include "ui/controls/CLXLayer.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/controls/DesignGeometry.h"
+#include "ui/controls/LabelImage.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXDialogButtons.h"
 
@@ -274,7 +275,7 @@ void CLXAlertViewController::showAlertText(const QString& title, const QString& 
 {
     if (!open(host, promptAlertView))
         return;
-    promptAlertImage->setPixmap(QPixmap::fromImage(alertImage()));
+    LabelImage::set(promptAlertImage, alertImage());
     promptAlertTitle->setText(title);
     setColor(promptAlertTitle, QStringLiteral("text_normalColor"));
     styleOkButton(promptAlertButton, buttonText);
@@ -295,7 +296,7 @@ int CLXAlertViewController::showAlertTextWithCancelButtonWithOKButtonWithSuperVi
     m_endRunloop = false;
     if (!open(host, promptAlertView2))
         return AlertCancel;
-    promptAlertImage2->setPixmap(QPixmap::fromImage(alertImage()));
+    LabelImage::set(promptAlertImage2, alertImage());
     promptAlertTitle2->setText(title);
     setColor(promptAlertTitle2, QStringLiteral("text_normalColor"));
     styleOkButton(promptAlertOKBtn, ok);
@@ -312,7 +313,7 @@ int CLXAlertViewController::showAlertTextWithCancelButtonWithOKButtonWithSuperVi
 void CLXAlertViewController::fillTitleDetail(bool big, QLabel* img, QLabel* title, QLabel* detail,
                                              const QString& titleText, const QString& detailText, qreal tw)
 {
-    img->setPixmap(QPixmap::fromImage(alertImage()));
+    LabelImage::set(img, alertImage());
     title->setText(titleText);
     setColor(title, QStringLiteral("text_normalColor"));
     detail->setText(detailText);

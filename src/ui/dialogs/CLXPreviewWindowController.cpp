@@ -13,6 +13,7 @@
 #include "ui/controls/CLXToolBarButton.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/controls/InputBroadcast.h"
+#include "ui/controls/LabelImage.h"
 #include "ui/windows/CLXUpgradeWindow.h"
 
 #include <QBuffer>
@@ -387,7 +388,7 @@ void CLXPreviewWindowController::showTitle()
     if (!m_curEntity)
         return;
     const QImage icon = m_curEntity->transferImage().isNull() ? m_curEntity->iConimage() : m_curEntity->transferImage();
-    m_titleImageView->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon));
+    LabelImage::set(m_titleImageView, icon);
     m_imageTitle->setText(m_curEntity->fileName());
 }
 

@@ -23,10 +23,11 @@
 #include "ui/controls/CLXScrollView.h"
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXDialogButtons.h"
-#include "ui/dialogs/CLXDialogSlide.h"
 #include "ui/dialogs/CLXDialogFolderTree.h"
+#include "ui/dialogs/CLXDialogSlide.h"
 #include "ui/pages/CLXBaseViewController.h"
 #include "ui/pages/CLXPageTypes.h"
 
@@ -241,7 +242,7 @@ void CLXUploadAlertViewController::style(bool isFolder)
                                       add, add, QString(), SkinPalette(QStringLiteral("text_normalColor")), link,
                                       enter, down, DesignFonts::font(QStringLiteral("Helvetica Neue"), 13));
     m_noDataTextView->setReadOnly(true);
-    m_noDataImageView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("nodata_addcloud"))));
+    LabelImage::set(m_noDataImageView, Bundle::imageNamed(QStringLiteral("nodata_addcloud")));
     CLXDialogButtons::styleOk(m_uploadOKButton, LocalizedText(QStringLiteral("Mouse_Right_Menu_3")), this);
     CLXDialogButtons::styleCancel(m_uploadCancelButton, LocalizedText(QStringLiteral("Button_Cancel")), this);
     CLXDialogButtons::place(m_uploadAlertView, m_uploadOKButton, m_uploadCancelButton);

@@ -9,6 +9,7 @@
 #include "ui/controls/CLXLineView.h"
 #include "ui/controls/CLXToolBarButton.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 #include "ui/pages/CLXFileOperationTables.h"
 #include "ui/pages/CLXPageListModel.h"
 
@@ -125,9 +126,7 @@ void CLXFileTableCellView::setModel(const std::shared_ptr<CLXDriveModel>& model)
     if (icon.isNull())
         icon = model->isFolder() ? Bundle::imageNamed(QStringLiteral("def_folder_mac40"))
                                  : TempHelper::loadFileTransferImage(model->fileTypeEnum());
-    m_fileImageView->setPixmap(icon.isNull() ? QPixmap()
-                                             : QPixmap::fromImage(icon.scaled(32, 32, Qt::KeepAspectRatio,
-                                                                              Qt::SmoothTransformation)));
+    LabelImage::set(m_fileImageView, icon, QSize(32, 32));
 
     const QColor normal = SkinPalette(QStringLiteral("text_normalColor"));
     for (QWidget* w : {static_cast<QWidget*>(m_fileName), static_cast<QWidget*>(m_fileSize),

@@ -19,6 +19,7 @@
 #include "ui/login/CLXCodeTextField.h"
 #include "ui/login/CLXSecireTextField.h"
 
+#include "ui/controls/LabelImage.h"
 #include "ui_CLXiCloudLoginWindowController.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -91,7 +92,7 @@ void setLabel(QLabel* label, const QString& value, const QColor& colour, const Q
 void setPicture(QLabel* label)
 {
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("allow_icloudsign"))));
+    LabelImage::set(label, Bundle::imageNamed(QStringLiteral("allow_icloudsign")));
 }
 
 void setPlaceholder(QLineEdit* field, const char* key)

@@ -6,6 +6,7 @@
 #include "platform/Bundle.h"
 #include "ui/controls/CLXDrawImageBtn.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -78,15 +79,7 @@ void CLXFileDetailView::prepareFill()
 
 void CLXFileDetailView::setHeader(const QImage& icon, const QString& title)
 {
-    const qreal ratio = devicePixelRatioF();
-    if (icon.isNull()) {
-        m_imageView->setPixmap(QPixmap());
-    } else {
-        QPixmap picture = QPixmap::fromImage(
-            icon.scaled(QSize(64, 64) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        picture.setDevicePixelRatio(ratio);
-        m_imageView->setPixmap(picture);
-    }
+    LabelImage::set(m_imageView, icon, QSize(64, 64));
     m_title = title;
     showTitle();
 }

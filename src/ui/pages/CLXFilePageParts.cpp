@@ -6,6 +6,7 @@
 #include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXToolBarButton.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 #include "ui/pages/CLXBaseViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 
@@ -22,7 +23,7 @@ void dressNoData(QLabel* image, CLXCanClickText* text, const QString& imageName,
                  const QString& link)
 {
     const QImage picture = Bundle::imageNamed(imageName);
-    image->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+    LabelImage::set(image, picture);
     text->setNormalString(line, link, QString(), QString(), SkinPalette(QStringLiteral("text_normalColor")),
                           SkinPalette(QStringLiteral("text_click_normalColor")),
                           SkinPalette(QStringLiteral("text_click_enterColor")),

@@ -10,6 +10,7 @@
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/controls/DrawnShadow.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -30,13 +31,6 @@ void setImages(CLXDrawImageBtn* button, const QString& base)
     button->mouseDownImage(Bundle::imageNamed(base + "3"), Bundle::imageNamed(base + "2"),
                            Bundle::imageNamed(base + "1"), Bundle::imageNamed(base + "2"));
     button->update();
-}
-
-QPixmap scaledImage(const QImage& image, int side)
-{
-    if (image.isNull())
-        return {};
-    return QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 // The light that sweeps along the track.
@@ -204,7 +198,7 @@ void CLXSearchView::setEyeImages()
 void CLXSearchView::setCloudImage(const QImage& image)
 {
     m_cloudImage = image;
-    m_cloudImageLabel->setPixmap(scaledImage(image, 20));
+    LabelImage::set(m_cloudImageLabel, image, QSize(20, 20));
 }
 
 CLXLayer* CLXSearchView::lightLayer() const

@@ -24,6 +24,7 @@
 #include "ui/controls/CLXScrollView.h"
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 #include "ui/dialogs/CLXAlertTableRowView.h"
 #include "ui/dialogs/CLXDialogButtons.h"
 #include "ui/dialogs/CLXDialogSlide.h"
@@ -332,14 +333,14 @@ void CLXSyncAlertViewController::styleStepOne()
     m_ui->syncAlertViewSubTitle->setText(LocalizedText(QStringLiteral("SyncFilesControl_Tip")));
     m_ui->targetSourceLabel->setText(LocalizedText(QStringLiteral("SyncFilesControl_TargetTitle")));
     m_ui->syncArrowLabel->setText(LocalizedText(QStringLiteral("SyncFilesControl_Sync")));
-    m_ui->syncArrowImageView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("sync_arrow"))));
+    LabelImage::set(m_ui->syncArrowImageView, Bundle::imageNamed(QStringLiteral("sync_arrow")));
     for (auto* bg : {m_ui->tableBgView1, m_ui->tableBgView2}) {
         bg->setHasCorner(true);
         bg->setCornerRadius(3);
         bg->setBorderColor(SkinPalette(QStringLiteral("tableView_select_color")));
         bg->update();
     }
-    m_ui->rightNoDataImageView->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("nodata_sync"))));
+    LabelImage::set(m_ui->rightNoDataImageView, Bundle::imageNamed(QStringLiteral("nodata_sync")));
     const QString add = LocalizedText(QStringLiteral("NoData_SyncTargetView_add"));
     const QColor link = SkinPalette(QStringLiteral("text_click_normalColor"));
     const QColor enter = SkinPalette(QStringLiteral("text_click_enterColor"));

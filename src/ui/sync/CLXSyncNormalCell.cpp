@@ -6,6 +6,7 @@
 #include "platform/Bundle.h"
 #include "ui/controls/CLXToolBarButton.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -43,7 +44,7 @@ void CLXSyncNormalCell::setModel(const std::shared_ptr<CLXDriveModel>& model)
     QImage icon;
     if (model)
         icon = !model->iConimage().isNull() ? model->iConimage() : model->transferImage();
-    m_imgView->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon));
+    LabelImage::set(m_imgView, icon);
 }
 
 void CLXSyncNormalCell::deleteItem(QObject*)

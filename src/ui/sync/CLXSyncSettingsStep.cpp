@@ -21,6 +21,7 @@
 #include "ui/controls/CLXLoginButton.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/controls/DesignGeometry.h"
+#include "ui/controls/LabelImage.h"
 #include "ui/dialogs/CLXDialogButtons.h"
 #include "ui/dialogs/CLXDialogSlide.h"
 #include "ui/sync/CLXSyncItemView.h"
@@ -327,7 +328,7 @@ void CLXSyncAlertViewController::fillCards()
         auto* image = m_root->findChild<QLabel*>(QStringLiteral("syncItemImage%1").arg(tag));
         auto* title = m_root->findChild<QLabel*>(QStringLiteral("syncItemTitle%1").arg(tag));
         auto* sub = m_root->findChild<QLabel*>(QStringLiteral("syncItemSubTitle%1").arg(tag));
-        image->setPixmap(QPixmap::fromImage(Bundle::imageNamed(QLatin1String(icons[tag - 1]))));
+        LabelImage::set(image, Bundle::imageNamed(QLatin1String(icons[tag - 1])));
         title->setText(LocalizedText(QStringLiteral("SyncFileTaskControl_PaseModeTitle%1").arg(tag)));
         title->setFont(captionFont());
         setLabelColor(title, "text_normalColor");
@@ -358,8 +359,9 @@ void CLXSyncAlertViewController::changeCheckBoxAndTitleState()
         const bool on = tag == selected;
         auto* image = m_root->findChild<QLabel*>(QStringLiteral("itemCheckBox%1").arg(tag));
         QLabel* title = checkBoxTitle(tag);
-        image->setPixmap(QPixmap::fromImage(
-            Bundle::imageNamed(on ? QStringLiteral("sync_selete%1").arg(tag + 1) : QStringLiteral("sync_selete1"))));
+        LabelImage::set(
+            image,
+            Bundle::imageNamed(on ? QStringLiteral("sync_selete%1").arg(tag + 1) : QStringLiteral("sync_selete1")));
         title->setText(LocalizedText(on ? QStringLiteral("Button_Select") : QStringLiteral("CheckBox_Unchekced")));
         title->setFont(bodyFont());
         setLabelColor(title, on ? QStringLiteral("syncItem_border_color%1").arg(tag).toLatin1().constData()

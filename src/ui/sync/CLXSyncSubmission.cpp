@@ -19,6 +19,7 @@
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/CLXLoginButton.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/controls/LabelImage.h"
 #include "ui/dialogs/CLXDialogButtons.h"
 #include "ui/dialogs/CLXDialogSlide.h"
 #include "ui/pages/CLXPageTypes.h"
@@ -232,8 +233,9 @@ void CLXSyncAlertViewController::showCreateSyncTaskComplete(const QString& chann
     const QString closeTitle = LocalizedText(waiting ? QStringLiteral("Button_Close") : QStringLiteral("Button_IKnown"));
     const QColor h = SkinPalette(QStringLiteral("btnTitle_hightLight_Color"));
     close->setButtonTitle(closeTitle, SkinPalette(QStringLiteral("text_normalColor")), h, h, h, 14, false);
-    m_ui->taskCompleteImageView->setPixmap(QPixmap::fromImage(
-        Bundle::imageNamed(waiting ? QStringLiteral("sync_task_waiting") : QStringLiteral("sync_task_done"))));
+    LabelImage::set(
+        m_ui->taskCompleteImageView,
+        Bundle::imageNamed(waiting ? QStringLiteral("sync_task_waiting") : QStringLiteral("sync_task_done")));
     m_ui->taskCompleteTitleLabel->setText(LocalizedText(QStringLiteral("SyncFileTaskCreatedTtile_") + kind));
     m_ui->taskCompletePromptLabel->setText(LocalizedText(QStringLiteral("SyncFileTaskCreatedTtile_") + kind
                                                          + QStringLiteral("Tip")));
