@@ -226,6 +226,15 @@ void CLXBaseManager::notifyListingComplete(const std::weak_ptr<CLXDriveDelegate>
     });
 }
 
+void CLXBaseManager::notifyListingComplete(const std::weak_ptr<CLXDriveDelegate>& receiver,
+                                          const CLXDriveModelList& rows)
+{
+    onMain([receiver, rows] {
+        if (auto target = receiver.lock())
+            target->loadDriveRowsComplete(rows, DriveEvent::FolderListing);
+    });
+}
+
 void CLXBaseManager::notifyListingFail(const std::weak_ptr<CLXDriveDelegate>& receiver)
 {
     onMain([receiver] {
@@ -328,7 +337,7 @@ void CLXBaseManager::listNextPage(const std::shared_ptr<ListingWalk>& walk, cons
         }
         if (!next.isEmpty())
             spdlog::warn("Listing stopped after {} pages: the cursor repeats or the pages never end", walk->pages);
-        notifyListingComplete(walk->receiver, DriveResultList::fromRows(*walk->rows));
+        notifyListingComplete(walk->receiver, CLXDriveModelList(*walk->rows));
     };
     auto fail = [end](const std::shared_ptr<DriveAPIResponse>&) { end(); };
     drive->getList(walk->folderID, QStringLiteral("500"), pageIndex, success, fail);

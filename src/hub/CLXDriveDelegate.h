@@ -56,6 +56,12 @@ public:
 
     virtual void loadDriveDataFail(const QVariantList& list, DriveEvent event) {}
     virtual void loadDriveComplete(const QVariantList& list, DriveEvent event) {}
+    // A folder listing's rows as rows: a receiver that reads rows takes them without
+    // the list (a folder of 100,000 entries makes 100,000 list entries otherwise).
+    virtual void loadDriveRowsComplete(const CLXDriveModelList& rows, DriveEvent event)
+    {
+        loadDriveComplete(DriveResultList::fromRows(rows), event);
+    }
     virtual void iCloudDriveNeedsTwoCertification() {}
     virtual void iCloudLoginSuccessCompleteWithCloudEntity() {}
     virtual void driveLogInFail(qint32 code) {}

@@ -65,7 +65,7 @@ void CLXGooglePhotoManager::recursiveDirectoryContentsDicsFor(const QString& fol
         std::weak_ptr<CLXBaseManager> weak = weak_from_this();
         Dispatch::dispatchAfter(std::chrono::seconds(1), [weak, root, receiver] {
             if (weak.lock())
-                notifyListingComplete(receiver, DriveResultList::fromRows(root));
+                notifyListingComplete(receiver, root);
         });
         return;
     }

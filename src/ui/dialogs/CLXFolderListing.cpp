@@ -38,6 +38,19 @@ void CLXFolderListing::loadDriveComplete(const QVariantList& list, DriveEvent ev
         finish(true, rowsOf(list));
 }
 
+void CLXFolderListing::loadDriveRowsComplete(const CLXDriveModelList& rows, DriveEvent event)
+{
+    if (event != DriveEvent::FolderListing)
+        return;
+    if (!rows.contains(nullptr)) {
+        finish(true, rows);
+        return;
+    }
+    CLXDriveModelList kept = rows;
+    kept.removeAll(nullptr);
+    finish(true, kept);
+}
+
 void CLXFolderListing::loadDriveDataFail(const QVariantList&, DriveEvent event)
 {
     if (event == DriveEvent::FolderListing)

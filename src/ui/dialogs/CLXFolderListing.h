@@ -22,6 +22,7 @@ public:
     explicit CLXFolderListing(Done done) : m_done(std::move(done)) { }
 
     void loadDriveComplete(const QVariantList& list, DriveEvent event) override;
+    void loadDriveRowsComplete(const CLXDriveModelList& rows, DriveEvent event) override;
     void loadDriveDataFail(const QVariantList& list, DriveEvent event) override;
 
 private:
