@@ -179,6 +179,8 @@ TEST(SoftWareInfo, SavedListReadsWithAnIndependentParser)
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
         GTEST_SKIP() << "python3 cannot run here";
 
+    // From the bundle's list, not one an earlier test left unreadable.
+    QFile::remove(CLXSoftWareInfo::plistPath());
     CLXSoftWareInfo info;
     info.setNewversion(QString::fromUtf8("2.0 \u00e9<&>"));
     info.setMustUpdate(true);

@@ -301,6 +301,7 @@ TEST(TempHelperFolders, OutsideNamesStayOneComponentOfTheConfigFolder)
 
 TEST(TempHelperFolders, BundleResourceIsCopiedOnce)
 {
+    QFile::remove(TempHelper::getAppSupportPath() + "/CLXSoftware-Info.plist");
     const QString path = TempHelper::resourcePathOfAppDir("CLXSoftware-Info", "plist");
     EXPECT_EQ(path, TempHelper::getAppSupportPath() + "/CLXSoftware-Info.plist");
     QFile copy(path);
