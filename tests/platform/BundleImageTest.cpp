@@ -2,24 +2,12 @@
 
 #include "platform/Bundle.h"
 #include "platform/BundleImage.h"
+#include "support/PixelProbes.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Pixels along a row whose coverage is neither background nor fill: a sharp edge has
-// at most one, a raster scaled up has a ramp several pixels wide.
-int softPixels(const QImage& image, int y, int fromX, int toX)
-{
-    int soft = 0;
-    for (int x = fromX; x < toX; ++x) {
-        const int alpha = qAlpha(image.pixel(x, y));
-        if (alpha > 25 && alpha < 230)
-            ++soft;
-    }
-    return soft;
-}
 
 QImage drawnAt(const QImage& icon, qreal ratio, QSizeF points)
 {

@@ -20,20 +20,10 @@ struct DropboxToGoogle : LocalTaskRunner {
         google = fakecloud::GoogleDriveService::install(cloud);
         dropbox->addAccessToken("token-source");
         google->addAccessToken("token-target");
-        hub->drives["src"] = linked(std::make_shared<Dropbox>(), "src", "token-source");
-        hub->drives["dst"] = linked(std::make_shared<GoogleDrive>(), "dst", "token-target");
+        hub->drives["src"] = linkedDrive<Dropbox>("src", "token-source");
+        hub->drives["dst"] = linkedDrive<GoogleDrive>("dst", "token-target");
     }
     ~DropboxToGoogle() { Endpoints::setOverrideBase({}); }
-
-    template <class Drive>
-    std::shared_ptr<Drive> linked(std::shared_ptr<Drive> drive, const QString& driveID, const char* token)
-    {
-        drive->setUserLoginToken("account-token");
-        drive->setDriveID(driveID);
-        drive->setAccessToken(token);
-        drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(3600));
-        return drive;
-    }
 
     // Rows as the file browser maps them: Dropbox items by id with their path, Google
     // items by id.

@@ -27,12 +27,7 @@ struct DropboxById : LocalTaskRunner {
     std::shared_ptr<Dropbox> linked(const QString& driveID, const char* token)
     {
         dropbox->addAccessToken(token);
-        auto drive = std::make_shared<Dropbox>();
-        drive->setUserLoginToken("account-token");
-        drive->setDriveID(driveID);
-        drive->setAccessToken(token);
-        drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(3600));
-        return drive;
+        return linkedDrive<Dropbox>(driveID, token);
     }
 
     // A row as the Dropbox manager maps it: the item's id, its path and name.

@@ -242,6 +242,18 @@ private:
 // The task service with a task list that plays its part: it takes failed downloads
 // out of the task, starts the upload phase when every download has ended, and marks
 // the task done when every upload has. The drives are whatever the hub is given.
+// A provider's own drive, linked as the account server would hand it over.
+template <class Drive>
+std::shared_ptr<Drive> linkedDrive(const QString& driveID, const char* token)
+{
+    auto drive = std::make_shared<Drive>();
+    drive->setUserLoginToken("account-token");
+    drive->setDriveID(driveID);
+    drive->setAccessToken(token);
+    drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(3600));
+    return drive;
+}
+
 struct LocalTaskRunner {
     LocalTaskRunner()
     {

@@ -2,25 +2,10 @@
 
 #include "platform/Bundle.h"
 #include "ui/controls/LabelImage.h"
+#include "support/PixelProbes.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
-
-namespace {
-
-// Pixels along a row that are neither clear nor solid: a sharp edge has at most one.
-int softPixels(const QImage& image, int y, int fromX, int toX)
-{
-    int soft = 0;
-    for (int x = fromX; x < toX; ++x) {
-        const int alpha = qAlpha(image.pixel(x, y));
-        if (alpha > 25 && alpha < 230)
-            ++soft;
-    }
-    return soft;
-}
-
-} // namespace
 
 TEST(LabelImage, BundleIconsAreDrawnAtTheBoxAndRatio)
 {
