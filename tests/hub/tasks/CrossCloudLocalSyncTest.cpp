@@ -11,11 +11,9 @@ using namespace tasktest;
 
 namespace {
 
-struct DropboxToGoogle : LocalTaskRunner {
+struct DropboxToGoogle : LocalTaskRunner, EmulatedCloud {
     DropboxToGoogle()
     {
-        EXPECT_TRUE(cloud.start());
-        Endpoints::setOverrideBase(QString::fromStdString(cloud.baseUrl()));
         dropbox = fakecloud::DropboxService::install(cloud);
         google = fakecloud::GoogleDriveService::install(cloud);
         dropbox->addAccessToken("token-source");
@@ -23,7 +21,6 @@ struct DropboxToGoogle : LocalTaskRunner {
         hub->drives["src"] = linkedDrive<Dropbox>("src", "token-source");
         hub->drives["dst"] = linkedDrive<GoogleDrive>("dst", "token-target");
     }
-    ~DropboxToGoogle() { Endpoints::setOverrideBase({}); }
 
     // Rows as the file browser maps them: Dropbox items by id with their path, Google
     // items by id.
@@ -58,7 +55,6 @@ struct DropboxToGoogle : LocalTaskRunner {
         return entry ? google->fileContent(entry->id).value_or(std::string()) : std::string("<missing>");
     }
 
-    fakecloud::FakeCloud cloud;
     std::shared_ptr<fakecloud::DropboxService> dropbox;
     std::shared_ptr<fakecloud::GoogleDriveService> google;
 };

@@ -16,18 +16,15 @@ constexpr qint64 MiB = 1024 * 1024;
 
 // Both drives are linked to accounts on one emulated Dropbox: each has its own token,
 // the source's files live under "/Source", the target folder is "/Dest".
-struct DropboxPair : LocalTaskRunner {
+struct DropboxPair : LocalTaskRunner, EmulatedCloud {
     DropboxPair()
     {
-        EXPECT_TRUE(cloud.start());
-        Endpoints::setOverrideBase(QString::fromStdString(cloud.baseUrl()));
         dropbox = fakecloud::DropboxService::install(cloud);
         source = linked("src", kSourceToken);
         target = linked("dst", kTargetToken);
         hub->drives["src"] = source;
         hub->drives["dst"] = target;
     }
-    ~DropboxPair() { Endpoints::setOverrideBase({}); }
 
     std::shared_ptr<Dropbox> linked(const QString& driveID, const char* token)
     {
@@ -68,7 +65,6 @@ struct DropboxPair : LocalTaskRunner {
 
     static constexpr const char* kSourceToken = "token-source";
     static constexpr const char* kTargetToken = "token-target";
-    fakecloud::FakeCloud cloud;
     std::shared_ptr<fakecloud::DropboxService> dropbox;
     std::shared_ptr<Dropbox> source;
     std::shared_ptr<Dropbox> target;

@@ -13,16 +13,13 @@ using namespace tasktest;
 
 namespace {
 
-struct DropboxById : LocalTaskRunner {
+struct DropboxById : LocalTaskRunner, EmulatedCloud {
     DropboxById()
     {
-        EXPECT_TRUE(cloud.start());
-        Endpoints::setOverrideBase(QString::fromStdString(cloud.baseUrl()));
         dropbox = fakecloud::DropboxService::install(cloud);
         hub->drives["src"] = linked("src", "token-source");
         hub->drives["dst"] = linked("dst", "token-target");
     }
-    ~DropboxById() { Endpoints::setOverrideBase({}); }
 
     std::shared_ptr<Dropbox> linked(const QString& driveID, const char* token)
     {
@@ -56,7 +53,6 @@ struct DropboxById : LocalTaskRunner {
         return out;
     }
 
-    fakecloud::FakeCloud cloud;
     std::shared_ptr<fakecloud::DropboxService> dropbox;
 };
 

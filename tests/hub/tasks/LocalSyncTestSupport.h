@@ -10,6 +10,7 @@
 #include "CloudAPI/transfer/UpLoader.h"
 #include "TaskServiceTestSupport.h"
 #include "emulator/ContentHost.h"
+#include "emulator/FakeCloud.h"
 #include "support/FakeDrive.h"
 #include "emulator/FakeDriveService.h"
 #include "support/TestWait.h"
@@ -242,6 +243,18 @@ private:
 // The task service with a task list that plays its part: it takes failed downloads
 // out of the task, starts the upload phase when every download has ended, and marks
 // the task done when every upload has. The drives are whatever the hub is given.
+// The emulator started, and every service address pointing at it while it lives.
+struct EmulatedCloud {
+    EmulatedCloud()
+    {
+        EXPECT_TRUE(cloud.start());
+        Endpoints::setOverrideBase(QString::fromStdString(cloud.baseUrl()));
+    }
+    ~EmulatedCloud() { Endpoints::setOverrideBase({}); }
+
+    fakecloud::FakeCloud cloud;
+};
+
 // A provider's own drive, linked as the account server would hand it over.
 template <class Drive>
 std::shared_ptr<Drive> linkedDrive(const QString& driveID, const char* token)
