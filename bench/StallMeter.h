@@ -15,7 +15,7 @@ public:
     CLXDriveModelList rows;
     void recursiveDirectoryContentsDicsFor(const QString&, bool, const std::weak_ptr<CLXDriveDelegate>& receiver) override
     {
-        notifyListingComplete(receiver, DriveResultList::fromRows(rows));
+        notifyListingComplete(receiver, rows);
     }
 };
 

@@ -218,14 +218,6 @@ void CLXBaseManager::notifyLoadDriveDataFail(const QVariantList& list, DriveEven
     });
 }
 
-void CLXBaseManager::notifyListingComplete(const std::weak_ptr<CLXDriveDelegate>& receiver, const QVariantList& list)
-{
-    onMain([receiver, list] {
-        if (auto target = receiver.lock())
-            target->loadDriveComplete(list, DriveEvent::FolderListing);
-    });
-}
-
 void CLXBaseManager::notifyListingComplete(const std::weak_ptr<CLXDriveDelegate>& receiver,
                                           const CLXDriveModelList& rows)
 {

@@ -164,7 +164,6 @@ protected:
     void notifyLoadDriveComplete(const QVariantList& list, DriveEvent event);
     void notifyLoadDriveDataFail(const QVariantList& list, DriveEvent event);
     // A listing's report to the receiver that asked for it, on the main thread.
-    static void notifyListingComplete(const std::weak_ptr<CLXDriveDelegate>& receiver, const QVariantList& list);
     static void notifyListingComplete(const std::weak_ptr<CLXDriveDelegate>& receiver, const CLXDriveModelList& rows);
     static void notifyListingFail(const std::weak_ptr<CLXDriveDelegate>& receiver);
 

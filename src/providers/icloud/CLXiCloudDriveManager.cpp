@@ -313,7 +313,7 @@ void CLXiCloudDriveManager::recursiveDirectoryContentsDicsFor(const QString& fol
                 return;
             }
             spdlog::info("get data succssed");
-            QVariantList rows;
+            CLXDriveModelList rows;
             const QVariantList folders = content.toList();
             const QVariantMap first = folders.isEmpty() ? QVariantMap() : folders.constFirst().toMap();
             for (const QVariant& record : first.value(QStringLiteral("items")).toList()) {
@@ -322,7 +322,7 @@ void CLXiCloudDriveManager::recursiveDirectoryContentsDicsFor(const QString& fol
                 auto row = std::make_shared<CLXDriveModel>();
                 self->createDriveEntity(row, record.toMap());
                 row->setDriveID(self->m_drive ? self->m_drive->driveID() : QString());
-                rows.append(DriveResultList::fromRow(row));
+                rows.append(row);
             }
             notifyListingComplete(receiver, rows);
         },

@@ -19,49 +19,67 @@ QModelIndex CLXFolderTreeModel::index(int row, int column, const QModelIndex& pa
 {
     if (column != 0 || row < 0)
         return {};
-    const CLXDriveModel* folder = parent.isValid() ? static_cast<CLXDriveModel*>(parent.internalPointer()) : nullptr;
     if (parent.isValid() && parent.column() != 0)
         return {};
-    const auto& siblings = siblingsOf(folder);
-    if (row >= siblings.size())
+    CLXDriveModel* folder = nullptr;
+    if (parent.isValid() && !(folder = rowModel(parent)))
         return {};
-    return createIndex(row, column, siblings.at(row).get());
+    if (row >= siblingsOf(folder).size())
+        return {};
+    return createIndex(row, column, folder);
 }
 
 QModelIndex CLXFolderTreeModel::parent(const QModelIndex& child) const
 {
-    if (!child.isValid())
+    if (!child.isValid() || !child.internalPointer())
         return {};
-    CLXDriveModel* folder = m_parents.value(static_cast<CLXDriveModel*>(child.internalPointer()));
-    if (!folder)
-        return {};
-    return indexOf(folder);
+    return indexOf(static_cast<CLXDriveModel*>(child.internalPointer()));
 }
 
 QModelIndex CLXFolderTreeModel::indexOf(const CLXDriveModel* model) const
 {
-    if (!model || !m_parents.contains(model))
+    if (!model)
         return {};
-    const auto& siblings = siblingsOf(m_parents.value(model));
+    const auto parent = m_parents.constFind(model);
+    if (parent == m_parents.cend())
+        return {};
+    const auto& siblings = siblingsOf(parent.value());
     // Where the row was last found: large folders are not searched again row by row.
     const qsizetype hint = m_rowHints.value(model, -1);
     if (hint >= 0 && hint < siblings.size() && siblings.at(hint).get() == model)
-        return createIndex(static_cast<int>(hint), 0, const_cast<CLXDriveModel*>(model));
+        return createIndex(static_cast<int>(hint), 0, parent.value());
     for (qsizetype i = 0; i < siblings.size(); ++i) {
         if (siblings.at(i).get() == model) {
             m_rowHints.insert(model, i);
-            return createIndex(static_cast<int>(i), 0, const_cast<CLXDriveModel*>(model));
+            return createIndex(static_cast<int>(i), 0, parent.value());
         }
     }
     return {};
+}
+
+CLXDriveModel* CLXFolderTreeModel::rowModel(const QModelIndex& index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::DoNotUseParent))
+        return nullptr;
+    // An index names its row by the folder it lies in (null for the roots). The
+    // folder is looked up before it is read: an index kept past the folder's removal
+    // names nothing. A folder's rows are laid out one after another, so the lookup
+    // is the same one for all of them.
+    auto* folder = static_cast<CLXDriveModel*>(index.internalPointer());
+    if (folder && !m_parents.contains(folder))
+        return nullptr;
+    const auto& siblings = siblingsOf(folder);
+    return index.row() < siblings.size() ? siblings.at(index.row()).get() : nullptr;
 }
 
 int CLXFolderTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() && parent.column() != 0)
         return 0;
-    const CLXDriveModel* folder = parent.isValid() ? static_cast<CLXDriveModel*>(parent.internalPointer()) : nullptr;
-    return static_cast<int>(siblingsOf(folder).size());
+    if (!parent.isValid())
+        return static_cast<int>(m_roots.size());
+    const CLXDriveModel* folder = rowModel(parent);
+    return folder ? static_cast<int>(siblingsOf(folder).size()) : 0;
 }
 
 int CLXFolderTreeModel::columnCount(const QModelIndex&) const
@@ -76,17 +94,14 @@ bool CLXFolderTreeModel::hasChildren(const QModelIndex& parent) const
 
 CLXDriveModelPtr CLXFolderTreeModel::modelAt(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    const CLXDriveModel* row = rowModel(index);
+    if (!row)
         return nullptr;
-    const auto* model = static_cast<CLXDriveModel*>(index.internalPointer());
-    const auto& siblings = siblingsOf(m_parents.value(model));
-    return index.row() < siblings.size() ? siblings.at(index.row()) : nullptr;
+    return siblingsOf(static_cast<CLXDriveModel*>(index.internalPointer())).at(index.row());
 }
 
 QVariant CLXFolderTreeModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
-        return {};
     const CLXDriveModelPtr m = modelAt(index);
     if (!m)
         return {};
@@ -102,10 +117,10 @@ QVariant CLXFolderTreeModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags CLXFolderTreeModel::flags(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    const CLXDriveModel* m = rowModel(index);
+    if (!m)
         return Qt::NoItemFlags;
-    const CLXDriveModelPtr m = modelAt(index);
-    if (m && m->isForbiddden())
+    if (m->isForbiddden())
         return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

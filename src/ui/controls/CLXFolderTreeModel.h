@@ -58,6 +58,7 @@ public:
 
 private:
     const QList<CLXDriveModelPtr>& siblingsOf(const CLXDriveModel* parent) const;
+    CLXDriveModel* rowModel(const QModelIndex& index) const;
     void forget(const CLXDriveModelPtr& model);
     void adopt(CLXDriveModel* folder);
 

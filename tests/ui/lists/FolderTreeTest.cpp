@@ -287,8 +287,15 @@ TEST(FolderTreeModel, KeepsTheModelRulesThroughLoadsAndResets)
     // A folder never holds itself or a model that is elsewhere in the tree.
     model.setChildren(model.indexOf(kids[0].get()), {kids[0], roots[1], kids[1]});
     EXPECT_EQ(model.rowCount(model.indexOf(kids[0].get())), 0);
+    model.setChildren(model.indexOf(kids[2].get()), folders("deep", 2));
+    const QModelIndex deep = model.index(1, 0, model.indexOf(kids[2].get()));
+    EXPECT_EQ(model.data(deep).toString(), "deep 1");
     model.setChildren(model.indexOf(roots[2].get()), folders("again", 1));
     EXPECT_FALSE(model.indexOf(kids[3].get()).isValid());
+    // An index kept past its folder's removal names nothing.
+    EXPECT_EQ(model.modelAt(deep), nullptr);
+    EXPECT_EQ(model.flags(deep), Qt::NoItemFlags);
+    EXPECT_EQ(model.rowCount(deep), 0);
     EXPECT_EQ(model.rowCount(model.indexOf(roots[2].get())), 1);
     model.modelChanged(roots[1].get());
     model.setRoots({});
