@@ -142,6 +142,10 @@ QWidget* dialogs()
                       auto* copy = new CLXMoveAlertViewController(host);
                       copy->showMoveDestinationWith(nullptr, host, QStringLiteral("0"), {}, false,
                                                     [](const CLXDriveModelPtr&) {});
+                      const auto root = copy->rootItem();
+                      root->setFileName(QStringLiteral("Google Drive"));
+                      root->setIConimage(Bundle::imageNamed(QStringLiteral("add_google")));
+                      copy->treeModel()->modelChanged(root.get());
                   })});
     page->addRow("Upload: no linked cloud takes uploads",
                  {dialogCell(page, {640, 500},
