@@ -205,7 +205,7 @@ QWidget* pickers()
         card->setIsEnabled(tag != 2);
         cards.push_back(Page::holder(card, {160, 176}));
     }
-    page->addRow("Cards: fast chosen, default chosen but disabled, local", cards);
+    page->addRow("Card frames (the editor fills them): fast chosen, default chosen but disabled, local", cards);
     return page;
 }
 Register pickerSheet({"sync_pickers", "Schedule pickers", pickers});
