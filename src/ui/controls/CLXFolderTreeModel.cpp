@@ -178,24 +178,7 @@ void CLXFolderTreeModel::setChildren(const QModelIndex& parent, const QList<CLXD
         current.clear();
         endRemoveRows();
     }
-    QList<CLXDriveModelPtr> fresh;
-    QSet<const CLXDriveModel*> taken;
-    for (const auto& child : children) {
-        if (child && child != folder && !m_parents.contains(child.get()) && !taken.contains(child.get())) {
-            taken.insert(child.get());
-            m_rowHints.insert(child.get(), fresh.size());
-            fresh << child;
-        }
-    }
-    if (fresh.isEmpty())
-        return;
-    beginInsertRows(parent, 0, static_cast<int>(fresh.size()) - 1);
-    for (const auto& child : fresh)
-        m_parents.insert(child.get(), folder.get());
-    current = fresh;
-    for (const auto& child : fresh)
-        adopt(child.get());
-    endInsertRows();
+    appendChildren(parent, children);
 }
 
 void CLXFolderTreeModel::appendChildren(const QModelIndex& parent, const QList<CLXDriveModelPtr>& children)

@@ -10,32 +10,10 @@ std::shared_ptr<CLXFolderListing> CLXFolderListing::ask(const std::shared_ptr<CL
     return listing;
 }
 
-namespace {
-
-// The rows of a listing; a row as the manager put it in is taken as it is, so a
-// folder of 100,000 entries stays quick.
-CLXDriveModelList rowsOf(const QVariantList& list)
-{
-    CLXDriveModelList rows;
-    rows.reserve(list.size());
-    const QMetaType rowType = QMetaType::fromType<CLXDriveModelPtr>();
-    for (const QVariant& entry : list) {
-        if (entry.metaType() == rowType) {
-            if (const auto& row = *static_cast<const CLXDriveModelPtr*>(entry.constData()))
-                rows.append(row);
-        } else if (auto row = DriveResultList::rowAt(entry)) {
-            rows.append(row);
-        }
-    }
-    return rows;
-}
-
-} // namespace
-
 void CLXFolderListing::loadDriveComplete(const QVariantList& list, DriveEvent event)
 {
     if (event == DriveEvent::FolderListing)
-        finish(true, rowsOf(list));
+        finish(true, DriveResultList::rowsOf(list));
 }
 
 void CLXFolderListing::loadDriveRowsComplete(const CLXDriveModelList& rows, DriveEvent event)

@@ -26,16 +26,7 @@ struct DropboxToGoogle : LocalTaskRunner, EmulatedCloud {
     // items by id.
     std::shared_ptr<CLXDriveModel> sourceRow(const std::string& path) const
     {
-        const auto entry = dropbox->entryAt(path);
-        EXPECT_TRUE(entry);
-        auto item = std::make_shared<CLXDriveModel>();
-        item->setItemIDOrPath(QString::fromStdString(entry ? entry->id : std::string()));
-        item->setFilePath(QString::fromStdString(path));
-        item->setFileName(QString::fromStdString(path).section(u'/', -1));
-        item->setIsFolder(true);
-        item->setDriveID("src");
-        item->setDriveType(hub->drives["src"]->driveType());
-        return item;
+        return dropboxRow(*dropbox, "src", hub->drives["src"]->driveType(), path, true);
     }
     std::shared_ptr<CLXDriveModel> targetRow(const std::string& path) const
     {

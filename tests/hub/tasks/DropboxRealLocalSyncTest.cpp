@@ -27,21 +27,9 @@ struct DropboxById : LocalTaskRunner, EmulatedCloud {
         return linkedDrive<Dropbox>(driveID, token);
     }
 
-    // A row as the Dropbox manager maps it: the item's id, its path and name.
     std::shared_ptr<CLXDriveModel> row(const QString& driveID, const std::string& path, bool isFolder) const
     {
-        const auto entry = dropbox->entryAt(path);
-        EXPECT_TRUE(entry);
-        auto item = std::make_shared<CLXDriveModel>();
-        item->setItemIDOrPath(QString::fromStdString(entry ? entry->id : std::string()));
-        item->setFilePath(QString::fromStdString(path));
-        item->setFileName(QString::fromStdString(path).section(u'/', -1));
-        item->setIsFolder(isFolder);
-        item->setDriveID(driveID);
-        item->setDriveType("dropbox");
-        if (entry)
-            item->setFileSize(entry->size);
-        return item;
+        return dropboxRow(*dropbox, driveID, "dropbox", path, isFolder);
     }
 
     // The "path" of every new folder asked for.

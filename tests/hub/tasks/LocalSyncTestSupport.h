@@ -10,9 +10,10 @@
 #include "CloudAPI/transfer/UpLoader.h"
 #include "TaskServiceTestSupport.h"
 #include "emulator/ContentHost.h"
+#include "emulator/DropboxService.h"
 #include "emulator/FakeCloud.h"
-#include "support/FakeDrive.h"
 #include "emulator/FakeDriveService.h"
+#include "support/FakeDrive.h"
 #include "support/TestWait.h"
 
 #include <QDir>
@@ -240,9 +241,6 @@ private:
     int m_uploads = 0;
 };
 
-// The task service with a task list that plays its part: it takes failed downloads
-// out of the task, starts the upload phase when every download has ended, and marks
-// the task done when every upload has. The drives are whatever the hub is given.
 // The emulator started, and every service address pointing at it while it lives.
 struct EmulatedCloud {
     EmulatedCloud()
@@ -267,6 +265,27 @@ std::shared_ptr<Drive> linkedDrive(const QString& driveID, const char* token)
     return drive;
 }
 
+// A Dropbox row as the file browser maps it: the item's id, its path and name.
+inline std::shared_ptr<CLXDriveModel> dropboxRow(const fakecloud::DropboxService& dropbox, const QString& driveID,
+                                                 const QString& driveType, const std::string& path, bool isFolder)
+{
+    const auto entry = dropbox.entryAt(path);
+    EXPECT_TRUE(entry);
+    auto item = std::make_shared<CLXDriveModel>();
+    item->setItemIDOrPath(QString::fromStdString(entry ? entry->id : std::string()));
+    item->setFilePath(QString::fromStdString(path));
+    item->setFileName(QString::fromStdString(path).section(u'/', -1));
+    item->setIsFolder(isFolder);
+    item->setDriveID(driveID);
+    item->setDriveType(driveType);
+    if (entry)
+        item->setFileSize(entry->size);
+    return item;
+}
+
+// The task service with a task list that plays its part: it takes failed downloads
+// out of the task, starts the upload phase when every download has ended, and marks
+// the task done when every upload has. The drives are whatever the hub is given.
 struct LocalTaskRunner {
     LocalTaskRunner()
     {
