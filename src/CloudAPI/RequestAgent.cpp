@@ -851,11 +851,11 @@ std::optional<std::chrono::milliseconds> RequestAgent::Impl::handleResult(const 
     task->task->m_state = RequestTask::State::Completed;
 
     auto shared = std::make_shared<ReplyOutcome>(std::move(outcome));
-    Dispatch::dispatchMain([request, task, shared] {
-        report(request, task->run, task->task, shared.get(), std::nullopt, task->responseType);
-    });
-    Dispatch::dispatchMain([this, request, task] {
+    // One turn of the main queue: a caller told of the end never finds its request still
+    // counted as running.
+    Dispatch::dispatchMain([this, request, task, shared] {
         remove(task->id, request);
+        report(request, task->run, task->task, shared.get(), std::nullopt, task->responseType);
         // A request started again from its own callback keeps its new callbacks.
         if (request->currentRun() == task->run)
             request->clearCompletionBlock();

@@ -168,6 +168,8 @@ void CLXCloudManager::createAccount(const QString& email, const QString& passwor
 void CLXCloudManager::loginAccount(const QString& email, const QString& password, bool isRemember,
                                    const QString& g2fCode, bool isNeedCode)
 {
+    if (!m_beforeSignIn)
+        m_beforeSignIn = AccountBeforeSignIn{curEmail(), m_curPassword, m_userTable};
     setCurEmail(email);
     m_curPassword = password;
     m_userTable.reset();
@@ -188,6 +190,7 @@ void CLXCloudManager::logoutAccount()
     CLXTransferHistoryTable::singleton().flush();
     setCurEmail(QString());
     m_curPassword.clear();
+    m_beforeSignIn.reset();
     m_transferViewController.clear();
     m_syncTransferViewController.clear();
     m_userTable.reset();
@@ -315,6 +318,7 @@ void CLXCloudManager::driveDidLogIn(const std::shared_ptr<BaseDrive>& drive)
 {
     if (!isSession(drive))
         return;
+    m_beforeSignIn.reset();
     const auto entity = m_driveManager->loginEntity();
     const QString email = entity ? entity->email() : QString();
     if (!email.isEmpty()) {
@@ -381,6 +385,12 @@ void CLXCloudManager::driveAPIRequestWithFailedWithType(const std::shared_ptr<Ba
     if (type == QLatin1String("register")) {
         post(N::AccountCreateErrored, {}, userInfo);
     } else if (type == QLatin1String("login")) {
+        if (m_beforeSignIn) {
+            setCurEmail(m_beforeSignIn->email);
+            m_curPassword = m_beforeSignIn->password;
+            m_userTable = m_beforeSignIn->userTable;
+            m_beforeSignIn.reset();
+        }
         post(N::AccountLoginErrored, {}, userInfo);
     } else if (type == QLatin1String("thirdLogin")) {
         post(N::ThirdAccountLoginErrored, {}, userInfo);

@@ -227,6 +227,14 @@ private:
     QPointer<QObject> m_transferViewController;
     QPointer<QObject> m_syncTransferViewController;
     std::shared_ptr<CLXUserHistoryTable> m_userTable;
+    // What an e-mail sign-in in progress replaced: a failed one puts it back, so no
+    // history is kept under an address that never signed in.
+    struct AccountBeforeSignIn {
+        QString email;
+        QString password;
+        std::shared_ptr<CLXUserHistoryTable> userTable;
+    };
+    std::optional<AccountBeforeSignIn> m_beforeSignIn;
     bool m_isLoadingHistory = false;
     bool m_isLoadingStar = false;
     bool m_isLoginView = false;

@@ -167,14 +167,29 @@ TEST_F(HubSignInTest, SignInRestoresTwoAppleIDsThenPostsLoginOnce)
               TempHelper::getPhotoSqliteConfigPath(email) + "/filehistory");
 }
 
-TEST_F(HubSignInTest, AFailedSignInPostsTheErrorWithItsUserInfo)
+TEST_F(HubSignInTest, AFailedSignInPostsTheErrorAndLeavesNoAccountBehind)
 {
+    hub.logoutAccount(); // an earlier test's account leaves first
     server->addUser("bob@example.com", "right");
+    addUserWithDrives("web@example.com");
     NotificationRecorder notes;
     hub.loginAccount("bob@example.com", "wrong", false, QString(), false);
     ASSERT_TRUE(waitFor([&] { return notes.count(N::AccountLoginErrored) == 1; }));
     EXPECT_FALSE(notes.last(N::AccountLoginErrored)->userInfo.isEmpty());
     EXPECT_EQ(notes.count(N::AccountLoginSuccessed), 0);
+    EXPECT_TRUE(hub.curEmail().isEmpty());
+    EXPECT_TRUE(hub.curPassword().isEmpty());
+
+    // A browser sign-in of another account afterwards keeps its history under its own address.
+    const int tables = userTablesMade.load();
+    hub.driveManager()->userLoginWithCode(QString::fromStdString(server->issueLoginCode("web@example.com")));
+    ASSERT_TRUE(waitFor([&] { return notes.count(N::AccountLoginSuccessed) == 1; }));
+    EXPECT_EQ(hub.curEmail(), "web@example.com");
+    EXPECT_EQ(userTablesMade.load(), tables + 1);
+    CLXTransferHistoryTable::singleton().readSqliteData();
+    EXPECT_EQ(CLXTransferHistoryTable::singleton().databasePath(),
+              TempHelper::getPhotoSqliteConfigPath("web@example.com") + "/filehistory");
+    hub.logoutAccount();
 }
 
 TEST_F(HubSignInTest, SignOutEmptiesTheHubButKeepsTheScreensFlags)

@@ -8,6 +8,7 @@
 #include "core/TempHelper.h"
 #include "core/UsageTracker.h"
 #include "core/VariantShape.h"
+#include "SoftUpdate/CLXLogManager.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/iCloudLinkStore.h"
 #include "platform/UserDefaults.h"
@@ -26,6 +27,12 @@ using VariantShape::isList;
 using VariantShape::isMap;
 
 const QString kDriveType = QStringLiteral("iclouddrive");
+
+// Sign-in and listing steps go to the application's log (the feedback report carries it).
+void writeLog(const QString& line)
+{
+    CLXLogManager::singleton().writeInfoLog(line);
+}
 
 void setSignInDimensions()
 {
@@ -179,12 +186,12 @@ void CLXiCloudDriveManager::driveDidLogIn(const std::shared_ptr<BaseDrive>& driv
 {
     if (drive != m_drive)
         return;
-    spdlog::info("icloud driveDidLogIn==");
+    writeLog(QStringLiteral("icloud driveDidLogIn=="));
     m_isloginComplete = true;
     if (m_isHaveCookie) {
-        spdlog::info("icloud start getAccount");
+        writeLog(QStringLiteral("icloud start getAccount"));
         getAccount();
-        spdlog::info("icloud end getAccount");
+        writeLog(QStringLiteral("icloud end getAccount"));
         if (auto screen = delegate())
             screen->iCloudLoginSuccessCompleteWithCloudEntity();
         return;
@@ -298,7 +305,7 @@ void CLXiCloudDriveManager::recursiveDirectoryContentsDicsFor(const QString& fol
 {
     if (!m_drive)
         return;
-    spdlog::info("get data start");
+    writeLog(QStringLiteral("get data start"));
     std::weak_ptr<CLXBaseManager> weak = weak_from_this();
     m_drive->getList(
         folder, QString(), QString(),
@@ -308,11 +315,11 @@ void CLXiCloudDriveManager::recursiveDirectoryContentsDicsFor(const QString& fol
                 return;
             const QVariant content = response ? response->content() : QVariant();
             if (!isList(content)) {
-                spdlog::info("get data failed111");
+                writeLog(QStringLiteral("get data failed111"));
                 notifyListingFail(receiver);
                 return;
             }
-            spdlog::info("get data succssed");
+            writeLog(QStringLiteral("get data succssed"));
             CLXDriveModelList rows;
             const QVariantList folders = content.toList();
             const QVariantMap first = folders.isEmpty() ? QVariantMap() : folders.constFirst().toMap();
@@ -331,7 +338,7 @@ void CLXiCloudDriveManager::recursiveDirectoryContentsDicsFor(const QString& fol
             if (!self)
                 return;
             const auto code = response ? response->responseCode() : DriveResponseCode::Failed;
-            spdlog::info("get data failed22:{}", int(code));
+            writeLog(QStringLiteral("get data failed22:%1").arg(int(code)));
             if (code == DriveResponseCode::MisdirectedRequest || self->m_isRpLoadData) {
                 self->m_isRpLoadData = false;
                 self->postRefreshTokenInvalid(self->m_drive ? self->m_drive->driveID() : self->m_userID);
@@ -387,12 +394,10 @@ QString CLXiCloudDriveManager::dateForm2001DateSting(const QString& text) const
 {
     if (text.size() < 19)
         return QStringLiteral("--");
-    if (text.size() <= 21) {
-        QString out = text;
-        out.replace(u'T', u' ');
-        out.replace(u'Z', u' ');
-        return out;
-    }
+    // The usual form ("...Z") is UTC: shown in local time, as every other cloud's dates.
+    if (text.size() <= 21)
+        return CLXBaseManager::dateForm2001DateSting(text);
+    writeLog(QStringLiteral("dateString length:%1").arg(text.size()));
     // An offset ("+hh:mm" or "-hh:mm") is applied with its sign and minutes, then shown in local time.
     const QDateTime when = QDateTime::fromString(text, Qt::ISODate);
     if (!when.isValid())

@@ -4,6 +4,7 @@
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/model/TransferState.h"
 #include "providers/common/ProviderReply.h"
+#include "SoftUpdate/CLXLogManager.h"
 #include "providers/icloud/ICloudConfig.h"
 #include "providers/icloud/iCloudDriveAPI.h"
 #include "CloudAPI/transfer/DownLoader.h"
@@ -78,6 +79,13 @@ QString errorDescription(const BaseRequest& request)
     return request.error() ? request.error()->localizedDescription() : QString();
 }
 
+// Sign-in steps and listings go to the application's log, which the feedback report
+// carries; a line never holds the Apple ID's password, a code or a token.
+void writeLog(const QString& line)
+{
+    CLXLogManager::singleton().writeInfoLog(line);
+}
+
 // "<status>---<error description>"
 QString failureText(const BaseRequest& request)
 {
@@ -150,7 +158,7 @@ void iCloudDrive::signInEvent(bool success, const QString& label) const
 
 void iCloudDrive::reportLoginFailure(qint32 code)
 {
-    spdlog::info("login icloud failed ({})", code);
+    spdlog::info("icloud sign-in reports code {}", code);
     if (auto owner = delegate())
         owner->driveLogInFailWithResponseCode(shared_from_this(), code);
 }
@@ -170,14 +178,16 @@ void iCloudDrive::logIn()
 
 void iCloudDrive::loginAppleID(const QString& appleID, const QString& password, bool rememberMe)
 {
-    spdlog::info("start to login icloud");
+    writeLog(QStringLiteral("start to login icloud"));
     m_appleID = appleID;
     m_password = password;
     auto request = std::make_shared<iCloudDriveAuthSigninAPI>(appleID, password, rememberMe);
     start(request, [this, rememberMe](BaseRequest& r, bool ok) {
         m_password.clear();
-        spdlog::info("iCloud login responscode:{}", r.responseStatusCode());
         const int status = r.responseStatusCode();
+        writeLog(QStringLiteral("iCloud login responscode:%1").arg(status));
+        if (ok)
+            writeLog(QStringLiteral("login icloud responscode:%1").arg(status));
         if ((ok && status == 200) || (!ok && status == 412)) {
             const QString token = header(r, "X-Apple-Session-Token");
             if (token.isEmpty()) {
@@ -217,14 +227,19 @@ void iCloudDrive::readSignInReply(BaseRequest& r, bool ok)
         return;
     }
     if (status == 401 || status == 403) {
-        const QVariantMap entry = firstServiceError(bodyJson(r), QStringLiteral("serviceErrors"));
+        const QVariant body = bodyJson(r);
+        const QVariantMap entry = firstServiceError(body, QStringLiteral("serviceErrors"));
         if (entry.isEmpty()) {
+            if (!r.responseData().isEmpty() && !isMap(body))
+                writeLog(failureText(r));
             signInEvent(false, failureText(r));
             reportLoginFailure(ICloudSignInCode::kFailed);
             return;
         }
         const QString code = entry.value(QStringLiteral("code")).toString();
         const QString message = entry.value(QStringLiteral("message")).toString();
+        if (!message.isEmpty())
+            writeLog(QStringLiteral("%1---%2").arg(status).arg(message));
         signInEvent(false, message.isEmpty() ? QString() : QStringLiteral("%1---%2").arg(status).arg(message));
         if (status == 401 && code == QStringLiteral("-20101"))
             reportLoginFailure(ICloudSignInCode::kPasswordRefused);
@@ -235,24 +250,24 @@ void iCloudDrive::readSignInReply(BaseRequest& r, bool ok)
         return;
     }
     signInEvent(false, failureText(r));
-    spdlog::info("{}", failureText(r).toStdString());
+    writeLog(failureText(r));
     faiureError(r);
 }
 
 void iCloudDrive::accountLogin(const QString& sessionToken, bool rememberMe)
 {
     m_clientID = BaseDriveAPI::createGUID();
-    spdlog::info("login icloud with sessiontoken start");
+    writeLog(QStringLiteral("login icloud with sessiontoken start"));
     auto request = std::make_shared<iCloudDriveAccountLoginAPI>(sessionToken, m_clientID, rememberMe);
     start(request, [this](BaseRequest& r, bool ok) {
         if (!ok) {
             signInEvent(false, failureText(r));
-            spdlog::info("login icloud with sessiontoken send request failed");
+            writeLog(QStringLiteral("login icloud with sessiontoken send request failed"));
             faiureError(r);
             return;
         }
         signInEvent(true, QString());
-        spdlog::info("login icloud with sessiontoken send request Successed");
+        writeLog(QStringLiteral("login icloud with sessiontoken send request Successed"));
         paseAccountLogin(r, std::nullopt, true);
     });
 }
@@ -271,8 +286,9 @@ void iCloudDrive::loginWithCookie(const QVariantMap& cookie)
 
 void iCloudDrive::paseAccountLogin(BaseRequest& r, const std::optional<QVariantMap>& cookie, bool fresh)
 {
-    spdlog::info("login icloud Code:{}", r.responseStatusCode());
+    writeLog(QStringLiteral("login icloud Code:%1").arg(r.responseStatusCode()));
     if (r.responseStatusCode() != 200) {
+        writeLog(QStringLiteral("login icloud failed"));
         reportLoginFailure(ICloudSignInCode::kFailed);
         return;
     }
@@ -306,7 +322,7 @@ void iCloudDrive::paseAccountLogin(BaseRequest& r, const std::optional<QVariantM
     m_pushUrl = urlOf("push");
     m_accountUrl = urlOf("account");
     m_proxyDest = proxyDestFrom(m_accountUrl);
-    spdlog::info("login icloud Successed");
+    writeLog(QStringLiteral("login icloud Successed"));
     if (auto owner = delegate())
         owner->driveDidLogIn(shared_from_this());
     if (fresh)
@@ -397,7 +413,7 @@ void iCloudDrive::verifySecurityCode(const QString& code, bool rememberMe)
 {
     auto request = std::make_shared<iCloudDriveVerifySecurityCodeAPI>(code, m_xappleSessionID, m_scnt);
     start(request, [this, rememberMe](BaseRequest& r, bool ok) {
-        spdlog::info("verify SecurityCode:{}", r.responseStatusCode());
+        writeLog(QStringLiteral("verify SecurityCode:%1").arg(r.responseStatusCode()));
         const int status = r.responseStatusCode();
         if (ok && status == 204) {
             const QString token = header(r, "X-Apple-Session-Token");
@@ -774,7 +790,7 @@ QVariantMap iCloudDrive::awaitRecord(const char* call,
         },
         [outcome, wait, call](const std::shared_ptr<DriveAPIResponse>& reply) {
             const QString text = reply ? QString::fromUtf8(reply->responseData().toByteArray()) : QString();
-            spdlog::info("{} failed:{} ", call, text.toStdString());
+            writeLog(QStringLiteral("%1 failed:%2 ").arg(QString::fromLatin1(call), text));
             outcome->failure = QStringLiteral("%1---%2").arg(reply ? reply->statusCode() : 0).arg(text);
             wait->finish();
         });
@@ -796,7 +812,7 @@ QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
             getList(folder, QString(), QString(), std::move(success), std::move(fail));
         },
         [](const std::shared_ptr<DriveAPIResponse>& reply, QString& failed) {
-            spdlog::info("get list successed");
+            writeLog(QStringLiteral("get list successed"));
             const QVariant content = reply ? reply->content() : QVariant();
             const QVariantList list = isList(content) ? content.toList() : QVariantList();
             const QVariantMap first = list.isEmpty() ? QVariantMap() : list.constFirst().toMap();

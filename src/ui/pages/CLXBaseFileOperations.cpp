@@ -337,7 +337,15 @@ namespace {
 // The field of an existing list cell (column 0) at a row.
 QLineEdit* listNameField(CLXCustomTableView* table, int row)
 {
-    QWidget* cell = row >= 0 ? table->viewAtRow(row) : nullptr;
+    if (row < 0)
+        return nullptr;
+    QWidget* cell = table->viewAtRow(row);
+    if (!cell) {
+        // The rows changed since the list was last laid out (a reply landed meanwhile):
+        // its cells come now, or the edit the user asked for would never open.
+        table->layoutRowViews();
+        cell = table->viewAtRow(row);
+    }
     return cell ? cell->findChild<QLineEdit*>(QStringLiteral("fileName")) : nullptr;
 }
 

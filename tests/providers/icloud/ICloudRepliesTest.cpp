@@ -5,7 +5,7 @@
 
 #include "core/LocalizedText.h"
 
-#include <QTimeZone>
+#include <ctime>
 
 namespace {
 
@@ -125,14 +125,21 @@ TEST_F(ICloudReplies, RecordsBecomeRowsAndDatesReadable)
         EXPECT_EQ(row->fileSize(), c.record.value("size").toLongLong());
     }
 
-    // An offset is applied with its sign and minutes, then shown in local time.
-    auto local = [](const QDateTime& utc) { return utc.toLocalTime().toString("yyyy-MM-dd HH:mm:ss"); };
-    EXPECT_EQ(manager->dateForm2001DateSting("2019-08-13T08:41:37Z"), "2019-08-13 08:41:37 ");
-    EXPECT_EQ(manager->dateForm2001DateSting("2019-08-13T01:41:37-07:00"),
-              local(QDateTime(QDate(2019, 8, 13), QTime(8, 41, 37), QTimeZone::utc())));
-    EXPECT_EQ(manager->dateForm2001DateSting("2019-08-13T14:11:37+05:30"),
-              local(QDateTime(QDate(2019, 8, 13), QTime(8, 41, 37), QTimeZone::utc())));
+    // Dates show in local time as every other cloud's: the usual UTC form (summer time
+    // counted), and an offset applied with its sign and minutes.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Paris");
+    tzset();
+    EXPECT_EQ(manager->dateForm2001DateSting("2019-08-13T08:41:37Z"), "2019-08-13 10:41:37");
+    EXPECT_EQ(manager->dateForm2001DateSting("2019-01-13T08:41:37Z"), "2019-01-13 09:41:37");
+    EXPECT_EQ(manager->dateForm2001DateSting("2019-08-13T01:41:37-07:00"), "2019-08-13 10:41:37");
+    EXPECT_EQ(manager->dateForm2001DateSting("2019-08-13T14:11:37+05:30"), "2019-08-13 10:41:37");
     EXPECT_EQ(manager->dateForm2001DateSting("2019-08"), "--");
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
 
 } // namespace

@@ -10,9 +10,13 @@
 #include "hub/iCloudLinkStore.h"
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
+#include "SoftUpdate/CLXLogManager.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 
@@ -416,6 +420,48 @@ TEST_F(ICloudSession, RequestsCarryCookiesOnlyToTheDomainAndEncodeReplyValues)
               "x-Apple-E=5;");
     EXPECT_EQ(iCloudDrive::mergeCookieText("X-APPLE-A=1;X-APPLE-B=2;", "X-APPLE-B=3;X-APPLE-C=v=4;"),
               "X-APPLE-A=1;X-APPLE-B=3;X-APPLE-C=v=4;");
+}
+
+TEST_F(ICloudSession, SignInStepsAndListingFailuresReachTheLogFileWithoutSecrets)
+{
+    // The feedback report carries the log folder: what happened there must be in the file.
+    CLXLogManager& log = CLXLogManager::singleton();
+    const QString start = QStringLiteral("icloud log check %1").arg(QDateTime::currentMSecsSinceEpoch());
+    log.writeErrorLog(start);
+    const std::string appleID = "log@icloud.example";
+    service->addAccount(appleID, "Pw-in-the-clear-7", "Log", true);
+    auto screen = std::make_shared<ScreenRecorder>();
+    auto manager = CLXiCloudDriveManager::initWithUserID(QString::fromStdString(appleID), "Pw-in-the-clear-7", screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->needsCode == 1; }));
+    const QString code = QString::fromStdString(service->securityCode(appleID));
+    manager->setTwoCodeID(code);
+    ASSERT_TRUE(waitUntil([&] { return screen->signedIn == 1; }));
+    const QString cookie = manager->icloudDrive()->cookie().value("Cookie").toString();
+    fakecloud::Fault refused;
+    refused.status = 500;
+    refused.body = "{}";
+    cloud.injectFault("POST", std::string(fakecloud::ICloudService::kDrivePrefix) + "/retrieveItemDetailsInFolders",
+                      refused);
+    EXPECT_FALSE(list(manager, screen, "0").complete);
+    log.writeErrorLog("icloud log check end");
+
+    QFile file(log.logFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString ours = text.mid(text.lastIndexOf(start));
+    ASSERT_TRUE(ours.startsWith(start));
+    for (const char* line : {"start to login icloud", "iCloud login responscode:409", "verify SecurityCode:204",
+                             "login icloud with sessiontoken start",
+                             "login icloud with sessiontoken send request Successed", "login icloud Code:200",
+                             "login icloud Successed", "icloud driveDidLogIn==", "get data start",
+                             "get data failed22:"})
+        EXPECT_TRUE(ours.contains(QStringLiteral("  ") + line)) << line;
+    EXPECT_FALSE(ours.contains("Pw-in-the-clear-7"));
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_FALSE(ours.contains(code));
+    const QString token = QRegularExpression("X-APPLE-WEBAUTH-TOKEN=v=2:t=([^;]+)").match(cookie).captured(1);
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_FALSE(ours.contains(token));
 }
 
 } // namespace

@@ -310,11 +310,14 @@ TEST_F(SearchListTest, BatchesAppendInArrivalOrderAndTheEndsShowTheirLooks)
 
 TEST_F(SearchListTest, ClearingARunningSearchEndsTheOverlay)
 {
+    // The first hits would end the overlay themselves: a name nothing holds, and the
+    // searches sent by POST answer only after the clear (stopping the emulator cuts the wait).
     fakecloud::Fault slow;
     slow.passThrough = true;
-    slow.delay = 3000ms;
+    slow.delay = 600000ms;
+    slow.count = 100;
     emulator.cloud().injectFault("POST", ".*search.*", slow);
-    page->searchView()->searchTextFiled()->setText("Budget");
+    page->searchView()->searchTextFiled()->setText("Nothing holds this name");
     page->startSearch(nullptr);
     ASSERT_TRUE(waitUntil([&] { return page->searchView()->searchSate() == 1; }));
     ASSERT_TRUE(results()->isLoading());
