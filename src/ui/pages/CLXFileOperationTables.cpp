@@ -146,10 +146,8 @@ QString destinationTarget(ProviderKind kind, const CLXDriveModel& folder)
 {
     switch (kind) {
     case ProviderKind::Dropbox: return orRoot(folder.filePath());
-    case ProviderKind::OneDrive:
-        if (folder.filePath().isEmpty() || folder.itemIDOrPath() == kRoot)
-            return kRoot;
-        return joinPath(folder.filePath(), folder.fileName());
+    // OneDrive too by id: a path built from a listing's percent-encoded parent path and a
+    // raw name can name another folder.
     default: return orRoot(folder.itemIDOrPath());
     }
 }
