@@ -83,17 +83,6 @@ QString extensionOf(const QString& name)
     return dot > 0 ? file.mid(dot + 1) : QString();
 }
 
-// The failed folder item's reason names the folder that failed it (the deepest one:
-// the first reason set stays). A cancelled item needs none.
-void explainFolderFailure(DownLoadAndUploadItem& item, const QString& key, const QString& folderName)
-{
-    const TransferState state = item.state();
-    if (state == TransferState::DownloadCancelled || state == TransferState::UploadCancelled ||
-        !item.failureReason().isEmpty())
-        return;
-    item.setFailureReason(LocalizedText(key).replace(QLatin1String("%@"), folderName));
-}
-
 double secondsBetween(const QDateTime& from, const QDateTime& to)
 {
     if (!from.isValid() || !to.isValid())
@@ -265,6 +254,16 @@ bool ProviderDrive::walkDownloadFolder(const QString& folderID, DriveItemList& a
         return false;
     }
     return walkListedFolder(listing, allChildArray, relative, base, item);
+}
+
+void ProviderDrive::explainFolderFailure(DownLoadAndUploadItem& item, const QString& key, const QString& folderName)
+{
+    // The deepest folder names the failure: the first reason set stays.
+    const TransferState state = item.state();
+    if (state == TransferState::DownloadCancelled || state == TransferState::UploadCancelled ||
+        !item.failureReason().isEmpty())
+        return;
+    item.setFailureReason(LocalizedText(key).replace(QLatin1String("%@"), folderName));
 }
 
 QString ProviderDrive::walkFolderID(const QVariantMap& entry) const

@@ -436,8 +436,12 @@ TEST_F(PCloudQuirk, AnUploadCutOffLeavesNoShortFileAndTheNextOneTakesTheName)
     cloud.injectFault("POST", fakecloud::PCloudService::apiPath("uploadfile"), cut);
     const auto first = upload();
     cloud.clearFaults();
-    if (first->state() != TransferState::Uploaded)
-        EXPECT_EQ(upload()->state(), TransferState::Uploaded);
+    EXPECT_NE(first->state(), TransferState::Uploaded);
+    EXPECT_EQ(upload()->state(), TransferState::Uploaded);
+    // The broken upload reached the service, and asked it to keep nothing.
+    const auto calls = cloud.requestsTo(fakecloud::PCloudService::apiPath("uploadfile"));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].header("x-fakecloud-body-cut"), "1");
     EXPECT_EQ(service->fileContent("/Up/a.bin"), bytes);
     EXPECT_FALSE(service->entryAt("/Up/a (1).bin"));
 }
