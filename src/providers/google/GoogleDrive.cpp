@@ -299,9 +299,13 @@ void GoogleDrive::copyToNewParentIDOrPath(const QString& target, const QVariantL
                     const QVariantMap item = value.toMap();
                     const QString id = item.value(QStringLiteral("fromItemIDOrPath")).toString();
                     if (!item.value(QStringLiteral("isFolder")).toBool()) {
+                        // The whole name ("fromFolderName" is a file's name without its extension).
+                        const QVariant name = item.contains(QStringLiteral("fromName"))
+                                                  ? item.value(QStringLiteral("fromName"))
+                                                  : item.value(QStringLiteral("fromFolderName"));
                         plan.append(QVariantMap{{QStringLiteral("file"), id},
                                                 {QStringLiteral("target"), target},
-                                                {QStringLiteral("name"), item.value(QStringLiteral("fromFolderName"))}});
+                                                {QStringLiteral("name"), name}});
                         continue;
                     }
                     {

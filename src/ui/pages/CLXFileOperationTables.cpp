@@ -119,8 +119,13 @@ QVariantMap copyRecord(ProviderKind kind, const CLXDriveModel& item)
     case ProviderKind::ICloudDrive: return {};
     case ProviderKind::Dropbox: return {{from, item.filePath()}, {folder, item.isFolder()}};
     case ProviderKind::PCloud:
-    case ProviderKind::GoogleDrive:
         return {{from, item.itemIDOrPath()}, {QStringLiteral("fromFolderName"), item.displayName()}, {folder, item.isFolder()}};
+    case ProviderKind::GoogleDrive:
+        // Drive names a copy sent without its name "Copy of <name>": the whole name goes too.
+        return {{from, item.itemIDOrPath()},
+                {QStringLiteral("fromFolderName"), item.displayName()},
+                {QStringLiteral("fromName"), item.fileName()},
+                {folder, item.isFolder()}};
     default: return {{from, item.itemIDOrPath()}, {folder, item.isFolder()}};
     }
 }

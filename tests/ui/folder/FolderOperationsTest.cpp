@@ -325,6 +325,7 @@ TEST(FileOperationTables, RecordsTargetsAndKeysFollowTheKindOfCloud)
     const auto folder = item("f1", "/f", "Trips", true);
     for (K kind : {K::PCloud, K::GoogleDrive})
         EXPECT_EQ(copyRecord(kind, *folder).value("fromFolderName"), "Trips");
+    EXPECT_EQ(copyRecord(K::GoogleDrive, *boxFile).value("fromName"), "Report.PDF");
     EXPECT_FALSE(copyRecord(K::Box, *folder).contains("fromFolderName"));
     EXPECT_TRUE(copyRecord(K::ICloudDrive, *folder).isEmpty());
     EXPECT_TRUE(copiesByTransfer(K::ICloudDrive));
