@@ -172,7 +172,7 @@ struct FakeCloud::Impl {
 
     void dispatch(const httplib::Request& req, httplib::Response& res);
     void record(const httplib::Request& req);
-    std::optional<Fault> takeFault(const httplib::Request& req);
+    std::optional<Fault> takeFault(const httplib::Request& req, bool bodyCut = false);
     bool runRoute(const httplib::Request& req, httplib::Response& res);
     void wait(std::chrono::milliseconds delay);
 };
@@ -200,12 +200,19 @@ void FakeCloud::Impl::record(const httplib::Request& req)
     recorded.notify_all();
 }
 
-std::optional<Fault> FakeCloud::Impl::takeFault(const httplib::Request& req)
+std::optional<Fault> FakeCloud::Impl::takeFault(const httplib::Request& req, bool bodyCut)
 {
     std::lock_guard lock(mutex);
     for (auto it = faults.begin(); it != faults.end(); ++it) {
         if (!methodMatches(it->method, req.method) || !std::regex_match(req.path, it->pattern))
             continue;
+        // Body cuts are taken while the body is read, the others once it is in.
+        if ((it->fault.cutBodyAfter >= 0) != bodyCut)
+            continue;
+        if (it->fault.skip > 0) {
+            --it->fault.skip;
+            return std::nullopt;
+        }
         Fault fault = it->fault;
         if (--it->remaining <= 0)
             faults.erase(it);
@@ -355,6 +362,9 @@ bool FakeCloud::start(int port)
         if (req.is_multipart_form_data()) {
             std::string order;
             auto current = mutableReq.files.end();
+            const std::optional<Fault> cut = impl->takeFault(req, true);
+            int64_t received = 0;
+            bool cutShort = false;
             read = reader(
                 [&](const httplib::MultipartFormData& part) {
                     current = mutableReq.files.emplace(part.name, part);
@@ -362,11 +372,24 @@ bool FakeCloud::start(int port)
                     return true;
                 },
                 [&](const char* data, size_t length) {
+                    if (cut && received + int64_t(length) > cut->cutBodyAfter) {
+                        if (current != mutableReq.files.end())
+                            current->second.content.append(data, size_t(cut->cutBodyAfter - received));
+                        cutShort = true;
+                        return false;
+                    }
+                    received += int64_t(length);
                     if (current != mutableReq.files.end())
                         current->second.content.append(data, length);
                     return true;
                 });
             mutableReq.set_header(kMultipartOrderHeader, order);
+            if (cutShort) {
+                mutableReq.set_header(kBodyCutHeader, "1");
+                impl->dispatch(req, res);
+                shutdownConnections(req.local_port, req.remote_port);
+                return;
+            }
         } else {
             read = reader([&](const char* data, size_t length) {
                 mutableReq.body.append(data, length);

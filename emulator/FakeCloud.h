@@ -49,11 +49,19 @@ struct Fault {
     bool dropMidBody = false;            // send headers and half a body, then close
     bool closeWithoutReply = false;      // close the connection before any reply (a transport failure)
     bool passThrough = false;            // only delay, then run the real handler
+    int skip = 0;                        // matching calls let through untouched before the fault
+    // A multipart POST whose file content breaks off after this many bytes, as a
+    // connection lost mid-upload: the route still sees the form as it arrived (with
+    // kBodyCutHeader set), and the connection closes without a reply. -1: off.
+    int64_t cutBodyAfter = -1;
     std::vector<std::pair<std::string, std::string>> headers = {};  // sent with the fault's own answer
 };
 
 // Set on a multipart POST: the names of its parts in the order they came, joined by ",".
 inline constexpr const char* kMultipartOrderHeader = "X-Fakecloud-Part-Order";
+// Set on a multipart POST whose body broke off (Fault::cutBodyAfter): a service that
+// keeps what arrived of an upload sees it; the client gets no reply.
+inline constexpr const char* kBodyCutHeader = "X-Fakecloud-Body-Cut";
 
 // Handlers run on the server's worker threads, several at once. `req.matches`
 // holds the groups of the route's own pattern.

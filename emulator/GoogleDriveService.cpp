@@ -655,7 +655,8 @@ struct GoogleDriveService::Impl : TokenState {
         const FileTree::Node* folder = body.contains("parents") ? parentFolder(body.value("parents"), res) : find(node->parent);
         if (!folder)
             return;
-        const std::string wanted = body.contains("name") ? s(body.value("name").toString()) : node->name;
+        // Drive names a copy without a "name" "Copy of <name>".
+        const std::string wanted = body.contains("name") ? s(body.value("name").toString()) : "Copy of " + node->name;
         const std::string mime = mimeOf(*node);
         const FileTree::Node& made = tree.copy(node->id, folder->id, wanted, nowStamp());
         stampCreated(made, mime);

@@ -174,17 +174,7 @@ struct OneDriveService::Impl : AdapterState {
         return node;
     }
 
-    // "/drive/root:" followed by names (percent-encoded or not) below the root.
-    const FileTree::Node* byGraphPath(const QString& path) const
-    {
-        const QString prefix = QStringLiteral("/drive/root:");
-        if (!path.startsWith(prefix))
-            return nullptr;
-        const QString rest = QUrl::fromPercentEncoding(path.mid(prefix.size()).toUtf8());
-        return rest.isEmpty() || rest == "/" ? tree.node(tree.rootId()) : tree.resolve(s(rest));
-    }
-
-    // A parentReference names its folder by "id" or "path"; a "driveId" must be this drive's.
+    // A parentReference names its folder by "id"; a "driveId" must be this drive's.
     const FileTree::Node* referencedFolder(const QJsonObject& reference, httplib::Response& res) const
     {
         const QString drive = reference.value("driveId").toString();
@@ -198,12 +188,11 @@ struct OneDriveService::Impl : AdapterState {
             graphError(res, 400, "invalidRequest", "The root alias cannot be used in parentReference.");
             return nullptr;
         }
-        if (reference.contains("id"))
+        // v1.0 documents the destination by "id" only; the older "path" form is refused.
+        if (reference.contains("id") && !reference.contains("path"))
             node = tree.node(s(reference.value("id").toString()));
-        else if (reference.contains("path"))
-            node = byGraphPath(reference.value("path").toString());
         else {
-            graphError(res, 400, "invalidRequest", "parentReference needs an id or a path.");
+            graphError(res, 400, "invalidRequest", "parentReference needs an id.");
             return nullptr;
         }
         if (!node || !node->isFolder) {

@@ -16,10 +16,10 @@
 //   GET    items/{id}/thumbnails[?select=cWxH_crop]    {"value": [{"id": "0", size: {"url"...}}]};
 //          image files only (others: an empty "value")
 //   PATCH  items/{id}                                  {"name"} and/or {"parentReference":
-//          {"id"} or {"path": "/drive/root:/A"}}; 409 nameAlreadyExists on a taken name;
+//          {"id"}} ("path" is 400 invalidRequest); 409 nameAlreadyExists on a taken name;
 //          the "root" alias as a parentReference id (move or copy) is 400 invalidRequest
-//   POST   items/{id}/copy                             {"parentReference": {"driveId", "id" or
-//          "path"}, "name"?}: 202 with "Location" of a monitor
+//   POST   items/{id}/copy                             {"parentReference": {"driveId", "id"},
+//          "name"?}: 202 with "Location" of a monitor
 //   DELETE items/{id}                                  204
 //   GET    items/{id}/content                          302 to a pre-authenticated address
 //   PUT    items/{parent}:/{name}:/content             a small file in one body (201)

@@ -345,6 +345,10 @@ struct PCloudService::Impl : AdapterState {
         if (!folder || !folder->isFolder)
             return refuse(res, 2005, "Directory does not exist.");
         const bool rename = !field("renameifexists").empty() && field("renameifexists") != "0";
+        // A connection lost mid-upload: pCloud keeps what arrived under the name unless
+        // "nopartial" asks it not to.
+        if (req.has_header(kBodyCutHeader) && !field("nopartial").empty() && field("nopartial") != "0")
+            return;
         int64_t bytes = 0;
         std::vector<const httplib::MultipartFormData*> parts;
         for (const auto& [name, part] : req.files) {

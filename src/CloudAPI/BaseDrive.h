@@ -394,15 +394,16 @@ public:
     void observeValueForKeyPath(const QString& keyPath, DownLoadAndUploadItem& object, const QVariant& change);
 
     // Whether the last synchronous getList(folder) made on the calling thread ended
-    // before every page had arrived (a failed page, no reply in time, refused).
+    // before every page had arrived (a failed page, no reply in time, refused). The
+    // recursive listings (getTargetAllFile, analysisLocalSyncTask) leave it set when
+    // any listing of the tree failed; a caller clears it before it asks.
     static bool lastListingFailed();
+    static void setLastListingFailed(bool failed);
 
 protected:
     // A new downloader and uploader carrying the token; transfers running on the previous
     // ones go on. A drive whose transfers carry no token makes its loaders with an empty one.
     void replaceLoaders(const QString& token);
-    // A provider's own getList(folder) tells the folder walks how its listing ended.
-    static void setLastListingFailed(bool failed);
 
     // Called by the base's own bodies of getList(folder, limit, pageIndex, ...) and
     // createFolder(name, parent, isRenameFolder, ...): the synchronous operations learn

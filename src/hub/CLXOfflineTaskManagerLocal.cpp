@@ -405,10 +405,22 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
     const bool backup = syncType == SyncType::OneWayBackup;
 
     // 1. The sources as one work list of relative paths.
+    // A tree listed in part would be copied in part and the task reported done: a
+    // failed listing fails the task before anything is made or transferred.
+    auto listingFailed = [&result, &transferArr](const char* line) {
+        logInfo(QString::fromLatin1(line));
+        result.errorCode = QStringLiteral("task.other.error");
+        result.failedTextKey = QStringLiteral("sync_listFailed");
+        for (const auto& item : transferArr)
+            result.failedArr.append(QVariant::fromValue(item));
+    };
     DriveItemList work;
     for (const auto& item : transferArr) {
         if (item->isFolder()) {
+            BaseDrive::setLastListingFailed(false);
             transfersOf(source)->analysisLocalSyncTask(item);
+            if (BaseDrive::lastListingFailed())
+                return listingFailed("source listing failed");
             const auto children = item->childArray();
             if (!children.isEmpty()) {
                 for (const auto& child : children)
@@ -430,8 +442,13 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
 
     // 2. What the target already holds.
     DriveItemList existing;
-    if (!backup)
+    if (!backup) {
+        BaseDrive::setLastListingFailed(false);
         target->getTargetAllFile(targetItem->itemIDOrPath(), QStringLiteral("/"), existing, QString(""));
+        // Unknown target contents would upload everything again beside what is there.
+        if (BaseDrive::lastListingFailed())
+            return listingFailed("target listing failed");
+    }
     for (const auto& item : existing) {
         item->setParentPath(normalizedPath(item->parentPath()));
         item->setFilePath(normalizedPath(item->filePath()));

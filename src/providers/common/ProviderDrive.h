@@ -323,6 +323,9 @@ protected:
     // folder (numbered on a clash), takes its files and walks into its folders.
     bool walkListedFolder(const QVariantMap& listing, DriveItemList& allChildArray, const QString& relative,
                           const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // The failed folder item's reason names the folder that failed it (key: a text with
+    // "%@"); the first reason set stays, and a cancelled item gets none.
+    static void explainFolderFailure(DownLoadAndUploadItem& item, const QString& key, const QString& folderName);
     // The id a download walk lists a folder entry by.
     virtual QString walkFolderID(const QVariantMap& entry) const;
     virtual bool walkUploadFolder(const QString& localPath, const QString& parent, DriveItemList& allChildArray,

@@ -5,6 +5,7 @@
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/TransferText.h"
 #include "CloudAPI/transfer/UpLoader.h"
+#include "core/LocalizedText.h"
 #include "core/UsageTracker.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -219,6 +220,8 @@ void ProviderDrive::downloadFolder(const std::shared_ptr<DownLoadAndUploadItem>&
             listed = self->walkDownloadFolder(item->itemIDOrPath(), children,
                                               QStringLiteral("/") + AppPaths::safeComponent(item->fileName()),
                                               QDir::cleanPath(base), item, true);
+            if (!listed)
+                explainFolderFailure(*item, QStringLiteral("TransferControl_FolderListFailedTxt"), item->fileName());
         }
         // The files are queued shallowest folder first; the folder keeps them as listed.
         DriveItemList sorted = children;
@@ -246,12 +249,21 @@ bool ProviderDrive::walkDownloadFolder(const QString& folderID, DriveItemList& a
     setLastListingFailed(false);
     const QVariantMap listing = getList(folderID);
     if (lastListingFailed()) {
-        spdlog::warn("folder download: a listing failed");
-        // The top folder fails as a whole; below it a folder counts as empty.
-        if (top)
-            return false;
+        // A folder read in part would end done with files missing: the whole download fails.
+        spdlog::warn("folder download: a listing failed{}", top ? "" : " below the top");
+        return false;
     }
     return walkListedFolder(listing, allChildArray, relative, base, item);
+}
+
+void ProviderDrive::explainFolderFailure(DownLoadAndUploadItem& item, const QString& key, const QString& folderName)
+{
+    // The deepest folder names the failure: the first reason set stays.
+    const TransferState state = item.state();
+    if (state == TransferState::DownloadCancelled || state == TransferState::UploadCancelled ||
+        !item.failureReason().isEmpty())
+        return;
+    item.setFailureReason(LocalizedText(key).replace(QLatin1String("%@"), folderName));
 }
 
 QString ProviderDrive::walkFolderID(const QVariantMap& entry) const
@@ -274,9 +286,12 @@ bool ProviderDrive::walkListedFolder(const QVariantMap& listing, DriveItemList& 
     for (const QVariant& value : listingEntries(listing)) {
         const QVariantMap entry = value.toMap();
         if (isFolderEntry(entry)) {
-            walkDownloadFolder(walkFolderID(entry), allChildArray,
-                               joinRelative(numberedRelative, AppPaths::safeComponent(entryName(entry))), base, item,
-                               false);
+            if (!walkDownloadFolder(walkFolderID(entry), allChildArray,
+                                    joinRelative(numberedRelative, AppPaths::safeComponent(entryName(entry))), base,
+                                    item, false)) {
+                explainFolderFailure(*item, QStringLiteral("TransferControl_FolderListFailedTxt"), entryName(entry));
+                return false;
+            }
             continue;
         }
         ItemPtr child = fileItemFromEntry(entry);
@@ -311,7 +326,14 @@ std::shared_ptr<DownLoadAndUploadItem> ProviderDrive::fileItemFromEntry(const QV
 void ProviderDrive::getTargetAllFile(const QString& folderID, const QString& parentPath, DriveItemList& allChildArray,
                                      const QString& filePath)
 {
+    // A provider's own listing may not report its outcome: then it counts as complete.
+    setLastListingFailed(false);
     const QVariantMap listing = getList(folderID);
+    // Its caller learns from lastListingFailed() that the tree is incomplete, and stops.
+    if (lastListingFailed()) {
+        spdlog::warn("sync listing: a listing failed");
+        return;
+    }
     QString relative = parentPath;
     const bool local = !filePath.isEmpty();
     const QString base = local ? QDir::cleanPath(filePath) : QString();
@@ -339,6 +361,8 @@ void ProviderDrive::getTargetAllFile(const QString& folderID, const QString& par
             folder->setIsFolder(true);
             folder->setFilePath(joinRelative(relative, pathName));
             getTargetAllFile(id, folder->filePath(), allChildArray, filePath);
+            if (lastListingFailed())
+                return;
             allChildArray.push_back(std::move(folder));
             continue;
         }
@@ -389,10 +413,14 @@ bool ProviderDrive::walkUploadFolder(const QString& localPath, const QString& pa
     const bool cancelTestFirst = providerKind() != ProviderKind::PCloud;
     if (cancelTestFirst && item->state() == TransferState::UploadCancelled)
         return false;
-    const QVariantMap reply = createFolder(QFileInfo(localPath).fileName(), parent);
+    const QString name = QFileInfo(localPath).fileName();
+    const QVariantMap reply = createFolder(name, parent);
     const QString reference = createdFolderReference(reply, *item);
     if (reference.isEmpty()) {
+        // A name the service refuses (OneDrive ":" and "?", Box and Dropbox trailing
+        // blanks, ...): the folder's files would silently stay behind.
         spdlog::warn("folder upload: a remote folder could not be made");
+        explainFolderFailure(*item, QStringLiteral("TransferControl_FolderRefusedTxt"), name);
         return false;
     }
     if (!cancelTestFirst && item->state() == TransferState::UploadCancelled)
@@ -400,7 +428,9 @@ bool ProviderDrive::walkUploadFolder(const QString& localPath, const QString& pa
 
     for (const LocalUploadEntry& entry : localUploadEntries(localPath)) {
         if (entry.isFolder) {
-            walkUploadFolder(entry.path, reference, allChildArray, item);
+            // The folder fails as a whole; what was made so far stays.
+            if (!walkUploadFolder(entry.path, reference, allChildArray, item))
+                return false;
             continue;
         }
         auto child = std::make_shared<DownLoadAndUploadItem>();

@@ -4,6 +4,7 @@
 
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "core/LocalizedText.h"
 #include "providers/common/HeaderJSON.h"
 #include "providers/dropbox/DropboxAPI.h"
 #include "providers/dropbox/DropboxMetadata.h"
@@ -36,6 +37,18 @@ QString failureText(const BaseRequest& request)
 bool isFinishChunk(const BaseRequest& request)
 {
     return dynamic_cast<const DropboxUploadSessionFinishAPI*>(&request) != nullptr;
+}
+
+// A finish refused with 409 path/conflict: the name is taken in the folder (the commit
+// neither overwrites nor renames).
+bool isNameClash(const BaseRequest& request)
+{
+    if (request.responseStatusCode() != 409)
+        return false;
+    const QVariantMap error = DropboxReply::object(request).value(QStringLiteral("error")).toMap();
+    return error.value(QStringLiteral(".tag")).toString() == QLatin1String("path") &&
+           error.value(QStringLiteral("path")).toMap().value(QStringLiteral(".tag")).toString() ==
+               QLatin1String("conflict");
 }
 
 } // namespace
@@ -352,5 +365,9 @@ void Dropbox::chunkFailed(const std::shared_ptr<DownLoadAndUploadItem>& item,
     const DriveResponseCode code = checkResponseTypeWithFailed(*request);
     if (code == DriveResponseCode::StorageQuotaExceeded)
         responseStorageQuotaExceededWithNotify(*this);
+    // The failed row says which name is taken, not a generic failure.
+    if (isFinishChunk(*request) && isNameClash(*request))
+        item->setFailureReason(
+            LocalizedText(QStringLiteral("TransferControl_NameTakenTxt")).replace(QLatin1String("%@"), item->fileName()));
     reportUploadFailure(item, failureText(*request), isFinishChunk(*request));
 }

@@ -92,7 +92,8 @@ void GoogleDrive::pageRequest(const std::shared_ptr<BaseDriveAPI>& request, bool
             if (success)
                 success(pageResponse(page, reply));
         },
-        failed ? std::move(failed) : failing(fail));
+        // A token still refused after a renewal posts "Refresh Token Invalid", as every call does.
+        failed ? std::move(failed) : failingNoticingRefusal(fail));
 }
 
 void GoogleDrive::getList(const QString& folder, const QString& limit, const QString& pageIndex,
@@ -129,7 +130,9 @@ void GoogleDrive::listPage(const QString& folder, const QString& limit, const QS
                 self->listPage(folder, limit, QString(), true, success, fail);
                 return;
             }
-            if (fail)
+            if (self)
+                self->failingNoticingRefusal(fail)(reply);
+            else if (fail)
                 fail(failureResponse(reply));
         };
     }
@@ -154,7 +157,7 @@ void GoogleDrive::getFolderInfo(const QString& itemID, bool, DriveAPICallback su
     performGuarded<GoogleDrive>(GuardedOperation::GetFolderInfo, fail, [itemID, success, fail](GoogleDrive& self) {
         auto request = std::make_shared<GoogleDriveGetFolderAPI>();
         request->initWithItemID(itemID, self.accessToken());
-        self.sendStandard(request, success, fail);
+        self.sendNoticingRefusal(request, success, fail);
     });
 }
 
@@ -233,13 +236,13 @@ void GoogleDrive::createFolder(const QString& name, const QString& parent, bool 
     const std::optional<TrackerEventAction> usage =
         t_rebuildingCopiedFolder ? std::nullopt : std::optional(TrackerEventAction::NewFolder);
     sendCreateFolder([] { return std::make_shared<GoogleDriveCreateFolderAPI>(); }, name, parent, isRenameFolder,
-                     false, usage, std::move(success), std::move(fail));
+                     true, usage, std::move(success), std::move(fail));
 }
 
 void GoogleDrive::reName(const QString& newName, const QVariantList& idOrPathArray, DriveAPICallback success,
                          DriveAPICallback fail)
 {
-    sendRename([] { return std::make_shared<GoogleDriveReNameAPI>(); }, newName, idOrPathArray, false, false,
+    sendRename([] { return std::make_shared<GoogleDriveReNameAPI>(); }, newName, idOrPathArray, false, true,
                std::move(success), std::move(fail));
 }
 
@@ -296,7 +299,13 @@ void GoogleDrive::copyToNewParentIDOrPath(const QString& target, const QVariantL
                     const QVariantMap item = value.toMap();
                     const QString id = item.value(QStringLiteral("fromItemIDOrPath")).toString();
                     if (!item.value(QStringLiteral("isFolder")).toBool()) {
-                        plan.append(QVariantMap{{QStringLiteral("file"), id}, {QStringLiteral("target"), target}});
+                        // The whole name ("fromFolderName" is a file's name without its extension).
+                        const QVariant name = item.contains(QStringLiteral("fromName"))
+                                                  ? item.value(QStringLiteral("fromName"))
+                                                  : item.value(QStringLiteral("fromFolderName"));
+                        plan.append(QVariantMap{{QStringLiteral("file"), id},
+                                                {QStringLiteral("target"), target},
+                                                {QStringLiteral("name"), name}});
                         continue;
                     }
                     {
@@ -304,20 +313,26 @@ void GoogleDrive::copyToNewParentIDOrPath(const QString& target, const QVariantL
                         self->m_folderName = id;
                     }
                     QVariantList children;
-                    self->createNewFolderWithID(target, item.value(QStringLiteral("fromFolderName")).toString(), id,
-                                                children);
+                    const bool complete = self->createNewFolderWithID(
+                        target, item.value(QStringLiteral("fromFolderName")).toString(), id, children);
                     QString made;
                     {
                         std::lock_guard lock(self->m_copyMutex);
                         made = self->m_folderNameDict.value(id).toString();
-                        if (children.isEmpty())
+                        if (children.isEmpty() || !complete)
                             self->m_folderNameDict.remove(id);
+                    }
+                    if (!complete) {
+                        // What was rebuilt stays; the item is reported failed, never copied.
+                        made.clear();
+                        children.clear();
                     }
                     if (!children.isEmpty()) {
                         for (const QVariant& child : children) {
                             const QVariantMap record = child.toMap();
-                            plan.append(QVariantMap{{QStringLiteral("file"), record.firstKey()},
-                                                    {QStringLiteral("target"), record.first()},
+                            plan.append(QVariantMap{{QStringLiteral("file"), record.value(QStringLiteral("file"))},
+                                                    {QStringLiteral("target"), record.value(QStringLiteral("target"))},
+                                                    {QStringLiteral("name"), record.value(QStringLiteral("name"))},
                                                     {QStringLiteral("parent"), id}});
                         }
                         continue;
@@ -367,6 +382,8 @@ void GoogleDrive::copyToNewParentIDOrPath(const QString& target, const QVariantL
                                 entry.value(QStringLiteral("file")).toString(),
                                 entry.value(QStringLiteral("target")).toString(),
                                 entry.value(QStringLiteral("parent")).toString(), drive->accessToken());
+                            // Without a name Drive calls the copy "Copy of <name>".
+                            request->fileName = entry.value(QStringLiteral("name")).toString();
                             return request;
                         },
                         success, fail);
@@ -376,7 +393,7 @@ void GoogleDrive::copyToNewParentIDOrPath(const QString& target, const QVariantL
         fail);
 }
 
-void GoogleDrive::createNewFolderWithID(const QString& parentID, const QString& name, const QString& sourceFolderID,
+bool GoogleDrive::createNewFolderWithID(const QString& parentID, const QString& name, const QString& sourceFolderID,
                                         QVariantList& allChildArray)
 {
     t_rebuildingCopiedFolder = true;
@@ -384,10 +401,13 @@ void GoogleDrive::createNewFolderWithID(const QString& parentID, const QString& 
     t_rebuildingCopiedFolder = false;
     const QString newID = GoogleDriveMetadata::fromJson(created).id;
     if (newID.isEmpty())
-        return;
+        return false;
+    setLastListingFailed(false);
     const QVariantMap listing = BaseDrive::getList(sourceFolderID);
+    if (lastListingFailed())
+        return false;
     if (!listing.contains(QStringLiteral("files")))
-        return;
+        return true;  // an empty folder
     {
         std::lock_guard lock(m_copyMutex);
         if (m_folderName == sourceFolderID) {
@@ -401,11 +421,17 @@ void GoogleDrive::createNewFolderWithID(const QString& parentID, const QString& 
         if (entry.id.isEmpty())
             continue;
         // Folders by their type: Google documents have no size but are copied as files.
-        if (entry.isFolder())
-            createNewFolderWithID(newID, entry.name, entry.id, allChildArray);
-        else
-            allChildArray.append(QVariantMap{{entry.id, newID}});
+        if (entry.isFolder()) {
+            // A copy that lacks a folder is no copy: the whole selection item fails.
+            if (!createNewFolderWithID(newID, entry.name, entry.id, allChildArray))
+                return false;
+        } else {
+            allChildArray.append(QVariantMap{{QStringLiteral("file"), entry.id},
+                                             {QStringLiteral("target"), newID},
+                                             {QStringLiteral("name"), entry.name}});
+        }
     }
+    return true;
 }
 
 std::optional<MultiItemKind> GoogleDrive::multiItemKindOf(const BaseRequest& request) const

@@ -52,7 +52,8 @@ public:
                                  DriveAPICallback fail) override;
     // Worker thread: creates `name` under `parentID` and re-creates the tree of
     // `sourceFolderID` below it, appending {file id: new folder id} per file found.
-    void createNewFolderWithID(const QString& parentID, const QString& name, const QString& sourceFolderID,
+    // False when the rebuilt tree is incomplete (a folder not made, a listing failed).
+    bool createNewFolderWithID(const QString& parentID, const QString& name, const QString& sourceFolderID,
                                QVariantList& allChildArray);
 
     DriveResponseCode checkResponseTypeWithSuccess(BaseRequest& request) override;

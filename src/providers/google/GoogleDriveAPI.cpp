@@ -159,7 +159,10 @@ QString GoogleDriveCopyItemAPI::requestUrl() const
 
 QVariant GoogleDriveCopyItemAPI::requestArgument() const
 {
-    return QVariantMap{{QStringLiteral("parents"), QVariantList{serviceID(newParentIDOrPath)}}};
+    QVariantMap argument{{QStringLiteral("parents"), QVariantList{serviceID(newParentIDOrPath)}}};
+    if (!fileName.isEmpty())
+        argument.insert(QStringLiteral("name"), fileName);
+    return argument;
 }
 
 QString GoogleDriveMoveToNewParentAPI::requestUrl() const

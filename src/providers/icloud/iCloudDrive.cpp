@@ -909,22 +909,11 @@ bool iCloudDrive::walkDownloadFolder(const QString& folderID, DriveItemList& all
     QString failure;
     const QVariantMap listing = listFolder(folderID, &failure);
     if (!failure.isEmpty()) {
-        spdlog::warn("icloud folder download: a listing failed");
-        if (top) {
-            noteFailure(*item, failure);
-            return false;
-        }
-        // What the folder holds is unknown: it stands among the files as one that failed.
-        auto lost = std::make_shared<DownLoadAndUploadItem>();
-        lost->setFileName(relative.section(u'/', -1));
-        lost->setItemIDOrPath(folderID);
-        lost->setParentPath(relative.section(u'/', 0, -2));
-        lost->setIsParentPath(true);
-        lost->setDownloadPath(base);
-        noteFailure(*lost, failure);
-        lost->setState(TransferState::DownloadFailed);
-        allChildArray.push_back(std::move(lost));
-        return true;
+        // What a folder holds is unknown: the download would end done with it missing,
+        // so it fails as a whole (the walk above names the folder).
+        spdlog::warn("icloud folder download: a listing failed{}", top ? "" : " below the top");
+        noteFailure(*item, failure);
+        return false;
     }
     return walkListedFolder(listing, allChildArray, relative, base, item);
 }
@@ -939,7 +928,6 @@ bool iCloudDrive::walkUploadFolder(const QString& localPath, const QString& pare
 {
     if (item->state() == TransferState::UploadCancelled)
         return false;
-    const bool top = QDir::cleanPath(localPath) == QDir::cleanPath(item->localPath());
     QString text;
     const QVariantMap made = makeFolder(QFileInfo(localPath).fileName(), parent, &text);
     const QString drivewsid = made.value(QStringLiteral("drivewsid")).toString();
@@ -947,29 +935,11 @@ bool iCloudDrive::walkUploadFolder(const QString& localPath, const QString& pare
         spdlog::warn("icloud folder upload: a remote folder could not be made");
         if (text.isEmpty())
             text = QStringLiteral("200---The reply names no new folder.");
-        if (top) {
-            noteFailure(*item, text);
-            return false;
-        }
-        // Its files cannot go up: they count as failed files of the folder.
-        std::function<void(const QString&)> collect = [&](const QString& path) {
-            for (const LocalUploadEntry& entry : localUploadEntries(path)) {
-                if (entry.isFolder) {
-                    collect(entry.path);
-                    continue;
-                }
-                auto child = std::make_shared<DownLoadAndUploadItem>();
-                child->setFileName(entry.name);
-                child->setDisplayName(entry.name);
-                child->setLocalPath(entry.path);
-                child->setFileSize(entry.size);
-                noteFailure(*child, text);
-                child->setState(TransferState::UploadFailed);
-                allChildArray.push_back(std::move(child));
-            }
-        };
-        collect(localPath);
-        return true;
+        // Its files cannot go up: the folder would end done without them, so it fails
+        // as a whole, naming the folder the service refused.
+        noteFailure(*item, text);
+        explainFolderFailure(*item, QStringLiteral("TransferControl_FolderRefusedTxt"), QFileInfo(localPath).fileName());
+        return false;
     }
     const QString docwsid = made.value(QStringLiteral("docwsid")).toString();
     const QString etag = made.value(QStringLiteral("etag")).toString();
@@ -983,7 +953,8 @@ bool iCloudDrive::walkUploadFolder(const QString& localPath, const QString& pare
     }
     for (const LocalUploadEntry& entry : localUploadEntries(localPath)) {
         if (entry.isFolder) {
-            walkUploadFolder(entry.path, drivewsid, allChildArray, item);
+            if (!walkUploadFolder(entry.path, drivewsid, allChildArray, item))
+                return false;
             continue;
         }
         auto child = std::make_shared<DownLoadAndUploadItem>();

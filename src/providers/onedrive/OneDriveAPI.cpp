@@ -16,13 +16,12 @@ int defaultPort(const QUrl& url)
     return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
 }
 
-// A destination: "0" is the root, a "/drive/root:..." text a folder path, anything else an id.
+// A destination folder by its id, the form Graph documents ("0" is the root, whose real
+// id the drive looks up first).
 QVariantMap parentReference(const QString& target)
 {
     if (target.isEmpty() || target == kRoot)
         return {{QStringLiteral("id"), QStringLiteral("root")}};
-    if (target.startsWith(QLatin1String("/drive/root:")))
-        return {{QStringLiteral("path"), target}};
     return {{QStringLiteral("id"), target}};
 }
 

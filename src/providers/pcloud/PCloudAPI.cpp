@@ -122,7 +122,9 @@ QVariant pCloudUploadAPI::requestArgument() const
 {
     return QVariantMap{{QStringLiteral("filename"), multipartFileName()},
                        {QStringLiteral("folderid"), parent().isEmpty() ? kRoot : parent()},
-                       {QStringLiteral("renameifexists"), 1}};
+                       {QStringLiteral("renameifexists"), 1},
+                       // Without it pCloud keeps a broken upload's part under the real name.
+                       {QStringLiteral("nopartial"), 1}};
 }
 
 QString pCloudUploadAPI::multipartFileName() const

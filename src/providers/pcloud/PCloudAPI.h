@@ -123,7 +123,7 @@ public:
     QString className() const override { return QStringLiteral("pCloudgetFileLinkAPI"); }
 };
 
-// uploadfile: POST multipart {"filename", "folderid", "renameifexists": 1} and the file
+// uploadfile: POST multipart {"filename", "folderid", "renameifexists": 1, "nopartial": 1} and the file
 // part "files", whose own filename is the same cleaned name (it is what names the file).
 class pCloudUploadAPI : public PCloudBaseAPI {
 public:

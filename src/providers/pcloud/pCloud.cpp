@@ -605,16 +605,25 @@ QString pCloud::createNewFolderWithID(const QString& parentID, const QString& na
         return {};
     // A copy made inside its own source is never walked again (it would never end).
     m_rebuiltFolders.insert(newID);
+    setLastListingFailed(false);
     const QVariantMap listing = getList(sourceID);
+    if (lastListingFailed()) {
+        m_rebuildIncomplete = true;
+        return newID;
+    }
     if (!listing.contains(QStringLiteral("contents")))
         return newID;
     for (const QVariant& value : listing.value(QStringLiteral("contents")).toList()) {
         const PCloudMetadata entry = PCloudMetadata::fromJson(value);
         if (entry.isFolder && m_rebuiltFolders.contains(entry.folderid))
             continue;
-        if (entry.isFolder)
-            createNewFolderWithID(newID, entry.name, entry.folderid, allChildArray);
-        else if (!entry.fileid.isEmpty())
+        if (entry.isFolder) {
+            // A copy that lacks a folder is no copy: the whole selection item fails.
+            if (createNewFolderWithID(newID, entry.name, entry.folderid, allChildArray).isEmpty())
+                m_rebuildIncomplete = true;
+            if (m_rebuildIncomplete)
+                return newID;
+        } else if (!entry.fileid.isEmpty())
             allChildArray.append(QVariantMap{{entry.fileid, newID}});
     }
     return newID;
@@ -653,15 +662,18 @@ void pCloud::copyToNewParentIDOrPath(const QString& target, const QVariantList& 
                     }
                     QVariantList children;
                     self->m_rebuiltFolders.clear();
+                    self->m_rebuildIncomplete = false;
                     const QString newID = self->createNewFolderWithID(
                         target.isEmpty() ? kRoot : target, item.value(QStringLiteral("fromFolderName")).toString(), id,
                         children);
-                    if (children.isEmpty()) {
+                    // What was rebuilt stays; an incomplete tree is reported failed, never copied.
+                    const bool made = !newID.isEmpty() && !self->m_rebuildIncomplete;
+                    if (children.isEmpty() || !made) {
                         QVariantMap report{{QStringLiteral("deleteItem"), id},
                                            {QStringLiteral("type"), typeWord(MultiItemKind::Copy)}};
-                        if (!newID.isEmpty())
+                        if (made)
                             report.insert(QStringLiteral("targetID"), newID);
-                        self->reportItem(!newID.isEmpty(), report);
+                        self->reportItem(made, report);
                         continue;
                     }
                     {

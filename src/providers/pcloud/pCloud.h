@@ -72,7 +72,8 @@ public:
     // The rebuild of one folder for a copy, on a worker thread: creates `name` in
     // `parentID` (under the next numbered name while it is taken), lists `sourceID` and
     // recurses into its folders; appends {file id: new parent id} for every file below.
-    // Returns the new folder's id, empty when it could not be created.
+    // Returns the new folder's id, empty when it could not be created; a folder below
+    // that failed (not made, or its listing failed) sets m_rebuildIncomplete.
     QString createNewFolderWithID(const QString& parentID, const QString& name, const QString& sourceID,
                                   QVariantList& allChildArray);
 
@@ -136,4 +137,5 @@ private:
     QStringList m_folderNameArray;
     std::mutex m_copyMutex;  // one copy builds its requests at a time
     QSet<QString> m_rebuiltFolders;  // the folders the current rebuild made (under m_copyMutex)
+    bool m_rebuildIncomplete = false;  // a folder of the current rebuild failed (under m_copyMutex)
 };

@@ -119,8 +119,13 @@ QVariantMap copyRecord(ProviderKind kind, const CLXDriveModel& item)
     case ProviderKind::ICloudDrive: return {};
     case ProviderKind::Dropbox: return {{from, item.filePath()}, {folder, item.isFolder()}};
     case ProviderKind::PCloud:
-    case ProviderKind::GoogleDrive:
         return {{from, item.itemIDOrPath()}, {QStringLiteral("fromFolderName"), item.displayName()}, {folder, item.isFolder()}};
+    case ProviderKind::GoogleDrive:
+        // Drive names a copy sent without its name "Copy of <name>": the whole name goes too.
+        return {{from, item.itemIDOrPath()},
+                {QStringLiteral("fromFolderName"), item.displayName()},
+                {QStringLiteral("fromName"), item.fileName()},
+                {folder, item.isFolder()}};
     default: return {{from, item.itemIDOrPath()}, {folder, item.isFolder()}};
     }
 }
@@ -146,10 +151,8 @@ QString destinationTarget(ProviderKind kind, const CLXDriveModel& folder)
 {
     switch (kind) {
     case ProviderKind::Dropbox: return orRoot(folder.filePath());
-    case ProviderKind::OneDrive:
-        if (folder.filePath().isEmpty() || folder.itemIDOrPath() == kRoot)
-            return kRoot;
-        return joinPath(folder.filePath(), folder.fileName());
+    // OneDrive too by id: a path built from a listing's percent-encoded parent path and a
+    // raw name can name another folder.
     default: return orRoot(folder.itemIDOrPath());
     }
 }

@@ -18,6 +18,7 @@ public:
         conformance::Quirks q;
         q.folderClash = conformance::Quirks::FolderClash::Refused;
         q.listingPageSize = 500;
+        q.refusedFolderName = "Notes 2024 ";
         q.listingRoutes = BoxService::apiPath("folders/[^/]+/items");
         q.downloadRoutes = std::string(BoxService::kDownloadPrefix) + "/.*";
         // The suite's files stay under the simple-upload limit: one request each (the

@@ -8,6 +8,7 @@
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/model/TransferState.h"
 #include "providers/common/ProviderDrive.h"
+#include "core/LocalizedText.h"
 #include "hub/CLXCloudManager.h"
 #include "platform/Dispatch.h"
 
@@ -533,6 +534,51 @@ TEST_P(ProviderConformance, DownloadContinuesFromThePartialFile)
     EXPECT_EQ(readFile(downloadDir + "/cut.bin"), bytesOf(cutBytes));
     EXPECT_EQ(ranges(), std::vector<std::string>{"bytes=" + std::to_string(kept) + "-"});
     EXPECT_FALSE(QFileInfo::exists(downloadDir + "/cut.bin.kwp-downloading"));
+}
+
+TEST_P(ProviderConformance, AFolderTransferWithAFolderRefusedInsideEndsFailedNamingIt)
+{
+    // Download: the top listing passes, the sub-folder's listing is refused.
+    seedFile("/Top/a.txt", "a");
+    seedFile("/Top/Sub/b.txt", "b");
+    const auto top = rowNamed(listFolder(harness->root()), "Top");
+    ASSERT_TRUE(top);
+    top->setDownloadPath(downloadDir);
+    fakecloud::Fault refused{400, R"({"error": "refused"})"};
+    refused.skip = 1;
+    refused.count = 50;
+    cloud.injectFault("*", quirks.listingRoutes, refused);
+    drive->downloadItems({top});
+    ASSERT_TRUE(waitForFinalState(top));
+    cloud.clearFaults();
+    EXPECT_EQ(top->state(), TransferState::DownloadFailed);
+    EXPECT_EQ(top->failureReason(), LocalizedText("TransferControl_FolderListFailedTxt").replace("%@", "Sub"));
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/Top/a.txt"));
+    ASSERT_TRUE(waitUntil([&] { return drive->activedownloadCount == 0 && drive->downloadArray.empty(); }));
+
+    // Upload: a sub-folder the service will not create fails the folder, naming it.
+    const std::string refusedName = quirks.refusedFolderName.empty() ? "Sub" : quirks.refusedFolderName;
+    const QString local = localDir + "/Trip";
+    QDir().mkpath(local + "/" + QString::fromStdString(refusedName));
+    writeFile(local + "/a.txt", "a");
+    writeFile(local + "/" + QString::fromStdString(refusedName) + "/b.txt", "b");
+    if (quirks.refusedFolderName.empty()) {
+        fakecloud::Fault refusal{400, R"({"error": {"code": 400, "message": "Bad Request"}})"};
+        refusal.skip = 1;
+        cloud.injectFault(quirks.createFolderMethod, quirks.createFolderRoute, refusal);
+    }
+    auto trip = localItem(local, harness->root());
+    trip->setIsFolder(true);
+    drive->uploadItems({trip});
+    ASSERT_TRUE(waitForFinalState(trip));
+    cloud.clearFaults();
+    EXPECT_EQ(trip->state(), TransferState::UploadFailed);
+    EXPECT_EQ(trip->failureReason(),
+              LocalizedText("TransferControl_FolderRefusedTxt").replace("%@", QString::fromStdString(refusedName)));
+    // What was made stays; nothing of the folder went up.
+    EXPECT_TRUE(exists("/Trip"));
+    EXPECT_FALSE(exists("/Trip/a.txt"));
+    ASSERT_TRUE(waitUntil([&] { return drive->activeUploadCount == 0 && drive->uploadArray.empty(); }));
 }
 
 TEST_P(ProviderConformance, UploadsSmallAndChunkedFiles)

@@ -20,6 +20,7 @@ public:
         q.folderClash = conformance::Quirks::FolderClash::Renamed;
         q.renamedFolder = "New (1)";
         q.listingPageSize = 500;
+        q.refusedFolderName = "Notes 2024 ";
         q.listingRoutes = DropboxService::apiPath("2/files/list_folder(/continue)?");
         q.downloadRoutes = DropboxService::contentPath("2/files/download");
         q.uploadChunkSize = Dropbox::kChunkSize;

@@ -20,6 +20,8 @@ public:
         q.folderClash = conformance::Quirks::FolderClash::Duplicated;
         q.listingPageSize = 500;
         q.listingRoutes = GoogleDriveService::apiPath("drive/v3/files");
+        // Drive takes any name: the test refuses the creation itself.
+        q.createFolderRoute = GoogleDriveService::apiPath("drive/v3/files");
         q.downloadRoutes = GoogleDriveService::apiPath("download/drive/v3/files/[^/]+");
         q.uploadChunkSize = GoogleDrive::kChunkSize;
         q.uploadRoutes = GoogleDriveService::apiPath("upload/drive/v3/files");

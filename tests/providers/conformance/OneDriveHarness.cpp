@@ -20,6 +20,7 @@ public:
         q.folderClash = conformance::Quirks::FolderClash::Renamed;
         q.renamedFolder = "New (1)";
         q.listingPageSize = 500;
+        q.refusedFolderName = "Notes: 2024";
         q.listingRoutes = OneDriveService::graphPath("me/drive/(root|items/[^/]+)/children");
         q.downloadRoutes = std::string(OneDriveService::kDownloadPrefix) + "/.*";
         q.uploadChunkSize = OneDrive::kChunkSize;

@@ -21,6 +21,7 @@ public:
         conformance::Quirks q;
         q.folderClash = conformance::Quirks::FolderClash::Refused;
         q.listingPageSize = 0;
+        q.refusedFolderName = "Notes\\2024";
         q.listingRoutes = PCloudService::apiPath("listfolder");
         q.downloadRoutes = std::string(PCloudService::kContentPrefix) + "/.*";
         q.uploadChunkSize = 0;

@@ -63,6 +63,12 @@ struct Quirks {
     // The provider's upload requests (a regular expression over the path).
     std::string uploadRoutes;
 
+    // A folder name the service refuses to create (empty: it takes any name a local
+    // folder can have, and the test refuses the creation call, createFolderRoute, instead).
+    std::string refusedFolderName;
+    std::string createFolderMethod = "POST";
+    std::string createFolderRoute;
+
     // A token the provider refuses posts "Refresh Token Invalid" from a multi-item operation.
     bool refusedTokenNotice = true;
 

@@ -1,6 +1,8 @@
 // The Dropbox drive's downloads and chunked uploads against the emulated content host.
 #include "../../CloudAPI/scheduling/SchedulingTestSupport.h"
 
+#include "core/LocalizedText.h"
+
 #include <httplib.h>
 
 #include <unistd.h>
@@ -256,6 +258,28 @@ TEST_F(DropboxTransferTest, UploadsThatCannotGoOnFailAndFreeTheirSlot)
     for (const auto& hit : hitsOf(cloud, "Upload")) {
         EXPECT_EQ(hit.param("ea"), "Upload File");
         EXPECT_EQ(hit.param("el").rfind("Failed---", 0), 0u);
+    }
+}
+
+TEST_F(DropboxTransferTest, AnUploadOntoATakenNameNamesTheClashOnTheFailedRow)
+{
+    // Small and chunked: both end with a finish that neither overwrites nor renames.
+    const qint64 sizes[] = {12, 10 * MiB + 1};
+    int seed = 40;
+    for (const qint64 size : sizes) {
+        SCOPED_TRACE(size);
+        const QString name = QStringLiteral("plan%1.txt").arg(size);
+        const std::string taken = "/Taken/" + name.toStdString();
+        service->addFileWithContent(taken, "kept");
+        const QString path = localDir + u'/' + name;
+        writeFile(path, randomBytes(size_t(size), quint32(seed++)));
+        auto item = localItem(path, "/Taken");
+        drive->uploadItems({item});
+        ASSERT_TRUE(waitFor([&] { return isFinalTransferState(item->state()); }));
+        EXPECT_EQ(item->state(), TransferState::UploadFailed);
+        EXPECT_EQ(item->failureReason(), LocalizedText("TransferControl_NameTakenTxt").replace("%@", name));
+        EXPECT_EQ(service->fileContent(taken), "kept");
+        ASSERT_TRUE(waitFor([&] { return drive->activeUploadCount == 0; }));
     }
 }
 

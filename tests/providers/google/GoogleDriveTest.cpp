@@ -272,6 +272,64 @@ TEST_F(GoogleDriveTest, FolderCopyRecreatesNestedFoldersAndCopiesTheDocument)
     EXPECT_EQ(reports->successes[0].value("targetID").toString().toStdString(), copy->id);
 }
 
+TEST_F(GoogleDriveTest, AFolderCopyMissingAFolderIsReportedFailed)
+{
+    const std::string source = service->addFolder("/Project");
+    service->addFileWithContent("/Project/top.txt", "top");
+    service->addFileWithContent("/Project/Inner/data.txt", "inner data");
+    const std::string target = service->addFolder("/Target");
+    // The copy's own folder is made, the one inside it refused.
+    fakecloud::Fault refused{400, R"({"error": {"code": 400, "message": "Bad Request"}})"};
+    refused.skip = 1;
+    cloud.injectFault("POST", fakecloud::GoogleDriveService::apiPath("drive/v3/files"), refused);
+    CallbackRecorder recorder;
+    drive->copyToNewParentIDOrPath(
+        QString::fromStdString(target),
+        {QVariantMap{{"fromItemIDOrPath", QString::fromStdString(source)}, {"isFolder", true}, {"fromFolderName", "Project"}}},
+        recorder.success(), recorder.fail());
+    ASSERT_TRUE(recorder.waitFor(1, testWaitBoundMs()));
+    EXPECT_FALSE(recorder.last().success);
+    ASSERT_TRUE(waitUntil([&] { return !reports->failures.empty(); }));
+    EXPECT_EQ(reports->failures[0].value("deleteItem").toString().toStdString(), source);
+    EXPECT_TRUE(reports->successes.empty());
+    EXPECT_TRUE(service->entryAt("/Target/Project"));
+    EXPECT_FALSE(service->entryAt("/Target/Project/top.txt"));
+}
+
+TEST_F(GoogleDriveTest, ATokenStillRefusedAfterARenewalPostsRefreshTokenInvalidFromEveryCall)
+{
+    const std::string folder = service->addFolder("/Docs");
+    const QString id = QString::fromStdString(folder);
+    // The renewal succeeds, but Google accepts no token at all.
+    service->setTokenValidator([](const std::string&) { return false; });
+    struct Case {
+        const char* name;
+        std::function<void(DriveAPICallback, DriveAPICallback)> call;
+    };
+    const Case cases[] = {
+        {"listing", [&](auto ok, auto ko) { drive->getList(id, "500", "", ok, ko); }},
+        {"search", [&](auto ok, auto ko) { drive->searchContent("Docs", "100", "", ok, ko); }},
+        {"folder information", [&](auto ok, auto ko) { drive->getFolderInfo(id, true, ok, ko); }},
+        {"new folder", [&](auto ok, auto ko) { drive->createFolder("New", "0", false, ok, ko); }},
+        {"rename", [&](auto ok, auto ko) {
+             drive->reName("Renamed", {QVariantMap{{"itemIDOrPath", id}, {"isFolder", true}}}, ok, ko);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tokenNotices.clear();
+        CallbackRecorder recorder;
+        c.call(recorder.success(), recorder.fail());
+        ASSERT_TRUE(waitUntil([&] { return !tokenNotices.empty(); }));
+        EXPECT_EQ(tokenNotices[0], static_cast<const void*>(drive.get()));
+        // Neither callback: the notice is the answer.
+        QTest::qWait(50);
+        EXPECT_EQ(recorder.count(), 0u);
+    }
+    EXPECT_TRUE(service->entryAt("/Docs"));
+    EXPECT_FALSE(service->entryAt("/New"));
+}
+
 TEST_F(GoogleDriveTest, FullStoragePostsTheStorageNotice)
 {
     std::vector<QVariantMap> notices;

@@ -6,6 +6,7 @@
 
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/model/TransferState.h"
+#include "core/LocalizedText.h"
 #include "support/TestBytes.h"
 
 #include <httplib.h>
@@ -215,7 +216,7 @@ TEST_F(ICloudTransfers, EmptyFolderEndsDoneAtFullProgress)
     EXPECT_TRUE(QFileInfo(local.filePath("Empty")).isDir());
 }
 
-TEST_F(ICloudTransfers, FailedListingsFailTheFolderOrCountAsFailedFiles)
+TEST_F(ICloudTransfers, AFailedListingAtAnyDepthFailsTheFolder)
 {
     // The top listing refused: the folder fails with the reply's status in its error.
     service->addFile(kID, "/Shot/a.txt", "a");
@@ -228,7 +229,8 @@ TEST_F(ICloudTransfers, FailedListingsFailTheFolderOrCountAsFailedFiles)
     ASSERT_TRUE(refused->error().has_value());
     EXPECT_EQ(refused->error()->code(), 500);
 
-    // A sub-folder the service no longer knows: its part counts as one failed file.
+    // A sub-folder the service no longer knows: the folder fails naming it, never done
+    // with that part missing.
     const std::string real = service->addFile(kID, "/Other/real.txt", "real bytes");
     const QJsonObject realRecord{{"drivewsid", QString::fromStdString(real)},
                                  {"docwsid", docOf(real)},
@@ -247,12 +249,11 @@ TEST_F(ICloudTransfers, FailedListingsFailTheFolderOrCountAsFailedFiles)
     drive->downloadItems({mixed, onlyGone});
     ASSERT_TRUE(waitEnded({mixed, onlyGone}));
 
-    EXPECT_EQ(mixed->state(), TransferState::Downloaded);
-    EXPECT_EQ(mixed->childArray().size(), 2);
-    EXPECT_EQ(readAll(local.filePath("Mixed/real.txt")), QByteArray("real bytes"));
-    // Nothing arrived: never "done at 100 %".
-    EXPECT_EQ(onlyGone->state(), TransferState::DownloadFailed);
-    EXPECT_LT(onlyGone->progress(), 100.0);
+    for (const Item& folder : {mixed, onlyGone}) {
+        EXPECT_EQ(folder->state(), TransferState::DownloadFailed);
+        EXPECT_EQ(folder->failureReason(), LocalizedText("TransferControl_FolderListFailedTxt").replace("%@", "Lost"));
+        EXPECT_LT(folder->progress(), 100.0);
+    }
 }
 
 TEST_F(ICloudTransfers, NamesFromTheServiceStayInsideTheChosenFolder)
@@ -483,8 +484,8 @@ TEST_F(ICloudTransfers, FolderCreationFailuresFailTheUploadOrCountTheirFiles)
     EXPECT_TRUE(cloud.requestsTo(std::string(ICloudService::kDocumentPrefix) + "/.*").empty());
     cloud.clearFaults();
 
-    // A sub-folder the service refuses (a control character in its name): its files
-    // count as failed, the rest goes up.
+    // A sub-folder the service refuses (a control character in its name): the folder
+    // fails as a whole, naming it, and never ends done with those files missing.
     const QString bad = QStringLiteral("bad\x01name");
     ASSERT_TRUE(writeFile(local.filePath("Mixed/ok.txt"), "fine"));
     ASSERT_TRUE(writeFile(local.filePath("Mixed/" + bad + "/lost.txt"), "lost"));
@@ -493,10 +494,11 @@ TEST_F(ICloudTransfers, FolderCreationFailuresFailTheUploadOrCountTheirFiles)
     const Item allBad = uploadItem(local.filePath("AllBad"), true, false);
     drive->uploadItems({mixed, allBad});
     ASSERT_TRUE(waitEnded({mixed, allBad}));
-    EXPECT_EQ(mixed->state(), TransferState::Uploaded);
-    EXPECT_EQ(mixed->childArray().size(), 2);
-    EXPECT_EQ(service->contentAt(kID, "/Mixed/ok.txt"), std::string("fine"));
-    EXPECT_EQ(allBad->state(), TransferState::UploadFailed);
+    for (const Item& folder : {mixed, allBad}) {
+        EXPECT_EQ(folder->state(), TransferState::UploadFailed);
+        EXPECT_EQ(folder->failureReason(), LocalizedText("TransferControl_FolderRefusedTxt").replace("%@", bad));
+    }
+    EXPECT_FALSE(service->contentAt(kID, "/Mixed/ok.txt"));
     EXPECT_LT(allBad->progress(), 100.0);
 }
 

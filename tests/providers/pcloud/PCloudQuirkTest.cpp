@@ -2,6 +2,7 @@
 // not replace a file of the same name, pre-signed content links on another host over
 // https, searches paged by offset, and the API host of the account's region.
 #include "../common/ProviderTestSupport.h"
+#include "support/TestBytes.h"
 #include "support/TestWait.h"
 
 #include "CloudAPI/model/CLXDriveModel.h"
@@ -195,6 +196,29 @@ TEST_F(PCloudQuirk, FolderCopyTakesANumberedNameWhenTheNameIsTaken)
     EXPECT_FALSE(service->entryAt("/Src/Album/Album/Album"));
 }
 
+TEST_F(PCloudQuirk, AFolderCopyMissingAFolderIsReportedFailed)
+{
+    const std::string folder = service->addFolder("/Src/Album");
+    service->addFileWithContent("/Src/Album/pic.txt", "pic");
+    service->addFileWithContent("/Src/Album/Inner/x.txt", "x");
+    const std::string target = service->addFolder("/Dst");
+    // The copy's own folder is made, the one inside it refused.
+    fakecloud::Fault refused{200, R"({"result":2001,"error":"Invalid file/folder name."})"};
+    refused.skip = 1;
+    cloud.injectFault("*", fakecloud::PCloudService::apiPath("createfolder"), refused);
+    drive->copyToNewParentIDOrPath(
+        QString::fromStdString(target),
+        {QVariantMap{{"fromItemIDOrPath", QString::fromStdString(folder)}, {"isFolder", true}, {"fromFolderName", "Album"}}},
+        {}, {});
+    ASSERT_TRUE(waitUntil([&] { return !reports->failures.empty(); }));
+    EXPECT_EQ(reports->failures[0].value("deleteItem").toString().toStdString(), folder);
+    QTest::qWait(50);
+    EXPECT_TRUE(reports->successes.empty());
+    // What was made stays; no file went into a copy that is not one.
+    EXPECT_TRUE(service->entryAt("/Dst/Album"));
+    EXPECT_FALSE(service->entryAt("/Dst/Album/pic.txt"));
+}
+
 TEST_F(PCloudQuirk, ContentHostsAreReachedOverHttpsWithoutTheToken)
 {
     QTemporaryDir dir;
@@ -384,6 +408,42 @@ TEST_F(PCloudQuirk, UploadRefusedInBandFailsAndNamesComeFromTheService)
     cloud.injectFault("POST", fakecloud::PCloudService::apiPath("uploadfile"), refused);
     const auto failed = upload();
     EXPECT_EQ(failed->state(), TransferState::UploadFailed);
+}
+
+TEST_F(PCloudQuirk, AnUploadCutOffLeavesNoShortFileAndTheNextOneTakesTheName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = service->addFolder("/Up");
+    const std::string bytes = randomBytes(300000, 3);
+    QFile local(dir.path() + "/a.bin");
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write(bytes.data(), qint64(bytes.size()));
+    local.close();
+    const auto upload = [&] {
+        auto item = std::make_shared<CLXDriveModel>();
+        item->setLocalPath(local.fileName());
+        item->setFileName("a.bin");
+        item->setUploadParent(QString::fromStdString(folder));
+        drive->uploadItems({item});
+        EXPECT_TRUE(waitUntil([&] { return isFinalTransferState(item->state()); }));
+        return item;
+    };
+    // The connection breaks a third of the way in; pCloud would keep that third as
+    // "a.bin" unless the upload says nopartial.
+    fakecloud::Fault cut;
+    cut.cutBodyAfter = 100000;
+    cloud.injectFault("POST", fakecloud::PCloudService::apiPath("uploadfile"), cut);
+    const auto first = upload();
+    cloud.clearFaults();
+    EXPECT_NE(first->state(), TransferState::Uploaded);
+    EXPECT_EQ(upload()->state(), TransferState::Uploaded);
+    // The broken upload reached the service, and asked it to keep nothing.
+    const auto calls = cloud.requestsTo(fakecloud::PCloudService::apiPath("uploadfile"));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].header("x-fakecloud-body-cut"), "1");
+    EXPECT_EQ(service->fileContent("/Up/a.bin"), bytes);
+    EXPECT_FALSE(service->entryAt("/Up/a (1).bin"));
 }
 
 TEST_F(PCloudQuirk, TheApiHostFollowsTheAccountsRegion)

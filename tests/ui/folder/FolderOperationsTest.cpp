@@ -13,6 +13,7 @@
 #include "emulator/ContentService.h"
 #include "emulator/DropboxService.h"
 #include "emulator/GoogleDriveService.h"
+#include "emulator/OneDriveService.h"
 #include "emulator/PCloudService.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXCloudManagerContent.h"
@@ -170,6 +171,10 @@ protected:
                 auto s = fakecloud::PCloudService::install(cloud);
                 l.exists = [s](const std::string& p) { return s->entryAt(p).has_value(); };
                 l.service = s;
+            } else if (word == "onedrive") {
+                auto s = fakecloud::OneDriveService::install(cloud);
+                l.exists = [s](const std::string& p) { return s->entryAt(p).has_value(); };
+                l.service = s;
             } else if (word == "box") {
                 auto s = fakecloud::BoxService::install(cloud);
                 l.exists = [s](const std::string& p) { return s->entryAt(p).has_value(); };
@@ -309,7 +314,7 @@ TEST(FileOperationTables, RecordsTargetsAndKeysFollowTheKindOfCloud)
     const auto oa = item("a", "/x", "x.txt", false, "onedrive");
     const auto ob = item("b", "/y", "y.txt", false, "onedrive");
     const auto sub = item("sub-id", "/Docs", "Sub", true, "onedrive");
-    EXPECT_EQ(destinationTarget(K::OneDrive, *sub), "/Docs/Sub");
+    EXPECT_EQ(destinationTarget(K::OneDrive, *sub), "sub-id");
     EXPECT_EQ(promptTargetPath(K::OneDrive, *sub), "/Docs/Sub");
     EXPECT_EQ(destinationTarget(K::OneDrive, *item("0", "/Docs", "Sub", true)), "0");
     EXPECT_EQ(moveCopyBatchKey({oa, ob}, false), "ab_copy");
@@ -320,6 +325,7 @@ TEST(FileOperationTables, RecordsTargetsAndKeysFollowTheKindOfCloud)
     const auto folder = item("f1", "/f", "Trips", true);
     for (K kind : {K::PCloud, K::GoogleDrive})
         EXPECT_EQ(copyRecord(kind, *folder).value("fromFolderName"), "Trips");
+    EXPECT_EQ(copyRecord(K::GoogleDrive, *boxFile).value("fromName"), "Report.PDF");
     EXPECT_FALSE(copyRecord(K::Box, *folder).contains("fromFolderName"));
     EXPECT_TRUE(copyRecord(K::ICloudDrive, *folder).isEmpty());
     EXPECT_TRUE(copiesByTransfer(K::ICloudDrive));
@@ -534,14 +540,19 @@ TEST_F(FolderOperationsTest, ANewFolderIsNamedInPlaceWithoutForbiddenCharacters)
 
 TEST_F(FolderOperationsTest, MoveAndCopyLandInTheChosenFolderAndCancelChangesNothing)
 {
-    signIn({"dropbox", "box", "google"});
+    signIn({"dropbox", "box", "google", "onedrive"});
     for (const Linked& l : linked) {
         SCOPED_TRACE(l.word);
-        l.service->addFolder("/Projects");
+        // A name that reads like percent-encoding beside the name it would decode to:
+        // the destination is the folder chosen, never its look-alike.
+        const std::string folder = l.word == "onedrive" ? "/Pro%6Aects" : "/Projects";
+        l.service->addFolder(folder);
+        if (l.word == "onedrive")
+            l.service->addFolder("/Projects");
         l.service->addFileWithContent("/m.txt", "x", "2024-01-01T00:00:00Z");
         l.service->addFileWithContent("/c.txt", "x", "2024-01-01T00:00:00Z");
         TestFolder* page = open(l);
-        const auto projects = named(page, "Projects");
+        const auto projects = named(page, QString::fromStdString(folder.substr(1)));
         ASSERT_TRUE(projects);
 
         select(page, {"m.txt"});
@@ -557,7 +568,9 @@ TEST_F(FolderOperationsTest, MoveAndCopyLandInTheChosenFolderAndCancelChangesNot
         EXPECT_TRUE(bannerTexts(*page).contains(t("MainTopTips_moveTips")));
         page->copyItem(CLXActionSender::forItem(named(page, "c.txt")));
         EXPECT_TRUE(bannerTexts(*page).contains(t("MainTopTips_copyTips")));
-        ASSERT_TRUE(waitUntil([&] { return l.exists("/Projects/m.txt") && l.exists("/Projects/c.txt"); }));
+        // Google Drive calls a copy sent without its name "Copy of c.txt".
+        ASSERT_TRUE(waitUntil([&] { return l.exists(folder + "/m.txt") && l.exists(folder + "/c.txt"); }));
+        EXPECT_FALSE(l.exists("/Projects/m.txt") && folder != "/Projects");
         EXPECT_FALSE(l.exists("/m.txt"));
         EXPECT_TRUE(l.exists("/c.txt"));
         ASSERT_TRUE(waitUntil([&] { return page->successes.size() >= 2; }));
