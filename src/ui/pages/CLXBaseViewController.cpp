@@ -554,9 +554,8 @@ QString CLXBaseViewController::detailCountText(int total, int folders, int selec
         line = text("ToolBar_File2", {total, files});
     else
         line = text("NoData_NoItem");
-    // Size texts start with a blank of their own; the format has its own.
     if (!sizeText.isEmpty() && sizeText != QLatin1String("--"))
-        line += text("ToolBar_TotalSize", {sizeText.trimmed()});
+        line += text("ToolBar_TotalSize", {sizeText});
     return line;
 }
 

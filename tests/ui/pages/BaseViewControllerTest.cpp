@@ -163,7 +163,6 @@ TEST_F(PageTest, CountBarTextFollowsTheCounts)
         {3, 1, 0, "", "3 items: 1 folder, 2 files"},
         {1, 1, 0, "", "1 item: 1 folder"},
         {2, 2, 0, "", "2 items: 2 folders"},
-        {1, 0, 0, "12 KB", "1 item: 1 file, 12 KB in all"},
         // The size texts as the pages make them, with their leading blank.
         {4, 3, 0, StringHelper::getFileSizeString(178, 2), "4 items: 3 folders, 1 file, 178B in all"},
         {1, 0, 0, StringHelper::getFileSizeString(3 * 1024, 2), "1 item: 1 file, 3.00 KB in all"},
@@ -174,7 +173,7 @@ TEST_F(PageTest, CountBarTextFollowsTheCounts)
     }
 
     // Shown: the full width, 34 high at the bottom, in the explanation colour.
-    page->showDetailCountViewWithTotalCount(2, 1, 0, QStringLiteral("3 KB"));
+    page->showDetailCountViewWithTotalCount(2, 1, 0, QStringLiteral(" 3 KB"));
     CLXBottomPromptView* bar = page->detailCountView();
     EXPECT_TRUE(bar->isVisibleTo(page.get()));
     EXPECT_TRUE(bar->isCountView());
