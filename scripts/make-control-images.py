@@ -126,12 +126,15 @@ def transfer_images():
         with open(os.path.join(OUT, f"transfer_{name}.svg"), "w") as f:
             f.write(svg(12, 12, glyph, "#2C7BE5", None, glyph_size=10))
         written += 1
-    with open(os.path.join(OUT, "transfer_nodata.svg"), "w") as f:
-        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="96" height="80" viewBox="0 0 96 80">'
-                '<rect x="8" y="14" width="80" height="56" rx="8" fill="#F2F5FA" stroke="#D5DCE6" stroke-width="2"/>'
-                '<path d="M34 42 48 28l14 14M48 29v26" fill="none" stroke="#9AA8BC" stroke-width="3" '
-                'stroke-linecap="round" stroke-linejoin="round"/></svg>\n')
-    written += 1
+    # The empty transfer tabs: an arrow up (uploads), an arrow down (downloads), a tick (completed).
+    for suffix, glyph in (("", "M34 42 48 28l14 14M48 29v26"), ("_down", "M34 42 48 56l14-14M48 55V29"),
+                          ("_done", "M34 43l10 10 18-20")):
+        with open(os.path.join(OUT, f"transfer_nodata{suffix}.svg"), "w") as f:
+            f.write('<svg xmlns="http://www.w3.org/2000/svg" width="96" height="80" viewBox="0 0 96 80">'
+                    '<rect x="8" y="14" width="80" height="56" rx="8" fill="#F2F5FA" stroke="#D5DCE6" stroke-width="2"/>'
+                    f'<path d="{glyph}" fill="none" stroke="#9AA8BC" stroke-width="3" '
+                    'stroke-linecap="round" stroke-linejoin="round"/></svg>\n')
+        written += 1
     return written
 
 

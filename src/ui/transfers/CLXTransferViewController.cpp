@@ -112,7 +112,6 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
     nodataBox = noData.nodataBox;
     noDataView = noData.noDataView;
     noDataImgView = noData.image;
-    LabelImage::set(noDataImgView, Bundle::imageNamed(QStringLiteral("transfer_nodata")));
     noDataTitle = noData.title;
     noDataSubTextView = noData.subText;
 
@@ -277,8 +276,12 @@ void CLXTransferViewController::refreshTab()
     for (int kind = 0; kind < 3; ++kind)
         m_scrollViews[kind]->setVisible(kind == shown && !empty);
     nodataBox->setVisible(empty);
-    if (empty)
+    if (empty) {
+        // Each tab's empty picture says which way its transfers go.
+        static const char* const pictures[] = {"transfer_nodata", "transfer_nodata_down", "transfer_nodata_done"};
+        LabelImage::set(noDataImgView, Bundle::imageNamed(QLatin1String(pictures[shown])));
         nodataBox->raise();
+    }
     else
         m_tables[shown]->layoutRowViews();
 }
