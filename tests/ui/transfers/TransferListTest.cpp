@@ -432,10 +432,18 @@ TEST_F(TransferListTest, ClearAllAsksFirstAndClearsOnlyTheListShown)
     QCoreApplication::processEvents();
     ASSERT_EQ(controller->completeAryM(), TransferItems{kept});
 
+    // A short window high on the screen: the question has room below it on screen,
+    // none below the window's lower edge, where the bottom bar sits.
+    window.widget()->setGeometry(0, 0, 900, 320);
+    controller->setGeometry(0, 0, 900, 320);
     showTab(CLXTransferViewController::kDownloadTab);
     EXPECT_TRUE(controller->pauseBtn->isVisible());
     click(controller->deleteBtn);
     ASSERT_TRUE(controller->devPopover() && controller->devPopover()->isShown());
+    const QRect question = controller->devPopover()->frameGeometry();
+    const QRect inWindow(window.widget()->mapToGlobal(QPoint(0, 0)), window.widget()->size());
+    EXPECT_TRUE(inWindow.contains(question)) << question.y() << "+" << question.height() << " in " << inWindow.height();
+    EXPECT_LE(question.bottom(), controller->deleteBtn->mapToGlobal(QPoint(0, 0)).y());
     // A second click closes it; No closes it and changes nothing.
     click(controller->deleteBtn);
     EXPECT_FALSE(controller->devPopover()->isShown());
