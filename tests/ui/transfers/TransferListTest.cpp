@@ -397,6 +397,52 @@ TEST_F(TransferListTest, PauseResumeCancelAndRetryReachTheDrive)
     EXPECT_EQ(dropbox->fileContent("/Up/draft.txt"), "draft");
 }
 
+TEST_F(TransferListTest, ACancelledDownloadLeavesNoPartialFileWhereAPauseKeepsOne)
+{
+    constexpr int kSize = 2000000;
+    dropbox->addFileWithContent("/Big/paused.bin", std::string(kSize, 'p'));
+    dropbox->addFileWithContent("/Big/running.bin", std::string(kSize, 'r'));
+    auto paused = cloudItem("/Big/paused.bin");
+    auto running = cloudItem("/Big/running.bin");
+    dropbox->setDownloadPace(std::chrono::milliseconds(20));
+    controller->addNewDownloadAry(TransferItems{paused, running});
+    manager()->downloadItems({paused, running});
+    showTab(CLXTransferViewController::kDownloadTab);
+    const auto leftovers = [this] {
+        return QDir(downloads).entryList({"*.kwp-downloading", "*.kwp-resume"}, QDir::Files | QDir::Hidden);
+    };
+    const auto partialOf = [this](const TransferItem& item) {
+        return QDir(downloads).filePath(item->fileName() + ".kwp-downloading");
+    };
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(partialOf(paused)).size() > 0 && QFileInfo(partialOf(running)).size() > 0; }));
+
+    // Pause, resume and pause again from the row: the partial file stays for the resume.
+    auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(paused));
+    ASSERT_NE(row, nullptr);
+    click(row->pauseButton);
+    ASSERT_TRUE(waitFor([&] { return paused->state() == TransferState::DownloadPaused; }));
+    ASSERT_TRUE(waitFor([&] { return row->contiuneDownLoadButton->isVisible(); }));
+    click(row->contiuneDownLoadButton);
+    ASSERT_TRUE(waitFor([&] { return paused->state() == TransferState::Downloading; }));
+    ASSERT_TRUE(waitFor([&] { return row->pauseButton->isVisible(); }));
+    click(row->pauseButton);
+    ASSERT_TRUE(waitFor([&] { return paused->state() == TransferState::DownloadPaused; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(partialOf(paused)));
+
+    // Removing the paused row, and a running one, cancels them: nothing is left.
+    click(row->closeButton);
+    ASSERT_TRUE(waitFor([&] { return paused->state() == TransferState::DownloadCancelled; }));
+    auto* second = hoveredRow(running);
+    ASSERT_NE(second, nullptr);
+    click(second->closeButton);
+    ASSERT_TRUE(waitFor([&] { return running->state() == TransferState::DownloadCancelled; }));
+    EXPECT_TRUE(waitFor([&] { return leftovers().isEmpty(); })) << leftovers().join(", ").toStdString();
+    EXPECT_TRUE(QDir(downloads).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(downloads).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    dropbox->setDownloadPace(std::chrono::milliseconds(0));
+}
+
 TEST_F(TransferListTest, AFailedRowShowsTheDrivesReasonWhenItGaveOne)
 {
     UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"}));
