@@ -1,5 +1,6 @@
 #include "ui/transfers/CLXTransferViewController.h"
 
+#include "CloudAPI/transfer/TransferText.h"
 #include "core/DateHelper.h"
 #include "core/LocalizedText.h"
 #include "core/SkinPalette.h"
@@ -37,6 +38,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -79,6 +81,28 @@ QString dayText(qint64 completeInterval)
 }
 
 } // namespace
+
+QString CLXTransferViewController::progressText(const CLXDriveModel& item)
+{
+    // A file inside a folder transfer shows its folder's text.
+    const auto parent = item.parent();
+    const QString bound = parent ? parent->currentProgressStr() : item.currentProgressStr();
+    const double progress = parent ? parent->progress() : item.progress();
+    switch (item.state()) {
+    case TransferState::DownloadPaused:
+        return LocalizedText(QStringLiteral("transfer_paused"));
+    case TransferState::Downloading:
+    case TransferState::Uploading:
+        // The engine writes its text only when the whole percent grows: bytes already
+        // flowing below the first percent, or again after a pause, show the percent.
+        if (bound.isEmpty() || bound == LocalizedText(QStringLiteral("transfer_waiting"))
+            || bound == LocalizedText(QStringLiteral("transfer_paused")))
+            return TransferText::progressTip(int(std::clamp(progress, 0.0, 100.0)));
+        return bound;
+    default:
+        return bound;
+    }
+}
 
 CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(parent)
 {
@@ -381,7 +405,7 @@ void CLXTransferViewController::fillRow(TransferTableCellView* cell, const Trans
     } else if (auto* row = qobject_cast<TransferProgressCellView*>(cell)) {
         // The row follows the item, or the folder the item belongs to.
         const auto source = item->parent();
-        row->progessField->setText(source ? source->currentProgressStr() : item->currentProgressStr());
+        row->progessField->setText(progressText(*item));
         row->progressView->setIsDownLoad(item->isDownLoad());
         row->progressView->setProgress(source ? source->progress() : item->progress());
         row->timeField->setText(day);

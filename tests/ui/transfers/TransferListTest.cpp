@@ -397,6 +397,37 @@ TEST_F(TransferListTest, PauseResumeCancelAndRetryReachTheDrive)
     EXPECT_EQ(dropbox->fileContent("/Up/draft.txt"), "draft");
 }
 
+TEST(TransferRowText, EachStateShowsItsProgressText)
+{
+    const QString waiting = LocalizedText("transfer_waiting");
+    const auto tip = [](int percent) { return LocalizedText("TransferControl_TransferingProgressTips").replace("%@", QString::number(percent)); };
+    struct Case {
+        TransferState state;
+        QString engineText;
+        double progress;
+        QString shown;
+    } const cases[] = {
+        {TransferState::DownloadWaiting, waiting, 0, waiting},
+        {TransferState::UploadWaiting, waiting, 0, waiting},
+        // Bytes arrive below the first whole percent: the engine has not written yet.
+        {TransferState::Downloading, waiting, 0.2, tip(0)},
+        {TransferState::Uploading, waiting, 3.7, tip(3)},
+        {TransferState::Downloading, tip(42), 42.5, tip(42)},
+        {TransferState::DownloadPaused, tip(42), 42.5, LocalizedText("transfer_paused")},
+        // Running again after a pause that the engine had not followed with a new percent.
+        {TransferState::Downloading, LocalizedText("transfer_paused"), 42.5, tip(42)},
+        {TransferState::DownloadFailed, tip(42), 42.5, tip(42)},
+        {TransferState::Downloaded, QString(), 0, QString()},
+    };
+    for (const Case& c : cases) {
+        CLXDriveModel item;
+        item.setState(c.state);
+        item.setCurrentProgressStr(c.engineText);
+        item.setProgress(c.progress);
+        EXPECT_EQ(CLXTransferViewController::progressText(item), c.shown) << int(c.state);
+    }
+}
+
 TEST_F(TransferListTest, ACancelledDownloadLeavesNoPartialFileWhereAPauseKeepsOne)
 {
     constexpr int kSize = 2000000;
@@ -417,10 +448,16 @@ TEST_F(TransferListTest, ACancelledDownloadLeavesNoPartialFileWhereAPauseKeepsOn
     ASSERT_TRUE(waitFor([&] { return QFileInfo(partialOf(paused)).size() > 0 && QFileInfo(partialOf(running)).size() > 0; }));
 
     // Pause, resume and pause again from the row: the partial file stays for the resume.
+    // The row says what the download does: its percent while bytes arrive, "Paused".
     auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(paused));
     ASSERT_NE(row, nullptr);
+    const QString percentWord = LocalizedText("TransferControl_TransferingProgressTips").section("%@", 0, 0);
+    EXPECT_TRUE(waitFor([&] { return row->progessField->text().startsWith(percentWord); }))
+        << row->progessField->text().toStdString();
     click(row->pauseButton);
     ASSERT_TRUE(waitFor([&] { return paused->state() == TransferState::DownloadPaused; }));
+    EXPECT_TRUE(waitFor([&] { return row->progessField->text() == LocalizedText("transfer_paused"); }))
+        << row->progessField->text().toStdString();
     ASSERT_TRUE(waitFor([&] { return row->contiuneDownLoadButton->isVisible(); }));
     click(row->contiuneDownLoadButton);
     ASSERT_TRUE(waitFor([&] { return paused->state() == TransferState::Downloading; }));
