@@ -420,11 +420,11 @@ TEST(TransferRowText, EachStateShowsItsProgressText)
         {TransferState::Downloaded, QString(), 0, QString()},
     };
     for (const Case& c : cases) {
-        CLXDriveModel item;
-        item.setState(c.state);
-        item.setCurrentProgressStr(c.engineText);
-        item.setProgress(c.progress);
-        EXPECT_EQ(CLXTransferViewController::progressText(item), c.shown) << int(c.state);
+        auto item = std::make_shared<CLXDriveModel>();
+        item->setState(c.state);
+        item->setCurrentProgressStr(c.engineText);
+        item->setProgress(c.progress);
+        EXPECT_EQ(CLXTransferViewController::progressText(*item), c.shown) << int(c.state);
     }
 }
 
