@@ -767,13 +767,17 @@ void CLXSyncTransferViewController::fillCompleted(SyncCompleteCellView* cell, co
                                         LocalizedText(QStringLiteral("SyncControl_TransferCompleteTips2")),
                                         task.failedCount}));
     } else {
-        if (!task.failedText.isEmpty()) {
+        // A cancelled run without a text of the server's says that it was cancelled.
+        const QString reason = task.failedText.isEmpty() && task.isCancelled
+            ? LocalizedText(QStringLiteral("SyncControl_TaskCancelledTips"))
+            : task.failedText;
+        if (!reason.isEmpty()) {
             colour(cell->timeField, error);
-            cell->timeField->setText(task.failedText);
+            cell->timeField->setText(reason);
         }
         colour(cell->completeResultFiled, error);
-        cell->completeResultFiled->setHidden(task.failedText.isEmpty());
-        cell->completeResultFiled->setText(task.failedText);
+        cell->completeResultFiled->setHidden(reason.isEmpty());
+        cell->completeResultFiled->setText(reason);
         if (!task.failedArr.isEmpty()) {
             showLinks();
             placeLink(SyncTaskText::format(QStringLiteral("%@ %d"),
