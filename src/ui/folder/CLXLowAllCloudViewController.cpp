@@ -895,6 +895,8 @@ void CLXLowAllCloudViewController::doChangeLanguage()
         row->update();
     configNoDataViewIsNoInternet(m_currentFaileEnum);
     configDetailCountView();
+    // Rows and tiles write their type lines again in the new language.
+    reloadViews();
 }
 
 // ---------------------------------------------------------------- main page
