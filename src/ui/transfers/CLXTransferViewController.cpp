@@ -224,13 +224,9 @@ void CLXTransferViewController::layoutViews()
     QPainterPath corners;
     corners.addRoundedRect(QRectF(rect()), 5, 5);
     setMask(QRegion(corners.toFillPolygon().toPolygon()));
-    int x = 20;
-    for (CLXSelectedButton* tab : {upLoadBtn, downLoadBtn, completeBtn}) {
-        tab->setGeometry(x, 0, 90, kTabBarHeight - 2);
-        x += 90;
-    }
+    ListPaneParts::layoutTabs({upLoadBtn, downLoadBtn, completeBtn}, 20, 0, kTabBarHeight - 2, 90);
     const CLXSelectedButton* shown = m_transferType == 1 ? downLoadBtn : m_transferType == 2 ? completeBtn : upLoadBtn;
-    moveLineView->setGeometry(shown->x(), kTabBarHeight - 2, 90, 2);
+    moveLineView->setGeometry(shown->x(), kTabBarHeight - 2, shown->width(), 2);
     lineView->setGeometry(0, kTabBarHeight, w, 1);
     const QRect content(0, kTabBarHeight + 1, w, std::max(0, h - kTabBarHeight - 1 - kBottomBarHeight));
     contentBox->setGeometry(content);
@@ -317,9 +313,15 @@ void CLXTransferViewController::doChangeLanguage()
     downLoadBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_Transfer2")));
     completeBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_Transfer3")));
     noDataTitle->setText(LocalizedText(QStringLiteral("NoData_Transfer_title")));
+    ListPaneParts::applyNoDataSubText(noDataSubTextView);
     pauseBtn->setButtonTitle(LocalizedText(m_hasPauseAll ? QStringLiteral("TransferControl_StartAllTransferingTxt")
                                                          : QStringLiteral("TransferControl_StopAllTransferingTxt")));
     placePauseButton();
+    // The tabs take the widths of their new titles; the rows write their days and
+    // progress texts again in the new language.
+    layoutViews();
+    for (TransferListModel* model : m_models)
+        model->refreshAll();
 }
 
 // ---- Rows
@@ -523,7 +525,7 @@ void CLXTransferViewController::switchView(QObject* sender)
             tab->update();
         }
         // The underline slides to the chosen tab and rests exactly there.
-        ListPaneParts::slideUnderline(this, moveLineView, QPoint(chosen->x(), moveLineView->y()));
+        ListPaneParts::slideUnderline(this, moveLineView, QPoint(chosen->x(), moveLineView->y()), chosen->width());
         pauseBtn->setVisible(tag == kDownloadTab);
         m_transferType = tag - kUploadTab;
     }
