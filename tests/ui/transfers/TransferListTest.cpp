@@ -15,6 +15,7 @@
 #include "emulator/DropboxService.h"
 #include "emulator/FakeCloud.h"
 #include "hub/CLXCloudManager.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "ui/controls/CLXCustomTableView.h"
@@ -425,6 +426,49 @@ TEST(TransferRowText, EachStateShowsItsProgressText)
         item->setCurrentProgressStr(c.engineText);
         item->setProgress(c.progress);
         EXPECT_EQ(CLXTransferViewController::progressText(*item), c.shown) << int(c.state);
+    }
+}
+
+TEST_F(TransferListTest, TabsFitTheirTitlesInEveryLanguageAndALanguageChangeRewritesTheRows)
+{
+    dropbox->addFileWithContent("/L/day.txt", "day");
+    auto done = cloudItem("/L/day.txt");
+    controller->addNewDownloadAry(TransferItems{done});
+    manager()->downloadItems({done});
+    ASSERT_TRUE(waitFor([&] { return controller->completeAryM().contains(done) && done->fileHistoryID() != 0; }));
+    showTab(CLXTransferViewController::kCompleteTab);
+    auto* row = qobject_cast<TransferCompleteTableCellView*>(hoveredRow(done));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->timeFiled->text(), LocalizedText("Date_Today"));
+
+    // A tab's title is drawn whole inside its button: no ink at either end.
+    const auto inkAtEnds = [](CLXSelectedButton* tab) {
+        const QImage img = uitest::picture(tab);
+        int ink = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x : {0, 1, 2, img.width() - 3, img.width() - 2, img.width() - 1})
+                ink += qGray(img.pixel(x, y)) < 160 ? 1 : 0;
+        return ink;
+    };
+    for (const char* language : {"en", "ja", "fr", "de", "es", "ar", "en"}) {
+        SCOPED_TRACE(language);
+        UserDefaults::standard().setObject("AppleLanguages", QStringList({language}));
+        NotificationCenter::defaultCenter().postNotification("change_all_language");
+        ASSERT_TRUE(waitFor([&] { return controller->completeBtn->buttonTitle() == LocalizedText("TransferControl_Transfer3"); }));
+        int right = 0;
+        for (CLXSelectedButton* tab : {controller->upLoadBtn, controller->downLoadBtn, controller->completeBtn}) {
+            EXPECT_EQ(inkAtEnds(tab), 0) << tab->buttonTitle().toStdString();
+            EXPECT_GE(tab->x(), right);
+            right = tab->x() + tab->width();
+        }
+        // The underline lies under the shown tab, as wide as it.
+        EXPECT_EQ(controller->moveLineView->x(), controller->completeBtn->x());
+        EXPECT_EQ(controller->moveLineView->width(), controller->completeBtn->width());
+        // The finished row's day is written again in the language shown.
+        EXPECT_TRUE(waitFor([&] {
+            auto* cell = qobject_cast<TransferCompleteTableCellView*>(controller->cellFor(done.get()));
+            return cell && cell->timeFiled->text() == LocalizedText("Date_Today");
+        }));
     }
 }
 
