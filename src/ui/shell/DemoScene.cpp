@@ -803,7 +803,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                    "sync-settings", "sync-created",   "search",        "history",
                                    "folder-detail", "share-dialog",   "shares",        "tasks-scheduled",
                                    "tasks-running", "tasks-completed", "tasks-local", "tasks-rename",
-                                   "tasks-cancelled", "transfers-cancelled", "transfers-paused",
+                                   "tasks-cancelled", "transfers-cancelled", "transfers-paused", "new-menu",
                                    "search-detail"};
     if (!known.contains(scene))
         return false;
@@ -840,6 +840,11 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                 QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::RightButton,
                                     Qt::NoButton, Qt::NoModifier);
                 QCoreApplication::sendEvent(viewport, &release);
+            });
+        else if (scene == QStringLiteral("new-menu"))
+            new FolderScene(*kept, screenshotPath, false, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
+                if (CLXMainPageViewController* page = main->mainPage())
+                    page->addNewButtonClick(nullptr);
             });
         else if (scene == QStringLiteral("more-clouds"))
             new FolderScene(*kept, screenshotPath, false, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
