@@ -8,6 +8,7 @@
 #include "CloudAPI/model/CLXTransferHistoryTable.h"
 #include "providers/CloudServices.h"
 #include "core/Endpoints.h"
+#include "core/StringHelper.h"
 #include "core/TempHelper.h"
 #include "core/db/SqliteDatabase.h"
 #include "core/LocalizedText.h"
@@ -41,6 +42,8 @@
 #include <QTextDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <set>
 
 namespace {
 
@@ -427,6 +430,64 @@ TEST(TransferRowText, EachStateShowsItsProgressText)
         item->setProgress(c.progress);
         EXPECT_EQ(CLXTransferViewController::progressText(*item), c.shown) << int(c.state);
     }
+}
+
+TEST_F(TransferListTest, EveryFinishedTransferIsDrawnWithItsNameSizeAndCloud)
+{
+    // Transfers that end one by one while the pane is closed, then while another tab
+    // is shown, then while the finished list itself is shown.
+    dropbox->addFileWithContent("/F/first.pdf", std::string(3000, 'a'));
+    dropbox->addFileWithContent("/F/third.pdf", std::string(5000, 'c'));
+    const TransferItems ups{localItem("second.txt", QByteArray(4000, 'b')), localItem("fourth.txt", QByteArray(6000, 'd'))};
+    const TransferItems downs{cloudItem("/F/first.pdf"), cloudItem("/F/third.pdf")};
+    const auto finish = [&](const TransferItem& item, bool upload) {
+        if (upload) {
+            controller->addNewUploadAry(TransferItems{item});
+            manager()->uploadItems({item});
+        } else {
+            controller->addNewDownloadAry(TransferItems{item});
+            manager()->downloadItems({item});
+        }
+        ASSERT_TRUE(waitFor([&] { return controller->completeAryM().contains(item) && item->fileHistoryID() != 0; }));
+    };
+    controller->hide();
+    finish(downs[0], false);
+    finish(ups[0], true);
+    controller->show();
+    showTab(CLXTransferViewController::kUploadTab);
+    finish(downs[1], false);
+    showTab(CLXTransferViewController::kCompleteTab);
+    finish(ups[1], true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(controller->completeAryM().size(), 4);
+    EXPECT_EQ(controller->bottomTitle->text(), LocalizedText("TransferControl_CompleteCountTxt1").replace("%lu", "4"));
+
+    CLXCustomTableView* table = controller->table(TransferListKind::Complete);
+    std::set<int> tops;
+    for (const TransferItem& item : controller->completeAryM()) {
+        SCOPED_TRACE(item->fileName().toStdString());
+        // Under the pointer too: the look it takes there keeps the row's texts.
+        auto* row = qobject_cast<TransferCompleteTableCellView*>(hoveredRow(item));
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(waitFor([&] { return row->isVisible(); }));
+        EXPECT_EQ(row->getDriveModel(), item);
+        EXPECT_EQ(row->titleField->text(), item->fileName());
+        EXPECT_TRUE(row->titleField->isVisible());
+        EXPECT_EQ(row->sizeField->text(), StringHelper::getFileSizeString(item->fileSize(), 2));
+        EXPECT_FALSE(row->cloudiCon->pixmap().isNull());
+        const int top = row->mapTo(table->viewport(), QPoint(0, 0)).y();
+        EXPECT_EQ(top, table->rowViewportPosition(controller->completeAryM().indexOf(item)));
+        tops.insert(top);
+        // Ink where the name is drawn.
+        const QImage picture = uitest::picture(row);
+        int ink = 0;
+        const QRect name = row->titleField->geometry();
+        for (int y = name.top(); y <= name.bottom(); ++y)
+            for (int x = name.left(); x < std::min(name.right(), name.left() + 60); ++x)
+                ink += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+        EXPECT_GT(ink, 10);
+    }
+    EXPECT_EQ(tops.size(), 4u);
 }
 
 TEST_F(TransferListTest, TabsFitTheirTitlesInEveryLanguageAndALanguageChangeRewritesTheRows)
