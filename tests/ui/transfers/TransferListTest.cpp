@@ -21,6 +21,7 @@
 #include "platform/Workspace.h"
 #include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXSelectedButton.h"
+#include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/HoverButton.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
