@@ -5,6 +5,7 @@
 
 #include "platform/UserDefaults.h"
 #include "ui/controls/CLXAddMenuView.h"
+#include "ui/controls/CLXSelectedButton.h"
 #include "ui/controls/DesignGeometry.h"
 #include "ui/transfers/CLXTransferViewController.h"
 
