@@ -317,17 +317,15 @@ TEST_F(SyncSettingsTest, ServerTasksReachTheEmulatorOnceAndFailuresKeepTheStep)
     ASSERT_TRUE(waitUntil([&] { return !editor->view()->parentWidget(); }));
 }
 
-TEST_F(SyncSettingsTest, ScheduledTasksOnAChangeDayAndOnceWithoutADate)
+TEST_F(SyncSettingsTest, ScheduledTasksOnAChangeDayAndOnceFromTheDateShown)
 {
     setZone("Europe/Berlin", "2024-03-31 00:30:00");
     toSettings();
     chooseCard(1);
     QTest::mouseClick(editor->settingTimeButton(), Qt::LeftButton);
-    // "Once" without a date keeps the step and warns.
-    QTest::mouseClick(editor->syncSettingAlertOkBtn(), Qt::LeftButton);
-    EXPECT_EQ(display.prompts.size(), 1);
-    EXPECT_EQ(display.prompts.first().second, 1);
-    EXPECT_FALSE(editor->syncSettingAlertOkBtn()->isLogining());
+    // "Once" starts on the day it is set, which its date field shows.
+    EXPECT_EQ(editor->onceDate(), QDate(2024, 3, 31));
+    EXPECT_EQ(editor->syncTimePicker1()->text(), "2024-03-31");
     EXPECT_TRUE(posts().empty());
 
     editor->setOnceDate(QDate(2024, 3, 31));
