@@ -25,8 +25,8 @@ picture() {  # picture <scene> <language> <file>
   rm -rf "$home"
 }
 
-FAKECLOUD_DOWNLOAD_PACE_MS=${FAKECLOUD_DOWNLOAD_PACE_MS:-300} picture transfers-paused en transfers-paused
-FAKECLOUD_DOWNLOAD_PACE_MS=${FAKECLOUD_DOWNLOAD_PACE_MS:-300} picture transfers-cancelled en transfers-cancelled
+FAKECLOUD_DOWNLOAD_PACE_MS=${FAKECLOUD_DOWNLOAD_PACE_MS:-1500} picture transfers-paused en transfers-paused
+FAKECLOUD_DOWNLOAD_PACE_MS=${FAKECLOUD_DOWNLOAD_PACE_MS:-1500} picture transfers-cancelled en transfers-cancelled
 picture tasks-cancelled en tasks-cancelled
 picture transfers-done de transfers-done-de
 picture new-menu de new-menu-de
