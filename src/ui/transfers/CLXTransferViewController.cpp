@@ -71,6 +71,10 @@ int wrappedTextHeight(const QTextEdit* view, const QFont& font, int width)
 // "Date_Today", "Date_Yesterday" or the day as yyyy/MM/dd.
 QString dayText(qint64 completeInterval)
 {
+    // An item that has just ended is drawn before the history (written off the main
+    // thread) has stamped its time: it ended today, not in 1970.
+    if (completeInterval <= 0)
+        return LocalizedText(QStringLiteral("Date_Today"));
     const QDateTime when = QDateTime::fromSecsSinceEpoch(completeInterval);
     const qint64 days = DateHelper::getDaysFrom(when, QDateTime::currentDateTime());
     if (days == 0)
