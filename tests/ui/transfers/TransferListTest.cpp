@@ -475,6 +475,7 @@ TEST_F(TransferListTest, EveryFinishedTransferIsDrawnWithItsNameSizeAndCloud)
         EXPECT_EQ(row->titleField->text(), item->fileName());
         EXPECT_TRUE(row->titleField->isVisible());
         EXPECT_EQ(row->sizeField->text(), StringHelper::getFileSizeString(item->fileSize(), 2));
+        EXPECT_EQ(row->timeFiled->text(), LocalizedText("Date_Today"));
         EXPECT_FALSE(row->cloudiCon->pixmap().isNull());
         const int top = row->mapTo(table->viewport(), QPoint(0, 0)).y();
         EXPECT_EQ(top, table->rowViewportPosition(controller->completeAryM().indexOf(item)));
