@@ -15,7 +15,7 @@ picture() {  # picture <scene> <language> <file>
   local home
   home=$(mktemp -d)
   mkdir -p "$home/config/com.nubelink.desktop"
-  printf '{ "AppleLanguages": ["%s"] }\n' "$2" >"$home/config/com.nubelink.desktop/defaults.json"
+  printf '{ "AppleLanguages": ["%s"], "notfirst_launch": false }\n' "$2" >"$home/config/com.nubelink.desktop/defaults.json"
   if XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XVFB_SCREEN=1600x1000x24 \
      NUBELINK_DEMO_SCENE=$1 bash scripts/screenshot.sh "$out/$3.png" >"$out/$3.log" 2>&1; then
     echo "$3: $out/$3.png"
