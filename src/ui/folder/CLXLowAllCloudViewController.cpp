@@ -896,6 +896,8 @@ void CLXLowAllCloudViewController::doChangeLanguage()
     configNoDataViewIsNoInternet(m_currentFaileEnum);
     configDetailCountView();
     // Rows and tiles write their type lines again in the new language.
+    if (listModel()->rowCount() > 0)
+        listModel()->rowsChanged(0, listModel()->rowCount() - 1);
     reloadViews();
 }
 
