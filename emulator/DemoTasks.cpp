@@ -69,6 +69,12 @@ private:
         for (auto it = m_runs.begin(); it != m_runs.end();) {
             Run& run = it->second;
             const QString id = QString::fromStdString(it->first);
+            // A run cancelled (or ended) on the server moves no further.
+            const auto record = m_emulator.tasks().run(it->first);
+            if (!record || record->value("status").toString() != QLatin1String("running")) {
+                it = m_runs.erase(it);
+                continue;
+            }
             if (!followed.contains(id)) {
                 ++it;
                 continue;

@@ -126,12 +126,15 @@ def transfer_images():
         with open(os.path.join(OUT, f"transfer_{name}.svg"), "w") as f:
             f.write(svg(12, 12, glyph, "#2C7BE5", None, glyph_size=10))
         written += 1
-    with open(os.path.join(OUT, "transfer_nodata.svg"), "w") as f:
-        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="96" height="80" viewBox="0 0 96 80">'
-                '<rect x="8" y="14" width="80" height="56" rx="8" fill="#F2F5FA" stroke="#D5DCE6" stroke-width="2"/>'
-                '<path d="M34 42 48 28l14 14M48 29v26" fill="none" stroke="#9AA8BC" stroke-width="3" '
-                'stroke-linecap="round" stroke-linejoin="round"/></svg>\n')
-    written += 1
+    # The empty transfer tabs: an arrow up (uploads), an arrow down (downloads), a tick (completed).
+    for suffix, glyph in (("", "M34 42 48 28l14 14M48 29v26"), ("_down", "M34 42 48 56l14-14M48 55V29"),
+                          ("_done", "M34 43l10 10 18-20")):
+        with open(os.path.join(OUT, f"transfer_nodata{suffix}.svg"), "w") as f:
+            f.write('<svg xmlns="http://www.w3.org/2000/svg" width="96" height="80" viewBox="0 0 96 80">'
+                    '<rect x="8" y="14" width="80" height="56" rx="8" fill="#F2F5FA" stroke="#D5DCE6" stroke-width="2"/>'
+                    f'<path d="{glyph}" fill="none" stroke="#9AA8BC" stroke-width="3" '
+                    'stroke-linecap="round" stroke-linejoin="round"/></svg>\n')
+        written += 1
     return written
 
 
@@ -151,14 +154,17 @@ def main():
         with open(os.path.join(OUT, "menu_close" + suffix + ".svg"), "w") as f:
             f.write(svg(24, 24, CLOSE, colour, plate, glyph_size=16, plate_radius=11))
         written += 1
-    # The dialog window's close button (12 x 12): normal, hover ("2") and pressed ("3").
-    dialog_close_looks = {"": ("#FFFFFF", "#C4C9D1"), "2": ("#FFFFFF", "#E5484D"), "3": ("#FFFFFF", "#B8363A")}
+    # The dialog window's close button (12 x 12): normal, hover ("2") and pressed ("3"),
+    # in the colours of the minimise and zoom buttons beside it (a grey one reads as
+    # disabled); the cross shows under the pointer.
+    dialog_close_looks = {"": (None, "#FF5F57"), "2": ("#780C08", "#FF5F57"), "3": ("#780C08", "#E0443E")}
     for suffix, (colour, plate) in dialog_close_looks.items():
+        cross = ('' if colour is None else f'<path d="M4 4l4 4M8 4l-4 4" fill="none" stroke="{colour}" '
+                 'stroke-width="1.4" stroke-linecap="round"/>')
         with open(os.path.join(OUT, "close" + suffix + ".svg"), "w") as f:
             f.write('<svg xmlns="http://www.w3.org/2000/svg" width="12" height="12" viewBox="0 0 12 12">'
-                    f'<circle cx="6" cy="6" r="6" fill="{plate}"/>'
-                    f'<path d="M4 4l4 4M8 4l-4 4" fill="none" stroke="{colour}" stroke-width="1.4" '
-                    'stroke-linecap="round"/></svg>\n')
+                    f'<circle cx="6" cy="6" r="5.6" fill="{plate}" stroke="#E0443E" stroke-width="0.8"/>'
+                    f'{cross}</svg>\n')
         written += 1
     # The item buttons of grid tiles and list rows (20 x 20).
     item_glyphs = {

@@ -51,6 +51,8 @@ public:
     QString frequency;
     QString channel;
     QString failedText;
+    // Status 3 from a run the user cancelled (the record's "cancel"), not a failure.
+    bool isCancelled = false;
     QString errorCode;
     QString targetDriveService;
     QString sourceDriveService;

@@ -194,7 +194,9 @@ std::shared_ptr<CLXOfflineTaskEntity> CLXOfflineTaskManager::entityFromRecord(co
     auto entity = std::make_shared<CLXOfflineTaskEntity>();
     entity->firstID = textOf(record.value(QStringLiteral("id")));
     entity->channel = textOf(record.value(QStringLiteral("channel")));
-    entity->offLineStatusEnum = statusForWord(textOf(record.value(QStringLiteral("status"))));
+    const QString status = textOf(record.value(QStringLiteral("status")));
+    entity->offLineStatusEnum = statusForWord(status);
+    entity->isCancelled = status == QLatin1String("cancel");
     entity->totalSize = record.value(QStringLiteral("size")).toLongLong();
     entity->failedText = textOf(record.value(QStringLiteral("code_text")));
     entity->totalCount = record.value(QStringLiteral("count")).toInt();

@@ -1009,6 +1009,9 @@ void DownLoader::completeTask(const std::shared_ptr<Task>& task, std::optional<T
         task->completion(QVariant(), error);
     TransferHistoryWriter::recordFinished(item);
 
+    // A cancel (not a pause) leaves nothing to resume from.
+    if (error && error->isURLError(TransportError::Cancelled) && item->state() == TransferState::DownloadCancelled)
+        discardPartial(task->partialPath, task->recordPath);
     const bool restart = error && error->isURLError(TransportError::Cancelled) && task->resumeWhenDone &&
                          item->state() == TransferState::Downloading;
     auto keepAlive = std::move(task->owner);
@@ -1207,10 +1210,22 @@ void DownLoader::cancelOnMain(const ItemPtr& item)
         if (state == TransferState::DownloadWaiting || state == TransferState::Downloading) {
             cancelRequest(task);
         }
+        // Its partial file goes when the request has stopped writing (completeTask).
+    } else if (state == TransferState::DownloadPaused || state == TransferState::DownloadFailed) {
+        // Nothing runs: what a pause or a failure kept for a resume goes now.
+        const TransferPaths::Target target = TransferPaths::downloadTarget(*item);
+        if (target.ok())
+            discardPartial(target.path + TransferPaths::partialSuffix, target.path + ResumeRecordFiles::suffix);
     }
     notifyDownloadItemWithDownloadState(item, quint64(TransferState::DownloadCancelled));
     notifyDownloadItemWithDownloadProgress(item, 0);
     removeFromList(item);
+}
+
+void DownLoader::discardPartial(const QString& partialPath, const QString& recordPath)
+{
+    QFile::remove(partialPath);
+    ResumeRecord::remove(recordPath);
 }
 
 void DownLoader::pauseAllDownloadItems()

@@ -152,6 +152,8 @@ private:
     void pauseOnMain(const ItemPtr& item);
     void resumeOnMain(const ItemPtr& item);
     void cancelOnMain(const ItemPtr& item);
+    // Removes a cancelled download's partial file and its resume record.
+    static void discardPartial(const QString& partialPath, const QString& recordPath);
     std::shared_ptr<Task> taskForItem(const ItemPtr& item) const;
     void removeFromList(const ItemPtr& item);
 

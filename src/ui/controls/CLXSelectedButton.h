@@ -20,6 +20,8 @@ public:
                        const QFont& titleFont, const QString& buttonTitle);
 
     QString buttonTitle() const { return m_buttonTitle; }
+    // The font the title is drawn in (the widget's own before one is given).
+    QFont titleFont() const { return m_hasFont ? m_font : font(); }
     // Replaces the title and redraws.
     void setButtonTitle(const QString& title);
     bool isSelect() const { return m_isSelect; }

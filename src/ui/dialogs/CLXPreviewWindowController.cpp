@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
@@ -258,6 +259,12 @@ void CLXPreviewWindowController::awakeFromNib()
     m_roteLabel = label(LocalizedText(QStringLiteral("Preview_Bottom_Rotate")));
     m_hdButton = button(QStringLiteral("preview_hdmac"), "loadOriginalImage");
     m_hdLabel = label(LocalizedText(QStringLiteral("Preview_Bottom_OriginalImage")));
+    m_labelButtons = {{m_fullScreenLabel, m_fullScreenBtn},
+                      {m_zoomLabel, m_zoomMaxButton},
+                      {m_roteLabel, m_roteButton},
+                      {m_hdLabel, m_hdButton}};
+    for (const auto& [word, owner] : std::as_const(m_labelButtons))
+        word->installEventFilter(this);
 
     m_sliderBgView = new CLXCustomView(content);
     m_sliderBgView->setIsPreview(true);
@@ -701,6 +708,19 @@ bool CLXPreviewWindowController::eventFilter(QObject* watched, QEvent* event)
     // However the window closes, the preview stops listening and goes.
     if (watched == m_windowObject && event->type() == QEvent::Close)
         windowClosing();
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (press || event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        for (const auto& [word, owner] : std::as_const(m_labelButtons)) {
+            if (watched != word || mouse->button() != Qt::LeftButton)
+                continue;
+            // The press is the word's (so its release comes back here); the release
+            // inside it sends the button's action, unless the button is disabled.
+            if (!press && word->rect().contains(mouse->position().toPoint()) && owner->isEnabled())
+                owner->sendAction();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

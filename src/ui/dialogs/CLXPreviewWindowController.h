@@ -71,6 +71,8 @@ public:
     QLabel* imageTitle() const { return m_imageTitle; }
     QLabel* leftRightLabel() const { return m_leftRightLabel; }
     QLabel* fullScreenLabel() const { return m_fullScreenLabel; }
+    QLabel* roteLabel() const { return m_roteLabel; }
+    QLabel* hdLabel() const { return m_hdLabel; }
     CLXToolBarButton* hdButton() const { return m_hdButton; }
     CLXToolBarButton* leftButton() const { return m_leftButton; }
     CLXToolBarButton* rightButton() const { return m_rightButton; }
@@ -150,6 +152,8 @@ private:
                      *m_rightButton = nullptr, *m_roteButton = nullptr, *m_hdButton = nullptr;
     QLabel *m_fullScreenLabel = nullptr, *m_zoomLabel = nullptr, *m_leftRightLabel = nullptr, *m_roteLabel = nullptr,
            *m_hdLabel = nullptr;
+    // The words beside the bar's buttons answer a click as their buttons do.
+    QList<std::pair<QLabel*, CLXToolBarButton*>> m_labelButtons;
     CLXCustomView* m_sliderBgView = nullptr;
     QSlider* m_scaleSlider = nullptr;
 };

@@ -146,7 +146,8 @@ void CLXFileTableCellView::setModel(const std::shared_ptr<CLXDriveModel>& model)
         m_fileSize->setText(StringHelper::getFileSizeString(model->sreachSize(), 2));
     else
         m_fileSize->setText(QStringLiteral("--"));
-    m_fileExtension->setText(model->extension().isEmpty() ? QStringLiteral("--") : model->extension());
+    const QString type = CLXPageListModel::shownExtension(*model);
+    m_fileExtension->setText(type.isEmpty() ? QStringLiteral("--") : type);
     QString date = model->lastModifiedDateString();
     if (date.isEmpty())
         date = model->createdDateString();

@@ -895,6 +895,10 @@ void CLXLowAllCloudViewController::doChangeLanguage()
         row->update();
     configNoDataViewIsNoInternet(m_currentFaileEnum);
     configDetailCountView();
+    // Rows and tiles write their type lines again in the new language.
+    if (listModel()->rowCount() > 0)
+        listModel()->rowsChanged(0, listModel()->rowCount() - 1);
+    reloadViews();
 }
 
 // ---------------------------------------------------------------- main page

@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/controls/CLXDriveListModel.h"
 #include "ui/controls/DesignFonts.h"
+#include "ui/pages/CLXPageListModel.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -88,7 +89,8 @@ public:
         painter->setPen(SkinPalette(QStringLiteral("text_explainColor")));
         const QRectF ext(text.left(), text.bottom() + 2, text.width(), 16);
         painter->drawText(ext, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetricsF(small).elidedText(model->extension(), Qt::ElideRight, ext.width()));
+                          QFontMetricsF(small).elidedText(CLXPageListModel::shownExtension(*model), Qt::ElideRight,
+                                                                          ext.width()));
         painter->restore();
     }
 };

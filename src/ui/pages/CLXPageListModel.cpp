@@ -1,5 +1,6 @@
 #include "ui/pages/CLXPageListModel.h"
 
+#include "core/LocalizedText.h"
 #include "ui/pages/CLXBaseViewController.h"
 
 #include <QMimeData>
@@ -28,6 +29,11 @@ QString CLXPageListModel::shownName(const QString& name)
             out += QString::fromUcs4(&c, 1);
     }
     return out;
+}
+
+QString CLXPageListModel::shownExtension(const CLXDriveModel& item)
+{
+    return item.isFolder() ? LocalizedText(QStringLiteral("FileType_Folder")) : item.extension();
 }
 
 QString CLXPageListModel::dragOutType()

@@ -30,6 +30,9 @@ public:
     // text (bidirectional overrides, embeddings, isolates) appear as \u{XXXX}, so
     // a name can neither break the line nor turn the row around.
     static QString shownName(const QString& name);
+    // The type line under an item: a folder's word in the language shown now (the
+    // listing stored it in the language of its day), else the item's extension.
+    static QString shownExtension(const CLXDriveModel& item);
 
     // The type a drag out of a file page carries (Qt has no file promises).
     static QString dragOutType();

@@ -47,6 +47,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QFile>
@@ -114,8 +115,11 @@ void signInDemoUser(NotificationObservers& observers, const QString& screenshotP
 class TransferScene : public QObject, public CLXDriveDelegate {
 public:
     // untilDone: pictured once the download has finished, in the completed list.
-    TransferScene(AppDelegate& delegate, QString screenshotPath, bool untilDone = false)
-        : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath)), m_untilDone(untilDone)
+    // after: "paused" pictures the download paused from its row; "cancelled" pauses,
+    // resumes and removes it, and pictures the list once its partial files are gone.
+    TransferScene(AppDelegate& delegate, QString screenshotPath, bool untilDone = false, QString after = {})
+        : QObject(&delegate), m_delegate(&delegate), m_screenshotPath(std::move(screenshotPath)),
+          m_after(std::move(after)), m_untilDone(untilDone)
     {
         m_observers.add(CloudHubNotification::AccountLoginSuccessed, [this](const Notification&) { signedIn(); });
         signInDemoUser(m_observers, m_screenshotPath);
@@ -136,6 +140,8 @@ public:
             return;
         }
         folder->setDownloadPath(QDir::temp().filePath(QStringLiteral("nubelink-demo-downloads")));
+        if (!m_after.isEmpty())
+            QDir(folder->downloadPath()).removeRecursively();  // the scene's own folder: no earlier run's files
         QDir().mkpath(folder->downloadPath());
         folder->setDriveID(m_manager->baseDrive()->driveID());
         folder->setDriveType(m_manager->baseDrive()->driveType());
@@ -169,6 +175,11 @@ public:
                 finish(m_screenshotPath, true);
                 return;
             }
+            if (!m_after.isEmpty()) {
+                if (stepAfter())
+                    poll->stop();
+                return;
+            }
             if (qEnvironmentVariableIsSet("NUBELINK_DEMO_TRACE"))
                 log(QStringLiteral("folder at %1% (%2)").arg(m_folder->progress()).arg(m_folder->currentProgressStr()));
             // Well under way, and painted.
@@ -192,6 +203,65 @@ public:
     }
 
 private:
+    // The partial files and resume records left in the download folder.
+    int leftovers() const
+    {
+        int n = 0;
+        QDirIterator it(m_folder->downloadPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = it.next();
+            n += name.endsWith(QLatin1String(".kwp-downloading")) || name.endsWith(QLatin1String(".kwp-resume")) ? 1 : 0;
+        }
+        return n;
+    }
+
+    // Pause (and for "cancelled" resume and remove) from the list's own roads; true
+    // once pictured.
+    bool stepAfter()
+    {
+        CLXMainViewController* main = m_delegate ? m_delegate->mainViewController() : nullptr;
+        CLXTransferViewController* transfers = main ? main->transferViewController() : nullptr;
+        if (!transfers)
+            return false;
+        TransferCenter* center = transfers->transferCenter();
+        const TransferState state = m_folder->state();
+        switch (m_stage) {
+        case 0:
+            if (state == TransferState::Downloading && m_folder->progress() >= 5) {
+                center->pauseDownload(m_folder);
+                m_stage = 1;
+            }
+            return false;
+        case 1:
+            if (state != TransferState::DownloadPaused)
+                return false;
+            if (m_after == QLatin1String("paused")) {
+                if (++m_ticks < 5)
+                    return false;
+                log(QStringLiteral("paused at %1%, %2 partial files").arg(int(m_folder->progress())).arg(leftovers()));
+                finish(m_screenshotPath, true);
+                return true;
+            }
+            center->resumeDownload(m_folder);
+            m_stage = 2;
+            return false;
+        case 2:
+            if (state != TransferState::Downloading || ++m_ticks < 8)
+                return false;
+            log(QStringLiteral("removing the download at %1%, %2 partial files").arg(int(m_folder->progress())).arg(leftovers()));
+            center->removeItem(TransferListKind::Download, m_folder);
+            m_ticks = 0;
+            m_stage = 3;
+            return false;
+        default:
+            if (leftovers() > 0 && ++m_ticks < 50)
+                return false;
+            log(QStringLiteral("cancelled: state %1, %2 partial files left").arg(quint64(state)).arg(leftovers()));
+            finish(m_screenshotPath, leftovers() == 0);
+            return true;
+        }
+    }
+
     void signedIn()
     {
         if (!m_delegate)
@@ -235,6 +305,8 @@ private:
     std::shared_ptr<CLXBaseManager> m_manager;
     std::shared_ptr<CLXDriveDelegate> m_self;
     CLXDriveModelPtr m_folder;
+    QString m_after;
+    int m_stage = 0;
     int m_ticks = 0;
     int m_tries = 0;
     TransferState m_lastState = TransferState::Idle;
@@ -446,6 +518,55 @@ SceneMoment renameTaskMoment()
                 && std::any_of(list->syncTaskAryM().begin(), list->syncTaskAryM().end(),
                                [](const auto& task) { return task->taskName == kRenamed; })
                 && ++*stage > 6;
+        }
+    };
+}
+
+// The running weekly backup cancelled from its row a few files in, then pictured in
+// the completed tab, opened, as the task server lists it.
+SceneMoment cancelledTaskMoment()
+{
+    auto stage = std::make_shared<int>(0);
+    auto running = taskMoment(1);
+    auto cancelledID = std::make_shared<QString>();
+    return [stage, running, cancelledID](CLXLowAllCloudViewController* view) {
+        auto* page = view->window()->findChild<CLXMainPageViewController*>();
+        auto* list = page ? qobject_cast<CLXSyncTransferViewController*>(page->syncTransferList()) : nullptr;
+        if (!list)
+            return true;
+        switch (*stage) {
+        case 0:
+            if (running(view))
+                *stage = 1;
+            return false;
+        case 1:
+            for (const auto& task : list->syncListAryM()) {
+                if (task->progress < 20)
+                    continue;
+                if (auto* row = qobject_cast<SyncListCellView*>(list->cellFor(1, task.get()))) {
+                    log(QStringLiteral("cancelling \"%1\" at %2%").arg(task->taskName).arg(int(task->progress)));
+                    *cancelledID = task->firstID;
+                    list->closeTask(row->deleteTaskButton);
+                    *stage = 2;
+                    return false;
+                }
+            }
+            return false;
+        case 2:
+            list->switchView(list->syncCompleteBtn);
+            *stage = 3;
+            return false;
+        case 3:
+            for (const auto& task : list->syncCompleteAryM()) {
+                if (task->firstID != *cancelledID || list->isLoadcomplete())
+                    continue;
+                task->isShow = true;
+                list->reloadTableViewWithTaskStateEnum(2);
+                *stage = 4;
+            }
+            return false;
+        default:
+            return ++*stage > 8;
         }
     };
 }
@@ -682,6 +803,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                    "sync-settings", "sync-created",   "search",        "history",
                                    "folder-detail", "share-dialog",   "shares",        "tasks-scheduled",
                                    "tasks-running", "tasks-completed", "tasks-local", "tasks-rename",
+                                   "tasks-cancelled", "transfers-cancelled", "transfers-paused", "new-menu",
                                    "search-detail"};
     if (!known.contains(scene))
         return false;
@@ -699,6 +821,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
             return;
         if (scene == QStringLiteral("transfers") || scene == QStringLiteral("transfers-done"))
             new TransferScene(*kept, screenshotPath, scene == QStringLiteral("transfers-done"));
+        else if (scene == QStringLiteral("transfers-paused") || scene == QStringLiteral("transfers-cancelled"))
+            new TransferScene(*kept, screenshotPath, false, scene.mid(QStringLiteral("transfers-").size()));
         else if (scene == QStringLiteral("home") || scene == QStringLiteral("home-bar"))
             new HomeScene(*kept, screenshotPath, scene == QStringLiteral("home-bar"));
         else if (scene == QStringLiteral("transfers-empty"))
@@ -716,6 +840,11 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                 QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::RightButton,
                                     Qt::NoButton, Qt::NoModifier);
                 QCoreApplication::sendEvent(viewport, &release);
+            });
+        else if (scene == QStringLiteral("new-menu"))
+            new FolderScene(*kept, screenshotPath, false, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
+                if (CLXMainPageViewController* page = main->mainPage())
+                    page->addNewButtonClick(nullptr);
             });
         else if (scene == QStringLiteral("more-clouds"))
             new FolderScene(*kept, screenshotPath, false, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
@@ -809,6 +938,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
             new FolderScene(*kept, screenshotPath, true, {}, localTaskMoment());
         else if (scene == QStringLiteral("tasks-rename"))
             new FolderScene(*kept, screenshotPath, true, {}, renameTaskMoment());
+        else if (scene == QStringLiteral("tasks-cancelled"))
+            new FolderScene(*kept, screenshotPath, true, {}, cancelledTaskMoment());
         else if (scene.startsWith(QStringLiteral("tasks-")))
             new FolderScene(*kept, screenshotPath, true, {},
                             taskMoment(scene == QStringLiteral("tasks-running") ? 1 : scene == QStringLiteral("tasks-completed") ? 2 : 0));

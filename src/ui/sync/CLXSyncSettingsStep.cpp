@@ -109,10 +109,11 @@ void CLXSyncAlertViewController::setUpSettingsStep()
     }
     m_ui->timeColon1->setText(QStringLiteral(":"));
     m_ui->timeColon2->setText(QStringLiteral(":"));
-    m_ui->syncTimePicker1->setCalendarPopup(true);
+    // A date field with one arrow: the blue calendar button beside it opens the
+    // calendar, so the field draws none of its own.
+    m_ui->syncTimePicker1->setCalendarPopup(false);
+    m_ui->syncTimePicker1->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_ui->syncTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    // The date just before the first that can be chosen stands for "no date".
-    m_ui->syncTimePicker1->setSpecialValueText(QStringLiteral(" "));
     m_ui->calendarButton->setFlat(true);
     m_ui->calendarButton->setIcon(QIcon(QPixmap::fromImage(Bundle::imageNamed(QStringLiteral("search_arrow3")))));
     m_ui->pickerStore->hide();
@@ -259,8 +260,9 @@ void CLXSyncAlertViewController::showSyncModeAlertViewWithSuperView(QWidget* hos
         border->setBorderColor(SkinPalette(QStringLiteral("cancelBtn_normal_borderColor")));
     }
     const QDate today = local.date();
-    m_ui->syncTimePicker1->setMinimumDate(today.addDays(-1));
-    setOnceDate({});
+    // The field shows a date from the start: today, the first that can be chosen.
+    m_ui->syncTimePicker1->setMinimumDate(today);
+    setOnceDate(today);
     const QStringList hms = local.toString(QStringLiteral("HH:mm:ss")).split(QLatin1Char(':'));
     m_ui->hourNumber->setText(hms.value(0));
     m_ui->minutesNumber->setText(hms.value(1));
@@ -472,8 +474,8 @@ void CLXSyncAlertViewController::restoreEdit(const QVariantMap& dic)
     const QDate date = SyncTaskRecord::readDate(parts.value(0));
     if (date.isValid()) {
         // A past run date stays readable: the first choosable day moves back to it.
-        if (date <= m_ui->syncTimePicker1->minimumDate())
-            m_ui->syncTimePicker1->setMinimumDate(date.addDays(-1));
+        if (date < m_ui->syncTimePicker1->minimumDate())
+            m_ui->syncTimePicker1->setMinimumDate(date);
         setOnceDate(date);
         // Saving unchanged keeps the weekday and the day of the month of the task.
         chooseTag(m_ui->syncWeekPopBtn, 501 + date.dayOfWeek() % 7);
@@ -490,8 +492,7 @@ void CLXSyncAlertViewController::restoreEdit(const QVariantMap& dic)
 
 QDate CLXSyncAlertViewController::onceDate() const
 {
-    const QDateEdit* e = m_ui->syncTimePicker1;
-    return e->date() <= e->minimumDate() ? QDate() : e->date();
+    return m_ui->syncTimePicker1->date();
 }
 
 void CLXSyncAlertViewController::setOnceDate(const QDate& date)
@@ -624,8 +625,24 @@ QString CLXSyncAlertViewController::getNowDateAllWeekArrayWithNowDate(const QStr
 void CLXSyncAlertViewController::pickerCalendarClick(QObject*)
 {
     m_ui->syncTimePicker1->setFocus(Qt::MouseFocusReason);
-    if (auto* calendar = m_ui->syncTimePicker1->calendarWidget())
-        calendar->setSelectedDate(onceDate().isValid() ? onceDate() : now().toTimeZone(zone()).date());
+    if (m_devPopover && m_devPopover->isVisible())
+        return;
+    // The date field's calendar, opening towards the field's top edge.
+    auto* calendar = new QCalendarWidget;
+    calendar->setObjectName(QStringLiteral("onceCalendar"));
+    calendar->setMinimumDate(m_ui->syncTimePicker1->minimumDate());
+    calendar->setSelectedDate(onceDate());
+    calendar->setFirstDayOfWeek(QLocale::system().firstDayOfWeek());
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->resize(calendar->sizeHint());
+    auto choose = [this](QDate date) {
+        setOnceDate(date);
+        if (m_devPopover)
+            m_devPopover->close();
+    };
+    connect(calendar, &QCalendarWidget::clicked, this, choose);
+    connect(calendar, &QCalendarWidget::activated, this, choose);
+    showPopover(calendar, m_ui->pickerBorderView1);
 }
 
 void CLXSyncAlertViewController::showPopover(QWidget* content, QWidget* anchor)

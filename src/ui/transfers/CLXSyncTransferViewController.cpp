@@ -285,6 +285,8 @@ void CLXSyncTransferViewController::doChangeLanguage()
     noDataTitle->setText(LocalizedText(QStringLiteral("NoData_Transfer_title")));
     applyNoDataSubText();
     deleteBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_CleanAllCompleteTxt")));
+    // The tabs take the widths of their new titles.
+    layoutViews();
     update();
 }
 
@@ -301,13 +303,9 @@ void CLXSyncTransferViewController::layoutViews()
     const int w = width();
     const int h = height();
     bgView->setGeometry(rect());
-    int x = 20;
-    for (CLXSelectedButton* tabButton : {syncTaskBtn, syncListBtn, syncCompleteBtn}) {
-        tabButton->setGeometry(x, 8, 100, 44);
-        x += 100;
-    }
+    ListPaneParts::layoutTabs({syncTaskBtn, syncListBtn, syncCompleteBtn}, 20, 8, 44, 100);
     const CLXSelectedButton* shown = m_syncType == 1 ? syncListBtn : m_syncType == 2 ? syncCompleteBtn : syncTaskBtn;
-    moveLineView->setGeometry(shown->x(), 52, 100, 2);
+    moveLineView->setGeometry(shown->x(), 52, shown->width(), 2);
     lineView->setGeometry(0, 54, w, 1);
     bottomView->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
     bottomLineView->setGeometry(0, 0, w, 1);
@@ -545,7 +543,7 @@ void CLXSyncTransferViewController::switchView(QObject* sender)
         requestList(tab);
     m_syncType = tab;
     // The underline slides to the chosen tab and rests exactly there.
-    ListPaneParts::slideUnderline(this, moveLineView, QPoint(buttons[tab]->x(), moveLineView->y()));
+    ListPaneParts::slideUnderline(this, moveLineView, QPoint(buttons[tab]->x(), moveLineView->y()), buttons[tab]->width());
     if (!m_lists[tab].empty()) {
         circleLoadingView->show();
         circleLoadingView->raise();
@@ -767,13 +765,17 @@ void CLXSyncTransferViewController::fillCompleted(SyncCompleteCellView* cell, co
                                         LocalizedText(QStringLiteral("SyncControl_TransferCompleteTips2")),
                                         task.failedCount}));
     } else {
-        if (!task.failedText.isEmpty()) {
+        // A cancelled run without a text of the server's says that it was cancelled.
+        const QString reason = task.failedText.isEmpty() && task.isCancelled
+            ? LocalizedText(QStringLiteral("SyncControl_TaskCancelledTips"))
+            : task.failedText;
+        if (!reason.isEmpty()) {
             colour(cell->timeField, error);
-            cell->timeField->setText(task.failedText);
+            cell->timeField->setText(reason);
         }
         colour(cell->completeResultFiled, error);
-        cell->completeResultFiled->setHidden(task.failedText.isEmpty());
-        cell->completeResultFiled->setText(task.failedText);
+        cell->completeResultFiled->setHidden(reason.isEmpty());
+        cell->completeResultFiled->setText(reason);
         if (!task.failedArr.isEmpty()) {
             showLinks();
             placeLink(SyncTaskText::format(QStringLiteral("%@ %d"),

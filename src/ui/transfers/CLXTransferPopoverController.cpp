@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CLXTransferPopoverController::CLXTransferPopoverController(QWidget* parent) : PopoverRootView(parent)
 {
     setObjectName(QStringLiteral("CLXTransferPopoverController"));
@@ -88,13 +90,15 @@ void CLXTransferPopover::showRelativeToRect(QWidget* anchor)
     if (anchor) {
         const QPoint bottomRight = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
         const QPoint topRight = anchor->mapToGlobal(QPoint(anchor->width(), 0));
-        // Below the button when there is room on screen, else above it (the bottom bar
-        // sits at the window's lower edge).
+        // Below the button when there is room in its window and on screen, else above
+        // it (the bottom bars sit at the window's lower edge).
         QPoint at(bottomRight.x() - width(), bottomRight.y() + 4);
-        if (const QScreen* screen = anchor->screen()) {
-            if (at.y() + height() > screen->availableGeometry().bottom())
-                at.setY(topRight.y() - height() - 4);
-        }
+        const QWidget* window = anchor->window();
+        int bottom = window->mapToGlobal(QPoint(0, window->height())).y();
+        if (const QScreen* screen = anchor->screen())
+            bottom = std::min(bottom, screen->availableGeometry().bottom() + 1);
+        if (at.y() + height() > bottom)
+            at.setY(topRight.y() - height() - 4);
         move(at);
     }
     show();

@@ -1,5 +1,6 @@
 #include "ui/transfers/CLXTransferViewController.h"
 
+#include "CloudAPI/transfer/TransferText.h"
 #include "core/DateHelper.h"
 #include "core/LocalizedText.h"
 #include "core/SkinPalette.h"
@@ -37,6 +38,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -69,6 +71,10 @@ int wrappedTextHeight(const QTextEdit* view, const QFont& font, int width)
 // "Date_Today", "Date_Yesterday" or the day as yyyy/MM/dd.
 QString dayText(qint64 completeInterval)
 {
+    // An item that has just ended is drawn before the history (written off the main
+    // thread) has stamped its time: it ended today, not in 1970.
+    if (completeInterval <= 0)
+        return LocalizedText(QStringLiteral("Date_Today"));
     const QDateTime when = QDateTime::fromSecsSinceEpoch(completeInterval);
     const qint64 days = DateHelper::getDaysFrom(when, QDateTime::currentDateTime());
     if (days == 0)
@@ -79,6 +85,28 @@ QString dayText(qint64 completeInterval)
 }
 
 } // namespace
+
+QString CLXTransferViewController::progressText(const CLXDriveModel& item)
+{
+    // A file inside a folder transfer shows its folder's text.
+    const auto parent = item.parent();
+    const QString bound = parent ? parent->currentProgressStr() : item.currentProgressStr();
+    const double progress = parent ? parent->progress() : item.progress();
+    switch (item.state()) {
+    case TransferState::DownloadPaused:
+        return LocalizedText(QStringLiteral("transfer_paused"));
+    case TransferState::Downloading:
+    case TransferState::Uploading:
+        // The engine writes its text only when the whole percent grows: bytes already
+        // flowing below the first percent, or again after a pause, show the percent.
+        if (bound.isEmpty() || bound == LocalizedText(QStringLiteral("transfer_waiting"))
+            || bound == LocalizedText(QStringLiteral("transfer_paused")))
+            return TransferText::progressTip(int(std::clamp(progress, 0.0, 100.0)));
+        return bound;
+    default:
+        return bound;
+    }
+}
 
 CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(parent)
 {
@@ -112,7 +140,6 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
     nodataBox = noData.nodataBox;
     noDataView = noData.noDataView;
     noDataImgView = noData.image;
-    LabelImage::set(noDataImgView, Bundle::imageNamed(QStringLiteral("transfer_nodata")));
     noDataTitle = noData.title;
     noDataSubTextView = noData.subText;
 
@@ -201,13 +228,9 @@ void CLXTransferViewController::layoutViews()
     QPainterPath corners;
     corners.addRoundedRect(QRectF(rect()), 5, 5);
     setMask(QRegion(corners.toFillPolygon().toPolygon()));
-    int x = 20;
-    for (CLXSelectedButton* tab : {upLoadBtn, downLoadBtn, completeBtn}) {
-        tab->setGeometry(x, 0, 90, kTabBarHeight - 2);
-        x += 90;
-    }
+    ListPaneParts::layoutTabs({upLoadBtn, downLoadBtn, completeBtn}, 20, 0, kTabBarHeight - 2, 90);
     const CLXSelectedButton* shown = m_transferType == 1 ? downLoadBtn : m_transferType == 2 ? completeBtn : upLoadBtn;
-    moveLineView->setGeometry(shown->x(), kTabBarHeight - 2, 90, 2);
+    moveLineView->setGeometry(shown->x(), kTabBarHeight - 2, shown->width(), 2);
     lineView->setGeometry(0, kTabBarHeight, w, 1);
     const QRect content(0, kTabBarHeight + 1, w, std::max(0, h - kTabBarHeight - 1 - kBottomBarHeight));
     contentBox->setGeometry(content);
@@ -277,8 +300,12 @@ void CLXTransferViewController::refreshTab()
     for (int kind = 0; kind < 3; ++kind)
         m_scrollViews[kind]->setVisible(kind == shown && !empty);
     nodataBox->setVisible(empty);
-    if (empty)
+    if (empty) {
+        // Each tab's empty picture says which way its transfers go.
+        static const char* const pictures[] = {"transfer_nodata", "transfer_nodata_down", "transfer_nodata_done"};
+        LabelImage::set(noDataImgView, Bundle::imageNamed(QLatin1String(pictures[shown])));
         nodataBox->raise();
+    }
     else
         m_tables[shown]->layoutRowViews();
 }
@@ -290,9 +317,15 @@ void CLXTransferViewController::doChangeLanguage()
     downLoadBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_Transfer2")));
     completeBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_Transfer3")));
     noDataTitle->setText(LocalizedText(QStringLiteral("NoData_Transfer_title")));
+    ListPaneParts::applyNoDataSubText(noDataSubTextView);
     pauseBtn->setButtonTitle(LocalizedText(m_hasPauseAll ? QStringLiteral("TransferControl_StartAllTransferingTxt")
                                                          : QStringLiteral("TransferControl_StopAllTransferingTxt")));
     placePauseButton();
+    // The tabs take the widths of their new titles; the rows write their days and
+    // progress texts again in the new language.
+    layoutViews();
+    for (TransferListModel* model : m_models)
+        model->refreshAll();
 }
 
 // ---- Rows
@@ -378,7 +411,7 @@ void CLXTransferViewController::fillRow(TransferTableCellView* cell, const Trans
     } else if (auto* row = qobject_cast<TransferProgressCellView*>(cell)) {
         // The row follows the item, or the folder the item belongs to.
         const auto source = item->parent();
-        row->progessField->setText(source ? source->currentProgressStr() : item->currentProgressStr());
+        row->progessField->setText(progressText(*item));
         row->progressView->setIsDownLoad(item->isDownLoad());
         row->progressView->setProgress(source ? source->progress() : item->progress());
         row->timeField->setText(day);
@@ -496,7 +529,7 @@ void CLXTransferViewController::switchView(QObject* sender)
             tab->update();
         }
         // The underline slides to the chosen tab and rests exactly there.
-        ListPaneParts::slideUnderline(this, moveLineView, QPoint(chosen->x(), moveLineView->y()));
+        ListPaneParts::slideUnderline(this, moveLineView, QPoint(chosen->x(), moveLineView->y()), chosen->width());
         pauseBtn->setVisible(tag == kDownloadTab);
         m_transferType = tag - kUploadTab;
     }

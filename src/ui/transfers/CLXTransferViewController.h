@@ -52,6 +52,9 @@ public:
     // The signed-in user's pane, as the main view stored it in the hub; null before
     // a sign-in. Screens that start transfers hand their items to its center.
     static CLXTransferViewController* fromHub();
+    // The progress text a transfer row shows for its item's state: "Paused" for a
+    // paused download, the percent once bytes flow, else the engine's own text.
+    static QString progressText(const CLXDriveModel& item);
 
     TransferCenter* transferCenter() const { return m_center; }
     // Intake, as the center's.

@@ -16,6 +16,9 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ListPaneParts {
 
 Frame makeFrame(QWidget* pane)
@@ -108,8 +111,19 @@ void applyNoDataSubText(CLXCanClickText* text)
                           DesignFonts::font(QStringLiteral("Helvetica Neue"), 12));
 }
 
-void slideUnderline(QWidget* owner, QWidget* line, QPoint to)
+void layoutTabs(std::initializer_list<CLXSelectedButton*> tabs, int x, int y, int height, int minWidth)
 {
+    for (CLXSelectedButton* tab : tabs) {
+        const qreal title = DesignFonts::textSize(tab->buttonTitle(), tab->titleFont()).width();
+        const int width = std::max(minWidth, int(std::ceil(title)) + 20);
+        tab->setGeometry(x, y, width, height);
+        x += width;
+    }
+}
+
+void slideUnderline(QWidget* owner, QWidget* line, QPoint to, int width)
+{
+    line->resize(width, line->height());
     const int ms = owner->isVisible() ? int(250 * CLXAnimation::durationScale()) : 0;
     if (ms <= 0) {
         line->move(to);

@@ -62,6 +62,9 @@ void setLabelColour(QLabel* label, const QString& key);
 void applyNoDataSubText(CLXCanClickText* text);
 // Slides line to `to` (at once while owner is hidden or animations are instant),
 // resting exactly there.
-void slideUnderline(QWidget* owner, QWidget* line, QPoint to);
+void slideUnderline(QWidget* owner, QWidget* line, QPoint to, int width);
+// Lays the tabs out side by side from x at y: each at least minWidth wide and wide
+// enough for its title in every language (a longer word would be cut at both ends).
+void layoutTabs(std::initializer_list<CLXSelectedButton*> tabs, int x, int y, int height, int minWidth);
 
 } // namespace ListPaneParts

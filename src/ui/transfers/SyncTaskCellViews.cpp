@@ -409,6 +409,8 @@ void SyncCompleteCellView::layoutFields()
     completeText->setGeometry(kCaptionX, kResultTop, valueWidth(), kLinkHeight);
     completeResultFiled->setGeometry(kCaptionX, kResultTop + kPairStep + 2, valueWidth(), kLinkHeight);
     completeText1->resize(std::max(10, width() - 20), kLinkHeight);
+    // A new width must not undo where the result lines went for the task shown.
+    placeResultLines();
 }
 
 void SyncCompleteCellView::placeResultLines()

@@ -91,3 +91,9 @@ void TransferListModel::changed(const TransferItems& items)
     if (low >= 0)
         emit dataChanged(index(low), index(high));
 }
+
+void TransferListModel::refreshAll()
+{
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}

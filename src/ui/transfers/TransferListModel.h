@@ -27,6 +27,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     TransferItem itemAt(int row) const;
     int rowOf(const CLXDriveModel* item) const;
+    // Every row shows its item afresh (after a change of language).
+    void refreshAll();
 
 private:
     void inserted(TransferListKind kind, int first, const TransferItems& items);

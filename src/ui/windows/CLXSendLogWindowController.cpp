@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -161,15 +163,22 @@ void CLXSendLogWindowController::loadWindow()
     m_subTitleStr->setText(LocalizedText(QStringLiteral("FeedBackControl_Description")));
     m_subTitleStr->setWordWrap(true);
     m_subTitleStr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_subTitleStr->setGeometry(24, 62, w - 48, 34);
+    // The description takes the lines its language needs; what follows keeps a gap
+    // below it (the detail box gives up the height), so the subject never touches it.
+    const int descriptionHeight = int(std::ceil(
+        QFontMetricsF(m_subTitleStr->font())
+            .boundingRect(QRectF(0, 0, w - 48, 1000), Qt::TextWordWrap, m_subTitleStr->text())
+            .height()));
+    m_subTitleStr->setGeometry(24, 62, w - 48, std::max(34, descriptionHeight));
+    const int shift = std::clamp(62 + descriptionHeight + 8 - 100, 0, 40);
 
     m_middleTitleStr = makeLabel(bg, "middleTitleStr", QStringLiteral("Helvetica Neue"), 12, "text_normalColor");
     m_middleTitleStr->setText(LocalizedText(QStringLiteral("Log_id_8")));
-    m_middleTitleStr->setGeometry(24, 100, w - 48, 18);
+    m_middleTitleStr->setGeometry(24, 100 + shift, w - 48, 18);
     m_titleDottedLineView = new CLXBorderView(bg);
     m_titleDottedLineView->setObjectName(QStringLiteral("titleDottedLineView"));
     m_titleDottedLineView->setHasCorner(true);
-    m_titleDottedLineView->setGeometry(24, 120, w - 48, 28);
+    m_titleDottedLineView->setGeometry(24, 120 + shift, w - 48, 28);
     m_inputTitleStr = new QLineEdit(m_titleDottedLineView);
     m_inputTitleStr->setObjectName(QStringLiteral("inputTitleStr"));
     m_inputTitleStr->setFrame(false);
@@ -180,17 +189,17 @@ void CLXSendLogWindowController::loadWindow()
 
     m_bottomTextStr = makeLabel(bg, "bottomTextStr", QStringLiteral("Helvetica Neue"), 12, "text_normalColor");
     m_bottomTextStr->setText(LocalizedText(QStringLiteral("Log_id_2")));
-    m_bottomTextStr->setGeometry(24, 156, w - 48, 18);
+    m_bottomTextStr->setGeometry(24, 156 + shift, w - 48, 18);
     m_dottedLineView = new CLXBorderView(bg);
     m_dottedLineView->setObjectName(QStringLiteral("dottedLineView"));
     m_dottedLineView->setHasCorner(true);
-    m_dottedLineView->setGeometry(24, 176, w - 48, 110);
+    m_dottedLineView->setGeometry(24, 176 + shift, w - 48, 110 - shift);
     m_inputSubTiltleStr = new QPlainTextEdit(m_dottedLineView);
     m_inputSubTiltleStr->setObjectName(QStringLiteral("inputSubTiltleStr"));
     m_inputSubTiltleStr->setFrameShape(QFrame::NoFrame);
     m_inputSubTiltleStr->setFont(DesignFonts::font(QStringLiteral("Helvetica Neue"), 12));
     m_inputSubTiltleStr->setPlaceholderText(LocalizedText(QStringLiteral("FeedBackControl_ThemeDetail")));
-    m_inputSubTiltleStr->setGeometry(2, 2, w - 52, 106);
+    m_inputSubTiltleStr->setGeometry(2, 2, w - 52, 106 - shift);
     setTextColour(m_inputSubTiltleStr, skin("text_normalColor"));
 
     // The add link: the whole text is the link.

@@ -680,6 +680,52 @@ TEST_F(DownloaderTest, PauseResumeAndCancel)
     EXPECT_TRUE(QFileInfo::exists(downloadDir + "/p.bin"));
 }
 
+TEST_F(DownloaderTest, ACancelRemovesThePartialFileAndItsResumeRecordWhereAPauseKeepsThem)
+{
+    host->setSendETag(true);
+    const std::string body = randomBytes(400 * 1024, 6);
+    for (const char* name : {"paused.bin", "running.bin"}) {
+        host->putBlob(name, body);
+        host->setDownloadFault(name, Fault::slow(10ms));
+    }
+    const auto left = [this](const QString& name) {
+        QStringList found;
+        for (const QString suffix : {".kwp-downloading", ".kwp-resume"})
+            if (QFileInfo::exists(downloadDir + "/" + name + suffix))
+                found << name + suffix;
+        return found;
+    };
+
+    // Paused, resumed and paused again: both files stay for the next resume; a cancel
+    // of the paused item removes them.
+    auto paused = fileItem("paused.bin");
+    downloader->downloadItem(paused);
+    ASSERT_TRUE(waitUntil([&] { return paused->currentSize() > 0; }));
+    downloader->pauseDownloadItem(paused);
+    ASSERT_TRUE(waitForState(paused, TransferState::DownloadPaused));
+    downloader->resumeDownloadItem(paused);
+    ASSERT_TRUE(waitForState(paused, TransferState::Downloading));
+    const qint64 before = paused->currentSize();
+    ASSERT_TRUE(waitUntil([&] { return paused->currentSize() > before; }));
+    downloader->pauseDownloadItem(paused);
+    ASSERT_TRUE(waitForState(paused, TransferState::DownloadPaused));
+    ASSERT_TRUE(waitUntil([&] { return downloader->activedownloadCount() == 0; }));
+    EXPECT_EQ(left("paused.bin").size(), 2) << left("paused.bin").join(", ").toStdString();
+    downloader->cancelDownloadItem(paused);
+    ASSERT_TRUE(waitForState(paused, TransferState::DownloadCancelled));
+    EXPECT_TRUE(waitUntil([&] { return left("paused.bin").isEmpty(); })) << left("paused.bin").join(", ").toStdString();
+
+    // A cancel while bytes arrive: the files go once the request has stopped writing.
+    auto running = fileItem("running.bin");
+    downloader->downloadItem(running);
+    ASSERT_TRUE(waitUntil([&] { return running->currentSize() > 0 && !left("running.bin").isEmpty(); }));
+    downloader->cancelDownloadItem(running);
+    ASSERT_TRUE(waitForState(running, TransferState::DownloadCancelled));
+    ASSERT_TRUE(waitUntil([&] { return downloader->activedownloadCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return left("running.bin").isEmpty(); })) << left("running.bin").join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/running.bin"));
+}
+
 TEST_F(DownloaderTest, SameItemHandedOverTwiceRunsOneRequest)
 {
     host->putBlob("twice.bin", randomBytes(64 * 1024));

@@ -227,3 +227,34 @@ TEST_F(NewMenuTest, PanelIsAShadowedCardThatKeepsTheWheel)
 }
 
 #include "NewMenuTest.moc"
+
+TEST(NewMenuLanguagesTest, EveryLanguageFitsEachEntryWithItsMargin)
+{
+    // Each entry is 208 wide in every menu (a long word widens the menu, never its
+    // entries): a label must end 8 points before the entry's right edge.
+    Window window{{260, 80}};
+    auto* item = new CLXAddItem(window.widget());
+    item->setGeometry(0, 0, 208, 52);
+    ASSERT_TRUE(window.show());
+    const struct {
+        int tag;
+        bool home;
+    } entries[] = {{1, false}, {2, false}, {2, true}, {3, false}, {3, true}, {4, true}, {5, false}};
+    for (const char* language : {"en", "ja", "fr", "de", "es", "ar"}) {
+        UserDefaults::standard().setObject("AppleLanguages", QStringList({language}));
+        for (const auto& e : entries) {
+            item->setItemTag(e.tag);
+            item->setIsHome(e.home);
+            const QImage img = picture(item);
+            int last = -1;
+            for (int x = 57; x < img.width(); ++x)
+                for (int y = 8; y < 44; ++y)
+                    if (!near(img.pixelColor(x, y), Qt::white, 40))
+                        last = x;
+            EXPECT_GT(last, 57) << language << " " << e.tag;
+            EXPECT_LT(last, 208 - 8) << language << " tag " << e.tag << (e.home ? " (home)" : "") << ": "
+                                     << LocalizedText(CLXAddItem::lookFor(e.tag, e.home).labelKey).toStdString();
+        }
+    }
+    UserDefaults::standard().removeObjectForKey("AppleLanguages");
+}

@@ -252,4 +252,33 @@ TEST_F(PreviewTest, TheFullScreenButtonTogglesItsLookAndTheRotateButtonTurnsCloc
     EXPECT_NEAR(preview->imageView()->zoomFactor(), 2.0, 1e-9);
 }
 
+TEST_F(PreviewTest, TheWordsBesideTheButtonsAnswerAsTheirButtonsAndTheCloseButtonLooksLive)
+{
+    open(images[0]);
+    ASSERT_TRUE(loaded());
+    // "Rotate": a quarter turn clockwise, as its icon gives.
+    QLabel* rotate = preview->roteLabel();
+    ASSERT_TRUE(rotate->isVisible());
+    QTest::mouseClick(rotate, Qt::LeftButton, {}, rotate->rect().center());
+    EXPECT_NEAR(preview->imageView()->rotationAngle(), -M_PI / 2, 1e-9);
+    // "Original": the full image, once; then the word is refused like its button.
+    QLabel* original = preview->hdLabel();
+    QTest::mouseClick(original, Qt::LeftButton, {}, original->rect().center());
+    EXPECT_TRUE(preview->isLoading());
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(preview->imageView()->image().size(), QSize(400, 300));
+    EXPECT_FALSE(preview->hdButton()->isEnabled());
+    QTest::mouseClick(original, Qt::LeftButton, {}, original->rect().center());
+    EXPECT_FALSE(preview->isLoading());
+
+    // The close button is drawn in colour, like the minimise and zoom buttons beside
+    // it, not in the grey of a disabled control.
+    CLXUpgradeWindow* frame = preview->window();
+    ASSERT_NE(frame, nullptr);
+    QWidget* close = frame->closeButton();
+    ASSERT_NE(close, nullptr);
+    const QColor middle = close->grab().toImage().pixelColor(close->width() / 2, close->height() / 2);
+    EXPECT_GT(middle.red() - middle.green(), 80) << middle.name().toStdString();
+}
+
 } // namespace

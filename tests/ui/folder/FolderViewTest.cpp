@@ -180,6 +180,22 @@ TEST_F(FolderViewTest, ARootOfThreeItemsShowsThreeTilesAndThreeRowsWithThumbnail
         rowNames.sort();
         EXPECT_EQ(rowNames, names);
 
+        // The folder's type line follows a change of language without a reload.
+        const auto folderRowType = [&]() -> QString {
+            view->itemTableView()->layoutRowViews();
+            for (auto* r : view->itemTableView()->viewport()->findChildren<CLXFileTableCellView*>())
+                if (r->isVisible() && r->model() && r->model()->fileName() == "Photos")
+                    return r->fileExtension()->text();
+            return {};
+        };
+        EXPECT_EQ(folderRowType(), "Folder");
+        UserDefaults::standard().setObject("AppleLanguages", QStringList({"de"}));
+        NotificationCenter::defaultCenter().postNotification("change_all_language");
+        EXPECT_TRUE(waitUntil([&] { return folderRowType() == "Ordner"; })) << folderRowType().toStdString();
+        UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"}));
+        NotificationCenter::defaultCenter().postNotification("change_all_language");
+        EXPECT_TRUE(waitUntil([&] { return folderRowType() == "Folder"; }));
+
         // Listing the root again adds no second root button and keeps one cache entry.
         view->reload();
         ASSERT_TRUE(listed(view));

@@ -8,6 +8,7 @@
 #include "core/LocalizedText.h"
 #include "core/ProviderDescriptor.h"
 #include "core/SkinPalette.h"
+#include "core/StringHelper.h"
 #include "emulator/DropboxService.h"
 #include "hub/CLXCloudManager.h"
 #include "platform/UserDefaults.h"
@@ -162,7 +163,9 @@ TEST_F(PageTest, CountBarTextFollowsTheCounts)
         {3, 1, 0, "", "3 items: 1 folder, 2 files"},
         {1, 1, 0, "", "1 item: 1 folder"},
         {2, 2, 0, "", "2 items: 2 folders"},
-        {1, 0, 0, "12 KB", "1 item: 1 file, 12 KB in all"},
+        // The size texts as the pages make them, with their leading blank.
+        {4, 3, 0, StringHelper::getFileSizeString(178, 2), "4 items: 3 folders, 1 file, 178B in all"},
+        {1, 0, 0, StringHelper::getFileSizeString(3 * 1024, 2), "1 item: 1 file, 3.00 KB in all"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CLXBaseViewController::detailCountText(c.total, c.folders, c.selected, c.size), c.expected)
@@ -170,7 +173,7 @@ TEST_F(PageTest, CountBarTextFollowsTheCounts)
     }
 
     // Shown: the full width, 34 high at the bottom, in the explanation colour.
-    page->showDetailCountViewWithTotalCount(2, 1, 0, QStringLiteral("3 KB"));
+    page->showDetailCountViewWithTotalCount(2, 1, 0, QStringLiteral(" 3 KB"));
     CLXBottomPromptView* bar = page->detailCountView();
     EXPECT_TRUE(bar->isVisibleTo(page.get()));
     EXPECT_TRUE(bar->isCountView());

@@ -20,9 +20,12 @@
 #include "ui/sync/CLXSchedulePickers.h"
 #include "ui/sync/CLXSyncItemView.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 
 using namespace synctest;
 
@@ -103,7 +106,7 @@ TEST_F(SyncSettingsTest, NewTaskStartsAtDefaultsAndTheControlsFollowTheRules)
     EXPECT_TRUE(editor->syncItemView(2)->isSelected());
     EXPECT_TRUE(editor->imediateLyButton()->isSelected());
     EXPECT_FALSE(editor->settingTimeButton()->isVisible());
-    EXPECT_FALSE(editor->onceDate().isValid());
+    EXPECT_EQ(editor->onceDate(), QDate(2024, 3, 5));
     EXPECT_EQ(height(), smallHeight(false));
     EXPECT_EQ(editor->syncSettingAlertOkBtn()->buttonTitle(), LocalizedText("SyncFileTaskControl_Start"));
     EXPECT_EQ(editor->syncSettingAlertCancelBtn()->buttonTitle(), LocalizedText("Login_AuthCode_BackBtn"));
@@ -143,6 +146,28 @@ TEST_F(SyncSettingsTest, NewTaskStartsAtDefaultsAndTheControlsFollowTheRules)
         EXPECT_EQ(shown(editor->settingTimeBox(1)), s.first) << s.tag;
         EXPECT_EQ(shown(editor->settingTimeBox(2)), s.second) << s.tag;
     }
+
+    // "Once" shows its date from the start, with the blue calendar button as its one
+    // arrow; the button opens the calendar, and a day chosen there is the date shown.
+    QDateEdit* date = editor->syncTimePicker1();
+    EXPECT_EQ(date->text(), "2024-03-05");
+    EXPECT_FALSE(date->calendarPopup());
+    EXPECT_EQ(date->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    auto* calendarButton = dateSlot->findChild<QPushButton*>("calendarButton");
+    ASSERT_NE(calendarButton, nullptr);
+    QTest::mouseClick(calendarButton, Qt::LeftButton);
+    ASSERT_TRUE(editor->devPopover() && editor->devPopover()->isVisible());
+    auto* calendar = editor->devPopover()->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(calendar->minimumDate(), QDate(2024, 3, 5));
+    auto* days = calendar->findChild<QTableView*>();
+    ASSERT_NE(days, nullptr);
+    QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_FALSE(editor->devPopover() && editor->devPopover()->isVisible());
+    EXPECT_EQ(editor->onceDate(), QDate(2024, 3, 6));
+    EXPECT_EQ(date->text(), "2024-03-06");
 
     // The cumulative mode locks the repeat to "once"; another mode unlocks it.
     chooseItem(editor->syncSettingPopBtn(), 502);
@@ -292,17 +317,15 @@ TEST_F(SyncSettingsTest, ServerTasksReachTheEmulatorOnceAndFailuresKeepTheStep)
     ASSERT_TRUE(waitUntil([&] { return !editor->view()->parentWidget(); }));
 }
 
-TEST_F(SyncSettingsTest, ScheduledTasksOnAChangeDayAndOnceWithoutADate)
+TEST_F(SyncSettingsTest, ScheduledTasksOnAChangeDayAndOnceFromTheDateShown)
 {
     setZone("Europe/Berlin", "2024-03-31 00:30:00");
     toSettings();
     chooseCard(1);
     QTest::mouseClick(editor->settingTimeButton(), Qt::LeftButton);
-    // "Once" without a date keeps the step and warns.
-    QTest::mouseClick(editor->syncSettingAlertOkBtn(), Qt::LeftButton);
-    EXPECT_EQ(display.prompts.size(), 1);
-    EXPECT_EQ(display.prompts.first().second, 1);
-    EXPECT_FALSE(editor->syncSettingAlertOkBtn()->isLogining());
+    // "Once" starts on the day it is set, which its date field shows.
+    EXPECT_EQ(editor->onceDate(), QDate(2024, 3, 31));
+    EXPECT_EQ(editor->syncTimePicker1()->text(), "2024-03-31");
     EXPECT_TRUE(posts().empty());
 
     editor->setOnceDate(QDate(2024, 3, 31));

@@ -364,6 +364,21 @@ TEST_F(SyncTaskListTest, CancelAndDeleteReachTheService)
     EXPECT_TRUE(list->syncListAryM().empty());
     ASSERT_TRUE(waitFor([&] { return calls("PATCH", "cancel") == 1; }));
     EXPECT_EQ(emulator.tasks().run(run)->value("status").toString(), "cancel");
+
+    // The cancelled run comes back in the completed list as cancelled, under its name.
+    emulator.tasks().updateRun(run, QJsonObject{{"count", 24}});
+    showTab(2);
+    ASSERT_TRUE(waitFor([&] { return !list->isLoadcomplete() && list->syncCompleteAryM().size() == 1; }));
+    const auto cancelled = list->syncCompleteAryM()[0];
+    EXPECT_EQ(cancelled->firstID, QString::fromStdString(run));
+    EXPECT_EQ(cancelled->offLineStatusEnum, OfflineTaskStatus::Failed);
+    EXPECT_TRUE(cancelled->isCancelled);
+    auto* done = cell<SyncCompleteCellView>(2, cancelled);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->titleField->text(), "Once");
+    EXPECT_EQ(done->timeField->text(), LocalizedText("SyncControl_TaskCancelledTips"));
+    EXPECT_FALSE(done->completeResultFiled->isHidden());
+    EXPECT_NE(done->timeField->text(), SyncTaskText::formatKey("SyncControl_TransferCompleteTipsItems", {24}));
 }
 
 TEST_F(SyncTaskListTest, EditOpensTheEditorAndItsEndShowsTheLinks)
@@ -612,6 +627,10 @@ TEST_F(SyncTaskListTest, CompletedRowsReadTheirResult)
         }
         EXPECT_EQ(!row->completeResultFiled->isHidden(), cases[i].resultShown);
         EXPECT_EQ(!row->failedButton->isHidden(), cases[i].linkShown);
+        // The last line lies whole inside the opened row, at the row's width too.
+        ASSERT_TRUE(waitFor([&] { return row->height() == list->table(2)->rowHeight(int(i)); }));
+        if (cases[i].resultShown)
+            EXPECT_LE(row->completeResultFiled->geometry().bottom(), row->height() - 1);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "CloudAPI/model/CLXTransferHistoryTable.h"
 #include "providers/CloudServices.h"
 #include "core/Endpoints.h"
+#include "core/StringHelper.h"
 #include "core/TempHelper.h"
 #include "core/db/SqliteDatabase.h"
 #include "core/LocalizedText.h"
@@ -15,10 +16,12 @@
 #include "emulator/DropboxService.h"
 #include "emulator/FakeCloud.h"
 #include "hub/CLXCloudManager.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXSelectedButton.h"
+#include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/HoverButton.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
@@ -40,6 +43,8 @@
 #include <QTextDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <set>
 
 namespace {
 
@@ -397,6 +402,191 @@ TEST_F(TransferListTest, PauseResumeCancelAndRetryReachTheDrive)
     EXPECT_EQ(dropbox->fileContent("/Up/draft.txt"), "draft");
 }
 
+TEST(TransferRowText, EachStateShowsItsProgressText)
+{
+    const QString waiting = LocalizedText("transfer_waiting");
+    const auto tip = [](int percent) { return LocalizedText("TransferControl_TransferingProgressTips").replace("%@", QString::number(percent)); };
+    struct Case {
+        TransferState state;
+        QString engineText;
+        double progress;
+        QString shown;
+    } const cases[] = {
+        {TransferState::DownloadWaiting, waiting, 0, waiting},
+        {TransferState::UploadWaiting, waiting, 0, waiting},
+        // Bytes arrive below the first whole percent: the engine has not written yet.
+        {TransferState::Downloading, waiting, 0.2, tip(0)},
+        {TransferState::Uploading, waiting, 3.7, tip(3)},
+        {TransferState::Downloading, tip(42), 42.5, tip(42)},
+        {TransferState::DownloadPaused, tip(42), 42.5, LocalizedText("transfer_paused")},
+        // Running again after a pause that the engine had not followed with a new percent.
+        {TransferState::Downloading, LocalizedText("transfer_paused"), 42.5, tip(42)},
+        {TransferState::DownloadFailed, tip(42), 42.5, tip(42)},
+        {TransferState::Downloaded, QString(), 0, QString()},
+    };
+    for (const Case& c : cases) {
+        auto item = std::make_shared<CLXDriveModel>();
+        item->setState(c.state);
+        item->setCurrentProgressStr(c.engineText);
+        item->setProgress(c.progress);
+        EXPECT_EQ(CLXTransferViewController::progressText(*item), c.shown) << int(c.state);
+    }
+}
+
+TEST_F(TransferListTest, EveryFinishedTransferIsDrawnWithItsNameSizeAndCloud)
+{
+    // Transfers that end one by one while the pane is closed, then while another tab
+    // is shown, then while the finished list itself is shown.
+    dropbox->addFileWithContent("/F/first.pdf", std::string(3000, 'a'));
+    dropbox->addFileWithContent("/F/third.pdf", std::string(5000, 'c'));
+    const TransferItems ups{localItem("second.txt", QByteArray(4000, 'b')), localItem("fourth.txt", QByteArray(6000, 'd'))};
+    const TransferItems downs{cloudItem("/F/first.pdf"), cloudItem("/F/third.pdf")};
+    const auto finish = [&](const TransferItem& item, bool upload) {
+        if (upload) {
+            controller->addNewUploadAry(TransferItems{item});
+            manager()->uploadItems({item});
+        } else {
+            controller->addNewDownloadAry(TransferItems{item});
+            manager()->downloadItems({item});
+        }
+        ASSERT_TRUE(waitFor([&] { return controller->completeAryM().contains(item) && item->fileHistoryID() != 0; }));
+    };
+    controller->hide();
+    finish(downs[0], false);
+    finish(ups[0], true);
+    controller->show();
+    showTab(CLXTransferViewController::kUploadTab);
+    finish(downs[1], false);
+    showTab(CLXTransferViewController::kCompleteTab);
+    finish(ups[1], true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(controller->completeAryM().size(), 4);
+    EXPECT_EQ(controller->bottomTitle->text(), LocalizedText("TransferControl_CompleteCountTxt1").replace("%lu", "4"));
+
+    CLXCustomTableView* table = controller->table(TransferListKind::Complete);
+    std::set<int> tops;
+    for (const TransferItem& item : controller->completeAryM()) {
+        SCOPED_TRACE(item->fileName().toStdString());
+        // Under the pointer too: the look it takes there keeps the row's texts.
+        auto* row = qobject_cast<TransferCompleteTableCellView*>(hoveredRow(item));
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(waitFor([&] { return row->isVisible(); }));
+        EXPECT_EQ(row->getDriveModel(), item);
+        EXPECT_EQ(row->titleField->text(), item->fileName());
+        EXPECT_TRUE(row->titleField->isVisible());
+        EXPECT_EQ(row->sizeField->text(), StringHelper::getFileSizeString(item->fileSize(), 2));
+        EXPECT_EQ(row->timeFiled->text(), LocalizedText("Date_Today"));
+        EXPECT_FALSE(row->cloudiCon->pixmap().isNull());
+        const int top = row->mapTo(table->viewport(), QPoint(0, 0)).y();
+        EXPECT_EQ(top, table->rowViewportPosition(controller->completeAryM().indexOf(item)));
+        tops.insert(top);
+        // Ink where the name is drawn.
+        const QImage picture = uitest::picture(row);
+        int ink = 0;
+        const QRect name = row->titleField->geometry();
+        for (int y = name.top(); y <= name.bottom(); ++y)
+            for (int x = name.left(); x < std::min(name.right(), name.left() + 60); ++x)
+                ink += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+        EXPECT_GT(ink, 10);
+    }
+    EXPECT_EQ(tops.size(), 4u);
+}
+
+TEST_F(TransferListTest, TabsFitTheirTitlesInEveryLanguageAndALanguageChangeRewritesTheRows)
+{
+    dropbox->addFileWithContent("/L/day.txt", "day");
+    auto done = cloudItem("/L/day.txt");
+    controller->addNewDownloadAry(TransferItems{done});
+    manager()->downloadItems({done});
+    ASSERT_TRUE(waitFor([&] { return controller->completeAryM().contains(done) && done->fileHistoryID() != 0; }));
+    showTab(CLXTransferViewController::kCompleteTab);
+    auto* row = qobject_cast<TransferCompleteTableCellView*>(hoveredRow(done));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->timeFiled->text(), LocalizedText("Date_Today"));
+
+    // A tab's title is drawn whole inside its button: no ink at either end.
+    const auto inkAtEnds = [](CLXSelectedButton* tab) {
+        const QImage img = uitest::picture(tab);
+        int ink = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x : {0, 1, 2, img.width() - 3, img.width() - 2, img.width() - 1})
+                ink += qGray(img.pixel(x, y)) < 160 ? 1 : 0;
+        return ink;
+    };
+    for (const char* language : {"en", "ja", "fr", "de", "es", "ar", "en"}) {
+        SCOPED_TRACE(language);
+        UserDefaults::standard().setObject("AppleLanguages", QStringList({language}));
+        NotificationCenter::defaultCenter().postNotification("change_all_language");
+        ASSERT_TRUE(waitFor([&] { return controller->completeBtn->buttonTitle() == LocalizedText("TransferControl_Transfer3"); }));
+        int right = 0;
+        for (CLXSelectedButton* tab : {controller->upLoadBtn, controller->downLoadBtn, controller->completeBtn}) {
+            EXPECT_EQ(inkAtEnds(tab), 0) << tab->buttonTitle().toStdString();
+            EXPECT_GE(tab->x(), right);
+            right = tab->x() + tab->width();
+        }
+        // The underline lies under the shown tab, as wide as it.
+        EXPECT_EQ(controller->moveLineView->x(), controller->completeBtn->x());
+        EXPECT_EQ(controller->moveLineView->width(), controller->completeBtn->width());
+        // The finished row's day is written again in the language shown.
+        EXPECT_TRUE(waitFor([&] {
+            auto* cell = qobject_cast<TransferCompleteTableCellView*>(controller->cellFor(done.get()));
+            return cell && cell->timeFiled->text() == LocalizedText("Date_Today");
+        }));
+    }
+}
+
+TEST_F(TransferListTest, ACancelledDownloadLeavesNoPartialFileWhereAPauseKeepsOne)
+{
+    constexpr int kSize = 2000000;
+    dropbox->addFileWithContent("/Big/paused.bin", std::string(kSize, 'p'));
+    dropbox->addFileWithContent("/Big/running.bin", std::string(kSize, 'r'));
+    auto paused = cloudItem("/Big/paused.bin");
+    auto running = cloudItem("/Big/running.bin");
+    dropbox->setDownloadPace(std::chrono::milliseconds(20));
+    controller->addNewDownloadAry(TransferItems{paused, running});
+    manager()->downloadItems({paused, running});
+    showTab(CLXTransferViewController::kDownloadTab);
+    const auto leftovers = [this] {
+        return QDir(downloads).entryList({"*.kwp-downloading", "*.kwp-resume"}, QDir::Files | QDir::Hidden);
+    };
+    const auto partialOf = [this](const TransferItem& item) {
+        return QDir(downloads).filePath(item->fileName() + ".kwp-downloading");
+    };
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(partialOf(paused)).size() > 0 && QFileInfo(partialOf(running)).size() > 0; }));
+
+    // Pause, resume and pause again from the row: the partial file stays for the resume.
+    // The row says what the download does: its percent while bytes arrive, "Paused".
+    auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(paused));
+    ASSERT_NE(row, nullptr);
+    const QString percentWord = LocalizedText("TransferControl_TransferingProgressTips").section("%@", 0, 0);
+    EXPECT_TRUE(waitFor([&] { return row->progessField->text().startsWith(percentWord); }))
+        << row->progessField->text().toStdString();
+    click(row->pauseButton);
+    ASSERT_TRUE(waitFor([&] { return paused->state() == TransferState::DownloadPaused; }));
+    EXPECT_TRUE(waitFor([&] { return row->progessField->text() == LocalizedText("transfer_paused"); }))
+        << row->progessField->text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return row->contiuneDownLoadButton->isVisible(); }));
+    click(row->contiuneDownLoadButton);
+    ASSERT_TRUE(waitFor([&] { return paused->state() == TransferState::Downloading; }));
+    ASSERT_TRUE(waitFor([&] { return row->pauseButton->isVisible(); }));
+    click(row->pauseButton);
+    ASSERT_TRUE(waitFor([&] { return paused->state() == TransferState::DownloadPaused; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(partialOf(paused)));
+
+    // Removing the paused row, and a running one, cancels them: nothing is left.
+    click(row->closeButton);
+    ASSERT_TRUE(waitFor([&] { return paused->state() == TransferState::DownloadCancelled; }));
+    auto* second = hoveredRow(running);
+    ASSERT_NE(second, nullptr);
+    click(second->closeButton);
+    ASSERT_TRUE(waitFor([&] { return running->state() == TransferState::DownloadCancelled; }));
+    EXPECT_TRUE(waitFor([&] { return leftovers().isEmpty(); })) << leftovers().join(", ").toStdString();
+    EXPECT_TRUE(QDir(downloads).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(downloads).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    dropbox->setDownloadPace(std::chrono::milliseconds(0));
+}
+
 TEST_F(TransferListTest, AFailedRowShowsTheDrivesReasonWhenItGaveOne)
 {
     UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"}));
@@ -432,10 +622,18 @@ TEST_F(TransferListTest, ClearAllAsksFirstAndClearsOnlyTheListShown)
     QCoreApplication::processEvents();
     ASSERT_EQ(controller->completeAryM(), TransferItems{kept});
 
+    // A short window high on the screen: the question has room below it on screen,
+    // none below the window's lower edge, where the bottom bar sits.
+    window.widget()->setGeometry(0, 0, 900, 320);
+    controller->setGeometry(0, 0, 900, 320);
     showTab(CLXTransferViewController::kDownloadTab);
     EXPECT_TRUE(controller->pauseBtn->isVisible());
     click(controller->deleteBtn);
     ASSERT_TRUE(controller->devPopover() && controller->devPopover()->isShown());
+    const QRect question = controller->devPopover()->frameGeometry();
+    const QRect inWindow(window.widget()->mapToGlobal(QPoint(0, 0)), window.widget()->size());
+    EXPECT_TRUE(inWindow.contains(question)) << question.y() << "+" << question.height() << " in " << inWindow.height();
+    EXPECT_LE(question.bottom(), controller->deleteBtn->mapToGlobal(QPoint(0, 0)).y());
     // A second click closes it; No closes it and changes nothing.
     click(controller->deleteBtn);
     EXPECT_FALSE(controller->devPopover()->isShown());

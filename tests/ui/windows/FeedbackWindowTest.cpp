@@ -12,6 +12,7 @@
 #include "emulator/FakeCloud.h"
 #include "hub/CLXCloudManager.h"
 #include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/CLXLoginButton.h"
@@ -135,6 +136,47 @@ protected:
 };
 
 } // namespace
+
+TEST_F(FeedbackTest, TheSubjectLabelKeepsAGapBelowTheDescriptionInEveryLanguage)
+{
+    // Ink rows of the window's picture across the description's columns.
+    const auto inkRows = [](const QImage& picture, int left, int right, int top, int bottom) {
+        QList<int> rows;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (qGray(picture.pixel(x, y)) < 150) {
+                    rows << y;
+                    break;
+                }
+        return rows;
+    };
+    for (const char* language : {"en", "de", "fr", "es", "ja", "ar"}) {
+        SCOPED_TRACE(language);
+        UserDefaults::standard().setObject("AppleLanguages", QStringList({language}));
+        open();
+        auto* description = window->findChild<QLabel*>("subTitleStr");
+        auto* subject = window->findChild<QLabel*>("middleTitleStr");
+        auto* box = window->findChild<QWidget*>("titleDottedLineView");
+        ASSERT_TRUE(description && subject && box);
+        const QImage picture = uitest::picture(window.get());
+        const QPoint at = description->mapTo(window.get(), QPoint(0, 0));
+        const QList<int> text = inkRows(picture, at.x(), at.x() + description->width(), at.y(), subject->mapTo(window.get(), QPoint(0, 0)).y() + subject->height());
+        ASSERT_FALSE(text.isEmpty());
+        // The description's last line and the subject's first ink are two lines apart.
+        int gapStart = -1, gapEnd = -1;
+        for (int i = 1; i < text.size(); ++i)
+            if (text[i] - text[i - 1] > gapEnd - gapStart) {
+                gapStart = text[i - 1];
+                gapEnd = text[i];
+            }
+        const int subjectTop = subject->mapTo(window.get(), QPoint(0, 0)).y();
+        EXPECT_LT(gapStart, subjectTop) << "the description runs into the subject label";
+        EXPECT_GE(gapEnd - gapStart, 6) << "description ink ends at " << gapStart << ", subject ink starts at " << gapEnd;
+        EXPECT_GE(box->y(), subject->y() + subject->height());
+        window.reset();
+    }
+    UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"}));
+}
 
 TEST_F(FeedbackTest, TheLogArchiveIsTheFirstRowAndReplacesAnEarlierOne)
 {
