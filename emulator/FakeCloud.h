@@ -49,6 +49,10 @@ struct Fault {
     bool dropMidBody = false;            // send headers and half a body, then close
     bool closeWithoutReply = false;      // close the connection before any reply (a transport failure)
     bool passThrough = false;            // only delay, then run the real handler
+    // The real handler runs first (the service acted), then the fault's answer goes out
+    // in place of its own, or nothing at all with closeWithoutReply (a reply lost on
+    // the way back, a gateway failing after the service committed).
+    bool afterActing = false;
     std::vector<std::pair<std::string, std::string>> headers = {};  // sent with the fault's own answer
 };
 
