@@ -270,6 +270,10 @@ void FakeCloud::Impl::dispatch(const httplib::Request& req, httplib::Response& r
     if (fault) {
         if (fault->delay.count() > 0)
             wait(fault->delay);
+        if (fault->afterActing) {
+            httplib::Response acted;
+            runRoute(req, acted);
+        }
         if (fault->closeWithoutReply) {
             shutdownConnections(req.local_port, req.remote_port);
             res.status = 500;

@@ -54,6 +54,10 @@ struct Fault {
     // connection lost mid-upload: the route still sees the form as it arrived (with
     // kBodyCutHeader set), and the connection closes without a reply. -1: off.
     int64_t cutBodyAfter = -1;
+    // The real handler runs first (the service acted), then the fault's answer goes out
+    // in place of its own, or nothing at all with closeWithoutReply (a reply lost on
+    // the way back, a gateway failing after the service committed).
+    bool afterActing = false;
     std::vector<std::pair<std::string, std::string>> headers = {};  // sent with the fault's own answer
 };
 

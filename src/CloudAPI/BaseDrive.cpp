@@ -246,6 +246,15 @@ void BaseDrive::replaceLoaders(const QString& token)
         std::lock_guard lock(m_mutex);
         oldDownLoader = std::exchange(m_downLoader, std::move(downLoader));
         oldUpLoader = std::exchange(m_upLoader, std::move(upLoader));
+        // Its running downloads still answer their pause, resume and cancel through it,
+        // and what it starts again carries the new token.
+        std::erase_if(m_formerDownLoaders, [](const std::weak_ptr<DownLoader>& former) { return former.expired(); });
+        if (oldDownLoader)
+            m_formerDownLoaders.push_back(oldDownLoader);
+        for (const auto& former : m_formerDownLoaders) {
+            if (auto loader = former.lock())
+                loader->setAccessToken(token);
+        }
     }
     // The previous loaders live on for as long as their running transfers hold them; they
     // belong to the main thread, so that is where this drive lets go of them.

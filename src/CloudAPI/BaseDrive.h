@@ -361,14 +361,23 @@ public:
     void setUploadCount(qint64 count);
     void setDownloadCount(qint64 count);
 
-    // Pause, resume and cancel from the transfer lists.
+    // Pause, resume and cancel from the transfer lists. A file goes to the downloader
+    // that runs it (one made before a token renewal too); a file no downloader knows
+    // (waiting in this drive's queue, or never started) is paused, queued anew or
+    // cancelled here.
     virtual void pauseDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
-    // A file that never started (no urlString) is queued anew.
     virtual void resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
     virtual void cancelDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
+    // Every downloader of this drive; cancel-all also cancels the user downloads that
+    // wait in this drive's queue.
     void pauseAllDownloadItems();
     void resumeAllDownloadItems();
     void cancelAllDownloadItems();
+    // The downloader running or holding the item (the current one or one made before a
+    // token renewal), or null when none knows it.
+    std::shared_ptr<DownLoader> downLoaderOf(const std::shared_ptr<DownLoadAndUploadItem>& item) const;
+    // The current downloader first, then those a renewal replaced that still run.
+    std::vector<std::shared_ptr<DownLoader>> downLoaders() const;
     // Uploads cannot be paused or resumed.
     void pauseUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
     void resumeUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item);
@@ -436,6 +445,8 @@ private:
     std::shared_ptr<AuthorizationFlow> m_currentAuthorizationFlow;
     std::weak_ptr<BaseDriveDelegate> m_delegate;
     std::shared_ptr<DownLoader> m_downLoader;
+    // Downloaders replaced by a token renewal, alive while their transfers hold them.
+    std::vector<std::weak_ptr<DownLoader>> m_formerDownLoaders;
     std::shared_ptr<UpLoader> m_upLoader;
     std::shared_ptr<DriveToDrive> m_driveTodrive;
     std::shared_ptr<FileSync> m_fileSync;

@@ -508,11 +508,30 @@ void BaseDriveAPI::setRetryBackoff(const RetryBackoff& backoff)
     policyStorage() = backoff;
 }
 
+bool BaseDriveAPI::isSafeToRepeat() const
+{
+    switch (requestMethod()) {
+    case RequestMethod::Get:
+    case RequestMethod::Head:
+    case RequestMethod::Put:
+    case RequestMethod::Delete:
+        return true;
+    case RequestMethod::Post:
+    case RequestMethod::Patch:
+        return false;
+    }
+    return false;
+}
+
 std::optional<std::chrono::milliseconds> BaseDriveAPI::retryDelayForReply(const HTTPURLResponse& response,
                                                                          const QByteArray& body,
                                                                          int retryCount) const
 {
     if (!m_retryPolicy || !m_retryPolicy->isTransient(response, body))
+        return std::nullopt;
+    // The service may have acted before its gateway failed: a change is not made twice.
+    const int status = response.statusCode;
+    if ((status == 500 || status == 502 || status == 504) && !isSafeToRepeat())
         return std::nullopt;
     const RetryBackoff backoff = retryBackoff();
     if (retryCount >= backoff.maxRetries)

@@ -205,6 +205,11 @@ public:
     std::optional<std::chrono::milliseconds> retryDelayForReply(const HTTPURLResponse& response,
                                                                const QByteArray& body,
                                                                int retryCount) const override;
+    // Whether the request may go again after the service failed behind its gateway
+    // (500, 502, 504), when it may already have acted: reads, and writes whose repeat
+    // changes nothing more. By method unless a provider knows better (GET, HEAD, PUT and
+    // DELETE may; POST and PATCH may not). 429 and 503 say the service did not act.
+    virtual bool isSafeToRepeat() const;
     // Set before the request starts (the drive that sends it sets its provider's).
     void setRetryPolicy(std::shared_ptr<const ProviderRetryPolicy> policy) { m_retryPolicy = std::move(policy); }
     const std::shared_ptr<const ProviderRetryPolicy>& retryPolicy() const { return m_retryPolicy; }

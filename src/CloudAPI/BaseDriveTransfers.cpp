@@ -189,19 +189,60 @@ void BaseDrive::setDownloadCount(qint64 count)
 
 // ---------------------------------------------------------------- pause, resume, cancel
 
+std::vector<std::shared_ptr<DownLoader>> BaseDrive::downLoaders() const
+{
+    std::vector<std::shared_ptr<DownLoader>> loaders;
+    std::lock_guard lock(m_mutex);
+    if (m_downLoader)
+        loaders.push_back(m_downLoader);
+    for (const auto& former : m_formerDownLoaders) {
+        if (auto loader = former.lock())
+            loaders.push_back(loader);
+    }
+    return loaders;
+}
+
+std::shared_ptr<DownLoader> BaseDrive::downLoaderOf(const std::shared_ptr<DownLoadAndUploadItem>& item) const
+{
+    if (!item)
+        return nullptr;
+    const auto loaders = downLoaders();
+    // The one whose request runs first: a renewal may have left the item in two lists.
+    for (const auto& loader : loaders) {
+        if (loader->hasRunningRequestForItem(item))
+            return loader;
+    }
+    for (const auto& loader : loaders) {
+        if (loader->holdsItem(item))
+            return loader;
+    }
+    return nullptr;
+}
+
 void BaseDrive::pauseDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     if (!item)
         return;
     if (item->isFolder()) {
+        if (isFinalTransferState(item->state()))
+            return;
         item->setState(TransferState::DownloadPaused);
         const auto children = item->childArray();
         for (const ItemPtr& child : children)
             pauseDownloadItem(child);
         return;
     }
-    if (auto loader = downLoader())
+    if (auto loader = downLoaderOf(item)) {
         loader->pauseDownloadItem(item);
+        return;
+    }
+    // Waiting in this drive's queue, or on its way to a downloader: it stays queued and
+    // is passed over until it is resumed.
+    const TransferState state = item->state();
+    if (state == TransferState::DownloadWaiting || state == TransferState::Downloading) {
+        item->setSpeed(0);
+        item->setState(TransferState::DownloadPaused);
+    }
 }
 
 void BaseDrive::resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
@@ -220,22 +261,27 @@ void BaseDrive::resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>&
             resumeDownloadItem(child);
         return;
     }
-    if (item->urlString().isEmpty()) {
-        // It never started: it waits for a slot like a new item.
-        downloadItem(item);
+    if (auto loader = downLoaderOf(item)) {
+        loader->resumeDownloadItem(item);
         return;
     }
-    if (auto loader = downLoader())
-        loader->resumeDownloadItem(item);
+    // No downloader knows it (it never started, or the one that ran it is gone): it
+    // waits for a slot like a new item and continues from its partial file.
+    const TransferState state = item->state();
+    if (state == TransferState::DownloadPaused || state == TransferState::DownloadFailed ||
+        state == TransferState::Idle)
+        downloadItem(item);
 }
 
 void BaseDrive::cancelDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     if (!item)
         return;
-    auto loader = downLoader();
-    auto cancelFile = [&loader](const ItemPtr& file) {
-        if (loader) {
+    auto cancelFile = [this](const ItemPtr& file) {
+        // A file that has ended keeps its end.
+        if (isFinalTransferState(file->state()))
+            return;
+        if (auto loader = downLoaderOf(file)) {
             loader->cancelDownloadItem(file);
         } else {
             file->setState(TransferState::DownloadCancelled);
@@ -249,19 +295,24 @@ void BaseDrive::cancelDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>&
 
 void BaseDrive::pauseAllDownloadItems()
 {
-    if (auto loader = downLoader())
+    for (const auto& loader : downLoaders())
         loader->pauseAllDownloadItems();
 }
 
 void BaseDrive::resumeAllDownloadItems()
 {
-    if (auto loader = downLoader())
+    for (const auto& loader : downLoaders())
         loader->resumeAllDownloadItems();
 }
 
 void BaseDrive::cancelAllDownloadItems()
 {
-    if (auto loader = downLoader())
+    // The user downloads this drive queued, the last first; then whatever a downloader
+    // still runs for them.
+    const DriveItemList queued = downloadArray;
+    for (auto it = queued.rbegin(); it != queued.rend(); ++it)
+        cancelDownloadItem(*it);
+    for (const auto& loader : downLoaders())
         loader->cancelAllDownloadItems();
 }
 

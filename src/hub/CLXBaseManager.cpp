@@ -490,82 +490,79 @@ void CLXBaseManager::uploadItems(const DriveItemList& items)
         drive->uploadItems(items);
 }
 
-// The drive's own pause, resume and cancel are its loaders' (file items).
+// The drive's own operations: they know folders, items waiting in its queue, items
+// that never started and the downloader that runs each file.
 void CLXBaseManager::cancelDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (auto drive = baseDrive(); drive && drive->downLoader())
-        drive->downLoader()->cancelDownloadItem(item);
+    if (auto drive = baseDrive())
+        drive->cancelDownloadItem(item);
 }
 
 void CLXBaseManager::pauseDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (auto drive = baseDrive(); drive && drive->downLoader())
-        drive->downLoader()->pauseDownloadItem(item);
+    if (auto drive = baseDrive())
+        drive->pauseDownloadItem(item);
 }
 
 void CLXBaseManager::resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (auto drive = baseDrive(); drive && drive->downLoader())
-        drive->downLoader()->resumeDownloadItem(item);
+    if (auto drive = baseDrive())
+        drive->resumeDownloadItem(item);
 }
 
 void CLXBaseManager::pauseUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (auto drive = baseDrive(); drive && drive->upLoader())
-        drive->upLoader()->pauseUploadItem(item);
+    if (auto drive = baseDrive())
+        drive->pauseUploadItem(item);
 }
 
 void CLXBaseManager::resumeUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (auto drive = baseDrive(); drive && drive->upLoader())
-        drive->upLoader()->resumeUploadItem(item);
+    if (auto drive = baseDrive())
+        drive->resumeUploadItem(item);
 }
 
 void CLXBaseManager::pauseAllDownloadItems()
 {
-    if (auto drive = baseDrive(); drive && drive->downLoader())
-        drive->downLoader()->pauseAllDownloadItems();
+    if (auto drive = baseDrive())
+        drive->pauseAllDownloadItems();
 }
 
 void CLXBaseManager::resumeAllDownloadItems()
 {
-    if (auto drive = baseDrive(); drive && drive->downLoader())
-        drive->downLoader()->resumeAllDownloadItems();
+    if (auto drive = baseDrive())
+        drive->resumeAllDownloadItems();
 }
 
 void CLXBaseManager::pauseAllUploadItems()
 {
-    if (auto drive = baseDrive(); drive && drive->upLoader())
-        drive->upLoader()->pauseAllDownloadItems();
+    if (auto drive = baseDrive())
+        drive->pauseAllUploadItems();
 }
 
 void CLXBaseManager::resumeAllUploadItems()
 {
-    if (auto drive = baseDrive(); drive && drive->upLoader())
-        drive->upLoader()->resumeAllUploadItems();
+    if (auto drive = baseDrive())
+        drive->resumeAllUploadItems();
 }
 
 void CLXBaseManager::cancelAllDownloadItems()
 {
-    if (auto drive = baseDrive(); drive && drive->downLoader())
-        drive->downLoader()->cancelAllDownloadItems();
+    if (auto drive = baseDrive())
+        drive->cancelAllDownloadItems();
 }
 
+// User uploads from the last queued to the first; sync uploads go on.
 void CLXBaseManager::cancelAllUploadItems()
 {
-    auto drive = baseDrive();
-    if (!drive)
-        return;
-    // User uploads from the last queued to the first; sync uploads go on.
-    const DriveItemList uploads = drive->uploadArray;
-    for (auto it = uploads.rbegin(); it != uploads.rend(); ++it)
-        cancelUploadItem(*it);
+    if (auto drive = baseDrive())
+        drive->cancelAllUploadItems();
 }
 
 void CLXBaseManager::cancelUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    if (auto drive = baseDrive(); drive && drive->upLoader())
-        drive->upLoader()->cancelUploadItem(item);
+    if (auto drive = baseDrive())
+        drive->cancelUploadItem(item);
 }
 
 void CLXBaseManager::toDrive(const std::shared_ptr<BaseDrive>& target, const DriveItemList& items)

@@ -1,5 +1,6 @@
 #include "CloudAPI/transfer/DownLoader.h"
 
+#include "CloudAPI/BaseDriveAPI.h"
 #include "CloudAPI/RetryPolicy.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/transfer/ResumeRecord.h"
@@ -18,6 +19,8 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+
+#include <spdlog/spdlog.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -225,6 +228,7 @@ struct DownLoader::Task {
     QString versionMember;
     DownloadCompletionHandler completion;
     DownLoader::TokenRenewal renewal;  // main thread
+    std::shared_ptr<const ProviderRetryPolicy> retryPolicy;
     bool tokenRenewed = false;         // downloader thread
     std::shared_ptr<DownloadAndUploadDelegate> parent;  // as it was at the start
     std::shared_ptr<DownLoader> owner;                  // kept alive until completion
@@ -235,7 +239,22 @@ struct DownLoader::Task {
     QPointer<QObject> session;  // downloader thread only
 
     bool resumeWhenDone = false;  // main thread
+    // The completion of a start asked for while this request still ran (main thread).
+    DownloadCompletionHandler nextCompletion;
 };
+
+namespace {
+
+// Every running download of every downloader, by item (main thread): a downloader made
+// after a token renewal never sends a second request that would write the same
+// partial file.
+QHash<const DownLoadAndUploadItem*, std::weak_ptr<DownLoader::Task>>& runningTasks()
+{
+    static QHash<const DownLoadAndUploadItem*, std::weak_ptr<DownLoader::Task>> tasks;
+    return tasks;
+}
+
+} // namespace
 
 // The HTTP session of one download, on the downloader thread.
 class DownLoader::Session : public QObject {
@@ -269,6 +288,10 @@ public:
     {
         if (m_reply) {
             m_reply->abort();  // finishes through onFinished
+        } else if (m_retryTimer && m_retryTimer->isActive()) {
+            m_retryTimer->stop();
+            m_failure = TransportError::urlError(TransportError::Cancelled);
+            report();
         } else if (m_notReadyTimer && m_notReadyTimer->isActive()) {
             m_notReadyTimer->stop();
             m_failure = TransportError::urlError(TransportError::Cancelled);
@@ -476,6 +499,11 @@ private:
             m_readingRefusal = true;
             m_refusal.clear();
             return;
+        } else if (m_task->retryPolicy && m_retries < BaseDriveAPI::retryBackoff().maxRetries) {
+            // Perhaps a busy service: its body says (read to the end first).
+            m_readingBusy = true;
+            m_refusal.clear();
+            return;
         } else {
             // Never a file: the partial file stays as it was.
             fail(reply, statusError(status));
@@ -561,7 +589,7 @@ private:
             return;
         if (!m_headersHandled)
             onHeaders(reply);
-        if (reply == m_reply && m_readingRefusal) {
+        if (reply == m_reply && (m_readingRefusal || m_readingBusy)) {
             const QByteArray piece = reply->readAll();
             m_refusal.append(piece.left(std::max<qsizetype>(0, kRefusalBodyLimit - m_refusal.size())));
             return;
@@ -650,6 +678,12 @@ private:
             renewToken(std::exchange(m_refusal, {}));
             return;
         }
+        if (m_readingBusy && !m_task->cancelRequested) {
+            onData(reply);
+            m_readingBusy = false;
+            retryOrFail(reply);
+            return;
+        }
         if (m_accepted && !m_failure)
             onData(reply);
 
@@ -678,6 +712,60 @@ private:
         reply->deleteLater();
         m_reply = nullptr;
         report();
+    }
+
+    // A refused reply the provider calls transient goes again from the start address after
+    // the shared back-off (or the pause it named), continuing the partial file; any
+    // other ends the download with its status.
+    void retryOrFail(QNetworkReply* reply)
+    {
+        HTTPURLResponse response;
+        response.URL = reply->url();
+        response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        for (const auto& header : reply->rawHeaderPairs())
+            response.allHeaderFields.append({header.first, header.second});
+        const QByteArray body = std::exchange(m_refusal, {});
+        const auto backoff = BaseDriveAPI::retryBackoff();
+        if (!m_task->retryPolicy->isTransient(response, body)) {
+            m_failure = statusError(response.statusCode);
+            reply->disconnect(this);
+            reply->deleteLater();
+            m_reply = nullptr;
+            report();
+            return;
+        }
+        const auto pause = std::clamp(
+            m_task->retryPolicy->requestedDelay(response, body)
+                .value_or(std::chrono::milliseconds(backoff.firstDelay.count() << std::min(m_retries, 20))),
+            std::chrono::milliseconds(0), std::max(backoff.maxDelay, std::chrono::milliseconds(0)));
+        ++m_retries;
+        // Finished already: let go of it without aborting it.
+        reply->disconnect(this);
+        reply->deleteLater();
+        m_reply = nullptr;
+        spdlog::info("download: the service is busy (status {}); asking again in {} ms", response.statusCode,
+                     pause.count());
+        if (!m_retryTimer) {
+            m_retryTimer = new QTimer(this);
+            m_retryTimer->setSingleShot(true);
+            connect(m_retryTimer, &QTimer::timeout, this, [this] {
+                if (m_task->cancelRequested) {
+                    m_failure = TransportError::urlError(TransportError::Cancelled);
+                    report();
+                    return;
+                }
+                // From the start address again (a redirect's link may not last), and from
+                // whatever the partial file holds now.
+                m_offset = TransferPaths::fileSizeForPath(m_task->partialPath);
+                if (m_offset > 0 && m_record.isEmpty())
+                    m_record = ResumeRecord::load(m_task->recordPath).value_or(ResumeRecord{});
+                m_redirects = 0;
+                m_sameOriginAsStart = true;
+                m_tokenAllowed = !m_task->token.isEmpty() && tokenAllowedFor(m_task->url);
+                send(m_task->url, m_task->method);
+            });
+        }
+        m_retryTimer->start(pause);
     }
 
     void closeFile()
@@ -724,6 +812,9 @@ private:
     bool m_accepted = false;
     bool m_restarted = false;
     bool m_readingRefusal = false;  // a 401's body is being read (m_refusal)
+    bool m_readingBusy = false;     // a refusal that may be transient is being read (m_refusal)
+    int m_retries = 0;
+    QTimer* m_retryTimer = nullptr;
     QByteArray m_refusal;
     std::optional<TransportError> m_failure;
 };
@@ -733,6 +824,18 @@ private:
 DownLoader::DownLoader(const QString& accessToken) : m_accessToken(accessToken) {}
 
 DownLoader::~DownLoader() = default;
+
+QString DownLoader::accessToken() const
+{
+    std::lock_guard guard(m_tokenMutex);
+    return m_accessToken;
+}
+
+void DownLoader::setAccessToken(const QString& token)
+{
+    std::lock_guard guard(m_tokenMutex);
+    m_accessToken = token;
+}
 
 void DownLoader::setWriteFaultForTesting(WriteFault fault)
 {
@@ -822,6 +925,14 @@ void DownLoader::downloadItems(const QList<ItemPtr>& items)
 
 void DownLoader::handOver(const ItemPtr& item, DownloadCompletionHandler completionHandler)
 {
+    const TransferState state = item->state();
+    if (state == TransferState::DownloadPaused || state == TransferState::DownloadCancelled) {
+        // Paused or cancelled on its way here: no request; its drive frees the slot and
+        // queues it anew on a resume.
+        if (completionHandler)
+            completionHandler(QVariant(), TransportError::urlError(TransportError::Cancelled));
+        return;
+    }
     (item->isSync() ? m_syncDownloadArray : m_downloadArray).append(item);
     notifyDownloadItemWithDownloadState(item, quint64(TransferState::DownloadWaiting));
     startDownload(item, std::move(completionHandler));
@@ -838,6 +949,11 @@ bool DownLoader::hasRunningRequestForItem(const ItemPtr& item) const
     return item && taskForItem(item) != nullptr;
 }
 
+bool DownLoader::holdsItem(const ItemPtr& item) const
+{
+    return item && (item->isSync() ? m_syncDownloadArray : m_downloadArray).contains(item);
+}
+
 void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler completionHandler)
 {
     const bool isSync = item->isSync();
@@ -850,6 +966,21 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
     const QString identifier = item->identifier();
     if (table.contains(identifier))
         return;
+    if (const auto running = runningTasks().value(item.get()).lock(); running && running->owner) {
+        // Another downloader's request for it still winds down: it starts again from the
+        // partial file once that has ended, never beside it.
+        running->resumeWhenDone = true;
+        if (completionHandler) {
+            auto earlier = std::move(running->nextCompletion);
+            running->nextCompletion = [earlier, completionHandler](const QVariant& response,
+                                                                  const std::optional<TransportError>& error) {
+                if (earlier)
+                    earlier(response, error);
+                completionHandler(response, error);
+            };
+        }
+        return;
+    }
 
     auto task = std::make_shared<Task>();
     task->item = item;
@@ -857,8 +988,9 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
     task->identifier = identifier;
     task->completion = std::move(completionHandler);
     task->parent = isSync ? nullptr : parent;
-    task->token = item->isPreSignedAddress() ? QString() : m_accessToken;
+    task->token = item->isPreSignedAddress() ? QString() : accessToken();
     task->renewal = m_tokenRenewal;
+    task->retryPolicy = m_retryPolicy;
 
     // Ends the item at once, without a request.
     auto failAtOnce = [&](const TransportError& error) {
@@ -910,6 +1042,7 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
 
     task->owner = shared_from_this();
     table.insert(identifier, task);
+    runningTasks().insert(item.get(), task);
     (isSync ? m_syncActivedownloadCount : m_activedownloadCount) += 1;
 
     auto launch = [task] {
@@ -1014,10 +1147,15 @@ void DownLoader::completeTask(const std::shared_ptr<Task>& task, std::optional<T
         discardPartial(task->partialPath, task->recordPath);
     const bool restart = error && error->isURLError(TransportError::Cancelled) && task->resumeWhenDone &&
                          item->state() == TransferState::Downloading;
+    if (auto& tasks = runningTasks(); tasks.value(item.get()).lock() == task)
+        tasks.remove(item.get());
     auto keepAlive = std::move(task->owner);
     task->completion = nullptr;
+    auto next = std::move(task->nextCompletion);
     if (restart)
-        startDownload(item, nullptr);
+        startDownload(item, std::move(next));
+    else if (next)
+        next(QVariant(), error);
 }
 
 void DownLoader::handleErrorForItem(const std::optional<TransportError>& error, const ItemPtr& item)

@@ -41,9 +41,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class DownLoadAndUploadItem;
+class ProviderRetryPolicy;
 
 // Called once per request started with it, on the main thread: the first value is
 // always empty, the second the error or nothing.
@@ -75,9 +77,17 @@ public:
     DownLoader(const DownLoader&) = delete;
     DownLoader& operator=(const DownLoader&) = delete;
 
-    const QString& accessToken() const { return m_accessToken; }
+    QString accessToken() const;
+    // Any thread: the token the downloads started after it carry (a drive whose token
+    // was renewed hands the new one to the downloaders it replaced, whose transfers
+    // still run).
+    void setAccessToken(const QString& token);
     // Main thread; for the downloads started after it.
     void setTokenRenewal(TokenRenewal renewal) { m_tokenRenewal = std::move(renewal); }
+    // Main thread; for the downloads started after it. A reply the policy calls transient
+    // (429, 5xx and the like) is asked for again with the shared back-off, the pause the
+    // service named honoured, continuing from the partial file.
+    void setRetryPolicy(std::shared_ptr<const ProviderRetryPolicy> policy) { m_retryPolicy = std::move(policy); }
 
     // Handing over: queued on the main thread, state 1, started at once.
     void downloadItem(const ItemPtr& item, DownloadCompletionHandler completionHandler);
@@ -130,6 +140,8 @@ public:
     qint64 activedownloadCount() const { return m_activedownloadCount; }
     qint64 syncActivedownloadCount() const { return m_syncActivedownloadCount; }
     bool hasRunningRequestForItem(const ItemPtr& item) const;
+    // The item is in one of this downloader's lists (running, paused or failed here).
+    bool holdsItem(const ItemPtr& item) const;
 
     // Test hook: called on the downloader thread before each write to a partial file;
     // a non-zero errno makes that write fail with it (a full disk without a full disk).
@@ -157,8 +169,10 @@ private:
     std::shared_ptr<Task> taskForItem(const ItemPtr& item) const;
     void removeFromList(const ItemPtr& item);
 
+    mutable std::mutex m_tokenMutex;
     QString m_accessToken;
     TokenRenewal m_tokenRenewal;
+    std::shared_ptr<const ProviderRetryPolicy> m_retryPolicy;
     QList<ItemPtr> m_downloadArray;
     QHash<QString, std::shared_ptr<Task>> m_downloadtask;
     qint64 m_downloadMaxCount = 5;

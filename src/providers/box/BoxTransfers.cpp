@@ -133,6 +133,8 @@ void Box::uploadWhole(const std::shared_ptr<Upload>& upload)
     }
     auto request = std::make_shared<BoxUploadAPI>();
     request->initWithFileSize(quint64(upload->size), 0, quint64(std::max<qint64>(upload->size - 1, 0)), upload->token);
+    // A busy service (429, 503) is asked again as for every other call.
+    prepareRequest(*request);
     item->setRequestAPI(request);
     item->setIsConstructingData(true);
     item->setIsPartUpload(false);

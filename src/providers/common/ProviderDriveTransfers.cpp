@@ -3,6 +3,7 @@
 
 #include "CloudAPI/TransferDirection.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "CloudAPI/transfer/TransferPaths.h"
 #include "CloudAPI/transfer/TransferText.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "core/LocalizedText.h"
@@ -13,6 +14,7 @@
 #include "core/VariantShape.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <iterator>
 
@@ -60,6 +63,21 @@ QString idText(const QVariant& value)
     default:
         return value.toString();
     }
+}
+
+// Creates the first free one of path, path(1), path(2), ... in one step each: a folder
+// another download made meanwhile is never shared. Empty when none could be made.
+QString makeFreeFolder(const QString& path)
+{
+    bool made = false;
+    const QString chosen = TransferPaths::numberedFreePath(path, [&made](const QString& candidate) {
+        if (::mkdir(QFile::encodeName(candidate).constData(), 0755) == 0) {
+            made = true;
+            return false;
+        }
+        return errno == EEXIST;
+    });
+    return made ? chosen : QString();
 }
 
 qint64 sumOfSizes(const DriveItemList& items)
@@ -217,8 +235,13 @@ void ProviderDrive::downloadFolder(const std::shared_ptr<DownLoadAndUploadItem>&
         if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
             spdlog::warn("folder download without a usable download folder");
         } else {
-            listed = self->walkDownloadFolder(item->itemIDOrPath(), children,
-                                              QStringLiteral("/") + AppPaths::safeComponent(item->fileName()),
+            // The name queuing gave it (two folders of one name queued together are
+            // numbered apart), else its own.
+            const QString held = item->localPath();
+            const QString top = !held.isEmpty() && QFileInfo(held).absolutePath() == QDir::cleanPath(base)
+                                    ? QFileInfo(held).fileName()
+                                    : AppPaths::safeComponent(item->fileName());
+            listed = self->walkDownloadFolder(item->itemIDOrPath(), children, QStringLiteral("/") + top,
                                               QDir::cleanPath(base), item, true);
             if (!listed)
                 explainFolderFailure(*item, QStringLiteral("TransferControl_FolderListFailedTxt"), item->fileName());
@@ -275,11 +298,13 @@ bool ProviderDrive::walkListedFolder(const QVariantMap& listing, DriveItemList& 
                                      const QString& base, const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     const QString target = base + relative;
-    const QString numbered = getFilePathAlias(target);
+    QString numbered = makeFreeFolder(target);
+    if (numbered.isEmpty()) {
+        spdlog::warn("folder download: a local folder could not be made");
+        numbered = getFilePathAlias(target);
+    }
     if (item->localPath() == target)
         item->setLocalPath(numbered);
-    if (!QDir().mkdir(numbered))
-        spdlog::warn("folder download: a local folder could not be made");
     // The download folder goes once, from the front: a numbered folder keeps its number below.
     const QString numberedRelative = numbered.mid(base.size());
 
@@ -341,9 +366,11 @@ void ProviderDrive::getTargetAllFile(const QString& folderID, const QString& par
         relative = safeRelative(parentPath);
         // The root of the tree is the base folder itself: nothing to number there.
         if (relative != QStringLiteral("/")) {
-            const QString numbered = getFilePathAlias(base + relative);
-            if (!QDir().mkdir(numbered))
+            QString numbered = makeFreeFolder(base + relative);
+            if (numbered.isEmpty()) {
                 spdlog::warn("sync listing: a local folder could not be made");
+                numbered = getFilePathAlias(base + relative);
+            }
             relative = numbered.mid(base.size());
         }
     }
@@ -566,11 +593,8 @@ void ProviderDrive::startContentDownload(const std::shared_ptr<DownLoadAndUpload
         },
         [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
             // The token could not be renewed: the download ends instead of holding its slot.
-            auto self = std::static_pointer_cast<ProviderDrive>(weak.lock());
-            if (!self)
-                return;
-            item->setState(TransferState::DownloadFailed);
-            self->finishDownloadTask(item);
+            if (auto self = std::static_pointer_cast<ProviderDrive>(weak.lock()))
+                self->endDownloadFailed(item, QStringLiteral("0---The access token could not be renewed."));
         });
 }
 
@@ -633,7 +657,8 @@ void ProviderDrive::endDownloadFailed(const std::shared_ptr<DownLoadAndUploadIte
 {
     const TransportError error(TransportError::URLErrorDomain, -1, text.section(QStringLiteral("---"), 1));
     item->setError(error);
-    item->setState(TransferState::DownloadFailed);
+    // Its history row, and its folder's end when it was the folder's last file.
+    failDownloadItem(item);
     reportDownloadEnd(item, error);
     finishDownloadTask(item);
 }
@@ -655,12 +680,13 @@ void ProviderDrive::handToDownloader(const std::shared_ptr<DownLoadAndUploadItem
     if (!loader) {
         const TransportError error(TransportError::URLErrorDomain, -1013, QStringLiteral("No access token"));
         item->setError(error);
-        item->setState(TransferState::DownloadFailed);
+        failDownloadItem(item);
         if (completionHandler)
             completionHandler(QVariant(), error);
         return;
     }
     loader->setTokenRenewal(transferTokenRenewal());
+    loader->setRetryPolicy(retryPolicy());
     loader->downloadItem(item, std::move(completionHandler));
 }
 

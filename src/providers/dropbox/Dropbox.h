@@ -120,6 +120,9 @@ private:
     void chunkFailed(const std::shared_ptr<DownLoadAndUploadItem>& item, const std::shared_ptr<BaseRequest>& request);
     // Fails an upload that never reached its chunks and frees its slot.
     void uploadCouldNotStart(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& text);
+    // After a finish whose reply was lost (worker thread): done when the file stands at
+    // its target with the uploaded size, else failed.
+    void settleFinishInDoubt(const std::shared_ptr<DownLoadAndUploadItem>& item);
 
     QVariantList relocationItems(const QString& target, const QVariantList& items) const;
     // The paths of id references (one get_metadata each, all at once), on the main thread

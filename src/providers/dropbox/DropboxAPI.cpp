@@ -87,6 +87,20 @@ QVariant DropboxSearchContinueAPI::requestArgument() const
     return QVariantMap{{QStringLiteral("cursor"), searchPageIndex}};
 }
 
+bool DropboxBaseAPI::isSafeToRepeat() const
+{
+    static const QStringList repeatable = {
+        QStringLiteral("2/users/get_current_account"),     QStringLiteral("2/users/get_space_usage"),
+        QStringLiteral("2/files/list_folder"),             QStringLiteral("2/files/list_folder/continue"),
+        QStringLiteral("2/files/search_v2"),               QStringLiteral("2/files/search/continue_v2"),
+        QStringLiteral("2/files/get_metadata"),            QStringLiteral("2/files/get_thumbnail"),
+        QStringLiteral("2/files/get_thumbnail_v2"),        QStringLiteral("2/files/get_temporary_link"),
+        QStringLiteral("2/files/download"),                QStringLiteral("2/files/upload_session/start"),
+        QStringLiteral("2/files/upload_session/append_v2"), QStringLiteral("2/files/upload_session/finish"),
+    };
+    return repeatable.contains(requestUrl());
+}
+
 QVariant DropboxGetMetadataAPI::requestArgument() const
 {
     return QVariantMap{{QStringLiteral("path"), folderOrfileID()}};

@@ -29,6 +29,9 @@ class DropboxBaseAPI : public BaseDriveAPI {
 public:
     RequestMethod requestMethod() const override { return RequestMethod::Post; }
     QString className() const override { return QStringLiteral("DropboxBaseAPI"); }
+    // Every call is a POST: the reads, and the upload-session calls (whose offsets
+    // settle a repeat), may go again; the other changes may not.
+    bool isSafeToRepeat() const override;
 
     // The Dropbox API host and content host (from Endpoints).
     static QString apiHost();

@@ -9,6 +9,7 @@
 #include "providers/dropbox/DropboxAPI.h"
 #include "providers/dropbox/DropboxMetadata.h"
 #include "CloudAPI/transfer/ChunkedUpload.h"
+#include "CloudAPI/transfer/TransferText.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -27,6 +28,25 @@ namespace {
 using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
 
 // "<HTTP status>---<errorMessage>".
+// A finish that found no session (closed, or gone) after its own reply was lost, or
+// whose resend lost its reply too: the first may have committed the file.
+bool finishMayHaveCommitted(const BaseRequest& request, bool alreadyResent)
+{
+    const auto& error = request.error();
+    const bool lostReply = error && error->domain() == TransportError::URLErrorDomain &&
+                           !error->isURLError(TransportError::Cancelled);
+    if (lostReply)
+        return alreadyResent;
+    if (request.responseStatusCode() != 409)
+        return false;
+    const QJsonObject error409 =
+        QJsonObject::fromVariantMap(DropboxReply::object(request).value(QStringLiteral("error")).toMap());
+    if (error409.value(QStringLiteral(".tag")).toString() != QLatin1String("lookup_failed"))
+        return false;
+    const QString reason = error409.value(QStringLiteral("lookup_failed")).toObject().value(QStringLiteral(".tag")).toString();
+    return reason == QLatin1String("closed") || reason == QLatin1String("not_found");
+}
+
 QString failureText(const BaseRequest& request)
 {
     return QStringLiteral("%1---%2")
@@ -283,13 +303,20 @@ void Dropbox::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& it
     };
     // Chunks the service may hold although their reply never came: each is sent once more.
     auto resent = std::make_shared<QSet<qint64>>();
+    // A finish whose reply was lost may have committed the file (its session is then gone):
+    // the file's record at the target decides, after the loop.
+    auto finishInDoubt = std::make_shared<std::atomic<bool>>(false);
     const qint64 total = item->fileSize();
-    const ChunkRecovery recover = [weak, resent, renewal, total](
+    const ChunkRecovery recover = [weak, resent, renewal, total, finishInDoubt](
                                       const std::shared_ptr<BaseRequest>& request) -> std::optional<qint64> {
         const auto* chunk = dynamic_cast<const BaseDriveAPI*>(request.get());
         if (!chunk)
             return std::nullopt;
         const qint64 offset = qint64(chunk->uploadFileSize);
+        if (isFinishChunk(*request) && finishMayHaveCommitted(*request, resent->contains(offset))) {
+            finishInDoubt->store(true);
+            return total;
+        }
         auto drive = std::static_pointer_cast<Dropbox>(weak.lock());
         if (drive && drive->isExpiredTokenReply(*request)) {
             if (renewal->asked)
@@ -328,7 +355,63 @@ void Dropbox::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& it
     };
     const TransferState end = ChunkedUpload::run(uploader, item, kChunkSize, makeRequest, success, fail, recover);
     spdlog::debug("upload ended in state {}", quint64(end));
+    if (end == TransferState::Uploading && finishInDoubt->load())
+        settleFinishInDoubt(item);
     finishUploadTask(item);
+}
+
+void Dropbox::settleFinishInDoubt(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    auto request = std::make_shared<DropboxUploadSessionFinishAPI>();
+    request->initWithFileNameParentUploadFileOffsetSessionIDAccessToken(item->fileName(), item->uploadParent(),
+                                                                        item->localPath(), 0, QString(), QString());
+    const QString target = request->commitPath();
+    auto lookup = std::make_shared<DropboxGetMetadataAPI>();
+    lookup->initWithItemID(target, accessToken());
+    prepareRequest(*lookup);
+    auto wait = std::make_shared<ReplyWait>();
+    auto record = std::make_shared<DropboxMetadata>();
+    auto status = std::make_shared<int>(0);
+    Dispatch::dispatchMain([lookup, wait, record, status] {
+        lookup->startWithCompletionBlockWithSuccess(
+            [wait, record, status](const std::shared_ptr<BaseRequest>& done) {
+                *status = done->responseStatusCode();
+                *record = DropboxMetadata::fromJson(DropboxReply::object(*done));
+                wait->finish();
+            },
+            [wait, status](const std::shared_ptr<BaseRequest>& done) {
+                *status = done ? done->responseStatusCode() : 0;
+                wait->finish();
+            });
+    });
+    const bool answered = wait->wait(synchronousTimeout()) == ReplyWait::Result::Finished;
+    // Ours when a file of the uploaded size stands at the target (no content hash is
+    // computed here to compare).
+    const bool committed = answered && record->isValid() && !record->isFolder() &&
+                           record->size.value_or(-1) == item->fileSize();
+    auto self = std::static_pointer_cast<Dropbox>(shared_from_this());
+    const QString lookupText = QStringLiteral("%1---The upload's last reply was lost and its file is not there.")
+                                   .arg(answered ? *status : 0);
+    Dispatch::dispatchMainSync([self, item, committed, record, lookupText] {
+        if (item->state() != TransferState::Uploading)
+            return;
+        if (!committed) {
+            spdlog::warn("upload: the finish's reply was lost and the file is not at its target");
+            failUploadItem(item);
+            self->reportUploadFailure(item, lookupText, true);
+            return;
+        }
+        spdlog::info("upload: the finish's reply was lost, but the file stands at its target");
+        item->setRequestAPI(nullptr);
+        item->setItemIDOrPath(record->id);
+        item->setFilePath(record->pathDisplay);
+        UpLoader::notifyUploadItemWithUploadcurrentSize(item, item->fileSize());
+        UpLoader::notifyUploadItemWithUploadProgress(item, 100.0);
+        UpLoader::notifyUploadItemWithUploadState(item, quint64(TransferState::Uploaded));
+        checkUploadParent(item);
+        self->reportUploadSuccess(item);
+        TransferHistoryWriter::recordFinished(item);
+    });
 }
 
 void Dropbox::chunkSucceeded(const std::shared_ptr<DownLoadAndUploadItem>& item,

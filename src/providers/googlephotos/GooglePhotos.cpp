@@ -290,5 +290,6 @@ void GooglePhotos::download(const std::shared_ptr<DownLoadAndUploadItem>& item, 
     item->setHttpMethod(QStringLiteral("GET"));
     // The content host takes pre-signed addresses: the token stays with the API host.
     item->setIsPreSignedAddress(true);
+    loader->setRetryPolicy(retryPolicy());
     loader->downloadItem(item, endingDownload(item));
 }

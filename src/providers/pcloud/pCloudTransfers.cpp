@@ -96,6 +96,7 @@ void pCloud::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& ite
                         linkFailed(QStringLiteral("0---No downloader"));
                         return;
                     }
+                    loader->setRetryPolicy(drive->retryPolicy());
                     loader->downloadItem(item, drive->endingDownload(item));
                 },
                 [linkFailed](const Reply& reply) { linkFailed(reply.failureLabel()); });

@@ -379,9 +379,12 @@ bool TransferCenter::retryUpload(const TransferItem& item)
     reportUsage(TrackerEventCategory::Upload, TrackerEventAction::Retry, item.get());
     if (!QFileInfo::exists(item->localPath()))
         return false;
+    // A row whose cloud is no longer linked stays failed, with its reason.
+    const auto manager = managerFor(*item);
+    if (!manager)
+        return true;
     requeue(item);
-    if (const auto manager = managerFor(*item))
-        manager->uploadItem(item);
+    manager->uploadItem(item);
     return true;
 }
 
@@ -393,9 +396,12 @@ void TransferCenter::retryDownload(const TransferItem& item)
     // A row restored from the history knows only where its file was to go.
     if (item->downloadPath().isEmpty() && !item->localPath().isEmpty())
         item->setDownloadPath(QFileInfo(item->localPath()).absolutePath());
+    // A row whose cloud is no longer linked stays failed, with its reason.
+    const auto manager = managerFor(*item);
+    if (!manager)
+        return;
     requeue(item);
-    if (const auto manager = managerFor(*item))
-        manager->downloadItem(item);
+    manager->downloadItem(item);
 }
 
 void TransferCenter::pauseDownload(const TransferItem& item)

@@ -183,7 +183,9 @@ TEST_F(TransferQueueTest, FolderWhoseEveryFileFailedEndsFailed)
     service->addFileWithContent("/Gone/a.txt", "a");
     service->addFileWithContent("/Gone/b.txt", "b");
     fakecloud::Fault failing{500, R"({"error_summary": "internal"})"};
-    failing.count = 2;
+    // Every attempt fails: a server error is asked again a few times before a file fails.
+    failing.count = 100;
+    failing.headers = {{"Retry-After", "0"}};
     cloud.injectFault("POST", fakecloud::DropboxService::contentPath("2/files/download"), failing);
     auto folder = cloudItem("/Gone", true);
     drive->downloadItems({folder});

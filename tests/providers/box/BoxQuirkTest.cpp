@@ -322,6 +322,27 @@ TEST_F(BoxTest, SmallUploadSendsAttributesFirstAndTheServiceRefusesTheOtherOrder
     EXPECT_EQ(service->fileContent("/other.txt"), "bytes");
 }
 
+// A small upload that finds the service busy (it did not act) goes again as every
+// other call does.
+TEST_F(BoxTest, SmallUploadGoesAgainWhenTheServiceIsBusy)
+{
+    const std::string content = fakecloud::BoxService::uploadPath("files/content");
+    int index = 0;
+    for (const int status : {429, 503}) {
+        SCOPED_TRACE(status);
+        const std::string name = "busy" + std::to_string(index++) + ".txt";
+        cloud.injectFault("POST", content,
+                          fakecloud::Fault{.status = status, .count = 1, .headers = {{"Retry-After", "0"}}});
+        const size_t before = cloud.requestsTo(content).size();
+        auto item = localItem("busy service", QString::fromStdString(name));
+        drive->uploadItems({item});
+        ASSERT_TRUE(ended(item));
+        EXPECT_EQ(item->state(), TransferState::Uploaded);
+        EXPECT_EQ(service->fileContent("/" + name), "busy service");
+        EXPECT_EQ(cloud.requestsTo(content).size(), before + 2);
+    }
+}
+
 TEST_F(BoxTest, ThumbnailStillBeingMadeShowsOnceItIs)
 {
     QImage picture(200, 100, QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 // The Dropbox drive's downloads and chunked uploads against the emulated content host.
 #include "../../CloudAPI/scheduling/SchedulingTestSupport.h"
 
+#include "CloudAPI/transfer/TransferPaths.h"
 #include "core/LocalizedText.h"
 
 #include <httplib.h>
@@ -324,4 +325,110 @@ TEST_F(DropboxTransferTest, CancelDuringAChunkFreesOneSlot)
     // No further chunk of the cancelled file went out.
     EXPECT_EQ(cloud.requestsTo(append).size(), 1u);
     EXPECT_EQ(argumentsTo("2/files/upload_session/finish").size(), 2u);
+}
+
+// A busy content host (429, 5xx with Retry-After) is asked again with the drive's retry
+// policy; a refusal no retry mends still fails at once.
+TEST_F(DropboxTransferTest, ADownloadTheServiceIsTooBusyForIsAskedAgain)
+{
+    const std::string download = fakecloud::DropboxService::contentPath("2/files/download");
+    const std::string bytes = randomBytes(300000, 11);
+    service->addFileWithContent("/Busy/file.bin", bytes);
+    auto item = cloudItem("/Busy/file.bin");
+    cloud.injectFault("POST", download, fakecloud::Fault{.status = 429, .body = R"({"error_summary": "too_many_requests/"})",
+                                                         .count = 1, .headers = {{"Retry-After", "0"}}});
+    cloud.injectFault("POST", download, fakecloud::Fault{.status = 503, .count = 1, .headers = {{"Retry-After", "0"}}});
+    drive->downloadItems({item});
+    ASSERT_TRUE(waitForState(item, TransferState::Downloaded));
+    EXPECT_EQ(readFile(item->localPath()), bytesOf(bytes));
+    EXPECT_EQ(cloud.requestsTo(download).size(), 3u);
+    ASSERT_TRUE(waitFor([&] { return drive->activedownloadCount == 0 && drive->downloadArray.empty(); }));
+
+    // Not found is no busy service: one request, and the item fails.
+    auto missing = cloudItem("/Busy/none.bin");
+    const size_t before = cloud.requestsTo(download).size();
+    drive->downloadItems({missing});
+    ASSERT_TRUE(waitForState(missing, TransferState::DownloadFailed));
+    EXPECT_EQ(cloud.requestsTo(download).size(), before + 1);
+}
+
+// The finish of an upload committed the file but its reply never came back: the file's
+// record at the target says the upload is done, and nothing is uploaded twice.
+TEST_F(DropboxTransferTest, AFinishWhoseReplyWasLostEndsDoneWhenTheFileStandsAtItsTarget)
+{
+    const std::string finish = fakecloud::DropboxService::contentPath("2/files/upload_session/finish");
+    struct Case {
+        const char* name;
+        bool actsFirst;
+        TransferState end;
+    };
+    const Case cases[] = {
+        {"committed, reply lost", true, TransferState::Uploaded},
+        {"never committed, reply lost", false, TransferState::UploadFailed},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = randomBytes(4000, quint32(20 + index));
+        const QString name = "lost" + QString::number(index++) + ".bin";
+        writeFile(localDir + "/" + name, bytes);
+        // The finish loses its reply, after committing the file or not; a finish that did
+        // not commit loses every reply.
+        cloud.injectFault("POST", finish, fakecloud::Fault{.count = c.actsFirst ? 1 : 5, .closeWithoutReply = true,
+                                                           .afterActing = c.actsFirst});
+        auto item = localItem(localDir + "/" + name, "/Lost");
+        drive->uploadItems({item});
+        ASSERT_TRUE(waitFor([&] { return isFinalTransferState(item->state()); }));
+        EXPECT_EQ(item->state(), c.end);
+        ASSERT_TRUE(waitFor([&] { return drive->activeUploadCount == 0 && drive->uploadArray.empty(); }));
+        const auto entry = service->entryAt("/Lost/" + name.toStdString());
+        EXPECT_EQ(bool(entry), c.actsFirst);
+        if (c.actsFirst)
+            EXPECT_EQ(service->fileContent("/Lost/" + name.toStdString()), bytes);
+        EXPECT_FALSE(service->entryAt("/Lost/" + QFileInfo(name).completeBaseName().toStdString() + " (1).bin"));
+        cloud.clearFaults();
+    }
+}
+
+// A gateway that fails after the service made the folder: the new folder is not asked
+// for a second time (which would make "name (1)"), and the failure is reported.
+TEST_F(DropboxTransferTest, AChangeTheServiceMadeBeforeItsGatewayFailedIsNotSentAgain)
+{
+    const std::string create = fakecloud::DropboxService::apiPath("2/files/create_folder_v2");
+    cloud.injectFault("POST", create, fakecloud::Fault{.status = 502, .body = "Bad Gateway", .contentType = "text/plain",
+                                                       .count = 1, .afterActing = true});
+    bool failed = false;
+    bool succeeded = false;
+    drive->createFolder("Made", "", true, [&](const std::shared_ptr<DriveAPIResponse>&) { succeeded = true; },
+                        [&](const std::shared_ptr<DriveAPIResponse>&) { failed = true; });
+    ASSERT_TRUE(waitFor([&] { return failed || succeeded; }));
+    EXPECT_EQ(cloud.requestsTo(create).size(), 1u);
+    EXPECT_TRUE(service->entryAt("/Made"));
+    EXPECT_FALSE(service->entryAt("/Made (1)"));
+}
+
+// Two cloud folders of one name downloaded together into one local folder: each gets a
+// local folder of its own (the second numbered), never one shared folder.
+TEST_F(DropboxTransferTest, SameNamedFoldersDownloadedTogetherGetFoldersOfTheirOwn)
+{
+    for (const std::string top : {"/A", "/B", "/C"}) {
+        service->addFileWithContent(top + "/Same/only.txt", "from " + top);
+        service->addFileWithContent(top + "/Same/" + top.substr(1) + ".txt", top);
+    }
+    auto a = cloudItem("/A/Same", true);
+    auto b = cloudItem("/B/Same", true);
+    auto c = cloudItem("/C/Same", true);
+    drive->downloadItems({a, b, c});
+    for (const auto& folder : {a, b, c})
+        ASSERT_TRUE(waitForState(folder, TransferState::Downloaded));
+    std::set<QString> folders;
+    for (const auto& folder : {a, b, c}) {
+        const QString local = folder->localPath();
+        folders.insert(local);
+        // Each holds its own two files, and only those.
+        const QString top = QString::fromStdString(folder->itemIDOrPath().toStdString()).section(u'/', 1, 1);
+        EXPECT_EQ(readFile(local + "/only.txt"), ("from /" + top).toUtf8()) << local.toStdString();
+        EXPECT_EQ(QDir(local).entryList(QDir::Files).size(), 2) << local.toStdString();
+    }
+    EXPECT_EQ(folders, (std::set<QString>{downloadDir + "/Same", downloadDir + "/Same(1)", downloadDir + "/Same(2)"}));
 }

@@ -158,6 +158,37 @@ TEST_F(GoogleDriveTest, FolderDownloadExportsTheGoogleDocumentInside)
     EXPECT_FALSE(QFileInfo::exists(downloadDir + "/Reports/Survey"));
 }
 
+// A folder whose last file fails before it reaches the downloader (a form has no export)
+// still ends, once, and gives its slot back.
+TEST_F(GoogleDriveTest, AFolderWhoseLastFileFailsBeforeItsRequestStillEndsOnce)
+{
+    drive->setDownloadCount(1);
+    const std::string folderID = service->addFolder("/Mixed");
+    service->addFileWithContent("/Mixed/a.pdf", "pdf bytes");
+    service->addGoogleDocument("/Mixed/b form", "application/vnd.google-apps.form", "");
+
+    auto folder = std::make_shared<CLXDriveModel>();
+    folder->setItemIDOrPath(QString::fromStdString(folderID));
+    folder->setFileName("Mixed");
+    folder->setIsFolder(true);
+    folder->setDownloadPath(downloadDir);
+    std::vector<TransferState> ends;
+    folder->addObserver(ItemKey::state, [&ends](DownLoadAndUploadItem&, const QString&, const QVariant& value) {
+        if (isFinalTransferState(TransferState(value.toULongLong())))
+            ends.push_back(TransferState(value.toULongLong()));
+    });
+    drive->downloadItems({folder});
+    ASSERT_TRUE(waitUntil([&] { return isFinalTransferState(folder->state()) && drive->activedownloadCount == 0; }));
+    // One file arrived: the folder is done, and says so once.
+    EXPECT_EQ(ends, std::vector<TransferState>{TransferState::Downloaded});
+    const auto children = folder->childArray();
+    ASSERT_EQ(children.size(), 2);
+    EXPECT_EQ(children[0]->fileName(), "a.pdf");
+    EXPECT_EQ(children[0]->state(), TransferState::Downloaded);
+    EXPECT_EQ(children[1]->state(), TransferState::DownloadFailed);
+    EXPECT_TRUE(drive->downloadArray.empty());
+}
+
 TEST_F(GoogleDriveTest, UploadResumesFromTheRangeAfterAShortAcceptance)
 {
     const std::string bytes = randomBytes(size_t(40 * MiB), 7);

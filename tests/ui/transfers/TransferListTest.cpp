@@ -5,7 +5,10 @@
 #include "ui/UiTestSupport.h"
 #include "support/TestWait.h"
 
+#include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/model/CLXTransferHistoryTable.h"
+#include "CloudAPI/transfer/DownLoader.h"
+#include "CloudAPI/transfer/TransferPaths.h"
 #include "providers/CloudServices.h"
 #include "core/Endpoints.h"
 #include "core/StringHelper.h"
@@ -44,6 +47,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
 #include <set>
 
 namespace {
@@ -917,4 +922,295 @@ TEST(TransferRowTest, TheCompletedRowKeepsItsDayOffTheSizeLineAtEveryWidth)
         // Nothing is drawn over the title's line.
         EXPECT_FALSE(time.intersects(row.titleField->geometry()));
     }
+}
+
+// The list's controls on a drive that runs one transfer of each kind at a time: each row
+// reaches the drive's own operations, which know folders, the items waiting in its queue
+// and those that never started. Every case ends with the drive idle.
+class TransferControlTest : public TransferListTest {
+protected:
+    static constexpr int kFileSize = 1000000;
+
+    void SetUp() override
+    {
+        TransferListTest::SetUp();
+        drive = manager()->baseDrive();
+        ASSERT_TRUE(drive);
+        drive->setDownloadCount(1);
+        drive->setUploadCount(1);
+    }
+
+    static std::string bytesOf(char fill) { return std::string(kFileSize, fill); }
+
+    // Files "<folder>/1.bin" .. "<folder>/<count>.bin", each of its own bytes.
+    void addFiles(const std::string& folder, int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            dropbox->addFileWithContent(folder + "/" + std::to_string(i) + ".bin", bytesOf(char('0' + i)));
+    }
+
+    bool driveIdle() const
+    {
+        for (const auto& loader : drive->downLoaders()) {
+            if (loader->activedownloadCount() != 0)
+                return false;
+        }
+        return drive->downloadArray.empty() && drive->uploadArray.empty() && drive->activedownloadCount == 0 &&
+               drive->activeUploadCount == 0;
+    }
+
+    static QByteArray contentOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::shared_ptr<BaseDrive> drive;
+};
+
+TEST_F(TransferControlTest, EveryRowAndBulkControlReachesTheDrivesQueue)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a waiting upload removed never reaches the service",
+         [&] {
+             auto first = localItem("first.txt", QByteArray(kFileSize, 'f'));
+             auto second = localItem("second.txt", "second");
+             dropbox->holdTransfers(true);
+             controller->addNewUploadAry(TransferItems{first, second});
+             manager()->uploadItems({first, second});
+             showTab(CLXTransferViewController::kUploadTab);
+             ASSERT_TRUE(waitFor([&] {
+                 return first->state() == TransferState::Uploading && second->state() == TransferState::UploadWaiting;
+             }));
+             auto* row = hoveredRow(second);
+             ASSERT_NE(row, nullptr);
+             click(row->closeButton);
+             EXPECT_FALSE(controller->upLoadAryM().contains(second));
+             dropbox->holdTransfers(false);
+             ASSERT_TRUE(waitFor([&] { return first->state() == TransferState::Uploaded && driveIdle(); }));
+             EXPECT_EQ(second->state(), TransferState::UploadCancelled);
+             EXPECT_FALSE(dropbox->entryAt("/Up/second.txt"));
+         }},
+        {"a folder row cancelled mid-way: no file arrives after the cancel",
+         [&] {
+             addFiles("/Fc", 3);
+             auto folder = cloudItem("/Fc", true);
+             dropbox->setDownloadPace(std::chrono::milliseconds(20));
+             controller->addNewDownloadAry(TransferItems{folder});
+             manager()->downloadItems({folder});
+             showTab(CLXTransferViewController::kDownloadTab);
+             ASSERT_TRUE(waitFor([&] {
+                 const auto children = folder->childArray();
+                 return !children.isEmpty() && children[0]->currentSize() > 0;
+             }));
+             auto* row = hoveredRow(folder);
+             ASSERT_NE(row, nullptr);
+             click(row->closeButton);
+             dropbox->setDownloadPace(std::chrono::milliseconds(0));
+             ASSERT_TRUE(waitFor([&] { return driveIdle(); }));
+             for (const auto& child : folder->childArray()) {
+                 EXPECT_EQ(child->state(), TransferState::DownloadCancelled) << child->fileName().toStdString();
+                 EXPECT_FALSE(QFileInfo::exists(downloads + "/Fc/" + child->fileName()))
+                     << child->fileName().toStdString();
+             }
+         }},
+        {"a folder row paused stops every file of it, and resumed ends complete",
+         [&] {
+             addFiles("/Fp", 3);
+             auto folder = cloudItem("/Fp", true);
+             dropbox->setDownloadPace(std::chrono::milliseconds(20));
+             controller->addNewDownloadAry(TransferItems{folder});
+             manager()->downloadItems({folder});
+             showTab(CLXTransferViewController::kDownloadTab);
+             ASSERT_TRUE(waitFor([&] {
+                 const auto children = folder->childArray();
+                 return !children.isEmpty() && children[0]->currentSize() > 0;
+             }));
+             auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(folder));
+             ASSERT_NE(row, nullptr);
+             ASSERT_TRUE(row->pauseButton->isVisible());
+             click(row->pauseButton);
+             // Every file stops: the running one and those still waiting in the queue.
+             ASSERT_TRUE(waitFor([&] {
+                 for (const auto& child : folder->childArray()) {
+                     if (child->state() != TransferState::DownloadPaused && child->state() != TransferState::Downloaded)
+                         return false;
+                 }
+                 return driveIdle() || drive->activedownloadCount == 0;
+             }));
+             EXPECT_EQ(folder->state(), TransferState::DownloadPaused);
+             dropbox->setDownloadPace(std::chrono::milliseconds(0));
+             row = qobject_cast<TransferDownTableCellView*>(hoveredRow(folder));
+             ASSERT_NE(row, nullptr);
+             ASSERT_TRUE(waitFor([&] { return row->contiuneDownLoadButton->isVisible(); }));
+             click(row->contiuneDownLoadButton);
+             ASSERT_TRUE(waitFor([&] { return folder->state() == TransferState::Downloaded && driveIdle(); }));
+             for (const auto& child : folder->childArray()) {
+                 EXPECT_EQ(child->state(), TransferState::Downloaded);
+                 EXPECT_TRUE(contentOf(child->localPath()).toStdString() ==
+                             bytesOf(child->fileName().front().toLatin1()))
+                     << child->fileName().toStdString();
+             }
+         }},
+        {"pause all then resume all, with items still queued: all complete",
+         [&] {
+             addFiles("/Pa", 3);
+             TransferItems items{cloudItem("/Pa/1.bin"), cloudItem("/Pa/2.bin"), cloudItem("/Pa/3.bin")};
+             dropbox->setDownloadPace(std::chrono::milliseconds(20));
+             controller->addNewDownloadAry(items);
+             manager()->downloadItems({items.begin(), items.end()});
+             showTab(CLXTransferViewController::kDownloadTab);
+             ASSERT_TRUE(waitFor([&] { return items[0]->currentSize() > 0; }));
+             click(controller->pauseBtn);
+             ASSERT_TRUE(waitFor([&] {
+                 return std::all_of(items.begin(), items.end(), [](const TransferItem& item) {
+                     return item->state() == TransferState::DownloadPaused;
+                 });
+             }));
+             dropbox->setDownloadPace(std::chrono::milliseconds(0));
+             click(controller->pauseBtn);
+             ASSERT_TRUE(waitFor([&] {
+                 return driveIdle() && std::all_of(items.begin(), items.end(), [](const TransferItem& item) {
+                            return isFinalTransferState(item->state());
+                        });
+             }));
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_EQ(items[i]->state(), TransferState::Downloaded) << i;
+                 EXPECT_TRUE(contentOf(items[i]->localPath()).toStdString() == bytesOf(char('1' + i))) << i;
+             }
+         }},
+        {"clearing the lists stops the running and the waiting transfers",
+         [&] {
+             addFiles("/Cl", 3);
+             TransferItems downs{cloudItem("/Cl/1.bin"), cloudItem("/Cl/2.bin"), cloudItem("/Cl/3.bin")};
+             // A folder of their own: the files of the cases before have the same names.
+             for (const auto& item : downs)
+                 item->setDownloadPath(downloads + "/clear");
+             TransferItems ups{localItem("c1.txt", "one"), localItem("c2.txt", "two"), localItem("c3.txt", "three")};
+             dropbox->holdTransfers(true);
+             controller->addNewDownloadAry(downs);
+             controller->addNewUploadAry(ups);
+             manager()->downloadItems({downs.begin(), downs.end()});
+             manager()->uploadItems({ups.begin(), ups.end()});
+             ASSERT_TRUE(waitFor([&] {
+                 return downs[0]->state() == TransferState::Downloading && ups[0]->state() == TransferState::Uploading;
+             }));
+             for (const int tab : {CLXTransferViewController::kDownloadTab, CLXTransferViewController::kUploadTab}) {
+                 showTab(tab);
+                 click(controller->deleteBtn);
+                 ASSERT_TRUE(controller->devPopover() && controller->devPopover()->isShown());
+                 click(controller->devPopover()->contentViewController()->okBtn);
+             }
+             EXPECT_TRUE(controller->downLoadAryM().isEmpty());
+             EXPECT_TRUE(controller->upLoadAryM().isEmpty());
+             dropbox->holdTransfers(false);
+             ASSERT_TRUE(waitFor([&] { return driveIdle(); }));
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_EQ(downs[i]->state(), TransferState::DownloadCancelled) << i;
+                 EXPECT_FALSE(QFileInfo::exists(downs[i]->localPath())) << i;
+                 EXPECT_EQ(ups[i]->state(), TransferState::UploadCancelled) << i;
+                 EXPECT_FALSE(dropbox->entryAt("/Up/" + ups[i]->fileName().toStdString())) << i;
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitFor([&] { return driveIdle(); }));
+    }
+}
+
+// A token renewal replaces the drive's downloader while downloads run on the old one:
+// their rows still pause, resume and cancel them, and no second request ever writes
+// the same partial file.
+TEST_F(TransferControlTest, PauseResumeAndCancelReachDownloadsStartedBeforeATokenRenewal)
+{
+    drive->setDownloadCount(5);
+    // Long enough at this pace to outlast the renewal.
+    const std::string slowBytes(4000000, 's');
+    dropbox->addFileWithContent("/R/slow.bin", slowBytes);
+    dropbox->addFileWithContent("/R/other.bin", std::string(4000000, 'o'));
+    auto slow = cloudItem("/R/slow.bin");
+    auto other = cloudItem("/R/other.bin");
+    dropbox->setDownloadPace(std::chrono::milliseconds(20));
+    controller->addNewDownloadAry(TransferItems{slow, other});
+    manager()->downloadItems({slow, other});
+    ASSERT_TRUE(waitFor([&] { return slow->currentSize() > 0 && other->currentSize() > 0; }));
+
+    // The renewal the drive makes near its token's expiry.
+    const auto before = drive->downLoader();
+    std::atomic<bool> renewed{false};
+    std::thread renewal([&] {
+        drive->refreshTokenWithDrive();
+        renewed = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return renewed.load(); }));
+    renewal.join();
+    ASSERT_NE(drive->downLoader(), before);
+    ASSERT_EQ(slow->state(), TransferState::Downloading);
+
+    showTab(CLXTransferViewController::kDownloadTab);
+    auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(slow));
+    ASSERT_NE(row, nullptr);
+    click(row->pauseButton);
+    ASSERT_TRUE(waitFor([&] {
+        const auto loader = drive->downLoaderOf(slow);
+        return slow->state() == TransferState::DownloadPaused && !(loader && loader->hasRunningRequestForItem(slow));
+    }));
+    const qint64 pausedAt = QFileInfo(slow->localPath() + TransferPaths::partialSuffix).size();
+    EXPECT_GT(pausedAt, 0);
+
+    // The other one, cancelled from its row, stops too.
+    auto* otherRow = hoveredRow(other);
+    ASSERT_NE(otherRow, nullptr);
+    click(otherRow->closeButton);
+    dropbox->setDownloadPace(std::chrono::milliseconds(0));
+    ASSERT_TRUE(waitFor([&] {
+        const auto loader = drive->downLoaderOf(other);
+        return other->state() == TransferState::DownloadCancelled && !(loader && loader->hasRunningRequestForItem(other));
+    }));
+    EXPECT_FALSE(QFileInfo::exists(other->localPath()));
+    // Nothing more reached the paused file meanwhile.
+    EXPECT_FALSE(QFileInfo::exists(slow->localPath()));
+    EXPECT_EQ(QFileInfo(slow->localPath() + TransferPaths::partialSuffix).size(), pausedAt);
+
+    row = qobject_cast<TransferDownTableCellView*>(hoveredRow(slow));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(waitFor([&] { return row->contiuneDownLoadButton->isVisible(); }));
+    click(row->contiuneDownLoadButton);
+    ASSERT_TRUE(waitFor([&] { return slow->state() == TransferState::Downloaded && driveIdle(); }));
+    EXPECT_TRUE(contentOf(slow->localPath()).toStdString() == slowBytes);
+    // The resume continued the partial file with the new token.
+    const auto gets = cloud.requestsTo(".*/2/files/download");
+    ASSERT_FALSE(gets.empty());
+    EXPECT_EQ(gets.back().header("range"), "bytes=" + std::to_string(pausedAt) + "-");
+}
+
+// A row restored from the history whose cloud is no longer linked: a retry leaves it
+// failed, with its reason, instead of waiting for ever.
+TEST_F(TransferListTest, RetryingARowWhoseCloudIsGoneLeavesItFailed)
+{
+    auto download = cloudItem("/Gone/file.bin");
+    download->setDriveID(QStringLiteral("no-such-drive"));
+    download->setState(TransferState::DownloadFailed);
+    download->setError(TransportError(TransportError::URLErrorDomain, -1, QStringLiteral("not found")));
+    auto upload = localItem("gone.txt", "gone");
+    upload->setDriveID(QStringLiteral("no-such-drive"));
+    upload->setState(TransferState::UploadFailed);
+    controller->addNewDownloadAry(TransferItems{download});
+    controller->addNewUploadAry(TransferItems{upload});
+
+    controller->transferCenter()->retryDownload(download);
+    EXPECT_TRUE(controller->transferCenter()->retryUpload(upload));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(download->state(), TransferState::DownloadFailed);
+    ASSERT_TRUE(download->error());
+    EXPECT_EQ(download->error()->localizedDescription(), "not found");
+    EXPECT_EQ(upload->state(), TransferState::UploadFailed);
 }
