@@ -685,7 +685,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                    "sync-settings", "sync-created",   "search",        "history",
                                    "folder-detail", "share-dialog",   "shares",        "tasks-scheduled",
                                    "tasks-running", "tasks-completed", "tasks-local", "tasks-rename",
-                                   "search-detail"};
+                                   "search-detail",   "search-list",     "search-sidebar", "history-new"};
     if (!known.contains(scene))
         return false;
     // The demonstration publishes a newer build: its offer, shown at launch, would cover
