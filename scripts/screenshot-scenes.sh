@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pictures the demonstration's scripted moments under Xvfb, which runs no compositing
 # manager, so popups show their opaque form: the right-click menu, the more-clouds
-# popover, the transfer list empty and with a finished download, and the folder grid
-# at device pixel ratios 1 and 2.
+# popover, the transfer list empty and with a finished download, the folder grid
+# at device pixel ratios 1 and 2, a search's hits from every cloud as tiles and as
+# rows, the sidebar during a search, and the History page with the New menu open.
 #   scripts/screenshot-scenes.sh [out-dir]   (default build-gallery/scenes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,3 +35,7 @@ shoot folder-detail folder-detail 1
 shoot more-clouds more-clouds 1
 shoot transfers-empty transfers-empty 1
 shoot transfers-completed transfers 1
+shoot search-grid search 1
+shoot search-list search-list 1
+shoot search-sidebar search-sidebar 1
+shoot history-new history-new 1

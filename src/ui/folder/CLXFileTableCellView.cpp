@@ -4,6 +4,9 @@
 #include "core/SkinPalette.h"
 #include "core/StringHelper.h"
 #include "core/TempHelper.h"
+#include "CloudAPI/BaseDrive.h"
+#include "hub/CLXBaseManager.h"
+#include "hub/CLXCloudManager.h"
 #include "platform/Bundle.h"
 #include "ui/controls/CLXCheckButton.h"
 #include "ui/controls/CLXLineView.h"
@@ -71,6 +74,12 @@ CLXFileTableCellView::CLXFileTableCellView(QWidget* parent) : QWidget(parent)
     m_fileSize = makeLabel(this, 12);
     m_fileLastTime = makeLabel(this, 12);
     m_fileExtension = makeLabel(this, 12);
+    m_sourceView = new QWidget(this);
+    m_sourceView->setObjectName(QStringLiteral("sourceView"));
+    m_cloudImage = new QLabel(m_sourceView);
+    m_cloudImage->setAlignment(Qt::AlignCenter);
+    m_cloudName = makeLabel(m_sourceView, 12);
+    m_sourceView->hide();
     m_lineView = new CLXLineView(this);
     m_lineView->setIsTableViewLine(true);
     // The initial look; setModel dresses them for the item.
@@ -111,6 +120,33 @@ int CLXFileTableCellView::sourceColumnX(int width, bool searchTable)
     return width * (searchTable ? 773 : 810) / designWidth;
 }
 
+namespace {
+
+// The drive behind an item's cloud, through its manager (none: no longer linked).
+std::shared_ptr<BaseDrive> sourceDrive(const CLXDriveModel& item)
+{
+    CLXCloudManager& hub = CLXCloudManager::singleton();
+    const auto bound = hub.driveManager() ? hub.getBindDrive(item.driveID()) : nullptr;
+    const auto manager = bound ? hub.getCloudManager(bound) : nullptr;
+    return manager ? manager->baseDrive() : nullptr;
+}
+
+} // namespace
+
+QImage CLXFileTableCellView::sourceImage(const CLXDriveModel& item)
+{
+    const auto drive = sourceDrive(item);
+    return TempHelper::getCloudImage(drive ? drive->driveType() : item.driveType());
+}
+
+QString CLXFileTableCellView::sourceName(const CLXDriveModel& item)
+{
+    const auto drive = sourceDrive(item);
+    if (!drive)
+        return {};
+    return drive->displayName().isEmpty() ? drive->driveName() : drive->displayName();
+}
+
 void CLXFileTableCellView::setModel(const std::shared_ptr<CLXDriveModel>& model)
 {
     m_model = model;
@@ -130,7 +166,8 @@ void CLXFileTableCellView::setModel(const std::shared_ptr<CLXDriveModel>& model)
 
     const QColor normal = SkinPalette(QStringLiteral("text_normalColor"));
     for (QWidget* w : {static_cast<QWidget*>(m_fileName), static_cast<QWidget*>(m_fileSize),
-                       static_cast<QWidget*>(m_fileLastTime), static_cast<QWidget*>(m_fileExtension)}) {
+                       static_cast<QWidget*>(m_fileLastTime), static_cast<QWidget*>(m_fileExtension),
+                       static_cast<QWidget*>(m_cloudName)}) {
         QPalette p = w->palette();
         p.setColor(QPalette::WindowText, normal);
         p.setColor(QPalette::Text, normal);
@@ -146,8 +183,19 @@ void CLXFileTableCellView::setModel(const std::shared_ptr<CLXDriveModel>& model)
         m_fileSize->setText(StringHelper::getFileSizeString(model->sreachSize(), 2));
     else
         m_fileSize->setText(QStringLiteral("--"));
-    const QString type = CLXPageListModel::shownExtension(*model);
-    m_fileExtension->setText(type.isEmpty() ? QStringLiteral("--") : type);
+    // The multi-cloud list shows the item's cloud where other lists show its type.
+    m_sourceView->setVisible(m_isSearchTable);
+    m_fileExtension->setVisible(!m_isSearchTable);
+    if (m_isSearchTable) {
+        LabelImage::set(m_cloudImage, sourceImage(*model), QSize(sourceLogoSide, sourceLogoSide));
+        m_cloudName->setText(sourceName(*model));
+        m_fileExtension->clear();
+    } else {
+        m_cloudImage->clear();
+        m_cloudName->clear();
+        const QString type = CLXPageListModel::shownExtension(*model);
+        m_fileExtension->setText(type.isEmpty() ? QStringLiteral("--") : type);
+    }
     QString date = model->lastModifiedDateString();
     if (date.isEmpty())
         date = model->createdDateString();
@@ -191,6 +239,10 @@ void CLXFileTableCellView::layoutColumns()
     m_fileSize->setGeometry(sizeX, (h - 20) / 2, dateX - sizeX - 8, 20);
     m_fileLastTime->setGeometry(dateX, (h - 20) / 2, extX - dateX - 8, 20);
     m_fileExtension->setGeometry(extX, (h - 20) / 2, std::max(20, w - extX - 8), 20);
+    const int sourceX = sourceColumnX(w, m_isSearchTable);
+    m_sourceView->setGeometry(sourceX, (h - 24) / 2, std::max(sourceLogoSide, w - sourceX - 8), 24);
+    m_cloudImage->setGeometry(0, (24 - sourceLogoSide) / 2, sourceLogoSide, sourceLogoSide);
+    m_cloudName->setGeometry(sourceLogoSide + 6, 2, std::max(0, m_sourceView->width() - sourceLogoSide - 6), 20);
     m_lineView->setGeometry(0, h - 1, w, 1);
 }
 
@@ -205,7 +257,8 @@ void CLXFileTableCellView::refreshLook()
     const qreal opacity = forbidden ? 0.5 : 1.0;
     for (QWidget* w : {static_cast<QWidget*>(m_checkButton), static_cast<QWidget*>(m_fileImageView),
                        static_cast<QWidget*>(m_fileName), static_cast<QWidget*>(m_fileSize),
-                       static_cast<QWidget*>(m_fileLastTime), static_cast<QWidget*>(m_fileExtension)})
+                       static_cast<QWidget*>(m_fileLastTime), static_cast<QWidget*>(m_fileExtension),
+                       static_cast<QWidget*>(m_cloudImage), static_cast<QWidget*>(m_cloudName)})
         setOpacity(w, opacity);
     m_checkButton->setEnabled(!forbidden);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// One row of a file page's list: check box, icon, name, size, date and extension,
-// a separator, and four buttons (three item actions and more) that show while the
+// One row of a file page's list: check box, icon, name, size, date and extension
+// (in the multi-cloud list's rows the cloud's logo and name in its place), a
+// separator, and four buttons (three item actions and more) that show while the
 // pointer is over the row or its more menu is open. The name field also hosts an
 // inline rename and drops the characters a name may not hold as they are typed.
 // Columns start at fixed fractions of a 972-point design width.
@@ -9,6 +10,7 @@
 #include "ui/controls/MouseState.h"
 #include "ui/folder/CLXItemButtons.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -61,6 +63,10 @@ public:
     QLabel* fileSize() const { return m_fileSize; }
     QLabel* fileLastTime() const { return m_fileLastTime; }
     QLabel* fileExtension() const { return m_fileExtension; }
+    // The source column of the multi-cloud list: the cloud's logo and name.
+    QWidget* sourceView() const { return m_sourceView; }
+    QLabel* cloudImage() const { return m_cloudImage; }
+    QLabel* cloudName() const { return m_cloudName; }
     CLXToolBarButton* collectionBtn() const { return m_buttons[0]; }
     CLXToolBarButton* shareBtn() const { return m_buttons[1]; }
     CLXToolBarButton* syncBtn() const { return m_buttons[2]; }
@@ -71,6 +77,12 @@ public:
     static int dateColumnX(int width, bool searchTable);
     static int extensionColumnX(int width);
     static int sourceColumnX(int width, bool searchTable);
+    // The cloud an item lies in, as its source column shows it: the logo of the
+    // drive's type and the drive's name (empty when the cloud is no longer linked;
+    // the logo then follows the item's own type).
+    static QImage sourceImage(const CLXDriveModel& item);
+    static QString sourceName(const CLXDriveModel& item);
+    static constexpr int sourceLogoSide = 20;
 
     // CLXRowHoverCell
     void mouseEntered() override;
@@ -94,6 +106,9 @@ private:
     QLabel* m_fileSize = nullptr;
     QLabel* m_fileLastTime = nullptr;
     QLabel* m_fileExtension = nullptr;
+    QWidget* m_sourceView = nullptr;
+    QLabel* m_cloudImage = nullptr;
+    QLabel* m_cloudName = nullptr;
     CLXLineView* m_lineView = nullptr;
     QList<CLXToolBarButton*> m_buttons;
     std::shared_ptr<CLXDriveModel> m_model;

@@ -914,25 +914,6 @@ void CLXLowAllCloudViewController::changeStarSate()
     reloadViews();
 }
 
-void CLXLowAllCloudViewController::uploadFile(QObject* sender)
-{
-    CLXBaseViewController::uploadFile(CLXActionSender::selection(sender));
-}
-
-void CLXLowAllCloudViewController::uploadFolder(QObject* sender)
-{
-    CLXBaseViewController::uploadFolder(CLXActionSender::selection(sender));
-}
-
-void CLXLowAllCloudViewController::uploadFileNeedAlertView(QObject* sender)
-{
-    CLXBaseViewController::uploadFileNeedAlertView(CLXActionSender::selection(sender));
-}
-
-void CLXLowAllCloudViewController::uploadFolderNeedAlertView(QObject* sender)
-{
-    CLXBaseViewController::uploadFolderNeedAlertView(CLXActionSender::selection(sender));
-}
 
 // ---------------------------------------------------------------- rows and tiles
 

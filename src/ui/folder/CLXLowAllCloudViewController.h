@@ -44,7 +44,6 @@ class LoadingView;
 enum class NoDataForm : int { Empty = 0, Failed = 1, SignIn = 2 };
 
 class CLXLowAllCloudViewController : public CLXBaseViewController,
-                                     public CLXDetailPage,
                                      public CLXTableViewSource,
                                      public CLXFileTableCellDelegate,
                                      public CLXCanClickTextDelegate,
@@ -147,10 +146,6 @@ public:
     int doubleclickCount() const override { return m_doubleclickCount; }
     void setSearchDoubleClickCount(int count) override { m_searchDoubleClickCount = count; }
     void setParentModels(const CLXDriveModelList& models) override { m_parentModels = models; }
-    void uploadFile(QObject* sender) override;
-    void uploadFolder(QObject* sender) override;
-    void uploadFileNeedAlertView(QObject* sender) override;
-    void uploadFolderNeedAlertView(QObject* sender) override;
 
     // ---- Rows and their buttons
     QWidget* viewForRow(QWidget* view, const QModelIndex& index, QWidget* reusable) override;

@@ -240,15 +240,6 @@ void CLXHomePageViewController::setDisplayDelegate(CLXMainPageViewController* pa
     CLXBaseViewController::setDisplayDelegate(page);
 }
 
-void CLXHomePageViewController::uploadFileNeedAlertView(QObject* sender)
-{
-    CLXBaseViewController::uploadFileNeedAlertView(CLXActionSender::selection(sender));
-}
-
-void CLXHomePageViewController::uploadFolderNeedAlertView(QObject* sender)
-{
-    CLXBaseViewController::uploadFolderNeedAlertView(CLXActionSender::selection(sender));
-}
 
 // ---------------------------------------------------------------- header
 

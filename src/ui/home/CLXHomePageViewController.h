@@ -22,7 +22,6 @@ class CLXHomeCloudViewController;
 class QLabel;
 
 class CLXHomePageViewController : public CLXBaseViewController,
-                                  public CLXDetailPage,
                                   public CLXHomeFileDelegate {
     Q_OBJECT
 public:
@@ -70,12 +69,6 @@ public:
     // ---- CLXDetailPage
     void releaseData() override;
     void setDisplayDelegate(CLXMainPageViewController* page) override;
-    void uploadFileNeedAlertView(QObject* sender) override;
-    void uploadFolderNeedAlertView(QObject* sender) override;
-    void sync(QObject* sender) override { CLXBaseViewController::sync(sender); }
-    using CLXBaseViewController::sync;
-    using CLXBaseViewController::uploadFileNeedAlertView;
-    using CLXBaseViewController::uploadFolderNeedAlertView;
     using CLXBaseViewController::setDisplayDelegate;
 
     // ---- Parts and state

@@ -51,7 +51,9 @@ public:
 // The main page's page dictionary: page key or drive id -> page.
 using CLXPageDictionary = QMap<QString, QPointer<QWidget>>;
 
-// What the main page asks of a page in its detail box.
+// What the main page asks of a page in its detail box. Every file page answers it
+// through its base (CLXBaseViewController); a page overrides only what it does
+// otherwise.
 class CLXDetailPage {
 public:
     virtual ~CLXDetailPage() = default;

@@ -25,6 +25,7 @@
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/dialogs/CLXMoveAlertViewController.h"
 #include "ui/dialogs/CLXUploadAlertViewController.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/share/CLXShareAlertViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXFileDetailView.h"
@@ -303,6 +304,11 @@ CLXBaseViewController::~CLXBaseViewController()
     delete m_analysisViewController.data();
 }
 
+void CLXBaseViewController::setDisplayDelegate(CLXMainPageViewController* page)
+{
+    setDisplayDelegate(static_cast<QObject*>(page));
+}
+
 void CLXBaseViewController::releaseData()
 {
     if (m_released)
@@ -336,7 +342,6 @@ void CLXBaseViewController::releaseBaseData()
         m_queue->cancelAllOperations();
     m_currentModel.reset();
     m_baseManager.reset();
-    m_searchManager.reset();
     m_doubleDriveModel.reset();
     m_promptDic.clear();
 }
@@ -782,7 +787,7 @@ void CLXBaseViewController::upload(const CLXActionSender&)
     });
 }
 
-void CLXBaseViewController::uploadFile(const CLXActionSender&)
+void CLXBaseViewController::uploadFile(QObject*)
 {
     QPointer<CLXBaseViewController> self(this);
     askForPaths(FilesOnly, [self](const QStringList& paths) {
@@ -793,7 +798,7 @@ void CLXBaseViewController::uploadFile(const CLXActionSender&)
     });
 }
 
-void CLXBaseViewController::uploadFolder(const CLXActionSender&)
+void CLXBaseViewController::uploadFolder(QObject*)
 {
     QPointer<CLXBaseViewController> self(this);
     askForPaths(FoldersOnly, [self](const QStringList& paths) {
@@ -804,7 +809,7 @@ void CLXBaseViewController::uploadFolder(const CLXActionSender&)
     });
 }
 
-void CLXBaseViewController::uploadFileNeedAlertView(const CLXActionSender&)
+void CLXBaseViewController::uploadFileNeedAlertView(QObject*)
 {
     m_isFolder = false;
     QPointer<CLXBaseViewController> self(this);
@@ -816,7 +821,7 @@ void CLXBaseViewController::uploadFileNeedAlertView(const CLXActionSender&)
     });
 }
 
-void CLXBaseViewController::uploadFolderNeedAlertView(const CLXActionSender&)
+void CLXBaseViewController::uploadFolderNeedAlertView(QObject*)
 {
     m_isFolder = true;
     QPointer<CLXBaseViewController> self(this);

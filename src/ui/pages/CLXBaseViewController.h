@@ -8,7 +8,10 @@
 // operations, star and unstar batches included.
 //
 // Subclasses build their own views in their constructors after this one and
-// fill the hooks below; every hook has an empty (or plain) default. Teardown:
+// fill the hooks below; every hook has an empty (or plain) default. The page
+// answers the main page's page interface (CLXDetailPage) itself, so the New menu's
+// uploads and sync task and the task list's link reach every page the same way.
+// Teardown:
 // releaseData() runs releasePageData() (the subclass's part) and then always the
 // base's part; owners call it before they drop a page, and the destructor runs
 // the base's part if nobody did.
@@ -23,6 +26,7 @@
 #include "ui/controls/CLXAnalysisViewController.h"
 #include "ui/controls/CLXTableViewListener.h"
 #include "core/ProviderDescriptor.h"
+#include "ui/mainpage/CLXMainPageSlots.h"
 #include "ui/pages/CLXMoreMenuView.h"
 #include "ui/pages/CLXPageTypes.h"
 
@@ -64,6 +68,7 @@ class QMimeData;
 class QVariantAnimation;
 
 class CLXBaseViewController : public QWidget,
+                              public CLXDetailPage,
                               public CLXTableViewListener,
                               public CLXImageRefreshCollectionListener {
     Q_OBJECT
@@ -74,7 +79,7 @@ public:
 
     // Drops what the page holds and every observer: the subclass's part first
     // (releasePageData), then the base's. Safe to call more than once.
-    void releaseData();
+    void releaseData() override;
 
     // ---- Properties
     QObject* delegate() const { return m_delegate; }
@@ -82,15 +87,15 @@ public:
     // The main page; answers CLXPageDisplayDelegate. Not kept alive by the page.
     QObject* displayDelegate() const { return m_displayDelegate; }
     void setDisplayDelegate(QObject* displayDelegate) { m_displayDelegate = displayDelegate; }
+    // The main page hands itself over when it makes the page.
+    void setDisplayDelegate(CLXMainPageViewController* page) override;
     std::shared_ptr<CLXBaseManager> baseManager() const { return m_baseManager; }
     void setBaseManager(const std::shared_ptr<CLXBaseManager>& manager) { m_baseManager = manager; }
-    std::shared_ptr<CLXSearchManager> searchManager() const { return m_searchManager; }
-    void setSearchManager(const std::shared_ptr<CLXSearchManager>& manager) { m_searchManager = manager; }
     // The rows, in display order: row i of the list and tile i of the grid.
     QList<CLXDriveModelPtr> dataSourAryM() const override { return m_dataSourAryM; }
     // Replaces every row (a large set arrives in the views chunk by chunk).
     void setDataSourAryM(const QList<CLXDriveModelPtr>& rows);
-    int doubleclickCount() const { return m_doubleclickCount; }
+    int doubleclickCount() const override { return m_doubleclickCount; }
     void setDoubleclickCount(int count) { m_doubleclickCount = count; }
     CLXAnalysisViewController* analysisViewController() const { return m_analysisViewController; }
 
@@ -149,14 +154,14 @@ public:
 
     // ---- Uploads from the computer
     // Open panels (files and folders, files, folders); the chosen paths go to
-    // addItemsDelay 0.1 s after the panel closes.
+    // addItemsDelay 0.1 s after the panel closes. The sender is not looked at.
     void upload(const CLXActionSender& sender = {});
-    void uploadFile(const CLXActionSender& sender = {});
-    void uploadFolder(const CLXActionSender& sender = {});
+    void uploadFile(QObject* sender = nullptr) override;
+    void uploadFolder(QObject* sender = nullptr) override;
     // Pages without an open folder: the chosen paths go, 0.3 s after the panel,
     // to addItemsNeedAlertView (the upload-target dialog picks the folders).
-    void uploadFileNeedAlertView(const CLXActionSender& sender = {});
-    void uploadFolderNeedAlertView(const CLXActionSender& sender = {});
+    void uploadFileNeedAlertView(QObject* sender = nullptr) override;
+    void uploadFolderNeedAlertView(QObject* sender = nullptr) override;
     // Whether the last of those two asked for folders.
     bool isFolder() const { return m_isFolder; }
     // Counts the paths in the background, then (1 s after the count) hands one
@@ -221,7 +226,7 @@ public:
     // use; empty when none. An id that is only part of another (f12 in f123) never matches.
     QString batchKeyContaining(const QString& itemID, const QString& suffix) const;
     // Sets the star marks of the rows from the hub's favourites.
-    void changeStarSate();
+    void changeStarSate() override;
 
     // The transfer list (the hub's), or the stand-in while there is none.
     static CLXTransferReceiver* transferReceiver();
@@ -279,8 +284,8 @@ public:
     QList<CLXDriveModelPtr> observedCopyTransfers() const;
 
     // ---- Clipboard (Ctrl+C, Ctrl+V; within one linked cloud)
-    void copyToPasteboard();
-    void pasteboardCopyToDetailView();
+    void copyToPasteboard() override;
+    void pasteboardCopyToDetailView() override;
     // The folder the clipboard's items were copied from.
     QString saveCurID() const { return m_saveCurID; }
 
@@ -430,8 +435,9 @@ public slots:
     // The list header's arrow buttons: sorts by the clicked column.
     virtual void tableViewSortClick(QObject* sender);
 
-    // The tool bar's buttons (sender: the button, so the selection).
-    void sync(QObject* sender);
+    // The tool bar's buttons (sender: the button, so the selection). sync and
+    // createFolder are also the New menu's (the entry as sender).
+    void sync(QObject* sender) override;
     void share(QObject* sender);
     void star(QObject* sender);
     void rename(QObject* sender);
@@ -442,7 +448,7 @@ public slots:
     void showDetailView(QObject* sender);
     void deleteFile(QObject* sender);
     void doSwitchView(QObject* sender);
-    void createFolder(QObject* sender);
+    void createFolder(QObject* sender) override;
     void upload(QObject* sender);
     void preViewFile(QObject* sender);
     void cancelShareLink(QObject* sender);
@@ -542,7 +548,6 @@ protected:
     QPointer<QObject> m_delegate;
     QPointer<QObject> m_displayDelegate;
     std::shared_ptr<CLXBaseManager> m_baseManager;
-    std::shared_ptr<CLXSearchManager> m_searchManager;
     QList<CLXDriveModelPtr> m_dataSourAryM;
     int m_doubleclickCount = 0;
     QString m_currentDriveID = QStringLiteral("0");

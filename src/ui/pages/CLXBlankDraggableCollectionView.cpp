@@ -90,7 +90,20 @@ public:
         const QRectF ext(text.left(), text.bottom() + 2, text.width(), 16);
         painter->drawText(ext, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
                           QFontMetricsF(small).elidedText(CLXPageListModel::shownExtension(*model), Qt::ElideRight,
-                                                                          ext.width()));
+                                                          ext.width()));
+        if (grid && grid->showsCloudLogo()) {
+            // The item's cloud: its logo on a badge (the home tiles' badge unless the
+            // row brings its own background).
+            QImage badge = model->cloudBgImage();
+            if (badge.isNull())
+                badge = Bundle::imageNamed(QStringLiteral("other_menudown"));
+            QImage logo = model->cloudImage();
+            if (logo.isNull())
+                logo = TempHelper::getCloudRowImage(model->driveType());
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+            Bundle::drawImage(*painter, CLXBlankDraggableCollectionView::cloudBadgeRectIn(tile.toRect()), badge);
+            Bundle::drawImage(*painter, CLXBlankDraggableCollectionView::cloudLogoRectIn(tile.toRect()), logo);
+        }
         painter->restore();
     }
 };
@@ -606,6 +619,25 @@ QRect CLXBlankDraggableCollectionView::nameRectIn(const QRect& itemView)
 {
     // Under the picture (8 points from the top, thumbLength high), 6 points in from the sides.
     return QRect(itemView.left() + 6, itemView.top() + 8 + thumbLength + 6, itemView.width() - 12, 18);
+}
+
+QRect CLXBlankDraggableCollectionView::cloudBadgeRectIn(const QRect& itemView)
+{
+    return QRect(itemView.right() + 1 - 36, itemView.top(), 28, 32);
+}
+
+QRect CLXBlankDraggableCollectionView::cloudLogoRectIn(const QRect& itemView)
+{
+    const QRect badge = cloudBadgeRectIn(itemView);
+    return QRect(badge.x() + 6, badge.y() + 6, 16, 16);
+}
+
+void CLXBlankDraggableCollectionView::setShowsCloudLogo(bool shows)
+{
+    if (m_showsCloudLogo == shows)
+        return;
+    m_showsCloudLogo = shows;
+    viewport()->update();
 }
 
 QRect CLXBlankDraggableCollectionView::nameRect(int index) const

@@ -46,6 +46,13 @@ public:
     void reloadData();
     // The rows on screen now.
     CLXRowRange visibleRows() const;
+    // The multi-cloud list's tiles carry their cloud's logo in a badge hanging from
+    // the item view's top right corner.
+    void setShowsCloudLogo(bool shows);
+    bool showsCloudLogo() const { return m_showsCloudLogo; }
+    // Where that badge and its logo sit in an item view.
+    static QRect cloudBadgeRectIn(const QRect& itemView);
+    static QRect cloudLogoRectIn(const QRect& itemView);
     // Called when a drag of tiles ended outside the program.
     void setOnDragEndedOutside(std::function<void()> callback) { m_endedOutside = std::move(callback); }
 
@@ -147,4 +154,5 @@ private:
     QPointer<QObject> m_listener;
     CLXRowRange m_reported;
     std::function<void()> m_endedOutside;
+    bool m_showsCloudLogo = false;
 };

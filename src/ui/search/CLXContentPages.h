@@ -17,7 +17,7 @@ void registerPageFactories();
 } // namespace CLXContentPages
 
 // The history page (list mode 1) and, with isFavourites, the favourites page (mode 2).
-class CLXContentListPage : public CLXBaseViewController, public CLXDetailPage {
+class CLXContentListPage : public CLXBaseViewController {
     Q_OBJECT
 public:
     CLXContentListPage(QObject* delegate, bool isFavourites, QWidget* parent = nullptr);
@@ -68,9 +68,8 @@ public:
     CLXLowSearchCloudViewController* starViewController() const { return listViewController(); }
 };
 
-class CLXTrashViewController : public CLXBaseViewController, public CLXDetailPage {
+class CLXTrashViewController : public CLXBaseViewController {
     Q_OBJECT
 public:
     explicit CLXTrashViewController(QObject* delegate, QWidget* parent = nullptr);
-    void releaseData() override { CLXBaseViewController::releaseData(); }
 };

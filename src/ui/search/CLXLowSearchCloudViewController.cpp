@@ -159,6 +159,8 @@ void CLXLowSearchCloudViewController::buildView()
     itemTableView()->setDragEnabled(false);
     itemTableView()->setAcceptDrops(false);
     collectionView()->setAcceptDrops(false);
+    // Items of several clouds: each tile and row says which one it lies in.
+    collectionView()->setShowsCloudLogo(true);
     tableViewHeaderView()->setIsSearch(true);
 
     m_topContentView = new QWidget(this);
@@ -784,8 +786,19 @@ void CLXLowSearchCloudViewController::tableViewSortClick(QObject* sender)
         less = [hits](const CLXDriveModel& a, const CLXDriveModel& b) {
             return hits ? a.fileSize() < b.fileSize() : a.sreachSize() < b.sreachSize();
         };
-    else if (identifier == QLatin1String("source"))
-        less = [](const CLXDriveModel& a, const CLXDriveModel& b) { return a.driveType() < b.driveType(); };
+    else if (identifier == QLatin1String("source")) {
+        // By the cloud's name as the column shows it, looked up once per cloud.
+        auto names = std::make_shared<QHash<QString, QString>>();
+        less = [names](const CLXDriveModel& a, const CLXDriveModel& b) {
+            auto nameOf = [&names](const CLXDriveModel& item) {
+                auto it = names->find(item.driveID());
+                if (it == names->end())
+                    it = names->insert(item.driveID(), CLXFileTableCellView::sourceName(item));
+                return *it;
+            };
+            return nameOf(a) < nameOf(b);
+        };
+    }
     else
         less = [](const CLXDriveModel& a, const CLXDriveModel& b) { return a.extension() < b.extension(); };
     sortRowsBy(less, arrow->isAscending());

@@ -29,7 +29,6 @@ class LoadingView;
 enum class OperationTypeEnum : int { Search = 0, History = 1, Favourites = 2, Shares = 3 };
 
 class CLXLowSearchCloudViewController : public CLXBaseViewController,
-                                        public CLXDetailPage,
                                         public CLXTableViewSource,
                                         public CLXFileTableCellDelegate,
                                         public CLXCanClickTextDelegate {
@@ -128,9 +127,6 @@ public:
     // ---- CLXDetailPage
     void releaseData() override;
     void setDisplayDelegate(CLXMainPageViewController* page) override;
-    void changeStarSate() override { CLXBaseViewController::changeStarSate(); }
-    void sync(QObject* sender) override { CLXBaseViewController::sync(sender); }
-    using CLXBaseViewController::sync;
     using CLXBaseViewController::setDisplayDelegate;
 
     // ---- Rows

@@ -43,7 +43,6 @@ private:
 };
 
 class CLXShareViewController : public CLXBaseViewController,
-                               public CLXDetailPage,
                                public CLXTableViewSource,
                                public CLXCanClickTextDelegate,
                                public CLXShareRightTableCellDelegate {

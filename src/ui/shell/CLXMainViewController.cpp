@@ -312,7 +312,69 @@ CLXMainPageViewController* CLXMainViewController::mainPage() const
 
 void CLXMainViewController::gotoAddCloudView(bool)
 {
-    show(AddCloudPage, nullptr);
+    m_navigationView->switchView(m_navigationView->addBtn());
+}
+
+void CLXMainViewController::changeSearchingCloudBtnState(int state)
+{
+    const bool grey = state != 0;
+    m_navigationView->setBottomViewButton(false);
+    // The selected drive button: in the overflow first, then among those shown.
+    CLXDrawOneImageBtn* selected = nullptr;
+    for (CLXControlButton* hidden : m_navigationView->popBtnArray()) {
+        auto* drive = qobject_cast<CLXDrawOneImageBtn*>(hidden);
+        if (drive && drive->longTimeDown()) {
+            selected = drive;
+            break;
+        }
+    }
+    for (CLXDrawOneImageBtn* shown : m_navigationView->showBtnArray()) {
+        if (!selected && shown->longTimeDown())
+            selected = shown;
+    }
+    if (!selected)
+        return;
+    selected->setIsGryReClickBtn(grey);
+    if (const CLXCloudEntityPtr entity = selected->cloudEntity())
+        entity->setIsGrayReClick(grey);
+    selected->setNeedsDisplay();
+}
+
+void CLXMainViewController::searchingEnterDetailViewWithSelectedBtnDriveID(const QString& driveID)
+{
+    m_navigationView->setBottomViewButton(false);
+    QList<CLXDrawOneImageBtn*> drives;
+    for (CLXDrawOneImageBtn* shown : m_navigationView->showBtnArray()) {
+        shown->setLongTimeDown(false);
+        if (const CLXCloudEntityPtr entity = shown->cloudEntity())
+            entity->setIsClick(false);
+        shown->setNeedsDisplay();
+        drives << shown;
+    }
+    for (CLXControlButton* hidden : m_navigationView->popBtnArray()) {
+        CLXCloudEntityPtr entity;
+        if (auto* drive = qobject_cast<CLXDrawOneImageBtn*>(hidden)) {
+            drive->setLongTimeDown(false);
+            entity = drive->cloudEntity();
+            drives << drive;
+        } else if (auto* menu = qobject_cast<CLXMenuButton*>(hidden)) {
+            menu->setIsClick(false);
+            entity = menu->cloudEntity();
+        }
+        if (entity)
+            entity->setIsClick(false);
+    }
+    for (CLXDrawOneImageBtn* drive : std::as_const(drives)) {
+        const CLXCloudEntityPtr entity = drive->cloudEntity();
+        if (!entity || entity->driveID() != driveID)
+            continue;
+        drive->setLongTimeDown(true);
+        entity->setIsClick(true);
+        drive->setIsGryReClickBtn(false);
+        entity->setIsGrayReClick(false);
+        drive->setNeedsDisplay();
+        break;
+    }
 }
 
 void CLXMainViewController::gotoBindCloudView(const QString& driveID)

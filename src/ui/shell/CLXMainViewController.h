@@ -57,8 +57,14 @@ public:
     void showTransferView();
 
     // CLXMainPageDelegate
+    // Presses the sidebar's add button, so the add entry is the one marked.
     bool respondsToGotoAddCloudView() const override { return true; }
     void gotoAddCloudView(bool animate) override;
+    // While a search runs or its results stand (state 1), the selected drive button
+    // turns grey and takes one more click; the fixed buttons are released.
+    void changeSearchingCloudBtnState(int state) override;
+    // A found folder opened in its cloud: that cloud's button becomes the selected one.
+    void searchingEnterDetailViewWithSelectedBtnDriveID(const QString& driveID) override;
     // Presses the sidebar button of the drive (no button: nothing); also the add-cloud page's.
     bool respondsToGotoBindCloudView() const override { return true; }
     void gotoBindCloudView(const QString& driveID) override;

@@ -37,6 +37,9 @@
 #include "ui/transfers/SyncTaskCellViews.h"
 #include "ui/transfers/CLXTransferViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/pages/CLXSortMenuView.h"
+#include "ui/search/CLXLowSearchCloudViewController.h"
+#include "ui/sidebar/CLXDrawOneImageBtn.h"
 #include "ui/sidebar/CLXMainNavigationView.h"
 #include "ui/sidebar/CLXMenuButton.h"
 #include "ui/windows/CLXSendLogWindowController.h"
@@ -804,7 +807,7 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                                    "folder-detail", "share-dialog",   "shares",        "tasks-scheduled",
                                    "tasks-running", "tasks-completed", "tasks-local", "tasks-rename",
                                    "tasks-cancelled", "transfers-cancelled", "transfers-paused", "new-menu",
-                                   "search-detail"};
+                                   "search-detail",   "search-list",     "search-sidebar", "history-new"};
     if (!known.contains(scene))
         return false;
     // The demonstration publishes a newer build: its offer, shown at launch, would cover
@@ -906,7 +909,8 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
             });
         else if (scene == QStringLiteral("update-dialog") || scene == QStringLiteral("feedback-sent"))
             new MenuWindowScene(*kept, screenshotPath, scene == QStringLiteral("feedback-sent"));
-        else if (scene == QStringLiteral("search") || scene == QStringLiteral("search-detail"))
+        else if (scene == QStringLiteral("search") || scene == QStringLiteral("search-detail")
+                 || scene == QStringLiteral("search-list"))
             // "Plan" over all clouds: a hit from every searchable drive.
             new FolderScene(*kept, screenshotPath, false, {}, {}, [scene](CLXMainViewController* main, CLXLowAllCloudViewController*) {
                 if (CLXMainPageViewController* page = main->mainPage()) {
@@ -914,6 +918,16 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                     page->cloudDriveDetailSwitch(std::make_shared<CLXCloudEntity>());
                     page->searchView()->searchTextFiled()->setText(QStringLiteral("Plan"));
                     page->startSearch(nullptr);
+                    if (scene == QStringLiteral("search-list")) {
+                        // Once the hits are in: the list form, through the view pop-up's row.
+                        QPointer<CLXMainPageViewController> kept(page);
+                        QTimer::singleShot(3000, page, [kept] {
+                            auto* list = kept ? qobject_cast<CLXLowSearchCloudViewController*>(kept->searchViewController())
+                                              : nullptr;
+                            if (list)
+                                list->sortMenuItemClick(list->sortMenuView()->item(int(SortMenuTag::List)));
+                        });
+                    }
                     if (scene != QStringLiteral("search-detail"))
                         return;
                     // Once the hits are in: the panel with the search's summary.
@@ -923,6 +937,29 @@ bool DemoScene::start(AppDelegate& delegate, const QString& screenshotPath)
                             return;
                         if (auto* list = qobject_cast<CLXBaseViewController*>(kept->searchViewController()))
                             list->showDetailView(CLXActionSender::selection());
+                    });
+                }
+            });
+        else if (scene == QStringLiteral("search-sidebar"))
+            new FolderScene(*kept, screenshotPath, false, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
+                // The first cloud's sidebar button pressed, then a search in that cloud.
+                CLXMainNavigationView* sidebar = main->navigationView();
+                if (!sidebar->showBtnArray().isEmpty())
+                    sidebar->switchView(sidebar->showBtnArray().first());
+                if (CLXMainPageViewController* page = main->mainPage()) {
+                    page->searchView()->searchTextFiled()->setText(QStringLiteral("Plan"));
+                    page->startSearch(nullptr);
+                }
+            });
+        else if (scene == QStringLiteral("history-new"))
+            new FolderScene(*kept, screenshotPath, true, {}, {}, [](CLXMainViewController* main, CLXLowAllCloudViewController*) {
+                // The sidebar's history button, then the New menu once the list stands.
+                main->navigationView()->switchView(main->navigationView()->historyBtn());
+                if (CLXMainPageViewController* page = main->mainPage()) {
+                    QPointer<CLXMainPageViewController> kept(page);
+                    QTimer::singleShot(3000, page, [kept] {
+                        if (kept && !kept->isOpenMenu())
+                            kept->addNewButtonClick();
                     });
                 }
             });

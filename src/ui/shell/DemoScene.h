@@ -28,6 +28,9 @@
 //                Google Drive folder: step 1, the settings, the task-created panel.
 //   share-dialog: the share dialog of the first file of the first cloud, its new link shown.
 //   shares:      the Shares page with the demonstration's own links.
+//   search, search-list: "Plan" found in every cloud, as tiles and as rows.
+//   search-sidebar: the first cloud's sidebar button pressed, then a search in it.
+//   history-new: the History page with the New menu open.
 
 #include <QString>
 
