@@ -52,7 +52,10 @@ public:
     // ---- Geometry (content coordinates)
     // The visible part of the content.
     QRect clippedRect() const;
-    // floor(visible width / tileWidth), at least 1.
+    // The width the tiles are laid out in: the viewport's widest, less a vertical
+    // scroll bar's room.
+    int layoutWidth() const;
+    // floor(layoutWidth / tileWidth), at least 1: the columns drawn and hit.
     int columnsInGridView() const;
     // (column, row) of a tile, both counted from 1.
     QPoint locationForItemAtIndex(int index) const;
