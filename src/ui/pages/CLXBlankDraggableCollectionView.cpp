@@ -324,7 +324,27 @@ int CLXBlankDraggableCollectionView::layoutWidth() const
 
 int CLXBlankDraggableCollectionView::columnsInGridView() const
 {
-    return std::max(1, layoutWidth() / tileWidth);
+    const QAbstractItemModel* m = model();
+    const int count = m ? m->rowCount() : 0;
+    if (count > 1) {
+        // The columns the list view drew: the tiles of its first row, when it wrapped.
+        const_cast<CLXBlankDraggableCollectionView*>(this)->executeDelayedItemsLayout();
+        const int firstTop = rectForIndex(m->index(0, 0)).y();
+        if (rectForIndex(m->index(count - 1, 0)).y() != firstTop) {
+            int low = 1, high = count - 1;
+            while (low < high) {
+                const int middle = low + (high - low) / 2;
+                if (rectForIndex(m->index(middle, 0)).y() != firstTop)
+                    high = middle;
+                else
+                    low = middle + 1;
+            }
+            return low;
+        }
+    }
+    // One row or none: as many as its width holds (a tile that would reach the last
+    // point is wrapped).
+    return std::max(1, (layoutWidth() - 1) / tileWidth);
 }
 
 QPoint CLXBlankDraggableCollectionView::locationForItemAtIndex(int index) const

@@ -55,7 +55,8 @@ public:
     // The width the tiles are laid out in: the viewport's widest, less a vertical
     // scroll bar's room.
     int layoutWidth() const;
-    // floor(layoutWidth / tileWidth), at least 1: the columns drawn and hit.
+    // The columns the tiles are drawn in (the first row's tiles once they wrap), at
+    // least 1: what hit-testing counts too.
     int columnsInGridView() const;
     // (column, row) of a tile, both counted from 1.
     QPoint locationForItemAtIndex(int index) const;

@@ -199,9 +199,9 @@ void AppDelegate::buildMenus()
         const bool paste = action != m_copyItem;
         connect(action, &QAction::triggered, this, [this, slot, clipboard, paste] {
             QWidget* focus = QApplication::focusWidget();
-            // A text widget keeps its own command; elsewhere copy and paste act on the
-            // items of the page on show.
-            if (focus && focus->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(
+            // A text widget of this window keeps its own command; elsewhere copy and paste
+            // act on the items of the page on show.
+            if (focus && focus->window() == m_window && focus->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(
                              (QByteArray(slot) + "()").constData())) >= 0) {
                 QMetaObject::invokeMethod(focus, slot);
                 return;
