@@ -50,8 +50,8 @@ eval "$(xdotool getwindowgeometry --shell "$id")"
 shot 01-grid
 
 # The grid's origin in the window and its tile size (see the pictures).
-grid_x=${WALK_GRID_X:-230}
-grid_y=${WALK_GRID_Y:-160}
+grid_x=${WALK_GRID_X:-70}
+grid_y=${WALK_GRID_Y:-128}
 tile_w=200
 tile_h=168
 columns=${WALK_COLUMNS:-4}
@@ -85,12 +85,16 @@ xdotool key ctrl+v
 pause 6
 shot 06-pasted
 
-# A search over every cloud from the bar.
-xdotool mousemove --window "$id" ${WALK_SEARCH_X:-700} ${WALK_SEARCH_Y:-40} click 1
-pause 2
-xdotool type --delay 40 "Plan"
-xdotool key Return
-pause 1
-shot 07-searching
-pause 6
-shot 08-search-ended
+# A search for "Plan" over every cloud (the demonstration's search scene starts it from
+# the home page): pictured while the bar grows and after, when it has ended by itself.
+kill "$launcher" 2>/dev/null || true
+wait "$launcher" 2>/dev/null || true
+rm -rf "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+NUBELINK_DEMO_SCENE=search bash scripts/run.sh >"$folder/walk-search.log" 2>&1 &
+launcher=$!
+xdotool search --sync --onlyvisible --name '^Nubelink$' >/dev/null
+for _ in $(seq 300); do grep -q 'switch cloud' "$folder/walk-search.log" && break; sleep 0.1; done
+pause 9
+shot 07-search-ended
+pause 5
+shot 08-search-still-ended
