@@ -25,7 +25,10 @@ Xvfb ":$display" -screen 0 1600x1000x24 -fbdir "$home/fb" -nolisten tcp >/dev/nu
 xvfb=$!
 launcher=""
 cleanup() {
-  [[ -n $launcher ]] && kill "$launcher" 2>/dev/null && wait "$launcher" 2>/dev/null
+  if [[ -n $launcher ]]; then
+    for child in $(pgrep -P "$launcher" || true); do kill "$child" 2>/dev/null || true; done
+    wait "$launcher" 2>/dev/null || true
+  fi
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
   rm -rf "$home"
@@ -87,12 +90,12 @@ shot 06-pasted
 
 # A search for "Plan" over every cloud (the demonstration's search scene starts it from
 # the home page): pictured while the bar grows and after, when it has ended by itself.
-kill "$launcher" 2>/dev/null || true
+# The launcher waits for its program: the program goes first, by its id.
+for child in $(pgrep -P "$launcher" || true); do kill "$child" 2>/dev/null || true; done
 wait "$launcher" 2>/dev/null || true
 rm -rf "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 NUBELINK_DEMO_SCENE=search bash scripts/run.sh >"$folder/walk-search.log" 2>&1 &
 launcher=$!
-xdotool search --sync --onlyvisible --name '^Nubelink$' >/dev/null
 for _ in $(seq 300); do grep -q 'switch cloud' "$folder/walk-search.log" && break; sleep 0.1; done
 pause 9
 shot 07-search-ended
