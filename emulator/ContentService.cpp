@@ -87,6 +87,7 @@ struct ContentService::Impl {
     std::vector<EmailShare> emails;
     std::vector<std::string> rawPaths;
     int64_t nextId = 5000;
+    ItemLookup itemLookup;
 
     using Segments = std::vector<std::string>;
     using Handler = std::function<void(Impl&, const std::string& email, const Segments& segments,
@@ -135,16 +136,21 @@ struct ContentService::Impl {
                        bool isFolder) const
     {
         const std::string now = timestampNow();
-        const std::string name = lastComponent(pathId);
+        // The server reads the item in its cloud: an id is never taken for a name.
+        const auto drive = driveOf(email, driveId);
+        const std::optional<ProviderEmulator::ItemFacts> facts =
+            drive && itemLookup ? itemLookup(drive->service, pathId) : std::nullopt;
+        const std::string name = facts ? facts->name : lastComponent(pathId);
+        const std::string path = facts && !facts->path.empty() ? facts->path : pathId;
         QJsonObject entry{
             {"created_at", q(now)},
             {"updated_at", q(now)},
             {"drive_id", q(driveId)},
             {"is_folder", isFolder},
-            {"path", q(pathId)},
+            {"path", q(path)},
             {"path_id", q(pathId)},
             {"name", q(name)},
-            {"size_byte", QJsonValue()},
+            {"size_byte", facts && !isFolder ? QJsonValue(qint64(facts->size)) : QJsonValue()},
             {"user_id", q(email)},
             {"active", true},
             {"deleted_at", QJsonValue()},
@@ -152,7 +158,7 @@ struct ContentService::Impl {
         };
         if (!isFolder)
             entry.insert("file_extension", q(extensionOf(name)));
-        if (const auto drive = driveOf(email, driveId))
+        if (drive)
             entry.insert("drive", QJsonObject{{"service", q(drive->service)}, {"name", q(drive->name)}});
         return entry;
     }
@@ -416,6 +422,12 @@ ContentService::ContentService(FakeCloud& cloud, AccountServer& account) : d(std
 }
 
 ContentService::~ContentService() = default;
+
+void ContentService::setItemLookup(ItemLookup lookup)
+{
+    std::lock_guard lock(d->mutex);
+    d->itemLookup = std::move(lookup);
+}
 
 std::string ContentService::addEntry(const std::string& email, const std::string& kind, QJsonObject entry)
 {

@@ -13,10 +13,13 @@
 
 #include "emulator/FakeCloud.h"
 #include "emulator/AccountServer.h"
+#include "emulator/ProviderEmulator.h"
 
 #include <QJsonObject>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,11 @@ public:
     };
 
     ContentService(FakeCloud& cloud, AccountServer& account);
+    // How the server reads an item of a linked drive (by the drive's service word and the
+    // record's id or path); without one a record names the item by the last piece of it.
+    using ItemLookup = std::function<std::optional<ProviderEmulator::ItemFacts>(const std::string& service,
+                                                                                const std::string& idOrPath)>;
+    void setItemLookup(ItemLookup lookup);
     ~ContentService();
     ContentService(const ContentService&) = delete;
     ContentService& operator=(const ContentService&) = delete;

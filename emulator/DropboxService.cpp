@@ -1077,6 +1077,14 @@ std::optional<DropboxEntry> DropboxService::entryAt(const std::string& path) con
     return std::nullopt;
 }
 
+std::optional<ProviderEmulator::ItemFacts> DropboxService::describeItem(const std::string& idOrPath) const
+{
+    const std::optional<DropboxEntry> entry = idOrPath.rfind("id:", 0) == 0 ? entryWithId(idOrPath) : entryAt(idOrPath);
+    if (!entry)
+        return std::nullopt;
+    return ItemFacts{entry->name, entry->pathDisplay, entry->size, entry->isFolder};
+}
+
 std::optional<DropboxEntry> DropboxService::entryWithId(const std::string& id) const
 {
     std::lock_guard lock(d->mutex);

@@ -103,6 +103,8 @@ public:
     };
     void setAccount(const Account& account);
     void setOwner(const std::string& displayName, const std::string& email) override;
+    // By "id:..." or by path, as the service takes either.
+    std::optional<ItemFacts> describeItem(const std::string& idOrPath) const override;
 
     // ---- Tree (paths start with "/"; missing parents are created)
     std::string addFolder(const std::string& path) override;

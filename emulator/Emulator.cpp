@@ -32,6 +32,11 @@ Emulator::Emulator(Options options) : m_options(options)
         m_providers[word] = std::move(provider);
     }
     m_icloud = ICloudService::install(*m_cloud);
+    // History, favourites and shares read their items in the drives' own files.
+    m_content->setItemLookup([this](const std::string& service, const std::string& idOrPath) {
+        ProviderEmulator* provider = this->provider(service);
+        return provider ? provider->describeItem(idOrPath) : std::nullopt;
+    });
 }
 
 Emulator::~Emulator()

@@ -1027,6 +1027,14 @@ std::optional<GoogleDriveEntry> GoogleDriveService::entryAt(const std::string& p
     return node ? std::optional(d->entryOf(*node)) : std::nullopt;
 }
 
+std::optional<ProviderEmulator::ItemFacts> GoogleDriveService::describeItem(const std::string& id) const
+{
+    const std::optional<GoogleDriveEntry> entry = entryWithId(id);
+    if (!entry)
+        return std::nullopt;
+    return ItemFacts{entry->name, {}, entry->size, entry->mimeType == kFolderType};
+}
+
 std::optional<GoogleDriveEntry> GoogleDriveService::entryWithId(const std::string& id) const
 {
     std::lock_guard lock(d->mutex);

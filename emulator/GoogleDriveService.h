@@ -63,6 +63,7 @@ public:
     static std::string apiPath(const std::string& route);
 
     void setOwner(const std::string& displayName, const std::string& email) override;
+    std::optional<ItemFacts> describeItem(const std::string& id) const override;
     // `usedAggregate`: what the whole account stores (mail and photos besides Drive's
     // files), "quotaBytesUsedAggregate"; never less than `used`.
     void setQuota(int64_t total, int64_t used, int64_t usedAggregate = 0);

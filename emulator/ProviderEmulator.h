@@ -3,7 +3,9 @@
 // access tokens it accepts, and a way to seed its files by path. The emulator
 // program and the demonstration use nothing else of a provider.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace fakecloud {
@@ -23,6 +25,17 @@ public:
 
     // Who the provider's account belongs to, where its API tells.
     virtual void setOwner(const std::string& displayName, const std::string& email) {}
+
+    // What the account server reads of an item its records name by the client's id or
+    // path: the name, the path to show (empty: the record keeps the id or path), the
+    // size and whether it is a folder. None for an item the provider does not know.
+    struct ItemFacts {
+        std::string name;
+        std::string path;
+        int64_t size = 0;
+        bool isFolder = false;
+    };
+    virtual std::optional<ItemFacts> describeItem(const std::string& idOrPath) const { return std::nullopt; }
 };
 
 } // namespace fakecloud

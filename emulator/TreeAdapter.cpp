@@ -115,6 +115,18 @@ std::optional<FileTree::Entry> TreeAdapter::entryAt(const std::string& path) con
     return m_state->tree.entryAt(path);
 }
 
+std::optional<ProviderEmulator::ItemFacts> TreeAdapter::describeItem(const std::string& id) const
+{
+    std::lock_guard lock(m_state->mutex);
+    std::optional<FileTree::Entry> entry = m_state->tree.entryWithId(id);
+    if (!entry && id.size() > 1 && (id[0] == 'd' || id[0] == 'f')
+        && id.find_first_not_of("0123456789", 1) == std::string::npos)
+        entry = m_state->tree.entryWithId(id.substr(1));
+    if (!entry || entry->id == m_state->tree.rootId())
+        return std::nullopt;
+    return ItemFacts{entry->name, {}, entry->size, entry->isFolder};
+}
+
 std::vector<FileTree::Entry> TreeAdapter::children(const std::string& folderPath) const
 {
     std::lock_guard lock(m_state->mutex);

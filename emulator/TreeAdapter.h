@@ -83,6 +83,8 @@ public:
     std::string addFileWithContent(const std::string& path, const std::string& bytes,
                                    const std::string& modified = "2019-05-06T07:08:09Z") override;
     std::optional<FileTree::Entry> entryAt(const std::string& path) const;
+    // By the tree's id (a "d" or "f" before a number names the number).
+    std::optional<ItemFacts> describeItem(const std::string& id) const override;
     std::vector<FileTree::Entry> children(const std::string& folderPath) const;
     std::optional<std::string> fileContent(const std::string& path) const;
 

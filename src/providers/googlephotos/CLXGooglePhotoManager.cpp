@@ -29,13 +29,13 @@ void CLXGooglePhotoManager::loadData()
     recursiveDirectoryContentsDics(QStringLiteral("0"), true);
 }
 
-CLXDriveModelPtr CLXGooglePhotoManager::virtualFolder(const QString& id, const QString& nameKey) const
+CLXDriveModelPtr CLXGooglePhotoManager::virtualFolder(const QString& id, const QString& name) const
 {
     auto row = std::make_shared<CLXDriveModel>();
     const auto drive = baseDrive();
     row->setDriveID(drive ? drive->driveID() : QString());
-    row->setDisplayName(LocalizedText(nameKey));
-    row->setFileName(LocalizedText(nameKey));
+    row->setDisplayName(name);
+    row->setFileName(name);
     row->setItemIDOrPath(id);
     row->setAlbumID(id);
     row->setIsFolder(true);
@@ -60,8 +60,9 @@ void CLXGooglePhotoManager::recursiveDirectoryContentsDicsFor(const QString& fol
 {
     auto rows = std::make_shared<CLXDriveModelList>();
     if (folder == QLatin1String("0")) {
-        const CLXDriveModelList root{virtualFolder(QStringLiteral("photos"), QStringLiteral("GooglePhotos_PhotosAlbum")),
-                                     virtualFolder(QStringLiteral("albums"), QStringLiteral("GooglePhotos_Albums"))};
+        const CLXDriveModelList root{
+            virtualFolder(QStringLiteral("photos"), LocalizedText(QStringLiteral("GooglePhotos_PhotosAlbum"))),
+            virtualFolder(QStringLiteral("albums"), LocalizedText(QStringLiteral("GooglePhotos_Albums")))};
         std::weak_ptr<CLXBaseManager> weak = weak_from_this();
         Dispatch::dispatchAfter(std::chrono::seconds(1), [weak, root, receiver] {
             if (weak.lock())

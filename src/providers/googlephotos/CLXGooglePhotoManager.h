@@ -24,7 +24,7 @@ protected:
 
 private:
     std::shared_ptr<GooglePhotos> photosDrive() const;
-    CLXDriveModelPtr virtualFolder(const QString& id, const QString& nameKey) const;
+    CLXDriveModelPtr virtualFolder(const QString& id, const QString& name) const;
     // Icons of the row's type, the drive's type and its cloud image.
     void finishPhotoRowLook(const CLXDriveModelPtr& row) const;
 };

@@ -607,15 +607,20 @@ bool CLXMainPageViewController::eventFilter(QObject* watched, QEvent* event)
     const bool plainControl = key->modifiers() == Qt::ControlModifier;
     if (plainControl && !key->isAutoRepeat() && (key->key() == Qt::Key_C || key->key() == Qt::Key_V)
         && static_cast<QWidget*>(watched)->window() == window()) {
-        CLXDetailPage* page = pageInterface(m_baseViewController);
-        if (page && page->isCloudFolderPage()) {
-            if (key->key() == Qt::Key_C)
-                page->copyToPasteboard();
-            else
-                page->pasteboardCopyToDetailView();
-        }
+        copyOrPasteOnPage(key->key() == Qt::Key_V);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CLXMainPageViewController::copyOrPasteOnPage(bool paste)
+{
+    CLXDetailPage* page = pageInterface(m_baseViewController);
+    if (!page || !page->isCloudFolderPage())
+        return;
+    if (paste)
+        page->pasteboardCopyToDetailView();
+    else
+        page->copyToPasteboard();
 }
 
 int CLXMainPageViewController::statusFor(QNetworkInformation::Reachability reachability)
@@ -1304,12 +1309,16 @@ void CLXMainPageViewController::startSearch(QObject*)
     m_chooseSearchParaterView->hide();
     m_chooseSearchParaterView->setParent(nullptr);
     QPointer<CLXMainPageViewController> self(this);
-    animateSearchView(1, [self] {
+    const quint64 run = ++m_searchRun;
+    animateSearchView(1, [self, run] {
         if (!self)
             return;
         self->m_searchView->setGeometry(qtFrame(self->searchFrameForType(1), self->height()));
         self->m_searchView->setSearchType(1);
-        self->m_searchView->setSearchSate(1);
+        // Hits may all have come while the bar was growing: a search that has ended
+        // stays ended.
+        if (self->m_searchEndedRun != run)
+            self->m_searchView->setSearchSate(1);
     });
     QWidget* results = m_driveViewDic.value(SearchPage);
     if (!results) {
@@ -1347,7 +1356,8 @@ void CLXMainPageViewController::clearSearch(QObject*)
             m_delegate->changeSearchingCloudBtnState(0);
             m_delegate->showBottomPromptView();
         }
-    } else if (state == 1) {
+    } else if (state == 1 || m_searchEndedRun != m_searchRun) {
+        m_searchEndedRun = m_searchRun;
         if (CLXDetailPage* page = pageInterface(m_searchViewController)) {
             if (CLXSearchManager* manager = page->searchManager())
                 manager->setIsCancel(true);
@@ -1392,6 +1402,7 @@ void CLXMainPageViewController::showOrCloseSearchResult(int eyeType)
 
 void CLXMainPageViewController::searchComplete()
 {
+    m_searchEndedRun = m_searchRun;
     m_searchView->setSearchSate(2);
     m_searchView->stopLight();
     const bool shown = m_searchViewController && m_detailContent == m_searchViewController;

@@ -139,6 +139,9 @@ public:
     QRectF searchFrameForType(int searchType) const;
     // The drop-down's closed and open frames under a list's line (1 clouds, 2 types, 3 dates).
     QRectF chooseFrame(int list, int rows) const;
+    // Copy (or paste) of the page on show, when it is a cloud's folder page: the window's
+    // edit commands and the Ctrl+C / Ctrl+V keys come here.
+    void copyOrPasteOnPage(bool paste);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -177,6 +180,9 @@ private:
     CLXCloudEntityPtr m_curCloudEntity;
     CLXPageDictionary m_driveViewDic;
     QPointer<QWidget> m_baseViewController;
+    // The search last started, and the last one that ended (its hits all in, or cancelled).
+    quint64 m_searchRun = 0;
+    quint64 m_searchEndedRun = 0;
     CLXBorderRectAndColorView* m_topView = nullptr;
     CLXGridientButton* m_addButton = nullptr;
     CLXImageAndColorButton* m_syncButton = nullptr;

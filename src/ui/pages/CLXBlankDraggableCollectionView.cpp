@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -187,7 +188,7 @@ CLXRowRange CLXBlankDraggableCollectionView::visibleRows() const
         return {};
     const_cast<CLXBlankDraggableCollectionView*>(this)->executeDelayedItemsLayout();
     // Tiles sit in rows of equal height: the first and last tile rows that show.
-    const int perRow = std::max(1, viewport()->width() / tileWidth);
+    const int perRow = columnsInGridView();
     const int top = verticalOffset();
     const int firstLine = std::max(0, top / tileHeight);
     const int lastLine = (top + viewport()->height() - 1) / tileHeight;
@@ -232,6 +233,10 @@ void CLXBlankDraggableCollectionView::scrollContentsBy(int dx, int dy)
 void CLXBlankDraggableCollectionView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
+    // The list view would lay the tiles out again a tenth of a second later; until then a
+    // click would be tested against columns that are not drawn yet.
+    if (event->size().width() != event->oldSize().width())
+        executeDelayedItemsLayout();
     reportVisibleRows(false);
 }
 
@@ -313,9 +318,48 @@ QRect CLXBlankDraggableCollectionView::clippedRect() const
     return QRect(contentOffset(), viewport()->size());
 }
 
+int CLXBlankDraggableCollectionView::layoutWidth() const
+{
+    // The list view lays its tiles out in the widest viewport less room for a vertical
+    // scroll bar that may come, whether one shows or not: hit-testing takes that width too.
+    int width = maximumViewportSize().width();
+    const QScrollBar* bar = verticalScrollBar();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+        && !style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr, bar)) {
+        int frame = 0;
+        if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this)) {
+            QStyleOption option;
+            option.initFrom(this);
+            frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option) * 2;
+        }
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) + frame;
+    }
+    return std::max(0, width);
+}
+
 int CLXBlankDraggableCollectionView::columnsInGridView() const
 {
-    return std::max(1, clippedRect().width() / tileWidth);
+    const QAbstractItemModel* m = model();
+    const int count = m ? m->rowCount() : 0;
+    if (count > 1) {
+        // The columns the list view drew: the tiles of its first row, when it wrapped.
+        const_cast<CLXBlankDraggableCollectionView*>(this)->executeDelayedItemsLayout();
+        const int firstTop = rectForIndex(m->index(0, 0)).y();
+        if (rectForIndex(m->index(count - 1, 0)).y() != firstTop) {
+            int low = 1, high = count - 1;
+            while (low < high) {
+                const int middle = low + (high - low) / 2;
+                if (rectForIndex(m->index(middle, 0)).y() != firstTop)
+                    high = middle;
+                else
+                    low = middle + 1;
+            }
+            return low;
+        }
+    }
+    // One row or none: as many as its width holds (a tile that would reach the last
+    // point is wrapped).
+    return std::max(1, (layoutWidth() - 1) / tileWidth);
 }
 
 QPoint CLXBlankDraggableCollectionView::locationForItemAtIndex(int index) const
@@ -334,7 +378,7 @@ int CLXBlankDraggableCollectionView::boundIndexForItemAtLocation(const QPointF& 
 
 int CLXBlankDraggableCollectionView::indexAtPoint(const QPointF& point) const
 {
-    const int c = width() / tileWidth;
+    const int c = columnsInGridView();
     return int(std::floor(point.y() / tileHeight)) * c + int(std::floor(point.x() / tileWidth));
 }
 

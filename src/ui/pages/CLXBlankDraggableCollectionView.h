@@ -59,7 +59,11 @@ public:
     // ---- Geometry (content coordinates)
     // The visible part of the content.
     QRect clippedRect() const;
-    // floor(visible width / tileWidth), at least 1.
+    // The width the tiles are laid out in: the viewport's widest, less a vertical
+    // scroll bar's room.
+    int layoutWidth() const;
+    // The columns the tiles are drawn in (the first row's tiles once they wrap), at
+    // least 1: what hit-testing counts too.
     int columnsInGridView() const;
     // (column, row) of a tile, both counted from 1.
     QPoint locationForItemAtIndex(int index) const;

@@ -223,6 +223,11 @@ void CLXShareViewController::addObservers()
     m_observers.add(ShareDriveFileErrored, [this](const Notification&) { listLoaded(true, false); });
     m_observers.add(CollectionShareDriveFileSuccessed, [this](const Notification&) { listLoaded(false, true); });
     m_observers.add(CollectionShareDriveFileErrored, [this](const Notification&) { listLoaded(false, false); });
+    // A link made since the list was loaded joins it (the hub keeps it in its list).
+    m_observers.add(AddShareNotification, [this](const Notification& n) {
+        if (n.userInfo.value(QStringLiteral("isComplete")).toBool())
+            shareAdded();
+    });
     m_observers.add(DeleteShareSuccessed, [this](const Notification& n) { handleDeleteResult(n, true, true); });
     m_observers.add(DeleteShareErrored, [this](const Notification& n) { handleDeleteResult(n, true, false); });
     m_observers.add(DeleteCollectonShareSuccessed, [this](const Notification& n) { handleDeleteResult(n, false, true); });
@@ -307,6 +312,18 @@ void CLXShareViewController::listLoaded(bool myShares, bool succeeded)
         return;
     showCurrentList();
     // The tool bar follows what is checked in the rows that came.
+    changeTableViewHeaderCheckBoxState();
+}
+
+void CLXShareViewController::shareAdded()
+{
+    // While the list loads, the load brings the new link itself.
+    if (m_loadShareEnum == Loading)
+        return;
+    m_myShareAryM = CLXCloudManager::singleton().shareAry();
+    if (!isMyShareTab())
+        return;
+    showCurrentList();
     changeTableViewHeaderCheckBoxState();
 }
 

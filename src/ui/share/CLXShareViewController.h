@@ -124,6 +124,7 @@ private:
     void addObservers();
     void loadList(bool myShares);
     void listLoaded(bool myShares, bool succeeded);
+    void shareAdded();
     void showDetail(Detail detail);
     void showCurrentList();
     void reloadTable();

@@ -16,6 +16,7 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/shell/CLXMainViewController.h"
 #include "ui/windows/CLXAboutWindowController.h"
 #include "ui/windows/CLXChooseLanguagesWindowController.h"
@@ -194,9 +195,21 @@ void AppDelegate::buildMenus()
     for (const auto& [action, binding] : edits) {
         action->setShortcut(binding.first);
         const char* slot = binding.second;
-        connect(action, &QAction::triggered, this, [slot] {
-            if (QWidget* focus = QApplication::focusWidget())
+        const bool clipboard = action == m_copyItem || action == m_pastMenuItem || action == m_pastMatchMenuItem;
+        const bool paste = action != m_copyItem;
+        connect(action, &QAction::triggered, this, [this, slot, clipboard, paste] {
+            QWidget* focus = QApplication::focusWidget();
+            // A text widget of this window keeps its own command; elsewhere copy and paste
+            // act on the items of the page on show.
+            if (focus && focus->window() == m_window && focus->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(
+                             (QByteArray(slot) + "()").constData())) >= 0) {
                 QMetaObject::invokeMethod(focus, slot);
+                return;
+            }
+            if (!clipboard || !m_mainViewController || m_contentBox->currentWidget() != m_mainViewController)
+                return;
+            if (CLXMainPageViewController* page = m_mainViewController->mainPage())
+                page->copyOrPasteOnPage(paste);
         });
     }
     // The shortcuts work while the window is active, whatever the menu bar shows.

@@ -77,6 +77,8 @@ public:
     QAction* languageMenuItem() const { return m_languageMenuItem; }
     QAction* sendLogMenuItem() const { return m_sendLogMenuItem; }
     QAction* quitMenuItem() const { return m_quitMenuItem; }
+    QAction* copyMenuItem() const { return m_copyItem; }
+    QAction* pasteMenuItem() const { return m_pastMenuItem; }
     QSize rememberedSize() const { return m_remembered; }
     // The box's size: what the design calls the window's content size.
     QSize contentSize() const;

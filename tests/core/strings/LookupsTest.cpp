@@ -3,7 +3,10 @@
 
 #include "platform/UserDefaults.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -68,6 +71,42 @@ TEST(LocalizedText, EveryLanguageHasEveryEnglishKey)
         const QJsonObject other = table(language);
         for (auto it = english.begin(); it != english.end(); ++it)
             EXPECT_TRUE(other.contains(it.key())) << language.toStdString() << " " << it.key().toStdString();
+    }
+}
+
+// Every text key the program's sources hand to LocalizedText is in every table (a key
+// built at run time from a pattern is left to the tests of its screen).
+TEST(LocalizedText, EveryKeyTheSourcesLookUpIsInEveryTable)
+{
+    const QRegularExpression wrapped(
+        QStringLiteral(R"re(LocalizedText\(\s*(?:QStringLiteral|QString::fromLatin1|QLatin1String|QString)\(\s*"([^"\\]+)"\s*\)\s*\))re"));
+    const QRegularExpression bare(QStringLiteral(R"re(LocalizedText\(\s*"([^"\\]+)"\s*\))re"));
+    QSet<QString> keys;
+    QDirIterator it(QStringLiteral(NUBELINK_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpression* pattern : {&wrapped, &bare}) {
+            for (auto m = pattern->globalMatch(text); m.hasNext();)
+                keys.insert(m.next().captured(1));
+        }
+    }
+    // The gathering itself works: the sources look up hundreds of keys, these among them.
+    ASSERT_GT(keys.size(), 150);
+    for (const char* known : {"FileType_Folder", "GooglePhotos_PhotosAlbum", "GooglePhotos_Albums"})
+        EXPECT_TRUE(keys.contains(known)) << known;
+    for (const QString language : {"en", "ja", "fr", "de", "es", "ar"}) {
+        QFile file(":/" + language + ".lproj/Localizable.json");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
+        const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QString& key : keys) {
+            if (key.contains(u'%'))
+                continue;
+            // Some texts are empty on purpose (a second title only Japanese fills).
+            EXPECT_TRUE(table.value(key).isString()) << language.toStdString() << " " << key.toStdString();
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "emulator/GooglePhotosService.h"
 #include "hub/CLXDriveDelegate.h"
 #include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -94,6 +95,21 @@ TEST_F(GooglePhotosTest, RootIsTwoVirtualFoldersAndAlbumsListInPagesOfFifty)
     EXPECT_EQ(root[1]->itemIDOrPath(), "albums");
     EXPECT_TRUE(root[0]->isFolder() && root[1]->isFolder());
     EXPECT_TRUE(cloud.requests().empty());
+    // The two folders are named in the user's language, never by their text keys.
+    struct Names {
+        const char* language;
+        QString photos;
+        QString albums;
+    };
+    for (const Names& n : {Names{"en", "Photos", "Albums"}, Names{"de", "Fotos", "Alben"},
+                           Names{"ja", QStringLiteral("\u5199\u771F"), QStringLiteral("\u30A2\u30EB\u30D0\u30E0")}}) {
+        UserDefaults::standard().setObject("AppleLanguages", QStringList{n.language});
+        const CLXDriveModelList named = list("0");
+        ASSERT_EQ(named.size(), 2) << n.language;
+        EXPECT_EQ(named[0]->fileName(), n.photos) << n.language;
+        EXPECT_EQ(named[1]->fileName(), n.albums) << n.language;
+    }
+    UserDefaults::standard().removeObjectForKey("AppleLanguages");
 
     const CLXDriveModelList albums = list("albums");
     ASSERT_EQ(albums.size(), 60);

@@ -22,12 +22,14 @@
 #include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/folder/CLXLowCloudItemView.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/pages/CLXFileDetailView.h"
 #include "ui/pages/CLXPageListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 
 namespace {
 
@@ -340,6 +342,72 @@ TEST_F(GridTest, GeometryFollowsRowsOfEqualCells)
     // Every tile lies in its cell.
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(grid->visualRect(grid->model()->index(i, 0)).topLeft(), grid->frameForItemAtIndex(i).topLeft()) << i;
+}
+
+// Six items, as a Dropbox folder of the demonstration holds, at widths around a
+// column's edge, with and without the detail panel: the tiles are drawn where the
+// clicks find them, so a click at each tile's centre selects that tile, and a click
+// beside the last tile or past the last column selects nothing.
+TEST(GridLayoutTest, EveryTileIsSelectedWhereItIsDrawnAtEveryWidth)
+{
+    CLXLowAllCloudViewController page(nullptr, QString("no such drive"));
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QList<CLXDriveModelPtr> rows;
+    for (const char* name : {"Documents", "Photos", "Projects", "Welcome.txt", "bigfile.bin", "notes.md"}) {
+        auto m = std::make_shared<CLXDriveModel>();
+        m->setFileName(name);
+        m->setDisplayName(name);
+        m->setItemIDOrPath(QStringLiteral("id:%1").arg(name));
+        m->setIsFolder(!QString(name).contains('.'));
+        m->setDriveType("dropbox");
+        rows << m;
+    }
+    page.changeContentViewWithDataArr(rows, true);
+    ASSERT_TRUE(waitUntil([&] { return page.dataSourAryM().size() == 6 && !page.isLoading(); }));
+    Grid* grid = page.collectionView();
+    const int scrollBar = grid->verticalScrollBar()->sizeHint().width();
+    for (const bool panel : {false, true}) {
+        if (panel) {
+            page.showDetailView(static_cast<QObject*>(nullptr));
+            ASSERT_TRUE(waitUntil([&] { return page.detailShift() == CLXFileDetailView::panelWidth; }));
+        }
+        const int reserved = panel ? CLXFileDetailView::panelWidth : 0;
+        // Widths of the grid: just past four columns (the tiles' four and the scroll bar's
+        // room), five columns exactly, and between.
+        for (const int gridWidth : {4 * W + 5, 4 * W + scrollBar, 5 * W, 5 * W + scrollBar + 3, 3 * W + W / 2}) {
+            SCOPED_TRACE(::testing::Message() << "panel " << panel << ", grid width " << gridWidth);
+            page.resize(gridWidth + reserved, 600);
+            ASSERT_TRUE(waitUntil([&] { return grid->width() == gridWidth; }));
+            const int columns = grid->columnsInGridView();
+            for (int i = 0; i < 6; ++i) {
+                const QRect drawn = grid->visualRect(grid->model()->index(i, 0));
+                EXPECT_EQ(drawn.topLeft(), grid->frameForItemAtIndex(i).topLeft()) << i;
+                grid->setSelectionIndexes({});
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, drawn.center());
+                EXPECT_EQ(grid->selectionIndexes(), CLXIndexSet({i})) << "tile " << i;
+                EXPECT_EQ(page.selectCount(), 1) << "tile " << i;
+            }
+            // The drawn rows hold as many tiles as the columns say.
+            const int lastInFirstRow = std::min(columns, 6) - 1;
+            EXPECT_EQ(grid->visualRect(grid->model()->index(lastInFirstRow, 0)).y(), 0);
+            if (columns < 6)
+                EXPECT_EQ(grid->visualRect(grid->model()->index(columns, 0)).y(), H);
+            // Empty places: right of the last tile of the last row, and past the last column.
+            const QRect last = grid->visualRect(grid->model()->index(5, 0));
+            std::vector<QPoint> empty;
+            if (last.right() + W / 2 < columns * W)
+                empty.push_back({last.right() + W / 2, last.center().y()});
+            if (columns * W + 3 < grid->viewport()->width())
+                empty.push_back({columns * W + 3, H / 2});
+            for (const QPoint& at : empty) {
+                grid->setSelectionIndexes({0});
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+                EXPECT_TRUE(grid->selectionIndexes().isEmpty()) << at.x() << "," << at.y();
+            }
+        }
+    }
 }
 
 TEST_F(GridTest, ClicksFollowTheShiftAndCtrlRules)

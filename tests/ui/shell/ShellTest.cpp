@@ -9,6 +9,7 @@
 #include "core/CLXSoftWareInfo.h"
 #include "core/Endpoints.h"
 #include "core/LocalizedText.h"
+#include "core/ProviderDescriptor.h"
 #include "core/StringHelper.h"
 #include "emulator/AccountServer.h"
 #include "emulator/FakeCloud.h"
@@ -305,8 +306,11 @@ protected:
         ASSERT_TRUE(cloud.start());
         server = std::make_unique<fakecloud::AccountServer>(cloud);
         Endpoints::setOverrideBase(QString::fromStdString(cloud.baseUrl()));
-        for (const QString& word : LinkedDriveRegistry::serviceWords())
+        for (const QString& word : LinkedDriveRegistry::serviceWords()) {
+            // Put back when the test ends: the suites after this one link real drives.
+            savedFactories.emplace_back(word, ProviderRegistry::driveFactory(word));
             LinkedDriveRegistry::shared().registerFactory(word, [] { return std::make_shared<PlainLinkedDrive>(); });
+        }
         CLXCloudManager::registerManagerClass<CountingManager>("dropbox");
         CLXCloudManager::registerManagerClass<CountingManager>("google");
         server->addUser("ann@example.com", "secret-pw");
@@ -337,6 +341,10 @@ protected:
         server.reset();
         cloud.stop();
         Endpoints::setOverrideBase({});
+        for (const auto& [word, factory] : savedFactories) {
+            if (factory)
+                ProviderRegistry::setDriveFactory(word, factory);
+        }
     }
 
     void signIn()
@@ -356,6 +364,7 @@ protected:
     fakecloud::FakeCloud cloud;
     std::unique_ptr<fakecloud::AccountServer> server;
     std::unique_ptr<AppDelegate> delegate;
+    std::vector<std::pair<QString, ProviderDescriptor::DriveFactory>> savedFactories;
 };
 
 TEST_F(ShellTest, SignInOpensTheMainViewAtTheClampedSizeWithOneAccountRequestPerDrive)
