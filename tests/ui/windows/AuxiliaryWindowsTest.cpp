@@ -24,6 +24,10 @@
 #include "ui/windows/CLXUpgradeWindowController.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QPointer>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPainterPath>
 #include <QStackedWidget>
@@ -479,6 +483,39 @@ TEST_F(WindowsTest, TheSettingsWindowStylesItsControlsAndKeepsNothing)
         click(pressed);
         EXPECT_TRUE(pressed->isSelected());
         EXPECT_NE(settings.selectSaveFileBtn()->isSelected(), settings.alwaysAskBtn()->isSelected());
+    }
+    // The chooser picks files and folders: two folders confirmed show the first; a
+    // cancel keeps the text.
+    QTemporaryDir picked;
+    ASSERT_TRUE(picked.isValid());
+    QDir(picked.path()).mkpath("One");
+    QDir(picked.path()).mkpath("Two");
+    const struct {
+        QStringList names;
+        bool confirm;
+        QString shown;
+    } choices[] = {
+        {{"One", "Two"}, true, picked.filePath("One")},
+        {{"Two"}, false, picked.filePath("One")},
+    };
+    for (const auto& choice : choices) {
+        click(settings.selectPathButton());
+        QFileDialog* panel = settings.openPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        QPointer<QFileDialog> open(panel);
+        panel->setDirectory(picked.path());
+        QStringList quoted;
+        for (const QString& name : choice.names)
+            quoted << '"' + name + '"';
+        panel->selectFile(quoted.join(' '));
+        if (choice.confirm)
+            panel->accept();
+        else
+            panel->reject();
+        // Confirmed, the panel closes at once instead of opening the folder.
+        ASSERT_TRUE(waitUntil([&] { return open.isNull(); }));
+        EXPECT_EQ(settings.selectedPathText()->text(), choice.shown);
     }
     // The chooser's answer: the first path shows; nothing chosen keeps the text.
     settings.pathsChosen({"/data/first", "/data/second"});
