@@ -212,7 +212,6 @@ void CLXSettingWindowViewController::doSelectPathButtonClick(QObject*)
     panel->setObjectName(QStringLiteral("openPanel"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     connect(panel, &QDialog::accepted, this, [this, panel] { pathsChosen(panel->selectedFiles()); });
-    connect(m_openPanel, &QObject::destroyed, this, [this] { m_openPanel = nullptr; });
     m_openPanel->open();
 }
 

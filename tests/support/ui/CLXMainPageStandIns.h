@@ -4,6 +4,7 @@
 // register them (registerFactories) and then the real pages they need.
 
 #include "ui/mainpage/CLXMainPageSlots.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
 
 #include <QLabel>
 #include <QPointer>

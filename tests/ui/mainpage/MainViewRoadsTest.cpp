@@ -6,11 +6,13 @@
 #include "../UiTestSupport.h"
 #include "support/TestWait.h"
 
+#include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "core/CLXSoftWareInfo.h"
 #include "core/Endpoints.h"
 #include "emulator/Demo.h"
 #include "emulator/DropboxService.h"
 #include "emulator/Emulator.h"
+#include "emulator/FakeCloud.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXOfflineTaskManager.h"
 #include "hub/OfflineTaskDelegate.h"
@@ -23,6 +25,7 @@
 #include "ui/controls/CLXImageAndColorButton.h"
 #include "ui/controls/CLXOutlineView.h"
 #include "ui/controls/CLXSyncOutCellView.h"
+#include "ui/controls/CLXTextLinkButton.h"
 #include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXMoveAlertViewController.h"
 #include "ui/dialogs/CLXUploadAlertViewController.h"
@@ -44,9 +47,11 @@
 #include "ui/transfers/CLXSyncTransferViewController.h"
 #include "ui/transfers/CLXTransferViewController.h"
 #include "ui/transfers/SyncTaskCellViews.h"
+#include "ui/windows/CLXNoTitleBarWindow.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 namespace {
@@ -92,6 +97,11 @@ protected:
         // The pages as the program registers them at start.
         ProgramPages::registerPageFactories();
         user = fakecloud::seedDemo(emulator);
+        // No newer build: its modal dialog would hold the tests up.
+        fakecloud::Fault noUpdate;
+        noUpdate.status = 404;
+        noUpdate.count = 1000;
+        emulator.cloud().injectFault("GET", "/update.*", noUpdate);
         ASSERT_TRUE(emulator.start());
         Endpoints::setOverrideBase(QString::fromStdString(emulator.baseUrl()));
         UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
@@ -197,13 +207,15 @@ TEST_F(MainViewRoadsTest, AnUploadFromHistoryGoesThroughTheTargetDialogToTheTran
     auto* history = qobject_cast<CLXLowSearchCloudViewController*>(page->currentPage());
     ASSERT_NE(history, nullptr);
     const QString path = localFile("road.txt");
-    history->uploadFileNeedAlertView(CLXActionSender{});
+    history->CLXBaseViewController::uploadFileNeedAlertView(CLXActionSender{});
     // The open panel, then the dialog over the window.
     QFileDialog* panel = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (panel = delegate->window()->findChild<QFileDialog*>()) && panel->isVisible(); }));
     panel->setDirectory(local.path());
-    panel->selectFile("road.txt");
-    panel->accept();
+    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, "road.txt");
+    QMetaObject::invokeMethod(panel, "accept");
     CLXUploadAlertViewController* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = history->uploadAlertView()) && dialog->isOpen() && !dialog->isLoading(); }));
     const auto target = node(dialog->treeModel(), [&](const CLXDriveModel& m) { return m.driveID() == driveOf("dropbox"); });
@@ -303,8 +315,9 @@ TEST_F(MainViewRoadsTest, ARowDraggedOutOfTheProgramIsDownloadedIntoTheChosenFol
     ASSERT_TRUE(waitUntil([&] { return (chooser = delegate->window()->findChild<QFileDialog*>()) && chooser->isVisible(); }));
     EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
     chooser->setDirectory(local.path());
-    chooser->selectFile(local.path());
-    chooser->accept();
+    if (auto* name = chooser->findChild<QLineEdit*>("fileNameEdit"))
+        name->clear();
+    QMetaObject::invokeMethod(chooser, "accept");
     CLXTransferViewController* transfers = main->transferViewController();
     ASSERT_NE(transfers, nullptr);
     ASSERT_TRUE(waitUntil([&] {

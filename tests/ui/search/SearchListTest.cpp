@@ -7,6 +7,7 @@
 #include "ui/folder/CLXItemButtons.h"
 #include "ui/controls/CLXToolBarButton.h"
 #include "ui/folder/CLXLowCloudItemView.h"
+#include "ui/controls/CLXCustomTableView.h"
 #include "ui/folder/CLXFileTableCellView.h"
 #include "ui/UiTestSupport.h"
 #include "support/TestWait.h"

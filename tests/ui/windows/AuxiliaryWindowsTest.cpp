@@ -29,6 +29,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -508,11 +509,13 @@ TEST_F(WindowsTest, TheSettingsWindowStylesItsControlsAndKeepsNothing)
         QStringList quoted;
         for (const QString& name : choice.names)
             quoted << '"' + name + '"';
-        panel->selectFile(quoted.join(' '));
-        if (choice.confirm)
-            panel->accept();
-        else
-            panel->reject();
+        // Typed into the panel's name field, as a user would.
+        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        QTest::keyClicks(name, quoted.join(' '));
+        // The panel's own buttons.
+        QMetaObject::invokeMethod(panel, choice.confirm ? "accept" : "reject");
         // Confirmed, the panel closes at once instead of opening the folder.
         ASSERT_TRUE(waitUntil([&] { return open.isNull(); }));
         EXPECT_EQ(settings.selectedPathText()->text(), choice.shown);
