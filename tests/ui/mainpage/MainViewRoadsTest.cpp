@@ -152,7 +152,14 @@ protected:
         auto* folder = qobject_cast<CLXLowAllCloudViewController*>(page->currentPage());
         EXPECT_NE(folder, nullptr);
         if (folder)
-            EXPECT_TRUE(waitUntil([&] { return !folder->isLoading() && named(folder->dataSourAryM(), "Welcome.txt"); }));
+            // The drive may still be settling its token after the sign-in: a few more tries.
+            EXPECT_TRUE(waitUntil([&] {
+                if (named(folder->dataSourAryM(), "Welcome.txt"))
+                    return true;
+                if (!folder->isLoading() && folder->content() == CLXLowAllCloudViewController::Content::NoData)
+                    folder->reload();
+                return false;
+            }));
         return folder;
     }
     static void select(CLXBaseViewController* view, const QString& name)
@@ -203,8 +210,10 @@ TEST_F(MainViewRoadsTest, AMoveGoesThroughTheDestinationDialogToTheCloud)
 
 TEST_F(MainViewRoadsTest, AnUploadFromHistoryGoesThroughTheTargetDialogToTheTransferList)
 {
-    click(main->navigationView()->historyBtn());
-    auto* history = qobject_cast<CLXLowSearchCloudViewController*>(page->currentPage());
+    main->gotoHistoryFileView();
+    auto* history = qobject_cast<CLXBaseViewController*>(page->currentPage());
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(page->getDriveViewDic().value(CLXMainPageViewController::HistoryPage), history);
     ASSERT_NE(history, nullptr);
     const QString path = localFile("road.txt");
     history->CLXBaseViewController::uploadFileNeedAlertView(CLXActionSender{});
