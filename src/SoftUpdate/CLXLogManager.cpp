@@ -123,3 +123,14 @@ void CLXLogManager::writeErrorLog(const QString& message)
 {
     m_queue->post(spdlog::level::err, message, true);
 }
+
+void CLXLogManager::waitUntilWritten()
+{
+    std::uint64_t last = 0;
+    {
+        std::lock_guard lock(m_queue->postMutex);
+        last = m_queue->posted;
+    }
+    if (last > 0)
+        m_queue->counter->waitFor(last);
+}

@@ -22,6 +22,8 @@ public:
     void writeInfoLog(const QString& message);
     void writeWarnLog(const QString& message);
     void writeErrorLog(const QString& message);
+    // Returns once every line handed over so far is written.
+    void waitUntilWritten();
 
     // The file that was current when the manager was made (empty: console only).
     QString logFilePath() const { return m_logFilePath; }

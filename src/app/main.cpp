@@ -4,12 +4,10 @@
 #include "core/EmulatorTrust.h"
 #include "providers/CloudServices.h"
 #include "ui/controls/InterfaceStartup.h"
-#include "ui/folder/CLXLowAllCloudViewController.h"
-#include "ui/home/CLXHomePageViewController.h"
-#include "ui/search/CLXLowSearchCloudViewController.h"
-#include "ui/share/CLXShareViewController.h"
 #include "ui/shell/AppDelegate.h"
+#include "ui/shell/CLXApplication.h"
 #include "ui/shell/DemoScene.h"
+#include "ui/shell/ProgramPages.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -18,7 +16,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    CLXApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nubelink"));
     InterfaceStartup::start();
 
@@ -40,10 +38,7 @@ int main(int argc, char** argv)
         break;
     }
     CloudServices::registerAll();
-    CLXLowAllCloudViewController::registerPageFactories();
-    CLXHomePageViewController::registerPageFactory();
-    CLXLowSearchCloudViewController::registerPageFactories();
-    CLXShareViewController::registerPageFactory();
+    ProgramPages::registerPageFactories();
     log.writeInfoLog(QStringLiteral("%1 %2, first run: %3")
                          .arg(info.productName(), info.version(), info.isFirstRun() ? "yes" : "no"));
 

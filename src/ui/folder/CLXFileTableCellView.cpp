@@ -152,7 +152,7 @@ void CLXFileTableCellView::setModel(const std::shared_ptr<CLXDriveModel>& model)
     m_model = model;
     if (!model)
         return;
-    const QList<CLXItemButtonLook> looks = CLXItemButtons::rowButtons(*model, m_isFavourites);
+    const QList<CLXItemButtonLook> looks = CLXItemButtons::rowButtons(*model, m_isFavourites, m_isSearchTable);
     for (int i = 0; i < m_buttons.size() && i < looks.size(); ++i)
         CLXItemButtons::apply(m_buttons[i], looks[i]);
 

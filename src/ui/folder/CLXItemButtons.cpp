@@ -23,6 +23,13 @@ CLXItemButtonLook look(CLXItemAction action, int tag = 0, bool starred = false)
     return {};
 }
 
+CLXItemButtonLook moveLook(int tag, bool multiCloud)
+{
+    CLXItemButtonLook move = look(CLXItemAction::Move, tag);
+    move.enabled = !multiCloud;
+    return move;
+}
+
 } // namespace
 
 namespace CLXItemButtons {
@@ -33,11 +40,11 @@ bool isICloudDriveItem(const CLXDriveModel& model)
     return row && row->kind == ProviderKind::ICloudDrive;
 }
 
-QList<CLXItemButtonLook> tileButtons(const CLXDriveModel& model, bool favourites)
+QList<CLXItemButtonLook> tileButtons(const CLXDriveModel& model, bool favourites, bool multiCloud)
 {
     using A = CLXItemAction;
     if (isICloudDriveItem(model))
-        return {look(A::Move), look(A::Sync), look(A::Download), look(A::More)};
+        return {moveLook(0, multiCloud), look(A::Sync), look(A::Download), look(A::More)};
     if (favourites)
         return {look(A::Share), look(A::Sync), look(A::Download), look(A::More)};
     // Only the star carries a tag: a later hover refreshes it by that tag.
@@ -45,11 +52,11 @@ QList<CLXItemButtonLook> tileButtons(const CLXDriveModel& model, bool favourites
             look(A::More)};
 }
 
-QList<CLXItemButtonLook> rowButtons(const CLXDriveModel& model, bool favourites)
+QList<CLXItemButtonLook> rowButtons(const CLXDriveModel& model, bool favourites, bool multiCloud)
 {
     using A = CLXItemAction;
     if (isICloudDriveItem(model))
-        return {look(A::Move, 1001), look(A::Sync, 1002), look(A::Download, 1003), look(A::More, 1004)};
+        return {moveLook(1001, multiCloud), look(A::Sync, 1002), look(A::Download, 1003), look(A::More, 1004)};
     if (favourites)
         return {look(A::Share, 1002), look(A::Sync, 1003), look(A::Download, 1005), look(A::More, 1004)};
     return {look(A::Star, 1001, model.isStar()), look(A::Share, 1002),
@@ -84,6 +91,7 @@ void apply(QWidget* widget, const CLXItemButtonLook& look)
                               Bundle::imageNamed(look.image + QLatin1Char('4')));
     button->setToolTip(LocalizedText(look.tipKey));
     button->setTag(look.tag);
+    button->setEnabled(look.enabled);
     button->update();
 }
 

@@ -18,20 +18,22 @@ struct CLXItemButtonLook {
     QString image; // base name of the four-image set
     QString tipKey;
     int tag = 0;
+    bool enabled = true;
 };
 
 namespace CLXItemButtons {
 
 // Whether the item belongs to an iCloud Drive drive.
 bool isICloudDriveItem(const CLXDriveModel& model);
-// The four slots of a tile's tool bar, left to right (the last is More).
-QList<CLXItemButtonLook> tileButtons(const CLXDriveModel& model, bool favourites);
+// The four slots of a tile's tool bar, left to right (the last is More). In the
+// multi-cloud list an iCloud Drive item's Move is off: that list moves nothing.
+QList<CLXItemButtonLook> tileButtons(const CLXDriveModel& model, bool favourites, bool multiCloud = false);
 // The three item buttons of a list row, then its more button.
-QList<CLXItemButtonLook> rowButtons(const CLXDriveModel& model, bool favourites);
+QList<CLXItemButtonLook> rowButtons(const CLXDriveModel& model, bool favourites, bool multiCloud = false);
 // The action a list row's button tag stands for, for this item (More for 1004;
 // Star for 1001 only outside iCloud Drive). False: the tag does nothing.
 bool rowActionForTag(const CLXDriveModel& model, int tag, CLXItemAction* action);
-// Dresses a tool bar button with the look (images, tip, tag).
+// Dresses a tool bar button with the look (images, tip, tag, enabled).
 void apply(QWidget* button, const CLXItemButtonLook& look);
 
 } // namespace CLXItemButtons

@@ -637,8 +637,10 @@ void CLXLowAllCloudViewController::icloudDriveAuthority()
 void CLXLowAllCloudViewController::renameOrNewFolderResult(const QVariantList& list, DriveEvent event, bool success)
 {
     const CLXDriveModelPtr item = list.isEmpty() ? nullptr : DriveResultList::rowAt(list.first());
-    if (item)
+    if (item) {
         item->setIsForbiddden(false);
+        m_awaitingAnswer.erase(item);
+    }
     toolBarButtonIsEnabled(true);
     auto record = [item] {
         if (const auto table = CLXCloudManager::singleton().userTable(); table && item)
@@ -750,6 +752,7 @@ void CLXLowAllCloudViewController::execRename(const QString& typed)
     }
     item->setDisplayName(LocalizedText(QStringLiteral("RenameFile_INGTips")));
     refreshItems({item});
+    m_awaitingAnswer.insert(item);
     saveRenameModel(item, name);
 }
 
@@ -799,6 +802,7 @@ void CLXLowAllCloudViewController::createFolderIsOk(const QString& name)
     placeholder->setIsForbiddden(true);
     placeholder->setDisplayName(LocalizedText(QStringLiteral("CreateFolder_INGTips")));
     refreshItems({placeholder});
+    m_awaitingAnswer.insert(placeholder);
     becomeManagerDelegate();
     m_baseManager->createFolder(name, m_currentDriveID, placeholder);
 }
@@ -1527,6 +1531,11 @@ void CLXLowAllCloudViewController::setForbiddenMarks(bool forbidden)
     // Items of a running delete, move or copy stay greyed when the pop-up closes.
     QSet<const CLXDriveModel*> busy;
     if (!forbidden) {
+        // So do a rename and a new folder until their request answers.
+        for (const auto& waiting : m_awaitingAnswer) {
+            if (const auto item = waiting.lock())
+                busy.insert(item.get());
+        }
         for (auto it = m_promptDic.cbegin(); it != m_promptDic.cend(); ++it) {
             // Favourite batches grey nothing.
             if (it.key().endsWith(QLatin1String("_star")) || it.key().endsWith(QLatin1String("_cancelStar")))
@@ -1574,7 +1583,9 @@ void CLXLowAllCloudViewController::sortByMenuTag(int tag)
 
 void CLXLowAllCloudViewController::addItemToViewArray(qint32 level, const CLXDriveModelPtr& model)
 {
-    if (model && m_tempDic.contains(level)) {
+    // The level may list another folder by now (the user went back and opened a
+    // sibling): only the folder the upload went into takes the item.
+    if (model && m_tempDic.contains(level) && m_oldFileidDic.value(level) == model->uploadParent()) {
         m_tempDic[level].append(model);
         if (level == m_doubleclickCount) {
             QList<CLXDriveModelPtr> rows = m_dataSourAryM;

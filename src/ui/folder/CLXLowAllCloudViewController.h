@@ -27,7 +27,9 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <memory>
 #include <optional>
+#include <set>
 
 class CLXLowCloudItemView;
 class CLXPreviewWindowController;
@@ -318,6 +320,9 @@ private:
     int m_searchDoubleClickCount = 0;
     CLXDriveModelList m_parentModels;
     QMap<int, QList<CLXDriveModelPtr>> m_tempDic;
+    // Items whose rename or new folder was sent and has not answered yet: they keep
+    // their busy mark whatever else clears the marks.
+    std::set<std::weak_ptr<CLXDriveModel>, std::owner_less<std::weak_ptr<CLXDriveModel>>> m_awaitingAnswer;
     QMap<int, QString> m_oldFileidDic;
     QMap<int, QString> m_oldDocwsidDic;
     QMap<int, CLXDriveModelPtr> m_oldPathTextDic;

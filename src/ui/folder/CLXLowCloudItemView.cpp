@@ -30,14 +30,14 @@ void CLXLowCloudItemView::showForItem(const std::shared_ptr<CLXDriveModel>& item
     }
     if (item != m_model) {
         m_model = item;
-        m_looks = CLXItemButtons::tileButtons(*item, m_favourites);
+        m_looks = CLXItemButtons::tileButtons(*item, m_favourites, m_multiCloud);
         for (int i = 0; i < m_buttons.size() && i < m_looks.size(); ++i)
             CLXItemButtons::apply(m_buttons[i], m_looks[i]);
         m_isSaveStar = item->isStar();
     } else if (m_isSaveStar != item->isStar() && !m_looks.isEmpty() && m_looks.first().tag == 1001) {
         // Only the star follows the item on a later hover.
         m_isSaveStar = item->isStar();
-        m_looks[0] = CLXItemButtons::tileButtons(*item, m_favourites).first();
+        m_looks[0] = CLXItemButtons::tileButtons(*item, m_favourites, m_multiCloud).first();
         CLXItemButtons::apply(m_buttons[0], m_looks[0]);
     }
     setGeometry(itemViewRect.x(), itemViewRect.bottom() + 1 - stripHeight, itemViewRect.width(), stripHeight);

@@ -29,6 +29,8 @@ public:
 
     void setTarget(CLXItemActionTarget* target) { m_target = target; }
     void setFavourites(bool favourites) { m_favourites = favourites; }
+    // The tiles of the multi-cloud list (search, history, favourites).
+    void setMultiCloud(bool multiCloud) { m_multiCloud = multiCloud; }
     // While the item's more menu is open the strip stays when the pointer leaves.
     bool isOpenMenu() const { return m_isOpenMenu; }
     void setIsOpenMenu(bool open);
@@ -50,6 +52,7 @@ private:
     std::shared_ptr<CLXDriveModel> m_model;
     CLXItemActionTarget* m_target = nullptr;
     bool m_favourites = false;
+    bool m_multiCloud = false;
     bool m_isOpenMenu = false;
     bool m_isDisable = false;
     bool m_isSaveStar = false;

@@ -1,7 +1,7 @@
 #pragma once
 // What the main page holds of screens that are built elsewhere, and what it asks of
-// them. Each slot has a factory that the screen's own code installs; until it does,
-// a plain stand-in keeps the page running (CLXMainPageStandIns).
+// them. Each slot has a factory that the screen's own code installs at start-up; a
+// slot without one stays empty (the main page shows nothing there).
 //
 // Every interface here has empty default bodies: an operation a screen does not
 // implement is skipped, as the main page only calls what its pages answer to.
@@ -133,7 +133,7 @@ struct CLXPageRequest {
 
 namespace CLXMainPageSlots {
 
-// A new page, or null to fall back to the stand-in. The page must also be a CLXDetailPage.
+// A new page (also a CLXDetailPage), or null: none is shown.
 using PageFactory = std::function<QWidget*(const CLXPageRequest& request)>;
 // A list panel or the tip bubble for the main page (also a CLXListPanel / CLXTransferTip).
 using ViewFactory = std::function<QWidget*(CLXMainPageViewController* page)>;

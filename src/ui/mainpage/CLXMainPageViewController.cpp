@@ -447,6 +447,8 @@ CLXDetailPage* CLXMainPageViewController::pageInterface(QWidget* page) const
 QWidget* CLXMainPageViewController::pageFor(const QString& key, const CLXPageRequest& request)
 {
     QWidget* page = CLXMainPageSlots::makePage(request);
+    if (!page)
+        return nullptr;
     page->setParent(m_detailBox);
     page->hide();
     // Every page but the trash reaches back through the main page.

@@ -795,14 +795,3 @@ void CLXBaseViewController::pasteboardCopyToDetailView()
         return;
     moveOrCopyToFolder(clipboard.oriAryM(), MoveCopyKind::Paste, target);
 }
-
-// ---------------------------------------------------------------- stand-ins
-
-void CLXBaseViewController::standInFor(FileActionType type, const QList<CLXDriveModelPtr>& items)
-{
-    m_lastStandIn = int(type);
-    m_lastStandInItems = items;
-    CLXLogManager::singleton().writeInfoLog(
-        QStringLiteral("file action %1 on %2 items is not available yet").arg(int(type)).arg(items.size()));
-    loadPromtViewTitle(CLXMoreItem::title(int(type)), 1);
-}

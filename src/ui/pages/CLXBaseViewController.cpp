@@ -16,6 +16,7 @@
 #include "ui/controls/CLXBottomPromptView.h"
 #include "ui/controls/CLXCheckButton.h"
 #include "ui/controls/CLXCustomTableView.h"
+#include "ui/controls/CLXOpenPanel.h"
 #include "ui/controls/CLXPromptView.h"
 #include "ui/controls/CLXScrollView.h"
 #include "ui/controls/CLXTableHeaderView.h"
@@ -32,7 +33,6 @@
 #include "ui/pages/CLXFileOperationTables.h"
 #include "ui/pages/CLXMoreMenuView.h"
 #include "ui/pages/CLXPageListModel.h"
-#include "ui/pages/CLXTransferStandIn.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -123,28 +123,6 @@ enum PanelKind { FilesAndFolders, FilesOnly, FoldersOnly };
 
 // An open panel. Picking files and folders at once: a chosen folder is taken as
 // it is instead of being opened.
-class PathPanel : public QFileDialog {
-public:
-    PathPanel(QWidget* parent, bool foldersToo) : QFileDialog(parent, QString(), QDir::homePath()), m_foldersToo(foldersToo)
-    {
-        setOption(QFileDialog::DontUseNativeDialog, foldersToo);
-    }
-    void accept() override
-    {
-        const QStringList files = selectedFiles();
-        const bool allThere = !files.isEmpty() && std::all_of(files.cbegin(), files.cend(), [](const QString& f) {
-            return QFileInfo::exists(f);
-        });
-        if (m_foldersToo && allThere)
-            QDialog::accept();
-        else
-            QFileDialog::accept();
-    }
-
-private:
-    bool m_foldersToo;
-};
-
 // The page's list: tells the page when a drag of its rows ended outside the program.
 class PageTableView : public CLXCustomTableView {
 public:
@@ -745,9 +723,7 @@ void CLXBaseViewController::chooseDownloadFolder(std::function<void(const QStrin
 
 CLXTransferReceiver* CLXBaseViewController::transferReceiver()
 {
-    if (auto* receiver = dynamic_cast<CLXTransferReceiver*>(CLXCloudManager::singleton().transferViewController()))
-        return receiver;
-    return &CLXTransferStandIn::shared();
+    return dynamic_cast<CLXTransferReceiver*>(CLXCloudManager::singleton().transferViewController());
 }
 
 void CLXBaseViewController::becomeManagerDelegate()
@@ -759,7 +735,7 @@ void CLXBaseViewController::becomeManagerDelegate()
 void CLXBaseViewController::askForPaths(int kind, const std::function<void(const QStringList&)>& chosen)
 {
     QPointer<CLXBaseViewController> self(this);
-    auto* panel = new PathPanel(window(), kind == FilesAndFolders);
+    auto* panel = new CLXOpenPanel(window(), kind == FilesAndFolders);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     switch (kind) {
     case FoldersOnly:
@@ -1432,11 +1408,6 @@ void CLXBaseViewController::performFileAction(FileActionType type, const CLXActi
     case FileActionType::Edit:
     case FileActionType::CopyLink: break;
     }
-}
-
-void CLXBaseViewController::fileActionStandIn(FileActionType type, const CLXActionSender& sender)
-{
-    standInFor(type, actionItems(sender));
 }
 
 void CLXBaseViewController::downloadItems(const QList<CLXDriveModelPtr>& items, const QString& folder, bool logged)

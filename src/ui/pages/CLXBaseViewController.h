@@ -228,7 +228,7 @@ public:
     // Sets the star marks of the rows from the hub's favourites.
     void changeStarSate() override;
 
-    // The transfer list (the hub's), or the stand-in while there is none.
+    // The transfer list (the hub's), or null while there is none.
     static CLXTransferReceiver* transferReceiver();
     // The page's receiver of its manager's reports; make it the manager's delegate
     // before an operation whose results the page expects.
@@ -297,12 +297,6 @@ public:
 
     // Asks for a local folder, then downloads the items there.
     virtual void download(const CLXActionSender& sender);
-    // The least stand-in of an operation whose screen is not there yet: a short
-    // banner with the operation's name.
-    virtual void fileActionStandIn(FileActionType type, const CLXActionSender& sender);
-    // The operation the last stand-in was shown for (-1: none yet), and its items.
-    int lastStandIn() const { return m_lastStandIn; }
-    QList<CLXDriveModelPtr> lastStandInItems() const { return m_lastStandInItems; }
     // Downloads the items into a local folder.
     void downloadItems(const QList<CLXDriveModelPtr>& items, const QString& folder, bool logged = false);
 
@@ -333,7 +327,7 @@ public:
     virtual void searchChooseResultsComplete(const QVariantList& results) { }
     virtual void preViewFile(const CLXActionSender& sender) { }
     virtual CLXDriveModelPtr getCopyTargetModel() { return nullptr; }
-    virtual void showDetailView(const CLXActionSender& sender) { fileActionStandIn(FileActionType::Detail, sender); }
+    virtual void showDetailView(const CLXActionSender& sender) { }
     virtual void doSwitchView(const CLXActionSender& sender) { }
     // Shows the list (0) or the grid (1) with the current items (file lists).
     virtual void showViewMode(int view);
@@ -566,8 +560,6 @@ protected:
     QPointer<CLXMoreMenuView> m_moreMenu;
     QPointer<QWidget> m_openMenuOwner;
     QPointer<CLXRightKeyMenu> m_rightKeyMenu;
-    int m_lastStandIn = -1;
-    QList<CLXDriveModelPtr> m_lastStandInItems;
     // The file lists' shared parts.
     CLXToolBarView* m_toolbarView = nullptr;
     bool m_toolBarEnabled = false;
@@ -611,7 +603,6 @@ private:
     CLXDriveModelPtr makeCopyTransferItem(const CLXDriveModel& item) const;
     void observeCopyTransfer(const CLXDriveModelPtr& transfer, const QString& sourceID);
     void stopObservingCopyTransfer(quint64 token);
-    void standInFor(FileActionType type, const QList<CLXDriveModelPtr>& items);
     void openMoreMenuFor(const CLXDriveModelPtr& item, QWidget* button, QWidget* owner, bool grid);
     void slideDetailPanel(int to, std::function<void()> done);
 

@@ -177,6 +177,7 @@ void CLXLowSearchCloudViewController::buildView()
     buildFileListParts(this, this, ClickCollectionEvent, RightClickCollectionEvent);
     configNoDataViewIsNoInternet(false);
     m_tileToolView->setFavourites(m_operationType == OperationTypeEnum::Favourites);
+    m_tileToolView->setMultiCloud(true);
 
     setCurSelectView(1);
     setContent(Content::Grid);
@@ -707,7 +708,7 @@ void CLXLowSearchCloudViewController::itemAction(CLXItemAction action, const CLX
     case CLXItemAction::Share: itemShare(item); break;
     case CLXItemAction::Sync: itemSync(item); break;
     case CLXItemAction::Download: download(CLXActionSender::forItem(item)); break;
-    case CLXItemAction::Move: break;
+    case CLXItemAction::Move: break; // off in this list
     case CLXItemAction::More: moreButtonClicked(item, button); break;
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/share/CLXShareAlertViewController.h"
 
+#include "core/ProviderDescriptor.h"
 #include "core/LocalizedText.h"
 #include "core/SkinPalette.h"
 #include "core/StringHelper.h"
@@ -385,7 +386,9 @@ void CLXShareAlertViewController::showShareAlertViewWithSuperView(CLXAlertSuperV
         {QStringLiteral("shareExpireAt"), QString()},
         {QStringLiteral("isPublicShare"), true},
     };
-    if (model->driveType() == QLatin1String("googlephoto"))
+    // A Google Photos item is shared through its album.
+    if (const ProviderDescriptor* row = ProviderRegistry::findDriveType(model->driveType());
+        row && row->kind == ProviderKind::GooglePhotos)
         m_linkRecord.insert(QStringLiteral("albumID"), model->albumID());
     m_linkDriveID = model->driveID();
     requestLink();

@@ -4,11 +4,15 @@
 
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "SoftUpdate/CLXGlobalException.h"
 #include "SoftUpdate/CLXLogManager.h"
 #include "core/LocalizedText.h"
 #include "core/SkinPalette.h"
+#include "core/TempHelper.h"
+#include "core/UsageTracker.h"
 #include "hub/CLXCloudManager.h"
 #include "ui/addcloud/CLXLowAddCloudViewController.h"
+#include "ui/controls/CLXBorderRectAndColorView.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/shell/AppDelegate.h"
@@ -112,6 +116,7 @@ void CLXMainViewController::awakeFromNib()
 {
     CLXLogManager& log = CLXLogManager::singleton();
     log.writeInfoLog(QStringLiteral("enter mainView"));
+    CLXGlobalException::install();
 
     // The form: the 70-point column (window buttons, avatar, sidebar, lock button)
     // and the content box.
@@ -130,6 +135,13 @@ void CLXMainViewController::awakeFromNib()
     connect(m_lockBtn, &QPushButton::clicked, this, &CLXMainViewController::lockWindow);
     m_contentBox = m_ui->contentBox;
     retranslate();
+    // The form gives the panel no area of its own; it stays at the origin with its
+    // left corners rounded.
+    auto* right = new CLXBorderRectAndColorView(this);
+    right->setObjectName(QStringLiteral("rightView"));
+    right->setGeometry(0, 0, 0, 0);
+    right->setLuCorner(true, true, false, false, 5);
+    setRightView(right);
 
     m_chrome = new CLXMainViewChrome(this, m_delegate);
     m_chrome->configHeadButton(m_headButton);
@@ -427,8 +439,33 @@ void CLXMainViewController::showTransferView()
         page->showOrCloseTransferView();
 }
 
+CLXBorderRectAndColorView* CLXMainViewController::rightView() const
+{
+    return m_rightView;
+}
+
+void CLXMainViewController::setRightView(CLXBorderRectAndColorView* view)
+{
+    m_rightView = view;
+    if (view)
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CLXMainViewController::addRightView()
+{
+    if (!m_rightView)
+        return;
+    if (m_rightView->parentWidget() != this)
+        m_rightView->setParent(this);
+    m_rightView->show();
+    m_rightView->raise();
+}
+
 void CLXMainViewController::lockWindow()
 {
+    UsageTracker::customDimension({{QStringLiteral("chooseLanguage"), TempHelper::currentSelectionLanguage()}});
+    UsageTracker::event(TrackerEventCategory::Lock, TrackerEventAction::Lock, TrackerLabelKind::Success, QString(), 0,
+                        UsageTracker::getCustomDictionary());
     if (m_delegate)
         m_delegate->backLoginView(false);
 }

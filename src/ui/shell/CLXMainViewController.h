@@ -18,6 +18,7 @@
 #include <memory>
 
 class AppDelegate;
+class CLXBorderRectAndColorView;
 class BaseDrive;
 class CLXHeadImageButton;
 class CLXMainNavigationView;
@@ -92,6 +93,13 @@ public:
     const QMap<QString, QPointer<QWidget>>& cloudViewDic() const { return m_cloudViewDic; }
     CLXMainPageViewController* mainPage() const;
 
+    // The rounded panel kept above the view's other children (addRightView); it lets
+    // every click through.
+    CLXBorderRectAndColorView* rightView() const;
+    void setRightView(CLXBorderRectAndColorView* view);
+    bool respondsToAddRightView() const override { return true; }
+    void addRightView() override;
+
 private:
     void awakeFromNib();
     void addNotification();
@@ -114,4 +122,5 @@ private:
     QMap<QString, QPointer<QWidget>> m_cloudViewDic;
     NotificationObservers m_observers;
     bool m_released = false;
+    QPointer<CLXBorderRectAndColorView> m_rightView;
 };

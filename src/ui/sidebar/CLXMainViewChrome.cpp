@@ -23,6 +23,7 @@
 #include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
 #include "ui/sidebar/CLXAccountMenuViews.h"
@@ -116,7 +117,7 @@ void CLXMainViewChrome::addNotification()
     namespace N = CloudHubNotification;
     m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) { removeMainPageMenuView(n); });
     m_observers.add(kChooseCloudBtn, [this](const Notification& n) { chooseCloudBtnShowPopBtn(n); });
-    m_observers.add(N::SendEamilSuccess, [this](const Notification&) { configBottomSuccessPromptView(); });
+    m_observers.add(N::SendEamilSuccess, [this](const Notification&) { sendEmailSucceeded(); });
     m_observers.add(N::SendEamilFailed, [this](const Notification&) { m_isSending = false; });
     m_observers.add(N::GetUserInfoSuccess, [this](const Notification& n) { getUserInformation(n); });
     m_observers.add(N::GetUserInfoFailed, [this](const Notification&) { getUserInformationFailed(); });
@@ -599,6 +600,15 @@ void CLXMainViewChrome::configBottomSuccessPromptView()
     buildBottomPromptView();
     applyBarText(LocalizedText(QStringLiteral("HomeView_AccountActivateSuccess")), QString(), false);
     layoutBarButton(LocalizedText(QStringLiteral("HomeView_CheckedMailBox")), BarAction::Verify);
+}
+
+void CLXMainViewChrome::sendEmailSucceeded()
+{
+    configBottomSuccessPromptView();
+    const auto user = profile();
+    CLXMainPageViewController* page = m_mainView ? m_mainView->mainPage() : nullptr;
+    if (page && user && !user->email().isEmpty())
+        page->loadPromtViewTitle(fillFormat(LocalizedText(QStringLiteral("ActivityTask_EmailSended")), user->email()), 0);
 }
 
 void CLXMainViewChrome::resendButtonClicked()

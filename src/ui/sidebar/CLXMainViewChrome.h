@@ -91,6 +91,8 @@ private:
     void applyBarText(const QString& text, const QString& link, bool selectable);
     void layoutBarButton(const QString& title, BarAction action);
     void configBottomSuccessPromptView();
+    // The mail went out: the bar's mail-sent form, and the main page says where to.
+    void sendEmailSucceeded();
     void resendButtonClicked();
     void bottomPromptViewSendEmail();
     void bottomPromptViewAddEmail();

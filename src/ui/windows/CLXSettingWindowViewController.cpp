@@ -8,6 +8,7 @@
 #include "ui/controls/CLXBorderView.h"
 #include "ui/controls/CLXCircularSeletedBtn.h"
 #include "ui/controls/CLXGridientButton.h"
+#include "ui/controls/CLXOpenPanel.h"
 #include "ui/controls/DesignFonts.h"
 #include "ui/windows/CLXNoTitleBarContentView.h"
 #include "ui/controls/LabelImage.h"
@@ -205,14 +206,12 @@ void CLXSettingWindowViewController::doSelectPathButtonClick(QObject*)
 {
     if (m_openPanel)
         return;
-    m_openPanel = new QFileDialog(this);
-    m_openPanel->setObjectName(QStringLiteral("openPanel"));
     // Files and folders alike, several at once.
-    m_openPanel->setOption(QFileDialog::DontUseNativeDialog);
-    m_openPanel->setFileMode(QFileDialog::ExistingFiles);
-    m_openPanel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_openPanel, &QFileDialog::filesSelected, this, [this](const QStringList& paths) { pathsChosen(paths); });
-    connect(m_openPanel, &QObject::destroyed, this, [this] { m_openPanel = nullptr; });
+    auto* panel = new CLXOpenPanel(this, true);
+    m_openPanel = panel;
+    panel->setObjectName(QStringLiteral("openPanel"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QDialog::accepted, this, [this, panel] { pathsChosen(panel->selectedFiles()); });
     m_openPanel->open();
 }
 

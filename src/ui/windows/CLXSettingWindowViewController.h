@@ -5,11 +5,13 @@
 
 #include "ui/windows/CLXAuxiliaryWindow.h"
 
+#include <QFileDialog>
+#include <QPointer>
+
 class CLXBorderView;
 class CLXCircularSeletedBtn;
 class CLXGridientButton;
 class QCheckBox;
-class QFileDialog;
 class QLabel;
 
 class CLXSettingWindowViewController : public CLXAuxiliaryWindow {
@@ -82,5 +84,5 @@ private:
     QCheckBox* m_otherSwitchButton = nullptr;
     CLXGridientButton* m_cancelButton = nullptr;
     CLXGridientButton* m_saveButton = nullptr;
-    QFileDialog* m_openPanel = nullptr;
+    QPointer<QFileDialog> m_openPanel;
 };

@@ -10,6 +10,8 @@
 #include "providers/CloudServices.h"
 #include "ui/controls/InputBroadcast.h"
 #include "ui/controls/CLXCustomTableView.h"
+#include "ui/controls/CLXToolBarButton.h"
+#include "ui/controls/CLXToolBarView.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/folder/CLXSpecialCharPopover.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
@@ -139,6 +141,37 @@ TEST_F(FolderNameEditTest, ARenameIsCheckedOnTheNameThatWillBeSent)
         photo->setDisplayName("Photo");
         photo->setIsForbiddden(false);
     }
+}
+
+TEST_F(FolderNameEditTest, ASentRenameStaysBusyThroughTheSortPopUpUntilItsAnswer)
+{
+    const auto photo = row("Photo.jpg"), trip = row("Trip.jpg");
+    list(1, {photo, trip});
+    QLineEdit* field = startRename(photo);
+    ASSERT_TRUE(field);
+    field->setText("Sea");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(photo->isForbiddden());
+
+    // The pop-up greys every row while open; closing it frees only the idle rows.
+    CLXToolBarButton* viewSwitch = view->toolbarView()->rowButtons().last();
+    auto openAndClose = [&] {
+        QTest::mouseClick(viewSwitch, Qt::LeftButton, {}, viewSwitch->rect().center());
+        ASSERT_TRUE(view->isSortMenuOpen());
+        EXPECT_TRUE(trip->isForbiddden());
+        QTest::mouseClick(viewSwitch, Qt::LeftButton, {}, viewSwitch->rect().center());
+        ASSERT_FALSE(view->isSortMenuOpen());
+    };
+    openAndClose();
+    EXPECT_TRUE(photo->isForbiddden());
+    EXPECT_FALSE(trip->isForbiddden());
+
+    // The answer frees it, and a later pop-up leaves it free.
+    view->loadDriveComplete(DriveResultList::fromRows(CLXDriveModelList{photo}), DriveEvent::Rename);
+    EXPECT_FALSE(photo->isForbiddden());
+    openAndClose();
+    EXPECT_FALSE(photo->isForbiddden());
+    EXPECT_FALSE(trip->isForbiddden());
 }
 
 TEST_F(FolderNameEditTest, APressInsideTheFieldGoesOnEditingAndOneOutsideEndsIt)

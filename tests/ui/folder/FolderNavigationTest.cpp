@@ -4,6 +4,7 @@
 // type, with the sort and view pop-up.
 #include "../UiTestSupport.h"
 #include "support/TestWait.h"
+#include "support/ui/CLXTransferStandIn.h"
 
 #include "providers/CloudServices.h"
 #include "providers/common/ProviderTestSupport.h"
@@ -28,7 +29,9 @@
 #include "core/StringHelper.h"
 #include "ui/controls/DesignFonts.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -188,6 +191,46 @@ TEST_F(FolderNavigationTest, EnteringTwoLevelsAndComingBackByTheTrailUsesTheCach
     enter("Work");
     ASSERT_TRUE(showsLevel(2, {"Projects", "todo.txt"}));
     EXPECT_EQ(view->tempDic().keys(), QList<int>({1, 2}));
+}
+
+TEST_F(FolderNavigationTest, AFinishedUploadJoinsOnlyTheFolderItWentInto)
+{
+    service->addFileWithContent("/A/a.txt", "a", "2024-03-01T10:00:00Z");
+    service->addFileWithContent("/B/b.txt", "b", "2024-03-01T10:00:00Z");
+    // What the page hands to the transfer list: the upload as it will finish.
+    CLXTransferStandIn transfers;
+    CLXCloudManager::singleton().setTransferViewController(&transfers);
+    struct Unset {
+        ~Unset() { CLXCloudManager::singleton().setTransferViewController(nullptr); }
+    } unset;
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
+    const QString path = local.filePath("up.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("up");
+    }
+    open();
+    enter("A");
+    ASSERT_TRUE(showsLevel(2, {"a.txt"}));
+    view->addItemsDelay({path});
+    ASSERT_TRUE(waitUntil([&] { return transfers.handOffs().size() == 1; }));
+    const auto upload = std::static_pointer_cast<CLXDriveModel>(transfers.handOffs().first().items.front());
+    ASSERT_EQ(upload->curViewCount(), 2);
+    // The transfer list's word that it finished, while A is shown: it joins A.
+    view->addItemToViewArray(upload->curViewCount(), upload);
+    EXPECT_EQ(names(view->dataSourAryM()), QStringList({"a.txt", "up.txt"}));
+
+    // Had it finished after the user went back and opened B, at the same depth:
+    click(view->allPathBtnDic().value(1));
+    ASSERT_TRUE(showsLevel(1, {"A", "B"}));
+    enter("B");
+    ASSERT_TRUE(showsLevel(2, {"b.txt"}));
+    // B is not where it went.
+    view->addItemToViewArray(upload->curViewCount(), upload);
+    EXPECT_EQ(names(view->dataSourAryM()), QStringList({"b.txt"}));
+    EXPECT_EQ(view->tempDic().value(2).size(), 1);
 }
 
 TEST_F(FolderNavigationTest, ADeepPathFoldsIntoTheOverflowMenuWhoseRowsGoBack)

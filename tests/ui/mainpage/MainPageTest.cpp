@@ -26,7 +26,7 @@
 #include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXAlertViewController.h"
-#include "ui/mainpage/CLXMainPageStandIns.h"
+#include "support/ui/CLXMainPageStandIns.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
 #include "ui/search/CLXLowSearchCloudViewController.h"
@@ -90,6 +90,7 @@ protected:
     {
         CloudServices::registerAll();
         InputBroadcast::install();
+        CLXStandIns::registerFactories();
         CLXLowSearchCloudViewController::registerSearchPageFactory();
     }
     static void TearDownTestSuite() { CLXMainPageSlots::setPageFactory(CLXPageKind::Search, {}); }
@@ -582,9 +583,8 @@ protected:
     void TearDown() override
     {
         MainPageTest::TearDown();
-        CLXMainPageSlots::setTransferListFactory({});
-        CLXMainPageSlots::setPageFactory(CLXPageKind::CloudFolder, {});
-        CLXMainPageSlots::setPageFactory(CLXPageKind::SearchedFolder, {});
+        CLXStandIns::registerFactories();
+        CLXLowSearchCloudViewController::registerSearchPageFactory();
     }
 };
 

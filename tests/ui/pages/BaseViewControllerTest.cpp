@@ -24,7 +24,7 @@
 #include "ui/pages/CLXBaseViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXPageListModel.h"
-#include "ui/pages/CLXTransferStandIn.h"
+#include "support/ui/CLXTransferStandIn.h"
 #include "support/TestWait.h"
 
 #include <QAbstractItemModelTester>
@@ -120,9 +120,11 @@ protected:
         page->resize(900, 600);
         CLXTransferStandIn::shared().clear();
         CLXTransferStandIn::shared().setOnHandOff({});
+        CLXCloudManager::singleton().setTransferViewController(&CLXTransferStandIn::shared());
     }
     void TearDown() override
     {
+        CLXCloudManager::singleton().setTransferViewController(nullptr);
         page.reset();
         manager.reset();
         drive.reset();

@@ -4,6 +4,11 @@
 // grouped by cloud, the history, favourites and trash pages, history removal and
 // unstarring, and the detail panel's rows.
 
+#include "ui/folder/CLXItemButtons.h"
+#include "ui/controls/CLXToolBarButton.h"
+#include "ui/folder/CLXLowCloudItemView.h"
+#include "ui/controls/CLXCustomTableView.h"
+#include "ui/folder/CLXFileTableCellView.h"
 #include "ui/UiTestSupport.h"
 #include "support/TestWait.h"
 
@@ -27,13 +32,13 @@
 #include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXPreviewWindowController.h"
-#include "ui/mainpage/CLXMainPageStandIns.h"
+#include "support/ui/CLXMainPageStandIns.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXFileDetailView.h"
 #include "ui/pages/CLXPageListModel.h"
 #include "ui/pages/CLXSortMenuView.h"
-#include "ui/pages/CLXTransferStandIn.h"
+#include "support/ui/CLXTransferStandIn.h"
 #include "ui/search/CLXContentPages.h"
 #include "ui/search/CLXLowSearchCloudViewController.h"
 #include "ui/search/CLXSearchDetailRows.h"
@@ -123,6 +128,7 @@ protected:
         ASSERT_TRUE(emulator.start());
         Endpoints::setOverrideBase(QString::fromStdString(emulator.baseUrl()));
         UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
+        CLXStandIns::registerFactories();
         CLXLowSearchCloudViewController::registerPageFactories();
         CLXCloudManager& hub = CLXCloudManager::singleton();
         bool signedIn = false;
@@ -416,6 +422,31 @@ TEST_F(SearchListTest, SortingKeepsTheCheckedItemsChecked)
     list.sortMenuItemClick(list.sortMenuView()->item(int(SortMenuTag::Size)));
     EXPECT_EQ(names(list.dataSourAryM()), (QStringList{"c", "a", "B"}));
     EXPECT_EQ(checked(), (QStringList{"c", "a"}));
+}
+
+TEST_F(SearchListTest, AnICloudDriveItemsMoveIsOffInTheListAndOnInItsFolder)
+{
+    List list(nullptr, OperationTypeEnum::History);
+    list.resize(1000, 600);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    auto icloud = row("Notes", "ic1", true);
+    icloud->setDriveType("iclouddrive");
+    fill(list, {icloud});
+    // The tile's tool bar and the row: Move first, drawn off, and a click does nothing.
+    list.tileToolView()->showForItem(icloud, list.collectionView()->itemViewRect(0), false);
+    ASSERT_EQ(list.tileToolView()->looks().first().action, CLXItemAction::Move);
+    EXPECT_FALSE(list.tileToolView()->buttons().first()->isEnabled());
+    list.showViewMode(0);
+    ASSERT_TRUE(waitUntil([&] { return list.itemTableView()->viewAtRow(0) != nullptr; }));
+    auto* cell = qobject_cast<CLXFileTableCellView*>(list.itemTableView()->viewAtRow(0));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->collectionBtn()->isEnabled());
+    EXPECT_TRUE(cell->syncBtn()->isEnabled());
+    // In the cloud's own folder view the same row moves.
+    CLXFileTableCellView own;
+    own.setModel(icloud);
+    EXPECT_TRUE(own.collectionBtn()->isEnabled());
 }
 
 // ---------------------------------------------------------------- download

@@ -2,6 +2,7 @@
 // emulated account server: launch, sign-in, lock, an invalid token, sign-out.
 
 #include "support/TestWait.h"
+#include "support/ui/CLXMainPageStandIns.h"
 #include "ui/UiTestSupport.h"
 
 #include "CloudAPI/account/LinkedDriveRegistry.h"
@@ -313,6 +314,7 @@ protected:
         }
         CLXCloudManager::registerManagerClass<CountingManager>("dropbox");
         CLXCloudManager::registerManagerClass<CountingManager>("google");
+        CLXStandIns::registerFactories();
         server->addUser("ann@example.com", "secret-pw");
         for (const char* service : {"dropbox", "google"}) {
             fakecloud::AccountServer::LinkedDrive linked;
@@ -386,7 +388,15 @@ TEST_F(ShellTest, SignInOpensTheMainViewAtTheClampedSizeWithOneAccountRequestPer
 
     // Lock, then unlock: the same main view comes back.
     QPointer<CLXMainViewController> kept(main);
+    auto lockHits = [&] {
+        int n = 0;
+        for (const auto& hit : cloud.requestsTo("/analytics/collect"))
+            n += hit.param("ec") == "Lock" && hit.param("ea") == "Lock" ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(lockHits(), 0);
     click(main->lockBtn());
+    EXPECT_TRUE(waitFor([&] { return lockHits() == 1; }));
     EXPECT_EQ(delegate->contentSize(), QSize(400, 580));
     EXPECT_EQ(delegate->contentBox()->currentWidget(), delegate->loginViewController());
     CLXLoginViewController* login = delegate->loginViewController();
@@ -436,6 +446,25 @@ TEST_F(ShellTest, TheHomePageReachesCloudsAndHistoryThroughTheSidebarAndShowsThe
     CLXCloudManager::singleton().driveManager()->loginEntity()->setHeadImage(picture);
     main->refreshHeadImage();
     EXPECT_EQ(main->headButton()->headImage(), picture);
+}
+
+TEST_F(ShellTest, TheRoundedRightPanelStaysAboveThePagesAndLetsClicksThrough)
+{
+    signIn();
+    CLXMainViewController* main = delegate->mainViewController();
+    CLXBorderRectAndColorView* right = main->rightView();
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->parentWidget(), main);
+    EXPECT_EQ(right->pos(), QPoint(0, 0));
+    EXPECT_TRUE(right->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Whatever was raised meanwhile, the main page's next page puts the panel back on top.
+    auto* cover = new QWidget(main);
+    cover->show();
+    cover->raise();
+    EXPECT_EQ(main->children().last(), cover);
+    click(main->navigationView()->historyBtn());
+    const QObjectList children = main->children();
+    EXPECT_GT(children.indexOf(right), children.indexOf(cover));
 }
 
 TEST_F(ShellTest, AnInvalidTokenAlertsThenSignsOutEvenDuringABlockingAlert)

@@ -23,6 +23,7 @@
 #include "ui/controls/CLXDrawImageBtn.h"
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/CLXLoginButton.h"
+#include "ui/controls/CLXPromptView.h"
 #include "ui/controls/CLXWhiteView.h"
 #include "ui/controls/DesignGeometry.h"
 #include "ui/controls/InputBroadcast.h"
@@ -31,6 +32,7 @@
 #include "ui/shell/CLXMainViewController.h"
 #include "ui/login/CLXLoginViewController.h"
 #include "ui/login/CLXSecireTextField.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/sidebar/CLXAccountMenuViews.h"
 #include "ui/sidebar/CLXDrawOneImageBtn.h"
 #include "ui/sidebar/CLXMainNavigationView.h"
@@ -558,6 +560,12 @@ TEST_F(SidebarShellTest, TheUnverifiedAccountsBarSendsOneMailOnADoubleClick)
     ASSERT_TRUE(waitFor([&] { return chrome->hasSendVerifySuccessed(); }));
     EXPECT_EQ(cloud.requestsTo(".*/auth/active").size(), 1u);
     EXPECT_EQ(chrome->bottomTextView()->normalString(), LocalizedText("HomeView_AccountActivateSuccess"));
+    // The main page says where the mail went.
+    QStringList prompts;
+    for (auto* prompt : main->mainPage()->findChildren<CLXPromptView*>())
+        prompts << prompt->textString();
+    EXPECT_TRUE(prompts.contains(LocalizedText("ActivityTask_EmailSended").replace("%@", "new@example.com")))
+        << prompts.join(" | ").toStdString();
 }
 
 } // namespace

@@ -24,7 +24,12 @@
 #include "ui/windows/CLXUpgradeWindowController.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QPointer>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -479,6 +484,41 @@ TEST_F(WindowsTest, TheSettingsWindowStylesItsControlsAndKeepsNothing)
         click(pressed);
         EXPECT_TRUE(pressed->isSelected());
         EXPECT_NE(settings.selectSaveFileBtn()->isSelected(), settings.alwaysAskBtn()->isSelected());
+    }
+    // The chooser picks files and folders: two folders confirmed show the first; a
+    // cancel keeps the text.
+    QTemporaryDir picked;
+    ASSERT_TRUE(picked.isValid());
+    QDir(picked.path()).mkpath("One");
+    QDir(picked.path()).mkpath("Two");
+    const struct {
+        QStringList names;
+        bool confirm;
+        QString shown;
+    } choices[] = {
+        {{"One", "Two"}, true, picked.filePath("One")},
+        {{"Two"}, false, picked.filePath("One")},
+    };
+    for (const auto& choice : choices) {
+        click(settings.selectPathButton());
+        QFileDialog* panel = settings.openPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        QPointer<QFileDialog> open(panel);
+        panel->setDirectory(picked.path());
+        QStringList quoted;
+        for (const QString& name : choice.names)
+            quoted << '"' + name + '"';
+        // Typed into the panel's name field, as a user would.
+        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        QTest::keyClicks(name, quoted.join(' '));
+        // The panel's own buttons.
+        QMetaObject::invokeMethod(panel, choice.confirm ? "accept" : "reject");
+        // Confirmed, the panel closes at once instead of opening the folder.
+        ASSERT_TRUE(waitUntil([&] { return open.isNull(); }));
+        EXPECT_EQ(settings.selectedPathText()->text(), choice.shown);
     }
     // The chooser's answer: the first path shows; nothing chosen keeps the text.
     settings.pathsChosen({"/data/first", "/data/second"});

@@ -1,4 +1,4 @@
-#include "ui/pages/CLXTransferStandIn.h"
+#include "support/ui/CLXTransferStandIn.h"
 
 CLXTransferStandIn& CLXTransferStandIn::shared()
 {

@@ -1,4 +1,4 @@
-#include "ui/mainpage/CLXMainPageStandIns.h"
+#include "support/ui/CLXMainPageStandIns.h"
 
 #include "CloudAPI/BaseDrive.h"
 #include "core/ProviderDescriptor.h"
@@ -11,6 +11,45 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+namespace {
+
+QString standInTitle(CLXPageKind kind)
+{
+    switch (kind) {
+    case CLXPageKind::Home: return QStringLiteral("Account_Detail_Page");
+    case CLXPageKind::History: return QStringLiteral("Account_History_Page");
+    case CLXPageKind::Share: return QStringLiteral("Account_Share_Page");
+    case CLXPageKind::Star: return QStringLiteral("Account_Star_Page");
+    case CLXPageKind::Trash: return QStringLiteral("Account_Trash_Page");
+    case CLXPageKind::Search: return QStringLiteral("Account_Search_Page");
+    default: return {};
+    }
+}
+
+} // namespace
+
+void CLXStandIns::registerFactories()
+{
+    for (CLXPageKind kind : {CLXPageKind::Home, CLXPageKind::History, CLXPageKind::Share, CLXPageKind::Star,
+                             CLXPageKind::Trash, CLXPageKind::Search}) {
+        CLXMainPageSlots::setPageFactory(kind, [kind](const CLXPageRequest& request) -> QWidget* {
+            return new CLXStandInPage(request, standInTitle(kind));
+        });
+    }
+    for (CLXPageKind kind : {CLXPageKind::CloudFolder, CLXPageKind::SearchedFolder}) {
+        CLXMainPageSlots::setPageFactory(
+            kind, [](const CLXPageRequest& request) -> QWidget* { return new CLXStandInFolderPage(request); });
+    }
+    CLXMainPageSlots::setTransferListFactory([](CLXMainPageViewController*) -> QWidget* {
+        return new CLXStandInListPanel(QStringLiteral("CLXTransferViewController"));
+    });
+    CLXMainPageSlots::setSyncTransferListFactory([](CLXMainPageViewController*) -> QWidget* {
+        return new CLXStandInListPanel(QStringLiteral("CLXSyncTransferViewController"));
+    });
+    CLXMainPageSlots::setTransferTipFactory(
+        [](CLXMainPageViewController* page) -> QWidget* { return new CLXStandInTransferTip(page); });
+}
 
 // ---- Page
 

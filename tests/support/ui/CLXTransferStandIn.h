@@ -1,6 +1,7 @@
 #pragma once
-// Takes the place of the transfer list until it exists: it keeps every hand-off
-// in arrival order, so that what was queued, and when, can be looked at.
+// A test double of the transfer list: it keeps every hand-off in arrival order, so
+// that what was queued, and when, can be looked at. A test makes it the hub's
+// transfer list (CLXCloudManager::setTransferViewController).
 
 #include "ui/pages/CLXPageTypes.h"
 
@@ -18,7 +19,7 @@ public:
 
     explicit CLXTransferStandIn(QObject* parent = nullptr) : QObject(parent) { }
 
-    // The one pages use while the hub names no transfer list.
+    // One for the tests that share it.
     static CLXTransferStandIn& shared();
 
     void addNewUploadAry(const DriveItemList& items) override { record(true, items); }

@@ -1,10 +1,10 @@
 #pragma once
-// The least of the pages, list panels and tip bubble, made when no factory is
-// registered: each shows its name and keeps a log of what the main page asked of
-// it. The program registers every page; tests of the main page leave some out to
-// read those logs.
+// Test doubles of the main page's pages, list panels and tip bubble: each shows its
+// name and keeps a log of what the main page asked of it. Tests of the main page
+// register them (registerFactories) and then the real pages they need.
 
 #include "ui/mainpage/CLXMainPageSlots.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -12,6 +12,11 @@
 #include <QWidget>
 
 #include <memory>
+
+namespace CLXStandIns {
+// Every page kind, both list panels and the tip bubble get their stand-in.
+void registerFactories();
+} // namespace CLXStandIns
 
 class CLXStandInPage : public QWidget, public CLXDetailPage {
     Q_OBJECT

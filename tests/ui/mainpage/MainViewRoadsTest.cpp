@@ -1,0 +1,342 @@
+// Roads through the program's own pieces, signed in to the emulator's demonstration
+// account in the real main view, with the pages the program registers: a move
+// through the destination dialog, an upload through the upload-target dialog, the
+// shares page from the sidebar, the task list with the hub's hand-off and the
+// editor the program opens, and a drag that ends outside the program.
+#include "../UiTestSupport.h"
+#include "support/TestWait.h"
+
+#include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "core/CLXSoftWareInfo.h"
+#include "core/Endpoints.h"
+#include "emulator/Demo.h"
+#include "emulator/DropboxService.h"
+#include "emulator/Emulator.h"
+#include "emulator/FakeCloud.h"
+#include "hub/CLXCloudManager.h"
+#include "hub/CLXOfflineTaskManager.h"
+#include "hub/OfflineTaskDelegate.h"
+#include "platform/UserDefaults.h"
+#include "providers/CloudServices.h"
+#include "ui/controls/CLXCheckButton.h"
+#include "ui/controls/CLXCustomTableView.h"
+#include "ui/controls/CLXFolderTreeModel.h"
+#include "ui/controls/CLXGridientButton.h"
+#include "ui/controls/CLXImageAndColorButton.h"
+#include "ui/controls/CLXOutlineView.h"
+#include "ui/controls/CLXSyncOutCellView.h"
+#include "ui/controls/CLXTextLinkButton.h"
+#include "ui/controls/InputBroadcast.h"
+#include "ui/dialogs/CLXMoveAlertViewController.h"
+#include "ui/dialogs/CLXUploadAlertViewController.h"
+#include "ui/folder/CLXLowAllCloudViewController.h"
+#include "ui/login/CLXLoginViewController.h"
+#include "ui/login/CLXSecireTextField.h"
+#include "ui/controls/CLXCustomTextFiled.h"
+#include "ui/controls/CLXLoginButton.h"
+#include "ui/mainpage/CLXMainPageViewController.h"
+#include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/search/CLXLowSearchCloudViewController.h"
+#include "ui/share/CLXShareViewController.h"
+#include "ui/shell/AppDelegate.h"
+#include "ui/shell/CLXMainViewController.h"
+#include "ui/shell/ProgramPages.h"
+#include "ui/sidebar/CLXMainNavigationView.h"
+#include "ui/sidebar/CLXMenuButton.h"
+#include "ui/sync/CLXSyncAlertViewController.h"
+#include "ui/transfers/CLXSyncTransferViewController.h"
+#include "ui/transfers/CLXTransferViewController.h"
+#include "ui/transfers/SyncTaskCellViews.h"
+#include "ui/windows/CLXNoTitleBarWindow.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+void click(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+CLXDriveModelPtr named(const QList<CLXDriveModelPtr>& rows, const QString& name)
+{
+    for (const auto& m : rows) {
+        if (m && m->fileName() == name)
+            return m;
+    }
+    return nullptr;
+}
+
+// The row of a dialog's tree named `name` (breadth first), or null.
+CLXDriveModelPtr node(CLXFolderTreeModel* model, const std::function<bool(const CLXDriveModel&)>& wanted)
+{
+    QList<QModelIndex> queue{QModelIndex()};
+    while (!queue.isEmpty()) {
+        const QModelIndex parent = queue.takeFirst();
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex index = model->index(r, 0, parent);
+            const auto m = model->modelAt(index);
+            if (m && wanted(*m))
+                return m;
+            queue << index;
+        }
+    }
+    return nullptr;
+}
+
+class MainViewRoadsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CloudServices::registerAll(); }
+
+    void SetUp() override
+    {
+        InputBroadcast::install();
+        // The pages as the program registers them at start.
+        ProgramPages::registerPageFactories();
+        user = fakecloud::seedDemo(emulator);
+        // No newer build: its modal dialog would hold the tests up.
+        fakecloud::Fault noUpdate;
+        noUpdate.status = 404;
+        noUpdate.count = 1000;
+        emulator.cloud().injectFault("GET", "/update.*", noUpdate);
+        ASSERT_TRUE(emulator.start());
+        Endpoints::setOverrideBase(QString::fromStdString(emulator.baseUrl()));
+        UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
+        UserDefaults::standard().setObject("windowWidth", 1080);
+        UserDefaults::standard().setObject("windowHeight", 640);
+        CLXSoftWareInfo::singleton().setIsFirstRun(false);
+        delegate = std::make_unique<AppDelegate>();
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(waitUntil([&] { return delegate->window()->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->window()));
+        CLXLoginViewController* login = delegate->loginViewController();
+        login->addLoginViewOrUnlockView(true);
+        login->accountTextField->setText(QString::fromStdString(user.email));
+        login->secireTextField->setText(QString::fromStdString(user.password));
+        click(login->signInButton);
+        ASSERT_TRUE(waitUntil([&] { return delegate->mainViewController() != nullptr; }));
+        main = delegate->mainViewController();
+        page = main->mainPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return delegate->contentSize().width() >= 1080; }));
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        CLXCloudManager::singleton().logoutAccount();
+        emulator.stop();
+        Endpoints::setOverrideBase({});
+        InputBroadcast::uninstall();
+        UserDefaults::standard().removeObjectForKey("AppleLanguages");
+    }
+
+    QString driveOf(const QString& type) const
+    {
+        for (const auto& d : CLXCloudManager::singleton().driveManager()->driveArray()) {
+            if (d->driveType() == type)
+                return d->driveID();
+        }
+        return {};
+    }
+    fakecloud::DropboxService* dropbox()
+    {
+        return dynamic_cast<fakecloud::DropboxService*>(emulator.provider("dropbox"));
+    }
+    // The Dropbox drive's folder view through its sidebar button, listed.
+    CLXLowAllCloudViewController* openDropbox()
+    {
+        main->gotoBindCloudView(driveOf("dropbox"));
+        auto* folder = qobject_cast<CLXLowAllCloudViewController*>(page->currentPage());
+        EXPECT_NE(folder, nullptr);
+        if (folder)
+            // The drive may still be settling its token after the sign-in: a few more tries.
+            EXPECT_TRUE(waitUntil([&] {
+                if (named(folder->dataSourAryM(), "Welcome.txt"))
+                    return true;
+                if (!folder->isLoading() && folder->content() == CLXLowAllCloudViewController::Content::NoData)
+                    folder->reload();
+                return false;
+            }));
+        return folder;
+    }
+    static void select(CLXBaseViewController* view, const QString& name)
+    {
+        view->collectionView()->setSelectionIndexes(
+            {int(view->dataSourAryM().indexOf(named(view->dataSourAryM(), name)))});
+    }
+    // A file in a folder of its own, to upload.
+    QString localFile(const QString& name)
+    {
+        const QString path = local.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("road");
+        return path;
+    }
+
+    fakecloud::Emulator emulator;
+    fakecloud::DemoUser user;
+    std::unique_ptr<AppDelegate> delegate;
+    CLXMainViewController* main = nullptr;
+    CLXMainPageViewController* page = nullptr;
+    QTemporaryDir local;
+};
+
+} // namespace
+
+TEST_F(MainViewRoadsTest, AMoveGoesThroughTheDestinationDialogToTheCloud)
+{
+    CLXLowAllCloudViewController* folder = openDropbox();
+    ASSERT_NE(folder, nullptr);
+    select(folder, "Welcome.txt");
+    folder->move(CLXActionSender::selection());
+    CLXMoveAlertViewController* dialog = folder->moveAlertView();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return dialog->rootItem() && dialog->rootItem()->hasLoadchid(); }));
+    const auto projects = node(dialog->treeModel(), [](const CLXDriveModel& m) { return m.fileName() == "Projects"; });
+    ASSERT_NE(projects, nullptr);
+    dialog->outLineView()->selectionModel()->select(dialog->treeModel()->indexOf(projects.get()),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(dialog->okBtn()->isEnabled());
+    click(dialog->okBtn());
+    // The manager moved it on the server, and the row left the list.
+    ASSERT_TRUE(waitUntil([&] { return dropbox()->entryAt("/Projects/Welcome.txt").has_value(); }));
+    EXPECT_FALSE(dropbox()->entryAt("/Welcome.txt").has_value());
+    EXPECT_TRUE(waitUntil([&] { return !named(folder->dataSourAryM(), "Welcome.txt"); }));
+}
+
+TEST_F(MainViewRoadsTest, AnUploadFromHistoryGoesThroughTheTargetDialogToTheTransferList)
+{
+    main->gotoHistoryFileView();
+    auto* history = qobject_cast<CLXBaseViewController*>(page->currentPage());
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(page->getDriveViewDic().value(CLXMainPageViewController::HistoryPage), history);
+    ASSERT_NE(history, nullptr);
+    const QString path = localFile("road.txt");
+    history->CLXBaseViewController::uploadFileNeedAlertView(CLXActionSender{});
+    // The open panel, then the dialog over the window.
+    QFileDialog* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (panel = delegate->window()->findChild<QFileDialog*>()) && panel->isVisible(); }));
+    panel->setDirectory(local.path());
+    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, "road.txt");
+    QMetaObject::invokeMethod(panel, "accept");
+    CLXUploadAlertViewController* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = history->uploadAlertView()) && dialog->isOpen() && !dialog->isLoading(); }));
+    const auto target = node(dialog->treeModel(), [&](const CLXDriveModel& m) { return m.driveID() == driveOf("dropbox"); });
+    ASSERT_NE(target, nullptr);
+    dialog->outLineView()->layoutRowViews();
+    auto* cell = qobject_cast<CLXSyncOutCellView*>(dialog->outLineView()->viewForIndex(dialog->treeModel()->indexOf(target.get())));
+    ASSERT_NE(cell, nullptr);
+    click(cell->checkButton());
+    click(dialog->okButton());
+    // The program's transfer list has it, and it reaches the cloud.
+    CLXTransferViewController* transfers = main->transferViewController();
+    ASSERT_NE(transfers, nullptr);
+    auto listed = [&] {
+        for (const auto* rows : {&transfers->upLoadAryM(), &transfers->completeAryM()}) {
+            for (const auto& item : *rows) {
+                if (item && item->fileName() == "road.txt")
+                    return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(listed));
+    EXPECT_TRUE(waitUntil([&] { return dropbox()->entryAt("/road.txt").has_value(); }));
+}
+
+TEST_F(MainViewRoadsTest, TheSharesButtonOpensTheRegisteredSharesPageWithTheAccountsShares)
+{
+    click(main->navigationView()->shareBtn());
+    auto* shares = qobject_cast<CLXShareViewController*>(page->currentPage());
+    ASSERT_NE(shares, nullptr);
+    EXPECT_EQ(page->getDriveViewDic().value(CLXMainPageViewController::SharePage), shares);
+    EXPECT_TRUE(shares->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !shares->myShareAryM().isEmpty(); }));
+    // Again: the same page.
+    click(main->navigationView()->historyBtn());
+    click(main->navigationView()->shareBtn());
+    EXPECT_EQ(page->currentPage(), shares);
+}
+
+TEST_F(MainViewRoadsTest, TheTaskListTakesTheHubsLocalTaskAndItsEditLinkOpensTheEditor)
+{
+    click(page->syncButton());
+    auto* tasks = qobject_cast<CLXSyncTransferViewController*>(page->syncTransferList());
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(CLXCloudManager::singleton().syncTransferViewController(), tasks);
+    ASSERT_TRUE(waitUntil([&] { return tasks->isVisible() && !tasks->isLoadTask() && !tasks->syncTaskAryM().empty(); }));
+
+    // A local task reaches the list through the task service's hub.
+    auto local = std::make_shared<CLXOfflineTaskEntity>();
+    local->firstID = "local-road";
+    local->secondID = "local-road";
+    local->channel = SyncChannel::Local;
+    local->taskName = "Road";
+    auto hub = CLXOfflineTaskManager::singleton().cloudManager();
+    ASSERT_NE(hub, nullptr);
+    hub->addNewLocalSyncTask(local);
+    ASSERT_FALSE(tasks->syncListAryM().empty());
+    EXPECT_EQ(tasks->syncListAryM().front(), local);
+
+    // A scheduled task's edit link opens the program's sync editor on it.
+    const auto scheduled = tasks->syncTaskAryM().front();
+    SyncTaskCellView* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tasks->table(0)->layoutRowViews();
+        row = qobject_cast<SyncTaskCellView*>(tasks->cellFor(0, scheduled.get()));
+        return row != nullptr;
+    }));
+    click(row->editTaskButton);
+    CLXSyncAlertViewController* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = tasks->findChild<CLXSyncAlertViewController*>();
+        return editor && editor->view() && editor->view()->isVisible();
+    }));
+}
+
+TEST_F(MainViewRoadsTest, ARowDraggedOutOfTheProgramIsDownloadedIntoTheChosenFolder)
+{
+    CLXLowAllCloudViewController* folder = openDropbox();
+    ASSERT_NE(folder, nullptr);
+    folder->showViewMode(0);
+    CLXCustomTableView* table = folder->itemTableView();
+    ASSERT_TRUE(waitUntil([&] { return table->viewAtRow(0) != nullptr; }));
+    const int row = int(folder->dataSourAryM().indexOf(named(folder->dataSourAryM(), "Welcome.txt")));
+    const QPoint from = table->visualRect(table->model()->index(row, 0)).center();
+    const QPoint to = from + QPoint(0, QApplication::startDragDistance() + 20);
+    // The pointer ends over no window of the program.
+    QCursor::setPos(-100, -100);
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
+    for (const QPoint& at : {from + QPoint(0, 1), to}) {
+        QMouseEvent move(QEvent::MouseMove, at, table->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(table->viewport(), &move);
+    }
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
+
+    // The folder chooser, then the download into the chosen folder.
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (chooser = delegate->window()->findChild<QFileDialog*>()) && chooser->isVisible(); }));
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+    chooser->setDirectory(local.path());
+    if (auto* name = chooser->findChild<QLineEdit*>("fileNameEdit"))
+        name->clear();
+    QMetaObject::invokeMethod(chooser, "accept");
+    CLXTransferViewController* transfers = main->transferViewController();
+    ASSERT_NE(transfers, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto* rows : {&transfers->downLoadAryM(), &transfers->completeAryM()}) {
+            for (const auto& item : *rows) {
+                if (item && item->fileName() == "Welcome.txt")
+                    return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(local.filePath("Welcome.txt")); }));
+}
