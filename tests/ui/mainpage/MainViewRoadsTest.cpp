@@ -216,7 +216,7 @@ TEST_F(MainViewRoadsTest, AnUploadFromHistoryGoesThroughTheTargetDialogToTheTran
     EXPECT_EQ(page->getDriveViewDic().value(CLXMainPageViewController::HistoryPage), history);
     ASSERT_NE(history, nullptr);
     const QString path = localFile("road.txt");
-    history->CLXBaseViewController::uploadFileNeedAlertView(CLXActionSender{});
+    history->uploadFileNeedAlertView(nullptr);
     // The open panel, then the dialog over the window.
     QFileDialog* panel = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (panel = delegate->window()->findChild<QFileDialog*>()) && panel->isVisible(); }));
