@@ -57,11 +57,6 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = testWaitBoundMs())
-{
-    return QTest::qWaitFor(condition, ms);
-}
-
 void click(QWidget* widget, QPoint pos = {})
 {
     const QPoint p = pos.isNull() ? widget->rect().center() : pos;
@@ -152,7 +147,7 @@ protected:
         NotificationObservers observers;
         observers.add(CloudHubNotification::AccountLoginSuccessed, [&](const Notification&) { signedIn = true; });
         hub.loginAccount(QString::fromStdString(user.email), QString::fromStdString(user.password), false, {}, false);
-        ASSERT_TRUE(waitFor([&] { return signedIn; }));
+        ASSERT_TRUE(waitUntil([&] { return signedIn; }));
         // As in the main window: a content view with the main view and, above it,
         // the dialog hosts.
         auto* content = new QWidget(window.widget());
@@ -216,13 +211,13 @@ protected:
     void choosePath(const QString& path)
     {
         QFileDialog* panel = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (panel = window.widget()->findChild<QFileDialog*>()) && panel->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return (panel = window.widget()->findChild<QFileDialog*>()) && panel->isVisible(); }));
         // The path typed into the panel's name field, which has the focus.
         auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         panel->setDirectory(QFileInfo(path).path());
         name->setText(path);
-        ASSERT_TRUE(waitFor([&] { return panel->selectedFiles() == QStringList{path}; }))
+        ASSERT_TRUE(waitUntil([&] { return panel->selectedFiles() == QStringList{path}; }))
             << panel->selectedFiles().join(",").toStdString();
         QMetaObject::invokeMethod(panel, "accept");
     }
@@ -232,7 +227,7 @@ protected:
     {
         page()->searchView()->searchTextFiled()->setText(text);
         click(page()->searchView()->searchBtn());
-        ASSERT_TRUE(waitFor([&] { return results() && !results()->isLoading() && page()->searchView()->searchSate() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return results() && !results()->isLoading() && page()->searchView()->searchSate() == 2; }));
     }
     CLXLowSearchCloudViewController* results() const
     {
@@ -273,27 +268,27 @@ TEST_F(MainViewRoadsTest, OnEveryListPageTheNewMenuAndTheTaskListLinkOpenTheirDi
         chooseNewEntry(2);
         choosePath(notes);
         CLXUploadAlertViewController* upload = shown->uploadAlertView();
-        ASSERT_TRUE(waitFor([&] { return upload->isOpen(); }));
+        ASSERT_TRUE(waitUntil([&] { return upload->isOpen(); }));
         EXPECT_EQ(upload->uploadArr(), QStringList{notes});
         EXPECT_FALSE(upload->targetCloudArr().isEmpty());
         click(upload->cancelButton());
-        ASSERT_TRUE(waitFor([&] { return !upload->isOpen() && hostsIdle(); }));
+        ASSERT_TRUE(waitUntil([&] { return !upload->isOpen() && hostsIdle(); }));
 
         // New sync task: the sync task editor.
         chooseNewEntry(4);
         auto* editor = shown->findChild<CLXSyncAlertViewController*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(editor, nullptr);
-        ASSERT_TRUE(waitFor([&] { return editor->isOpen(); }));
+        ASSERT_TRUE(waitUntil([&] { return editor->isOpen(); }));
         click(editor->cancelButton());
-        ASSERT_TRUE(waitFor([&] { return !editor->isOpen() && hostsIdle(); }));
+        ASSERT_TRUE(waitUntil([&] { return !editor->isOpen() && hostsIdle(); }));
 
         // The task list's create-a-task link opens the editor too.
         auto* tasks = qobject_cast<CLXSyncTransferViewController*>(page()->syncTransferList());
         ASSERT_NE(tasks, nullptr);
         EXPECT_TRUE(tasks->textView(tasks->noDataSubTextView, LocalizedText("NoData_SyncCreate"), 0));
-        ASSERT_TRUE(waitFor([&] { return editor->isOpen(); }));
+        ASSERT_TRUE(waitUntil([&] { return editor->isOpen(); }));
         click(editor->cancelButton());
-        ASSERT_TRUE(waitFor([&] { return !editor->isOpen() && hostsIdle(); }));
+        ASSERT_TRUE(waitUntil([&] { return !editor->isOpen() && hostsIdle(); }));
     }
 }
 
@@ -304,7 +299,7 @@ TEST_F(MainViewRoadsTest, FoundItemsNameTheirCloudInTheSourceColumnAndSortByWhat
     // A drive the user named: its name, not its service word, decides its place
     // (once the drive's account details have come, which name it too).
     const auto box = drive("box");
-    ASSERT_TRUE(waitFor([&] { return box->displayName() != demoName("box"); }));
+    ASSERT_TRUE(waitUntil([&] { return box->displayName() != demoName("box"); }));
     box->setDisplayName("Zeta box");
     search("Plan");
     CLXLowSearchCloudViewController* list = results();
@@ -395,7 +390,7 @@ TEST_F(MainViewRoadsTest, FoundTilesCarryTheirCloudsLogoAndFolderTilesDoNot)
     press(driveButton("dropbox"));
     auto* folder = qobject_cast<CLXLowAllCloudViewController*>(page()->detailContent());
     ASSERT_NE(folder, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !folder->isLoading() && !folder->dataSourAryM().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !folder->isLoading() && !folder->dataSourAryM().isEmpty(); }));
     const QRect tile = itemViewOf(folder->collectionView(), 0);
     const QImage plain = uitest::picture(folder->collectionView()->viewport());
     EXPECT_LT(logoMatch(plain, CLXBlankDraggableCollectionView::cloudLogoRectIn(tile).topLeft(),
@@ -433,7 +428,7 @@ TEST_F(MainViewRoadsTest, DuringASearchTheSelectedCloudTurnsGreyAndTakesOneMoreC
     page()->searchView()->searchTextFiled()->setText("Garden");
     click(page()->searchView()->searchBtn());
     EXPECT_TRUE(dropbox->isGryReClickBtn());
-    ASSERT_TRUE(waitFor([&] { return page()->searchView()->searchSate() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return page()->searchView()->searchSate() == 2; }));
     page()->clearSearch(nullptr);
     EXPECT_FALSE(dropbox->isGryReClickBtn());
     EXPECT_FALSE(dropbox->cloudEntity()->isGrayReClick());
@@ -460,7 +455,7 @@ TEST_F(MainViewRoadsTest, OpeningAFoundFolderSelectsItsCloudsButton)
     grid->scrollTo(grid->model()->index(hit, 0));
     uitest::doubleClick(grid->viewport(), itemViewOf(grid, hit).center());
     // Google Drive's folder opens after the parent walk: its button is the selected one.
-    ASSERT_TRUE(waitFor([&] { return page()->detailContent() != static_cast<QWidget*>(list); }));
+    ASSERT_TRUE(waitUntil([&] { return page()->detailContent() != static_cast<QWidget*>(list); }));
     EXPECT_EQ(page()->detailContent(), page()->getDriveViewDic().value(google->cloudEntity()->driveID()));
     EXPECT_TRUE(google->longTimeDown());
     EXPECT_TRUE(google->cloudEntity()->isClick());
@@ -487,7 +482,7 @@ TEST_F(MainViewRoadsTest, TheAddCloudPageComesThroughTheSidebarsAddEntry)
              auto* homePage = qobject_cast<CLXHomePageViewController*>(page()->currentPage());
              ASSERT_NE(homePage, nullptr);
              CLXHomeCloudViewController* clouds = homePage->cloudViewController();
-             ASSERT_TRUE(waitFor([&] {
+             ASSERT_TRUE(waitUntil([&] {
                  return !clouds->dataAry().isEmpty()
                         && clouds->dataAry().last()->driveID() == CLXHomeCloudViewController::addTileID
                         && clouds->card(int(clouds->dataAry().size()) - 1);

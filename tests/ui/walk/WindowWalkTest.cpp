@@ -47,11 +47,6 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = testWaitBoundMs())
-{
-    return QTest::qWaitFor(condition, ms);
-}
-
 void click(QWidget* widget, QPoint pos = {})
 {
     const QPoint p = pos.isNull() ? widget->rect().center() : pos;
@@ -102,14 +97,14 @@ protected:
         updateOffers.start(50);
         delegate = std::make_unique<AppDelegate>();
         delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(waitFor([&] { return delegate->window()->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return delegate->window()->isVisible(); }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->window()));
         CLXLoginViewController* login = delegate->loginViewController();
         login->accountTextField->setText(QString::fromStdString(user.email));
         login->secireTextField->setText(QString::fromStdString(user.password));
         click(login->signInButton);
-        ASSERT_TRUE(waitFor([&] { return delegate->mainViewController() != nullptr; }));
-        ASSERT_TRUE(waitFor([&] { return !CLXCloudManager::singleton().cloudManagerDic().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return delegate->mainViewController() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return !CLXCloudManager::singleton().cloudManagerDic().isEmpty(); }));
     }
 
     void TearDown() override
@@ -158,7 +153,7 @@ protected:
     }
     static bool listed(CLXLowAllCloudViewController* folder)
     {
-        return waitFor([folder] { return !folder->isLoading(); }) && !folder->dataSourAryM().isEmpty();
+        return waitUntil([folder] { return !folder->isLoading(); }) && !folder->dataSourAryM().isEmpty();
     }
     // A click at the centre of the item's tile, as drawn.
     static void clickTile(CLXLowAllCloudViewController* folder, const QString& name)
@@ -198,9 +193,9 @@ TEST_F(WindowWalkTest, TheWindowsCopyAndPasteCommandsCopyAFileIntoAnotherFolder)
     EXPECT_EQ(CLXClipboard::singleton().oriAryM().first()->fileName(), "Welcome.txt");
 
     folder->collectionViewDoubleClick(named(folder->dataSourAryM(), "Documents"));
-    ASSERT_TRUE(waitFor([&] { return folder->doubleclickCount() == 2 && !folder->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return folder->doubleclickCount() == 2 && !folder->isLoading(); }));
     delegate->pasteMenuItem()->trigger();
-    EXPECT_TRUE(waitFor([&] { return dropbox().entryAt("/Documents/Welcome.txt").has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return dropbox().entryAt("/Documents/Welcome.txt").has_value(); }));
     EXPECT_TRUE(dropbox().entryAt("/Welcome.txt").has_value());
 
     // A text field keeps its own copy: the clipboard of items is left alone.
@@ -210,7 +205,7 @@ TEST_F(WindowWalkTest, TheWindowsCopyAndPasteCommandsCopyAFileIntoAnotherFolder)
     delegate->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(delegate->window()));
     field->setFocus();
-    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
     delegate->copyMenuItem()->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "Plan");
     ASSERT_EQ(CLXClipboard::singleton().oriAryM().size(), 1);
@@ -226,10 +221,10 @@ TEST_F(WindowWalkTest, ASearchOverEveryCloudEndsByItselfWhileTheBarStillGrows)
     click(bar->searchBtn());
     auto* list = qobject_cast<CLXLowSearchCloudViewController*>(mainPage()->searchViewController());
     ASSERT_TRUE(list);
-    ASSERT_TRUE(waitFor([&] { return !list->isLoading() && !list->dataSourAryM().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !list->isLoading() && !list->dataSourAryM().isEmpty(); }));
     // Once the bar has grown, the ended search stays ended: the search button back,
     // the busy line gone, the text in its field.
-    ASSERT_TRUE(waitFor([&] { return bar->searchType() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return bar->searchType() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->searchSate(), 2);
     EXPECT_TRUE(bar->searchBtn()->isVisible());
@@ -250,11 +245,11 @@ TEST_F(WindowWalkTest, WhatIsRecordedOfADropboxItemShowsItsNameAndIcon)
     CLXCloudManager& hub = CLXCloudManager::singleton();
     // The lists as the demonstration starts them.
     showCategory(CloudCategory::History);
-    ASSERT_TRUE(waitFor([&] { return !hub.userTable()->fileHisArray().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !hub.userTable()->fileHisArray().isEmpty(); }));
     showCategory(CloudCategory::Shares);
     auto* shares = qobject_cast<CLXShareViewController*>(mainPage()->detailContent());
     ASSERT_TRUE(shares);
-    ASSERT_TRUE(waitFor([&] { return shares->loadShareEnum() != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return shares->loadShareEnum() != 0; }));
     const qsizetype sharesBefore = shares->myShareAryM().size();
     main()->cloudNavigationSwitch([&] {
         auto entity = std::make_shared<CLXCloudEntity>();
@@ -264,21 +259,21 @@ TEST_F(WindowWalkTest, WhatIsRecordedOfADropboxItemShowsItsNameAndIcon)
     ASSERT_EQ(mainPage()->detailContent(), folder);
 
     // Renamed: history.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         folder->rename(CLXActionSender::forItem(named(folder->dataSourAryM(), "Welcome.txt")));
         return folder->isRenameing();
     }));
     folder->nameField()->setText("Hello");
     QTest::keyClick(folder->nameField(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return dropbox().entryAt("/Hello.txt").has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return dropbox().entryAt("/Hello.txt").has_value(); }));
     // A new folder: history.
     folder->createFolder(CLXActionSender::selection());
-    ASSERT_TRUE(waitFor([&] { return folder->isCreateFolder(); }));
+    ASSERT_TRUE(waitUntil([&] { return folder->isCreateFolder(); }));
     folder->nameField()->setText("Fresh");
     QTest::keyClick(folder->nameField(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return dropbox().entryAt("/Fresh").has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return dropbox().entryAt("/Fresh").has_value(); }));
     // Starred: favourites; shared: my shares (what the share dialog sends).
-    ASSERT_TRUE(waitFor([&] { return named(folder->dataSourAryM(), "Hello.txt") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return named(folder->dataSourAryM(), "Hello.txt") != nullptr; }));
     const CLXDriveModelPtr hello = named(folder->dataSourAryM(), "Hello.txt");
     ASSERT_TRUE(hello->itemIDOrPath().startsWith("id:"));
     folder->itemStar(hello);
@@ -304,11 +299,11 @@ TEST_F(WindowWalkTest, WhatIsRecordedOfADropboxItemShowsItsNameAndIcon)
     };
     // My shares shows the new link as soon as the page is opened again.
     showCategory(CloudCategory::Shares);
-    ASSERT_TRUE(waitFor([&] { return shares->myShareAryM().size() == sharesBefore + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return shares->myShareAryM().size() == sharesBefore + 1; }));
     check(shares->myShareAryM(), "Hello.txt", false);
 
     showCategory(CloudCategory::History);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto rows = hub.userTable()->fileHisArray();
         return named(rows, "Hello.txt") && named(rows, "Fresh");
     }));
@@ -318,7 +313,7 @@ TEST_F(WindowWalkTest, WhatIsRecordedOfADropboxItemShowsItsNameAndIcon)
     check(hub.userTable()->fileHisArray(), "Fresh", true);
 
     // The favourites the Favourites page lists.
-    ASSERT_TRUE(waitFor([&] { return named(hub.starAry(), "Hello.txt") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return named(hub.starAry(), "Hello.txt") != nullptr; }));
     check(hub.starAry(), "Hello.txt", false);
 }
 
