@@ -26,10 +26,8 @@ CLXRowViewHost::CLXRowViewHost(QAbstractItemView* view, VisibleRows visibleRows)
             pointerLeft();
             return;
         }
-        trackPointer(point);
-        // The list's own area reports moves only while its window is key.
-        if (m_hoverPass && m_view->window()->isActiveWindow())
-            m_hoverPass(point);
+        m_pointer = point;
+        hoverAt(point);
     });
 }
 
@@ -133,6 +131,17 @@ void CLXRowViewHost::relayout()
     }
     for (size_t i = 0; i < m_entries.size(); ++i)
         fillCell(m_entries[i], rows[static_cast<qsizetype>(i)].cellRect);
+    // Rows inserted or removed above a still pointer bring another row under it.
+    if (m_pointer)
+        hoverAt(*m_pointer);
+}
+
+void CLXRowViewHost::hoverAt(const QPointF& point)
+{
+    trackPointer(point);
+    // The list's own area reports moves only while its window is key.
+    if (m_hoverPass && m_view->window()->isActiveWindow())
+        m_hoverPass(point);
 }
 
 std::unique_ptr<CLXTableRowView> CLXRowViewHost::makeRowView(const QModelIndex& index)
@@ -188,6 +197,8 @@ void CLXRowViewHost::release(Entry& entry)
     if (m_tracked == entry.rowView.get())
         m_tracked = nullptr;
     if (entry.cell) {
+        // A cell waiting for another row is under no pointer.
+        tellCell(entry.cell, false);
         entry.cell->hide();
         m_pool.push_back(entry.cell);
     }
@@ -341,6 +352,7 @@ void CLXRowViewHost::trackPointer(const QPointF& point)
 
 void CLXRowViewHost::pointerLeft()
 {
+    m_pointer.reset();
     if (CLXTableRowView* left = m_tracked) {
         m_tracked = nullptr;
         left->mouseExited();

@@ -15,11 +15,13 @@
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointF>
 #include <QPointer>
 #include <QRect>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CLXTableRowView;
@@ -91,6 +93,7 @@ private:
     void markAllStale();
     void dropAll();
     static void tellCell(QWidget* cell, bool entered);
+    void hoverAt(const QPointF& point);
 
     QAbstractItemView* m_view;
     VisibleRows m_visibleRows;
@@ -100,6 +103,9 @@ private:
     std::vector<Entry> m_entries;
     std::vector<QPointer<QWidget>> m_pool;
     CLXTableRowView* m_tracked = nullptr;
+    // Where the pointer last was over the list (viewport coordinates), while it is
+    // there: rows that move under a still pointer take the hover from it.
+    std::optional<QPointF> m_pointer;
     // Paints rows the layout has not reached yet.
     mutable std::unique_ptr<CLXTableRowView> m_plain;
     bool m_relayoutQueued = false;

@@ -420,9 +420,8 @@ void CLXTransferViewController::fillRow(TransferTableCellView* cell, const Trans
         if (failed) {
             // The drive's reason when it has one (a taken name), else the plain failure.
             const QString reason = item->failureReason();
-            row->downloadFaildField->setText(
+            row->setFailureText(
                 reason.isEmpty() ? LocalizedText(QStringLiteral("TransferControl_TransferingFailedTxt")) : reason);
-            row->layoutFields();  // the time follows the text
         }
         row->downloadFaildField->setVisible(failed);
         row->timeField->setVisible(failed);

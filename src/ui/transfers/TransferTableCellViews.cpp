@@ -103,6 +103,13 @@ void TransferTableCellView::layoutFields()
 
 // ---- Upload and download rows
 
+void TransferProgressCellView::setFailureText(const QString& text)
+{
+    m_failureText = text;
+    downloadFaildField->setToolTip(text);
+    layoutFields();
+}
+
 TransferProgressCellView::TransferProgressCellView(int closeTag, QWidget* parent)
     : TransferTableCellView(closeTag, parent)
 {
@@ -120,10 +127,16 @@ void TransferProgressCellView::layoutFields()
     const int w = width();
     const int textWidth = std::max(40, w - 94 - 170);
     progessField->setGeometry(94, 40, textWidth, 20);
-    downloadFaildField->setGeometry(94, 40, textWidth, 20);
-    // The time follows the failure text.
-    const qreal failWidth = DesignFonts::textSize(downloadFaildField->text(), downloadFaildField->font()).width();
-    timeField->setGeometry(int(std::ceil(94 + failWidth + 8)), 40, 120, 20);
+    // The time follows the failure text; both end before the direction mark.
+    const int dayWidth = int(std::ceil(DesignFonts::textSize(timeField->text(), timeField->font()).width())) + 2;
+    const int room = std::max(40, w - 124 - 8 - dayWidth - 8 - 94);
+    const QString shown =
+        downloadFaildField->fontMetrics().elidedText(m_failureText, Qt::ElideRight, room);
+    if (downloadFaildField->text() != shown)
+        downloadFaildField->setText(shown);
+    const int failWidth = int(std::ceil(DesignFonts::textSize(shown, downloadFaildField->font()).width()));
+    downloadFaildField->setGeometry(94, 40, std::min(room, failWidth + 2), 20);
+    timeField->setGeometry(94 + std::min(room, failWidth + 2) + 8, 40, dayWidth, 20);
     progressView->setGeometry(w - 76, 26, CLXTransferProgressView::kSide, CLXTransferProgressView::kSide);
 }
 

@@ -60,6 +60,9 @@ class TransferProgressCellView : public TransferTableCellView {
     Q_OBJECT
 public:
     void layoutFields() override;
+    // The failure text, shortened with an ellipsis where the row is too narrow for
+    // it and the day after it; the whole text shows as the tip.
+    void setFailureText(const QString& text);
     QLabel* progessField = nullptr;
     QLabel* downloadFaildField = nullptr;
     QLabel* timeField = nullptr;
@@ -67,6 +70,9 @@ public:
 
 protected:
     TransferProgressCellView(int closeTag, QWidget* parent);
+
+private:
+    QString m_failureText;
 };
 
 class TransferDownTableCellView : public TransferProgressCellView {

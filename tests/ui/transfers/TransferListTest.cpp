@@ -463,9 +463,26 @@ TEST_F(TransferListTest, EveryFinishedTransferIsDrawnWithItsNameSizeAndCloud)
     showTab(CLXTransferViewController::kUploadTab);
     finish(downs[1], false);
     showTab(CLXTransferViewController::kCompleteTab);
+    // The pointer rests on the top row while the last one ends and takes its place:
+    // the hover moves to the row now under the pointer.
+    TransferTableCellView* wasTop = hoveredRow(controller->completeAryM().first());
+    ASSERT_NE(wasTop, nullptr);
+    ASSERT_TRUE(wasTop->isPointerOver());
     finish(ups[1], true);
     QCoreApplication::processEvents();
     ASSERT_EQ(controller->completeAryM().size(), 4);
+    {
+        CLXCustomTableView* done = controller->table(TransferListKind::Complete);
+        TransferTableCellView* top = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            top = controller->cellFor(ups[1].get());
+            return top && top->isPointerOver() && done->rowViewAtRow(0) && done->rowViewAtRow(0)->isHovered();
+        }));
+        EXPECT_FALSE(wasTop->isPointerOver());
+        EXPECT_FALSE(done->rowViewAtRow(1)->isHovered());
+        EXPECT_TRUE(top->closeButton->isVisible());
+        EXPECT_FALSE(wasTop->closeButton->isVisible());
+    }
     EXPECT_EQ(controller->bottomTitle->text(), LocalizedText("TransferControl_CompleteCountTxt1").replace("%lu", "4"));
 
     CLXCustomTableView* table = controller->table(TransferListKind::Complete);
@@ -614,6 +631,16 @@ TEST_F(TransferListTest, AFailedRowShowsTheDrivesReasonWhenItGaveOne)
     // The day follows the longer text instead of running over it.
     EXPECT_GE(clashRow->timeField->x(), clashRow->downloadFaildField->x() +
                                             DesignFonts::textSize(reason, clashRow->downloadFaildField->font()).width());
+
+    // In a pane as narrow as the window gives it, the reason is shortened and the day
+    // still follows it, both before the direction mark; the whole reason is the tip.
+    controller->resize(380, controller->height());
+    ASSERT_TRUE(waitFor([&] { return clashRow->width() < 400 && clashRow->downloadFaildField->text() != reason; }));
+    EXPECT_TRUE(clashRow->downloadFaildField->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(clashRow->downloadFaildField->toolTip(), reason);
+    EXPECT_GE(clashRow->timeField->x(), clashRow->downloadFaildField->geometry().right());
+    EXPECT_LE(clashRow->timeField->geometry().right(), clashRow->downOrUpImage->x());
+    EXPECT_EQ(plainRow->downloadFaildField->text(), LocalizedText("TransferControl_TransferingFailedTxt"));
 }
 
 TEST_F(TransferListTest, ClearAllAsksFirstAndClearsOnlyTheListShown)
@@ -917,8 +944,9 @@ TEST(TransferRowTest, TheCompletedRowKeepsItsDayOffTheSizeLineAtEveryWidth)
         EXPECT_FALSE(time.intersects(size));
         EXPECT_GE(time.width(), QFontMetrics(row.timeFiled->font()).horizontalAdvance(row.timeFiled->text()));
         EXPECT_LE(time.right(), row.downOrUpImage->x());
-        if (width >= 440)
+        if (width >= 440) {
             EXPECT_GE(size.width(), QFontMetrics(row.sizeField->font()).horizontalAdvance(row.sizeField->text()));
+        }
         // Nothing is drawn over the title's line.
         EXPECT_FALSE(time.intersects(row.titleField->geometry()));
     }
