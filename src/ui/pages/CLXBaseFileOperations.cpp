@@ -226,7 +226,7 @@ void CLXBaseViewController::startStarBatch(const QList<CLXDriveModelPtr>& items,
     auto model = std::make_shared<CLXBatchPromptModel>();
     model->promptView = loadDeletePromtViewTitle(title);
     model->totalCount = int(items.size());
-    m_promptDic.insert(key, CLXBatchEntry{model, items, m_doubleclickCount});
+    m_promptDic.insert(key, CLXBatchEntry{model, items, m_doubleclickCount, {}});
     const QString line = logLine(pageKind(), cancel ? FileOp::CancelStar : FileOp::Star);
     const CLXDriveModelList rows(items.cbegin(), items.cend());
     Dispatch::dispatchAfter(managerCallDelay, [rows, cancel, line] {
@@ -316,7 +316,7 @@ void CLXBaseViewController::doSureDelete(const CLXActionSender& sender)
     model->promptView =
         loadDeletePromtViewTitle(lt(items.size() == 1 ? "MainTopTips_deleteTips" : "MainTopTips_deleteTipsItems"));
     model->totalCount = int(items.size());
-    m_promptDic.insert(key, CLXBatchEntry{model, items, m_doubleclickCount});
+    m_promptDic.insert(key, CLXBatchEntry{model, items, m_doubleclickCount, {}});
     const auto manager = m_baseManager;
     const std::shared_ptr<CLXDriveDelegate> receiver = m_driveDelegate;
     const QString line = logLine(kind, FileOp::Delete);
@@ -649,7 +649,7 @@ void CLXBaseViewController::moveOrCopyToFolder(const QList<CLXDriveModelPtr>& it
     model->targetFileID = promptTargetFileID(kind, *folder);
     if (!isMove)
         model->targetPath = promptTargetPath(kind, *folder);
-    m_promptDic.insert(key, CLXBatchEntry{model, items, m_doubleclickCount});
+    m_promptDic.insert(key, CLXBatchEntry{model, items, m_doubleclickCount, {}});
 
     for (qsizetype i = 0; i < transferModels.size(); ++i) {
         transferModels.at(i)->setUploadDocwsID(folder->docwsID());

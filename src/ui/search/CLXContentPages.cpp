@@ -46,6 +46,19 @@ CLXContentListPage::CLXContentListPage(QObject* delegate, bool isFavourites, QWi
     m_observers.add(isFavourites ? CloudHubNotification::StarDriveFileErrored
                                  : CloudHubNotification::HistoryDriveErrored,
                     [this](const Notification&) { loadRecordsFailed(); });
+    // Entries the hub adds or drops between loads (its own observers run first) show
+    // at once too; a load under way brings the whole list when it ends.
+    const auto followHub = [this](const Notification&) {
+        const CLXCloudManager& hub = CLXCloudManager::singleton();
+        if (!(m_isFavourites ? hub.isLoadingStar() : hub.isLoadingHistory()))
+            loadRecordsSuccessed();
+    };
+    const QStringList changes = isFavourites ? QStringList{CloudHubNotification::AddStarSuccessed,
+                                                           CloudHubNotification::DeleteStarSuccessed}
+                                             : QStringList{CloudHubNotification::HomePageHistoryReload,
+                                                           CloudHubNotification::DeleteHistorySuccessed};
+    for (const QString& change : changes)
+        m_observers.add(change, followHub);
     // What the hub holds shows at once; otherwise it is asked for.
     const QList<CLXDriveModelPtr> rows = hubList();
     if (!rows.isEmpty())

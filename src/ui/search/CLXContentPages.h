@@ -1,8 +1,8 @@
 #pragma once
 // The history, favourites and trash pages of the main window. The first two embed
 // one multi-cloud list (history or favourites) and hand it the hub's list each
-// time the hub reports that list loaded, whoever asked; the trash page shows
-// nothing of its own and never asks for anything.
+// time the hub reports that list loaded, whoever asked, or an entry added to it or
+// removed; the trash page shows nothing of its own and never asks for anything.
 
 #include "ui/mainpage/CLXMainPageSlots.h"
 #include "ui/pages/CLXBaseViewController.h"

@@ -906,7 +906,7 @@ void CLXLowSearchCloudViewController::doSureDelete(const CLXActionSender& sender
     auto model = std::make_shared<CLXBatchPromptModel>();
     model->promptView = loadDeletePromtViewTitle(LocalizedText(QStringLiteral("MainTopTips_deleteTips")));
     model->totalCount = int(entries.size());
-    m_promptDic.insert(key, CLXBatchEntry{model, entries, 0});
+    m_promptDic.insert(key, CLXBatchEntry{model, entries, 0, {}});
     m_historyBatches.insert(key, batch);
     Dispatch::dispatchAfter(deleteSendDelay, [entries] {
         CloudHubContent::deleteContent(CLXCloudManager::singleton(), entries, ContentKind::History);

@@ -32,6 +32,7 @@
 #include "ui/mainpage/CLXMainPageSlots.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/search/CLXContentPages.h"
 #include "ui/search/CLXLowSearchCloudViewController.h"
 #include "ui/search/CLXSearchView.h"
 #include "ui/share/CLXShareViewController.h"
@@ -302,19 +303,24 @@ TEST_F(WindowWalkTest, WhatIsRecordedOfADropboxItemShowsItsNameAndIcon)
     ASSERT_TRUE(waitUntil([&] { return shares->myShareAryM().size() == sharesBefore + 1; }));
     check(shares->myShareAryM(), "Hello.txt", false);
 
+    // The History page, opened again at once (the entries reach the server a second
+    // apart, after its reload may have been answered), shows them as they are added.
     showCategory(CloudCategory::History);
-    ASSERT_TRUE(waitUntil([&] {
-        const auto rows = hub.userTable()->fileHisArray();
-        return named(rows, "Hello.txt") && named(rows, "Fresh");
-    }));
-    for (const auto& row : hub.userTable()->fileHisArray())
+    auto* history = qobject_cast<CLXHistoryViewController*>(mainPage()->detailContent());
+    ASSERT_TRUE(history);
+    const auto historyRows = [&] { return history->historyViewController()->dataSourAryM(); };
+    ASSERT_TRUE(waitUntil([&] { return named(historyRows(), "Hello.txt") && named(historyRows(), "Fresh"); }));
+    for (const auto& row : historyRows())
         EXPECT_FALSE(row->fileName().startsWith("id:")) << row->fileName().toStdString();
-    check(hub.userTable()->fileHisArray(), "Hello.txt", false);
-    check(hub.userTable()->fileHisArray(), "Fresh", true);
+    check(historyRows(), "Hello.txt", false);
+    check(historyRows(), "Fresh", true);
 
-    // The favourites the Favourites page lists.
-    ASSERT_TRUE(waitUntil([&] { return named(hub.starAry(), "Hello.txt") != nullptr; }));
-    check(hub.starAry(), "Hello.txt", false);
+    // The Favourites page shows the starred file.
+    showCategory(CloudCategory::Favourites);
+    auto* star = qobject_cast<CLXStarViewController*>(mainPage()->detailContent());
+    ASSERT_TRUE(star);
+    ASSERT_TRUE(waitUntil([&] { return named(star->starViewController()->dataSourAryM(), "Hello.txt") != nullptr; }));
+    check(star->starViewController()->dataSourAryM(), "Hello.txt", false);
 }
 
 } // namespace
