@@ -206,7 +206,10 @@ void CLXFileTableCellView::setModel(const std::shared_ptr<CLXDriveModel>& model)
 
 void CLXFileTableCellView::setCheckState(int state)
 {
-    m_checkButton->setState(m_model && m_model->isForbiddden() ? 0 : state);
+    // An unchanged mark is left alone: setting it again would draw it anew.
+    const int shown = m_model && m_model->isForbiddden() ? 0 : state;
+    if (m_checkButton->state() != shown)
+        m_checkButton->setState(shown);
 }
 
 void CLXFileTableCellView::setIsOpenMenu(bool open)

@@ -26,6 +26,7 @@
 #include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/dialogs/CLXMoveAlertViewController.h"
 #include "ui/dialogs/CLXUploadAlertViewController.h"
+#include "ui/folder/CLXFileTableCellView.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/share/CLXShareAlertViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
@@ -397,6 +398,11 @@ void CLXBaseViewController::setDataSourAryM(const QList<CLXDriveModelPtr>& rows)
 
 void CLXBaseViewController::reloadViews()
 {
+    // The rows' check boxes show their items' marks (the selection set them).
+    for (auto* row : m_itemTableView->viewport()->findChildren<CLXFileTableCellView*>()) {
+        if (row->isVisible() && row->model())
+            row->setCheckState(row->model()->checkState());
+    }
     m_itemTableView->viewport()->update();
     m_collectionView->viewport()->update();
 }

@@ -182,6 +182,21 @@ TEST_F(FolderViewTest, ARootOfThreeItemsShowsThreeTilesAndThreeRowsWithThumbnail
         rowNames.sort();
         EXPECT_EQ(rowNames, names);
 
+        // A click on a row (on its name, as the pointer lands) checks its box alone.
+        for (const QString name : {"notes.txt", "Photos"}) {
+            SCOPED_TRACE(name.toStdString());
+            CLXFileTableCellView* clicked = nullptr;
+            for (auto* r : rows)
+                clicked = r->model()->fileName() == name ? r : clicked;
+            ASSERT_TRUE(clicked);
+            const QPoint spot(160, clicked->height() / 2);
+            QWidget* target = clicked->childAt(spot) ? clicked->childAt(spot) : clicked;
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(clicked, spot));
+            QCoreApplication::processEvents();
+            for (auto* r : rows)
+                EXPECT_EQ(r->checkButton()->state(), r == clicked ? 1 : 0) << r->model()->fileName().toStdString();
+        }
+
         // The folder's type line follows a change of language without a reload.
         const auto folderRowType = [&]() -> QString {
             view->itemTableView()->layoutRowViews();
@@ -392,8 +407,9 @@ TEST(GridLayoutTest, EveryTileIsSelectedWhereItIsDrawnAtEveryWidth)
             // The drawn rows hold as many tiles as the columns say.
             const int lastInFirstRow = std::min(columns, 6) - 1;
             EXPECT_EQ(grid->visualRect(grid->model()->index(lastInFirstRow, 0)).y(), 0);
-            if (columns < 6)
+            if (columns < 6) {
                 EXPECT_EQ(grid->visualRect(grid->model()->index(columns, 0)).y(), H);
+            }
             // Empty places: right of the last tile of the last row, and past the last column.
             const QRect last = grid->visualRect(grid->model()->index(5, 0));
             std::vector<QPoint> empty;
