@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-websockets-dev
   libqt6svg6 libqt6websockets6 qt6-qpa-plugins libgl-dev
   libssl-dev libcurl4-openssl-dev libsqlite3-dev libminizip-dev zlib1g-dev libicu-dev

@@ -686,7 +686,8 @@ TEST_F(DownloaderTest, ACancelRemovesThePartialFileAndItsResumeRecordWhereAPause
     const std::string body = randomBytes(400 * 1024, 6);
     for (const char* name : {"paused.bin", "running.bin"}) {
         host->putBlob(name, body);
-        host->setDownloadFault(name, Fault::slow(10ms));
+        // Every request of the file is slow, the resumed ones too.
+        host->setDownloadFault(name, Fault::slow(20ms, 10));
     }
     const auto left = [this](const QString& name) {
         QStringList found;
