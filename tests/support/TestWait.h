@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 inline int testWaitBoundMs()
@@ -29,4 +30,11 @@ template <typename Condition>
 [[nodiscard]] bool waitUntil(Condition&& condition)
 {
     return QTest::qWaitFor(std::forward<Condition>(condition), testWaitBoundMs());
+}
+
+// The same as a plain function, with a bound of the caller's when it proves something
+// does not happen.
+inline bool waitFor(const std::function<bool()>& condition, int ms = testWaitBoundMs())
+{
+    return QTest::qWaitFor(condition, ms);
 }

@@ -72,6 +72,15 @@ inline void moveAway(QWidget* window)
     QCoreApplication::processEvents();
 }
 
+// A left click where the pointer first moves to (the widget's centre by default).
+inline void click(QWidget* widget, QPoint pos = {})
+{
+    const QPoint p = pos.isNull() ? widget->rect().center() : pos;
+    moveTo(widget, p);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, p);
+    QCoreApplication::processEvents();
+}
+
 inline void press(QWidget* widget, QPoint pos = {})
 {
     QTest::mousePress(widget, Qt::LeftButton, {}, pos.isNull() ? widget->rect().center() : pos);

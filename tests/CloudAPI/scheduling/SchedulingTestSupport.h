@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <functional>
 
+inline constexpr qint64 MiB = 1024 * 1024;
+
 using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
 
 class TransferQueueTest : public DropboxTest {

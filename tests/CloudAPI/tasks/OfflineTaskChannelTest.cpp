@@ -37,8 +37,8 @@ public:
     }
 };
 
-struct Fixture {
-    Fixture()
+struct ChannelFixture {
+    ChannelFixture()
     {
         EXPECT_TRUE(server.listen());
         UserDefaults::standard().setObject(QStringLiteral("NubelinkEndpoint.taskServer"), server.url());
@@ -58,7 +58,7 @@ struct Fixture {
 
 TEST(TaskChannel, OpensTheTaskServerOnceAndReportsTheOpening)
 {
-    Fixture f;
+    ChannelFixture f;
     EXPECT_EQ(OfflineTaskChannel::taskServerAddress(), f.server.url());
     f.channel.openConnectOfflineTask();
     f.channel.openConnectOfflineTask();
@@ -78,7 +78,7 @@ TEST(TaskChannel, OpensTheTaskServerOnceAndReportsTheOpening)
 
 TEST(TaskChannel, TaskIdsTravelThroughTheJsonWriter)
 {
-    Fixture f;
+    ChannelFixture f;
     f.channel.openConnectOfflineTask();
     ASSERT_TRUE(waitUntil([&] { return f.delegate->count("offlineTaskDidOpen") == 1; }));
     const QString awkward = QStringLiteral("run\",\"id\":\"other\\ \n1");
@@ -91,7 +91,7 @@ TEST(TaskChannel, TaskIdsTravelThroughTheJsonWriter)
 
 TEST(TaskChannel, AfterAServerCloseAReopenReportsEachMessageOnce)
 {
-    Fixture f;
+    ChannelFixture f;
     f.channel.openConnectOfflineTask();
     ASSERT_TRUE(waitUntil([&] { return f.delegate->count("offlineTaskDidOpen") == 1; }));
     f.server.closeClients();
@@ -111,7 +111,7 @@ TEST(TaskChannel, AfterAServerCloseAReopenReportsEachMessageOnce)
 
 TEST(TaskChannel, SignOutClosesTheConnection)
 {
-    Fixture f;
+    ChannelFixture f;
     f.channel.openConnectOfflineTask();
     ASSERT_TRUE(waitUntil([&] { return f.delegate->count("offlineTaskDidOpen") == 1; }));
     ASSERT_TRUE(waitUntil([&] { return f.server.openClients() == 1; }));

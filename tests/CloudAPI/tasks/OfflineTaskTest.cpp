@@ -43,15 +43,15 @@ struct Outcome {
     bool done() const { return successes + failures > 0; }
 };
 
-struct Fixture {
-    Fixture()
+struct OfflineFixture {
+    OfflineFixture()
     {
         EXPECT_TRUE(cloud.start());
         Endpoints::setOverrideBase(QString::fromStdString(cloud.baseUrl()));
         service.acceptToken(kToken);
         client->setUserLoginToken(kToken);
     }
-    ~Fixture() { Endpoints::setOverrideBase({}); }
+    ~OfflineFixture() { Endpoints::setOverrideBase({}); }
 
     FakeCloud cloud;
     TaskService service{cloud};
@@ -131,7 +131,7 @@ TEST(TaskClient, CreateBodiesHaveTheKeysOfEachKindOfTask)
         {"2", "once", false, with({"mode", "scope", "conflict"}), "backup", "skip"},
         {"9", "once", false, with({"frequency", "execute_time"}), "", ""},
     };
-    Fixture f;
+    OfflineFixture f;
     for (const Case& c : cases) {
         SCOPED_TRACE((c.syncType + " " + c.frequency + (c.isCustom ? " custom" : "")).toStdString());
         f.service.clearCalls();
@@ -170,7 +170,7 @@ TEST(TaskClient, ModifyBodiesCarryNoDrivesOrPathsAndEncodeTheId)
     auto nine = seven;
     nine.insert("frequency");
     nine.insert("execute_time");
-    Fixture f;
+    OfflineFixture f;
     const std::string id = f.service.addSchedule(QJsonObject{{"name", "Old"}, {"frequency", "once"}});
 
     struct Case {
@@ -207,7 +207,7 @@ TEST(TaskClient, ModifyBodiesCarryNoDrivesOrPathsAndEncodeTheId)
 
 TEST(TaskClient, CancelAndDeleteUseTheirPaths)
 {
-    Fixture f;
+    OfflineFixture f;
     const std::string scheduleID = f.service.addSchedule(QJsonObject{{"name", "T"}, {"frequency", "day"}});
     const std::string runID = f.service.startRun(scheduleID);
 
@@ -242,7 +242,7 @@ TEST(TaskClient, CancelAndDeleteUseTheirPaths)
 
 TEST(TaskClient, ListsAndTheClearGoToTheirEndpoints)
 {
-    Fixture f;
+    OfflineFixture f;
     const std::string scheduleID = f.service.addSchedule(QJsonObject{{"name", "W"}});
     struct Case {
         qint32 kind;
@@ -273,7 +273,7 @@ TEST(TaskClient, ListsAndTheClearGoToTheirEndpoints)
 
 TEST(TaskClient, KindsOutsideTheTablesAndEmptyListsSendNothing)
 {
-    Fixture f;
+    OfflineFixture f;
     Outcome outcome;
     for (qint32 kind : {2, 4, -1, 6})
         f.client->getStatusList(kind, outcome.success(), outcome.fail());
@@ -288,7 +288,7 @@ TEST(TaskClient, KindsOutsideTheTablesAndEmptyListsSendNothing)
 
 TEST(TaskClient, FailuresCarryTheServerTextAndARefusedTokenOnlyBroadcasts)
 {
-    Fixture f;
+    OfflineFixture f;
     QVariantMap record = createRecord("0", "once", false);
     record["name"] = "";
     Outcome refused;

@@ -20,8 +20,8 @@ using tasktest::SocketNotes;
 
 namespace {
 
-struct Fixture {
-    Fixture()
+struct SocketFixture {
+    SocketFixture()
     {
         timers = std::make_shared<ManualTimers>();
         utility.setTimerSource(timers);
@@ -43,7 +43,7 @@ TEST(TaskSocket, OpensWithClientFieldAndPostsOpenOnce)
 {
     TaskSocketServer server;
     ASSERT_TRUE(server.listen());
-    Fixture f;
+    SocketFixture f;
 
     f.utility.WebSocketOpenWithURLString(server.url());
     EXPECT_EQ(f.utility.socketReadyState(), WebSocketUtility::Connecting);
@@ -67,7 +67,7 @@ TEST(TaskSocket, HeartbeatSendsAnEmptyTextEachPeriodWhileOpen)
 {
     TaskSocketServer server;
     ASSERT_TRUE(server.listen());
-    Fixture f;
+    SocketFixture f;
     EXPECT_EQ(WebSocketUtility::kHeartbeatInterval, 5000ms);
 
     f.utility.WebSocketOpenWithURLString(server.url());
@@ -130,7 +130,7 @@ TEST(TaskSocket, FailuresBackOffThroughSixtyFourSecondsThenStop)
     TaskSocketServer server;
     ASSERT_TRUE(server.listen());
     server.refuseConnections();  // the port is known and nothing listens
-    Fixture f;
+    SocketFixture f;
 
     f.utility.WebSocketOpenWithURLString(server.url());
     for (size_t attempt = 1; attempt <= 7; ++attempt) {
@@ -158,7 +158,7 @@ TEST(TaskSocket, AnOpenBetweenFailuresResetsThePause)
     TaskSocketServer server;
     ASSERT_TRUE(server.listen());
     server.refuseConnections();
-    Fixture f;
+    SocketFixture f;
 
     f.utility.WebSocketOpenWithURLString(server.url());
     for (size_t attempt = 1; attempt <= 3; ++attempt) {
@@ -184,7 +184,7 @@ TEST(TaskSocket, ServerCloseIsPostedAndNotRetried)
 {
     TaskSocketServer server;
     ASSERT_TRUE(server.listen());
-    Fixture f;
+    SocketFixture f;
     f.utility.WebSocketOpenWithURLString(server.url());
     ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 1; }));
 
@@ -201,7 +201,7 @@ TEST(TaskSocket, MessagesArePostedWithTheirText)
 {
     TaskSocketServer server;
     ASSERT_TRUE(server.listen());
-    Fixture f;
+    SocketFixture f;
     f.utility.WebSocketOpenWithURLString(server.url());
     ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 1; }));
 
@@ -216,7 +216,7 @@ TEST(TaskSocket, SendsOnlyWhileOpenAndInOrderFromAnyThread)
 {
     TaskSocketServer server;
     ASSERT_TRUE(server.listen());
-    Fixture f;
+    SocketFixture f;
 
     f.utility.WebSocketOpenWithURLString(server.url());
     ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 1; }));
@@ -231,7 +231,7 @@ TEST(TaskSocket, SendsOnlyWhileOpenAndInOrderFromAnyThread)
 
 TEST(TaskSocket, ASendWithoutAConnectionIsDropped)
 {
-    Fixture f;
+    SocketFixture f;
     f.utility.sendData("lost");
     QTest::qWait(200);
     EXPECT_TRUE(f.timers->scheduled.empty());
@@ -242,7 +242,7 @@ TEST(TaskSocket, SendWhileConnectingStartsTheReconnectCycle)
 {
     TaskSocketServer server;
     ASSERT_TRUE(server.listen());
-    Fixture f;
+    SocketFixture f;
     f.utility.WebSocketOpenWithURLString(server.url());
     f.utility.sendData(R"({"id":"early"})");
     ASSERT_TRUE(waitForSchedule(*f.timers, 1));
@@ -259,13 +259,13 @@ TEST(TaskSocket, UntrustedCertificateIsRefusedAndTrustedOneOpens)
     ASSERT_TRUE(server.listen());
     ASSERT_TRUE(server.url().startsWith("wss://"));
     {
-        Fixture f;
+        SocketFixture f;
         f.utility.WebSocketOpenWithURLString(server.url());
         ASSERT_TRUE(waitForSchedule(*f.timers, 1));
         EXPECT_EQ(f.notes.opened, 0);
         EXPECT_EQ(server.handshakes(), 0);
     }
-    Fixture f;
+    SocketFixture f;
     f.utility.setTrustedCertificates({server.certificate()});
     f.utility.WebSocketOpenWithURLString(server.url());
     ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 1; }));

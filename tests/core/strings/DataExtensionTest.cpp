@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace DataExtension;
 
 namespace {
 
@@ -20,11 +19,11 @@ TEST(DataExtensionAES, RoundTripsForKeysOfZeroOneThirtyOneAndThirtyTwoBytes)
                             QStringLiteral("abcdefghijklmnopqrstuvwxyz0123\u00E9")};  // 30 + 2 UTF-8 bytes
     for (const QString& key : keys) {
         SCOPED_TRACE(key.toStdString());
-        const auto cipher = AES256EncryptWithKey(plain, key);
+        const auto cipher = DataExtension::AES256EncryptWithKey(plain, key);
         ASSERT_TRUE(cipher);
         EXPECT_EQ(cipher->size(), 32);
         EXPECT_NE(*cipher, plain);
-        const auto back = AES256DecryptWithKey(*cipher, key);
+        const auto back = DataExtension::AES256DecryptWithKey(*cipher, key);
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, plain);
     }
@@ -34,23 +33,23 @@ TEST(DataExtensionAES, MatchesOpenSslWithZeroPaddedKeyAndZeroVector)
 {
     // Reference values from `openssl enc -aes-256-cbc` with the key "secret" followed by
     // 26 zero bytes and an all-zero vector.
-    EXPECT_EQ(AES256EncryptWithKey("Nubelink password 1", "secret"),
+    EXPECT_EQ(DataExtension::AES256EncryptWithKey("Nubelink password 1", "secret"),
               hex("6d58bf88b526f4b99f4046e18abf2ebd142c704070a24fce45d161529986a4a2"));
-    EXPECT_EQ(AES256EncryptWithKey(QByteArray(), "secret"), hex("7ee6a37b9deedbdc15dbd8d2b3c8e239"));
+    EXPECT_EQ(DataExtension::AES256EncryptWithKey(QByteArray(), "secret"), hex("7ee6a37b9deedbdc15dbd8d2b3c8e239"));
     // A key text longer than 32 UTF-8 bytes uses its first 32, in both directions.
     const QString longKey = "abcdefghijklmnopqrstuvwxyz012345-and-more@example.com";
-    EXPECT_EQ(AES256EncryptWithKey("x", longKey), hex("52917fc3dfc3a40be132940dfe8532ed"));
-    EXPECT_EQ(AES256DecryptWithKey(hex("52917fc3dfc3a40be132940dfe8532ed"), longKey), QByteArray("x"));
+    EXPECT_EQ(DataExtension::AES256EncryptWithKey("x", longKey), hex("52917fc3dfc3a40be132940dfe8532ed"));
+    EXPECT_EQ(DataExtension::AES256DecryptWithKey(hex("52917fc3dfc3a40be132940dfe8532ed"), longKey), QByteArray("x"));
 }
 
 TEST(DataExtensionAES, DecryptionFailuresGiveNothing)
 {
-    const auto cipher = AES256EncryptWithKey("some text", "key");
+    const auto cipher = DataExtension::AES256EncryptWithKey("some text", "key");
     ASSERT_TRUE(cipher);
-    EXPECT_FALSE(AES256DecryptWithKey(cipher->left(15), "key"));        // not a whole block
-    EXPECT_FALSE(AES256DecryptWithKey(QByteArray(), "key"));            // no block at all
+    EXPECT_FALSE(DataExtension::AES256DecryptWithKey(cipher->left(15), "key"));        // not a whole block
+    EXPECT_FALSE(DataExtension::AES256DecryptWithKey(QByteArray(), "key"));            // no block at all
     // A wrong key almost always breaks the padding; if it happens to pass, the text differs.
-    const auto wrong = AES256DecryptWithKey(*cipher, "other key");
+    const auto wrong = DataExtension::AES256DecryptWithKey(*cipher, "other key");
     EXPECT_TRUE(!wrong || *wrong != "some text");
 }
 
@@ -63,11 +62,11 @@ TEST(DataExtensionBase32, EncodesAndDecodesRfc4648WithoutPadding)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(base32String(c.bytes), QString::fromLatin1(c.text));
-        EXPECT_EQ(dataWithBase32String(QString::fromLatin1(c.text)), c.bytes);
+        EXPECT_EQ(DataExtension::base32String(c.bytes), QString::fromLatin1(c.text));
+        EXPECT_EQ(DataExtension::dataWithBase32String(QString::fromLatin1(c.text)), c.bytes);
     }
-    EXPECT_EQ(dataWithBase32String("mzxq"), QByteArray("fo"));
-    EXPECT_EQ(dataWithBase32String("mZxW6ytb"), QByteArray("fooba"));
+    EXPECT_EQ(DataExtension::dataWithBase32String("mzxq"), QByteArray("fo"));
+    EXPECT_EQ(DataExtension::dataWithBase32String("mZxW6ytb"), QByteArray("fooba"));
 }
 
 TEST(DataExtensionBase32, RefusesInvalidText)
@@ -80,70 +79,70 @@ TEST(DataExtensionBase32, RefusesInvalidText)
                                 QStringLiteral("MZ=Q"),
                                 QStringLiteral("MZ\u00C4Q")}) {  // not ASCII
         SCOPED_TRACE(text.toStdString());
-        EXPECT_FALSE(dataWithBase32String(text));
+        EXPECT_FALSE(DataExtension::dataWithBase32String(text));
     }
 }
 
 TEST(DataExtensionCOBS, EncodesTheClassicScheme)
 {
-    EXPECT_EQ(encodeCOBS(QByteArray()), QByteArray());
-    EXPECT_EQ(encodeCOBS(hex("110022")), hex("0211022200"));
-    EXPECT_EQ(encodeCOBS(hex("00")), hex("010100"));
-    EXPECT_EQ(encodeCOBS(hex("0000")), hex("01010100"));
-    EXPECT_EQ(encodeCOBS(hex("11223300")), hex("041122330100"));
+    EXPECT_EQ(DataExtension::encodeCOBS(QByteArray()), QByteArray());
+    EXPECT_EQ(DataExtension::encodeCOBS(hex("110022")), hex("0211022200"));
+    EXPECT_EQ(DataExtension::encodeCOBS(hex("00")), hex("010100"));
+    EXPECT_EQ(DataExtension::encodeCOBS(hex("0000")), hex("01010100"));
+    EXPECT_EQ(DataExtension::encodeCOBS(hex("11223300")), hex("041122330100"));
 
     QByteArray run(254, '\x42');
-    EXPECT_EQ(encodeCOBS(run), "\xFF" + run + hex("0100"));
+    EXPECT_EQ(DataExtension::encodeCOBS(run), "\xFF" + run + hex("0100"));
     QByteArray longer(300, '\x07');
-    const QByteArray encoded = encodeCOBS(longer);
+    const QByteArray encoded = DataExtension::encodeCOBS(longer);
     EXPECT_EQ(encoded, "\xFF" + longer.left(254) + "\x2F" + longer.mid(254) + QByteArray(1, '\0'));
     EXPECT_LE(encoded.size(), longer.size() + longer.size() / 254 + 2);
 }
 
 TEST(DataExtensionCOBS, DecodingGivesTheBytesFollowedByTwoZeros)
 {
-    EXPECT_EQ(decodeCOBS(QByteArray()), QByteArray());
-    EXPECT_EQ(decodeCOBS(hex("0211022200")), hex("1100220000"));
+    EXPECT_EQ(DataExtension::decodeCOBS(QByteArray()), QByteArray());
+    EXPECT_EQ(DataExtension::decodeCOBS(hex("0211022200")), hex("1100220000"));
     for (const QByteArray& input : {hex("110022"), hex("00"), QByteArray(254, '\x42'), QByteArray(600, '\x05')}) {
-        const QByteArray encoded = encodeCOBS(input);
-        const QByteArray decoded = decodeCOBS(encoded);
+        const QByteArray encoded = DataExtension::encodeCOBS(input);
+        const QByteArray decoded = DataExtension::decodeCOBS(encoded);
         EXPECT_LE(decoded.size(), encoded.size());
         EXPECT_TRUE(decoded.startsWith(input));
     }
     // A block whose code runs past the end copies what is there.
-    EXPECT_EQ(decodeCOBS(hex("0511")), hex("1100"));
+    EXPECT_EQ(DataExtension::decodeCOBS(hex("0511")), hex("1100"));
 }
 
 TEST(DataExtension, SmallOperations)
 {
-    EXPECT_EQ(intToBytes(0x0102030405LL), hex("02030405"));
-    EXPECT_EQ(intToBytes(-1), hex("FFFFFFFF"));
-    EXPECT_EQ(intToBytes(7), hex("00000007"));
+    EXPECT_EQ(DataExtension::intToBytes(0x0102030405LL), hex("02030405"));
+    EXPECT_EQ(DataExtension::intToBytes(-1), hex("FFFFFFFF"));
+    EXPECT_EQ(DataExtension::intToBytes(7), hex("00000007"));
 
-    EXPECT_TRUE(bytesEqual(std::nullopt, std::nullopt));
-    EXPECT_FALSE(bytesEqual(QByteArray(), std::nullopt));
-    EXPECT_TRUE(bytesEqual(QByteArray(), QByteArray()));
-    EXPECT_TRUE(bytesEqual(hex("0102"), hex("0102")));
-    EXPECT_FALSE(bytesEqual(hex("010200AA"), hex("010200BB")));   // differ only after a zero byte
-    EXPECT_FALSE(bytesEqual(hex("0102"), hex("010200")));
+    EXPECT_TRUE(DataExtension::bytesEqual(std::nullopt, std::nullopt));
+    EXPECT_FALSE(DataExtension::bytesEqual(QByteArray(), std::nullopt));
+    EXPECT_TRUE(DataExtension::bytesEqual(QByteArray(), QByteArray()));
+    EXPECT_TRUE(DataExtension::bytesEqual(hex("0102"), hex("0102")));
+    EXPECT_FALSE(DataExtension::bytesEqual(hex("010200AA"), hex("010200BB")));   // differ only after a zero byte
+    EXPECT_FALSE(DataExtension::bytesEqual(hex("0102"), hex("010200")));
 
-    EXPECT_EQ(dataToHex(hex("00ABcd7f")), "00ABCD7F");
-    EXPECT_EQ(dataToHex(QByteArray()), "");
+    EXPECT_EQ(DataExtension::dataToHex(hex("00ABcd7f")), "00ABCD7F");
+    EXPECT_EQ(DataExtension::dataToHex(QByteArray()), "");
 
-    EXPECT_EQ(sha1(QByteArray("abc")), hex("a9993e364706816aba3e25717850c26c9cd0d89d"));
-    EXPECT_EQ(sha1(QByteArray())->size(), 20);
-    EXPECT_FALSE(sha1(std::nullopt));
+    EXPECT_EQ(DataExtension::sha1(QByteArray("abc")), hex("a9993e364706816aba3e25717850c26c9cd0d89d"));
+    EXPECT_EQ(DataExtension::sha1(QByteArray())->size(), 20);
+    EXPECT_FALSE(DataExtension::sha1(std::nullopt));
 }
 
 TEST(DataExtension, RangeOfNullTerminatedBytes)
 {
     const QByteArray data = hex("41420043440045");
-    EXPECT_EQ(rangeOfNullTerminatedBytesFrom(data, 0), (ByteRange{0, 2}));
-    EXPECT_EQ(rangeOfNullTerminatedBytesFrom(data, 2), (ByteRange{2, 0}));
-    EXPECT_EQ(rangeOfNullTerminatedBytesFrom(data, 3), (ByteRange{3, 2}));
+    EXPECT_EQ(DataExtension::rangeOfNullTerminatedBytesFrom(data, 0), (DataExtension::ByteRange{0, 2}));
+    EXPECT_EQ(DataExtension::rangeOfNullTerminatedBytesFrom(data, 2), (DataExtension::ByteRange{2, 0}));
+    EXPECT_EQ(DataExtension::rangeOfNullTerminatedBytesFrom(data, 3), (DataExtension::ByteRange{3, 2}));
     for (int start : {6, 7, -1}) {   // no zero follows, past the end, negative
         SCOPED_TRACE(start);
-        const ByteRange r = rangeOfNullTerminatedBytesFrom(data, start);
+        const DataExtension::ByteRange r = DataExtension::rangeOfNullTerminatedBytesFrom(data, start);
         EXPECT_FALSE(r.found());
         EXPECT_EQ(r.length, 0);
     }

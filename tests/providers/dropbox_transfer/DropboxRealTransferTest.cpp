@@ -7,12 +7,6 @@
 #include "providers/dropbox/CLXDropBoxManager.h"
 #include "CloudAPI/transfer/TransferPaths.h"
 
-namespace {
-
-constexpr qint64 MiB = 1024 * 1024;
-
-} // namespace
-
 class DropboxRealTransferTest : public TransferQueueTest {
 protected:
     std::vector<QJsonObject> argumentsTo(const std::string& route) const

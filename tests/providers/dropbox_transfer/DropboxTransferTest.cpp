@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr qint64 MiB = 1024 * 1024;
-
 // Usage hits of one category.
 std::vector<fakecloud::RecordedRequest> hitsOf(const fakecloud::FakeCloud& cloud, const std::string& category)
 {

@@ -44,17 +44,8 @@ QString text(const char* key)
     return LocalizedText(QString::fromLatin1(key));
 }
 
-bool waitFor(const std::function<bool()>& condition)
-{
-    return waitUntil(condition);
-}
 
-void click(QWidget* widget)
-{
-    uitest::moveTo(widget);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    QCoreApplication::processEvents();
-}
+using uitest::click;
 
 class ICloudLoginWindowTest : public ::testing::Test {
 protected:

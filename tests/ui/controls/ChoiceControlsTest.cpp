@@ -26,7 +26,7 @@ using namespace uitest;
 
 namespace {
 
-class Receiver : public QObject {
+class ChoiceReceiver : public QObject {
     Q_OBJECT
 public:
     int count = 0;
@@ -77,7 +77,7 @@ protected:
 
     Window window;
     CLXCheckButton* box = nullptr;
-    Receiver receiver;
+    ChoiceReceiver receiver;
 };
 
 TEST_F(CheckButtonTest, PressTogglesAndSendsAtOnceWithTheMarkDrawingItselfIn)
@@ -221,7 +221,7 @@ protected:
 
     Window window;
     std::vector<CLXCircularSeletedBtn*> radios;
-    Receiver owner;
+    ChoiceReceiver owner;
 };
 
 TEST_F(RadioGroupTest, ClickChoosesOneAndTheDotGrowsIn)
@@ -525,7 +525,7 @@ protected:
     const QColor kDown{24, 96, 200};
     Window window;
     CLXBackAnimationButton* back = nullptr;
-    Receiver receiver;
+    ChoiceReceiver receiver;
 };
 
 TEST_F(BackButtonTest, ArrowSitsLeftOfTheTitleAndSlidesWhileThePointerIsOver)
@@ -592,7 +592,7 @@ TEST(EyeButtonTest, EachClickSendsThenSwapsTheImage)
     Window window;
     auto* eye = new CLXCustomBtn(window.widget());
     eye->setGeometry(20, 20, 20, 20);
-    Receiver receiver;
+    ChoiceReceiver receiver;
     std::vector<bool> stateSeenByAction;
     receiver.onAction = [&](QObject*) { stateSeenByAction.push_back(eye->state()); };
     eye->setTarget(&receiver);

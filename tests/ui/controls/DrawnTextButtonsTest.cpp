@@ -24,7 +24,7 @@ const QColor kDown(0, 0, 210);
 const QColor kEntered(220, 200, 0);
 const QColor kText(10, 10, 10);
 
-class Receiver : public QObject {
+class TextButtonReceiver : public QObject {
     Q_OBJECT
 public:
     int count = 0;
@@ -72,7 +72,7 @@ protected:
 
     Window window;
     CLXMyDrawCommonly* button = nullptr;
-    Receiver receiver;
+    TextButtonReceiver receiver;
 };
 
 TEST_F(MyDrawCommonlyTest, TakesEachStatesColoursAndActsOnAReleaseInside)
@@ -171,7 +171,7 @@ protected:
     }
     Window window{{400, 100}};
     CLXTextLinkButton* button = nullptr;
-    Receiver receiver;
+    TextButtonReceiver receiver;
 };
 
 TEST_F(TextLinkButtonTest, LongTitleIsCutInTheMiddleTo112UnlessUnderlinedOrUnlimited)
@@ -236,7 +236,7 @@ TEST(LinkButtonTest, UnderlinesOnHoverAndActsOnThePress)
     auto* button = new CLXLinkButton(window.widget());
     button->setGeometry(20, 20, 200, 24);
     button->setText("Forgot password?");
-    Receiver receiver;
+    TextButtonReceiver receiver;
     button->setTarget(&receiver);
     button->setAction("pressed");
     ASSERT_TRUE(window.show());
@@ -279,7 +279,7 @@ TEST(SelectedButtonTest, OnlyAClickOnAnUnselectedButtonReports)
     Window window;
     auto* button = new CLXSelectedButton(window.widget());
     button->setGeometry(20, 20, 100, 24);
-    Receiver receiver;
+    TextButtonReceiver receiver;
     ASSERT_TRUE(window.show());
     // No font yet: nothing is drawn.
     button->setButtonTitle("Files");
@@ -325,7 +325,7 @@ TEST(ArrowButtonTest, FlipsBeforeItsActionAndDrawsItsChevron)
     window.widget()->setPalette(grey);
     auto* arrow = new CLXArrowButton(window.widget());
     arrow->setGeometry(20, 10, 14, 38);
-    Receiver receiver;
+    TextButtonReceiver receiver;
     arrow->setTarget(&receiver);
     arrow->setAction("sorted");
     ASSERT_TRUE(window.show());

@@ -12,12 +12,12 @@ using namespace uitest;
 
 namespace {
 
-const QColor kNormal(200, 0, 0);
+const QColor kGradientNormal(200, 0, 0);
 const QColor kEnter(0, 190, 0);
 const QColor kDown(0, 0, 200);
 const QColor kForbidden(110, 110, 110);
 
-class Receiver : public QObject {
+class GradientReceiver : public QObject {
     Q_OBJECT
 public:
     int count = 0;
@@ -25,7 +25,7 @@ public slots:
     void pressed() { ++count; }
 };
 
-class RecordingDelegate : public MouseEnumDelegate {
+class GradientDelegateLog : public MouseEnumDelegate {
 public:
     QStringList calls;
     void mouseEnterTag(int tag) override { calls << QString("enter %1").arg(tag); }
@@ -34,7 +34,7 @@ public:
 
 void giveLooks(CLXGradientLook* b)
 {
-    b->setIsLeftRightGridient(true, kNormal, kNormal, kEnter, kEnter, kDown, kDown, kForbidden, kForbidden);
+    b->setIsLeftRightGridient(true, kGradientNormal, kGradientNormal, kEnter, kEnter, kDown, kDown, kForbidden, kForbidden);
     b->setButtonTitle("OK", Qt::white, Qt::white, Qt::white, Qt::white, 12, false);
 }
 
@@ -83,13 +83,13 @@ protected:
 
     Window window;
     CLXGridientButton* button = nullptr;
-    RecordingDelegate delegate;
-    Receiver receiver;
+    GradientDelegateLog delegate;
+    GradientReceiver receiver;
 };
 
 TEST_F(GradientButtonTest, WalksItsLooksAndReleasedDrawsNormal)
 {
-    EXPECT_TRUE(near(background(), kNormal));
+    EXPECT_TRUE(near(background(), kGradientNormal));
     moveTo(button);
     EXPECT_EQ(button->buttonType(), MouseState::Entered);
     EXPECT_TRUE(near(background(), kEnter));
@@ -98,7 +98,7 @@ TEST_F(GradientButtonTest, WalksItsLooksAndReleasedDrawsNormal)
     EXPECT_TRUE(near(background(), kDown));
     release(button);
     EXPECT_EQ(button->buttonType(), MouseState::Up);
-    EXPECT_TRUE(near(background(), kNormal)); // released: normal look although the pointer is over it
+    EXPECT_TRUE(near(background(), kGradientNormal)); // released: normal look although the pointer is over it
     EXPECT_EQ(receiver.count, 1);
     moveAway(window.widget());
     EXPECT_EQ(button->buttonType(), MouseState::Exited);
@@ -260,7 +260,7 @@ protected:
 
     Window window;
     CLXLoginButton* button = nullptr;
-    Receiver receiver;
+    GradientReceiver receiver;
 };
 
 TEST_F(LoginButtonTest, DotsAreCentredByWidth)
@@ -297,12 +297,12 @@ TEST_F(LoginButtonTest, DotsPulseOneAfterAnother)
     const QImage img = picture(button);
     EXPECT_TRUE(near(img.pixelColor(80, 20), Qt::white, 20));
     EXPECT_TRUE(near(img.pixelColor(120, 20), Qt::white, 20));
-    EXPECT_TRUE(near(img.pixelColor(90, 20), kNormal, 20));
+    EXPECT_TRUE(near(img.pixelColor(90, 20), kGradientNormal, 20));
 
     button->endAnimation();
     EXPECT_EQ(button->oneCircleLayer(), nullptr);
     EXPECT_TRUE(dotFrames().isEmpty());
-    EXPECT_TRUE(near(pixel(button, {80, 20}), kNormal, 20));
+    EXPECT_TRUE(near(pixel(button, {80, 20}), kGradientNormal, 20));
     button->endAnimation(); // idle: nothing happens
 }
 
@@ -323,7 +323,7 @@ TEST_F(LoginButtonTest, SquareShapeWithNoCorner)
     EXPECT_TRUE(near(pixel(button, {0, 0}), Qt::white));
     button->setHasNoCorner(true);
     button->update();
-    EXPECT_TRUE(near(pixel(button, {0, 0}), kNormal));
+    EXPECT_TRUE(near(pixel(button, {0, 0}), kGradientNormal));
 }
 
 #include "GradientButtonsTest.moc"

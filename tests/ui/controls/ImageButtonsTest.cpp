@@ -15,14 +15,14 @@ using namespace uitest;
 
 namespace {
 
-const QColor kNormal(200, 30, 30);
+const QColor kImageNormal(200, 30, 30);
 const QColor kHover(30, 160, 40);
 const QColor kPressed(30, 60, 200);
 const QColor kDisabled(120, 120, 120);
 const QColor kReleased(200, 160, 20);
 
 // Receives actions by name, as a screen does.
-class Receiver : public QObject {
+class ImageReceiver : public QObject {
     Q_OBJECT
 public:
     int count = 0;
@@ -35,7 +35,7 @@ public slots:
     }
 };
 
-class RecordingDelegate : public HoverButtonDelegate {
+class HoverDelegateLog : public HoverButtonDelegate {
 public:
     QStringList calls;
     void showPopover(HoverButton* sender) override { calls << (sender ? "show" : "show(null)"); }
@@ -60,7 +60,7 @@ protected:
     {
         button = new HoverButton(window.widget());
         button->setGeometry(20, 20, 40, 40);
-        button->setMouseEnteredImage(solid(kHover), solid(kNormal), solid(kPressed), solid(kDisabled));
+        button->setMouseEnteredImage(solid(kHover), solid(kImageNormal), solid(kPressed), solid(kDisabled));
         button->setTarget(&receiver);
         button->setAction("pressed");
         ASSERT_TRUE(window.show());
@@ -69,13 +69,13 @@ protected:
 
     Window window;
     HoverButton* button = nullptr;
-    Receiver receiver;
+    ImageReceiver receiver;
 };
 
 TEST_F(HoverButtonTest, WalksItsStatusAndImagesThroughAClick)
 {
     EXPECT_EQ(button->status(), 1);
-    EXPECT_TRUE(near(centre(), kNormal));
+    EXPECT_TRUE(near(centre(), kImageNormal));
     // Outside the 16x16 image nothing is drawn.
     EXPECT_TRUE(near(pixel(button, {2, 20}), Qt::white));
 
@@ -91,7 +91,7 @@ TEST_F(HoverButtonTest, WalksItsStatusAndImagesThroughAClick)
     release(button);
     // Back to normal although the pointer is still over it.
     EXPECT_EQ(button->status(), 1);
-    EXPECT_TRUE(near(centre(), kNormal));
+    EXPECT_TRUE(near(centre(), kImageNormal));
     EXPECT_EQ(receiver.count, 1);
     EXPECT_EQ(receiver.lastSender, button);
 
@@ -144,7 +144,7 @@ TEST_F(HoverButtonTest, DisabledButtonDrawsNormalImageAtHalfOpacityAndSendsNothi
     EXPECT_DOUBLE_EQ(button->alphaValue(), 0.5);
     // The normal image blended half over white, never the disabled image.
     const QColor c = centre();
-    EXPECT_TRUE(near(c, QColor((kNormal.red() + 255) / 2, (kNormal.green() + 255) / 2, (kNormal.blue() + 255) / 2), 8))
+    EXPECT_TRUE(near(c, QColor((kImageNormal.red() + 255) / 2, (kImageNormal.green() + 255) / 2, (kImageNormal.blue() + 255) / 2), 8))
         << c.name().toStdString();
 
     moveTo(button);
@@ -159,7 +159,7 @@ TEST_F(HoverButtonTest, DisabledButtonDrawsNormalImageAtHalfOpacityAndSendsNothi
     button->setEnabled(true);
     EXPECT_EQ(button->status(), 1);
     EXPECT_DOUBLE_EQ(button->alphaValue(), 1.0);
-    EXPECT_TRUE(near(centre(), kNormal));
+    EXPECT_TRUE(near(centre(), kImageNormal));
 }
 
 TEST_F(HoverButtonTest, TagFourStoresTheSpotFlagsEvenWhenDisabled)
@@ -180,7 +180,7 @@ TEST_F(HoverButtonTest, TagFourStoresTheSpotFlagsEvenWhenDisabled)
 
 TEST_F(HoverButtonTest, TipZoneAndPressTellTheDelegateOnlyWithHasPopover)
 {
-    RecordingDelegate delegate;
+    HoverDelegateLog delegate;
     button->setDelegate(&delegate);
 
     moveTo(button, {10, 10}); // inside the 28x28 zone at (3, 3)
@@ -231,10 +231,10 @@ TEST(HoverButtonSetupTest, NewButtonDrawsNothingUntilGivenImages)
     ASSERT_TRUE(window.show());
     EXPECT_EQ(button->status(), 0);
     EXPECT_TRUE(near(pixel(button, {15, 15}), Qt::white));
-    button->setMouseEnteredImage(solid(kHover), solid(kNormal), solid(kPressed));
+    button->setMouseEnteredImage(solid(kHover), solid(kImageNormal), solid(kPressed));
     EXPECT_EQ(button->status(), 1);
     EXPECT_TRUE(button->text().isEmpty());
-    EXPECT_TRUE(near(pixel(button, {15, 15}), kNormal));
+    EXPECT_TRUE(near(pixel(button, {15, 15}), kImageNormal));
 }
 
 class ToolBarButtonTest : public ::testing::Test {
@@ -243,7 +243,7 @@ protected:
     {
         button = new CLXToolBarButton(window.widget());
         button->setGeometry(40, 30, 36, 24);
-        button->setMouseExitedImg(solid(kNormal, {36, 24}), solid(kHover, {36, 24}), solid(kPressed, {36, 24}),
+        button->setMouseExitedImg(solid(kImageNormal, {36, 24}), solid(kHover, {36, 24}), solid(kPressed, {36, 24}),
                                   solid(kDisabled, {36, 24}));
         button->setTarget(&receiver);
         button->setAction("pressed");
@@ -253,13 +253,13 @@ protected:
 
     Window window;
     CLXToolBarButton* button = nullptr;
-    Receiver receiver;
+    ImageReceiver receiver;
 };
 
 TEST_F(ToolBarButtonTest, WalksItsMouseStatesAndRecordsTheClickPoint)
 {
     EXPECT_EQ(button->mouseType(), MouseState::None);
-    EXPECT_TRUE(near(look(), kNormal));
+    EXPECT_TRUE(near(look(), kImageNormal));
     moveTo(button);
     EXPECT_EQ(button->mouseType(), MouseState::Entered);
     EXPECT_TRUE(near(look(), kHover));
@@ -271,7 +271,7 @@ TEST_F(ToolBarButtonTest, WalksItsMouseStatesAndRecordsTheClickPoint)
     EXPECT_EQ(button->curEventPoint(), QPointF(45, 36));
     // After the action it draws its normal image.
     EXPECT_EQ(button->mouseType(), MouseState::Exited);
-    EXPECT_TRUE(near(look(), kNormal));
+    EXPECT_TRUE(near(look(), kImageNormal));
 
     press(button);
     release(button, {60, 60});
@@ -334,7 +334,7 @@ protected:
     {
         button = new CLXDrawImageBtn(window.widget());
         button->setGeometry(20, 20, 41, 41);
-        button->mouseDownImage(solid(kPressed, {20, 20}), solid(kReleased, {20, 20}), solid(kNormal, {20, 20}),
+        button->mouseDownImage(solid(kPressed, {20, 20}), solid(kReleased, {20, 20}), solid(kImageNormal, {20, 20}),
                                solid(kHover, {20, 20}));
         button->setTarget(&receiver);
         button->setAction("pressed");
@@ -342,13 +342,13 @@ protected:
     }
     Window window;
     CLXDrawImageBtn* button = nullptr;
-    Receiver receiver;
+    ImageReceiver receiver;
 };
 
 TEST_F(DrawImageBtnTest, WalksItsStatesWithTheReleasedImage)
 {
     // Natural size, origin rounded up: (ceil(10.5), ceil(10.5)) = (11, 11).
-    EXPECT_TRUE(near(pixel(button, {11, 11}), kNormal));
+    EXPECT_TRUE(near(pixel(button, {11, 11}), kImageNormal));
     EXPECT_TRUE(near(pixel(button, {10, 10}), Qt::white));
     moveTo(button);
     EXPECT_EQ(button->buttonType(), MouseState::Entered);
@@ -360,7 +360,7 @@ TEST_F(DrawImageBtnTest, WalksItsStatesWithTheReleasedImage)
     EXPECT_TRUE(near(pixel(button, {20, 20}), kReleased));
     EXPECT_EQ(receiver.count, 1);
     moveAway(window.widget());
-    EXPECT_TRUE(near(pixel(button, {20, 20}), kNormal));
+    EXPECT_TRUE(near(pixel(button, {20, 20}), kImageNormal));
     doubleClick(button);
     EXPECT_EQ(receiver.count, 3);
 }
@@ -414,20 +414,20 @@ protected:
     {
         button = new CLXImageAndColorButton(window.widget());
         button->setGeometry(20, 20, 40, 40);
-        button->mouseDownImage(solid(kPressed), solid(kReleased), solid(kNormal), solid(kHover));
+        button->mouseDownImage(solid(kPressed), solid(kReleased), solid(kImageNormal), solid(kHover));
         button->setTarget(&receiver);
         button->setAction("pressed");
         ASSERT_TRUE(window.show());
     }
     Window window;
     CLXImageAndColorButton* button = nullptr;
-    Receiver receiver;
+    ImageReceiver receiver;
 };
 
 TEST_F(ImageAndColorButtonTest, WalksItsButtonTypesAndDrawsTheBarOnlyWhilePressed)
 {
     EXPECT_EQ(button->buttonType(), 0);
-    EXPECT_TRUE(near(pixel(button, {20, 20}), kNormal));
+    EXPECT_TRUE(near(pixel(button, {20, 20}), kImageNormal));
     EXPECT_TRUE(near(pixel(button, {39, 20}), Qt::white));
     moveTo(button);
     EXPECT_EQ(button->buttonType(), 2);
@@ -470,8 +470,8 @@ TEST_F(ImageAndColorButtonTest, OddSpaceRoundsTheImageTowardsTheDesignTop)
 {
     // y-up: origin y = ceil((41 - 16) / 2) = 13 from the bottom, so rows 12..27 from the top.
     button->resize(40, 41);
-    EXPECT_TRUE(near(pixel(button, {20, 12}), kNormal));
-    EXPECT_TRUE(near(pixel(button, {20, 27}), kNormal));
+    EXPECT_TRUE(near(pixel(button, {20, 12}), kImageNormal));
+    EXPECT_TRUE(near(pixel(button, {20, 27}), kImageNormal));
     EXPECT_TRUE(near(pixel(button, {20, 28}), Qt::white));
     EXPECT_TRUE(near(pixel(button, {20, 11}), Qt::white));
 }

@@ -27,7 +27,7 @@ struct Click {
     QColor colourDuringCall;
 };
 
-class RecordingDelegate : public CLXCanClickTextDelegate {
+class LinkDelegateLog : public CLXCanClickTextDelegate {
 public:
     QList<Click> clicks;
     bool textView(CLXCanClickText* view, const QString& link, int charIndex) override
@@ -80,7 +80,7 @@ protected:
 
     Window window{{400, 120}};
     CLXCanClickText* view = nullptr;
-    RecordingDelegate delegate;
+    LinkDelegateLog delegate;
 };
 
 TEST_F(LinkTextTest, AClickOnALinkReachesTheDelegateWithItsString)

@@ -23,9 +23,9 @@ using namespace uitest;
 namespace {
 
 // A page under the overlay that counts what reaches it.
-class Page : public QWidget {
+class SmallViewsPage : public QWidget {
 public:
-    explicit Page(QWidget* parent) : QWidget(parent) { setAcceptDrops(true); }
+    explicit SmallViewsPage(QWidget* parent) : QWidget(parent) { setAcceptDrops(true); }
     int drags = 0;
     int drops = 0;
     int contextMenus = 0;
@@ -106,7 +106,7 @@ class ScreenClickViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        page = new Page(window.widget());
+        page = new SmallViewsPage(window.widget());
         page->setGeometry(0, 0, 300, 200);
         page->setContextMenuPolicy(Qt::DefaultContextMenu);
         button = new QPushButton("Beneath", page);
@@ -116,7 +116,7 @@ protected:
         ASSERT_TRUE(window.show());
     }
     Window window{{300, 200}};
-    Page* page = nullptr;
+    SmallViewsPage* page = nullptr;
     QPushButton* button = nullptr;
     CLXScreenClickView* overlay = nullptr;
 };

@@ -23,7 +23,7 @@ namespace {
 using Slot = CLXToolBarView::Slot;
 
 // Answers every toolbar action, as the file pages do.
-class Page : public QObject {
+class ToolBarPage : public QObject {
     Q_OBJECT
 public:
     QStringList calls;
@@ -72,7 +72,7 @@ protected:
 
     Window window{{400, 120}};
     CLXToolBarView* toolbar = nullptr;
-    Page page;
+    ToolBarPage page;
 };
 
 } // namespace
@@ -177,7 +177,7 @@ TEST_F(ToolBarTest, SwitchImagesFollowTheDisplayModeAndTargetsMove)
     EXPECT_EQ(sw->toolTip(), tip);
     EXPECT_EQ(sw->action(), "doSwitchView");
 
-    Page other;
+    ToolBarPage other;
     toolbar->loadButtons({11, 9}, &other, true);
     QTest::mouseClick(sw, Qt::LeftButton);
     EXPECT_TRUE(page.calls.isEmpty());

@@ -39,7 +39,7 @@ namespace {
 
 using View = CLXLowAllCloudViewController;
 
-QStringList names(const QList<CLXDriveModelPtr>& rows)
+QStringList namesOf(const QList<CLXDriveModelPtr>& rows)
 {
     QStringList out;
     for (const auto& m : rows)
@@ -118,7 +118,7 @@ protected:
     bool showsLevel(int level, const QStringList& rows) const
     {
         return waitUntil([&] {
-            return view->doubleclickCount() == level && !view->isLoading() && names(view->dataSourAryM()) == rows;
+            return view->doubleclickCount() == level && !view->isLoading() && namesOf(view->dataSourAryM()) == rows;
         });
     }
     // The trail's buttons: which are enabled, by level.
@@ -220,7 +220,7 @@ TEST_F(FolderNavigationTest, AFinishedUploadJoinsOnlyTheFolderItWentInto)
     ASSERT_EQ(upload->curViewCount(), 2);
     // The transfer list's word that it finished, while A is shown: it joins A.
     view->addItemToViewArray(upload->curViewCount(), upload);
-    EXPECT_EQ(names(view->dataSourAryM()), QStringList({"a.txt", "up.txt"}));
+    EXPECT_EQ(namesOf(view->dataSourAryM()), QStringList({"a.txt", "up.txt"}));
 
     // Had it finished after the user went back and opened B, at the same depth:
     click(view->allPathBtnDic().value(1));
@@ -229,7 +229,7 @@ TEST_F(FolderNavigationTest, AFinishedUploadJoinsOnlyTheFolderItWentInto)
     ASSERT_TRUE(showsLevel(2, {"b.txt"}));
     // B is not where it went.
     view->addItemToViewArray(upload->curViewCount(), upload);
-    EXPECT_EQ(names(view->dataSourAryM()), QStringList({"b.txt"}));
+    EXPECT_EQ(namesOf(view->dataSourAryM()), QStringList({"b.txt"}));
     EXPECT_EQ(view->tempDic().value(2).size(), 1);
 }
 
@@ -313,7 +313,7 @@ TEST_F(FolderNavigationTest, AListingForAFolderTheUserHasLeftIsDropped)
     service->addFileWithContent("/top.txt", "x", "2024-03-01T10:00:00Z");
     open();
     const QStringList root = {"Quick", "Slow", "top.txt"};
-    ASSERT_EQ(names(view->dataSourAryM()), root);
+    ASSERT_EQ(namesOf(view->dataSourAryM()), root);
     const std::string listRoute = fakecloud::DropboxService::apiPath("2/files/list_folder");
 
     // The next listing is slow; the user goes back to the root before it answers.
@@ -365,7 +365,7 @@ TEST_F(FolderNavigationTest, TheDetailPanelShowsTheChosenItemOrTheCloudAndFollow
     NotificationObservers watch;
     watch.add("Enable_ChangeLanguage", [&](const Notification& n) { posted << n.object.toString(); });
     open();
-    ASSERT_EQ(names(view->dataSourAryM()), QStringList({"A", "photo.jpg", "zero.txt"}));
+    ASSERT_EQ(namesOf(view->dataSourAryM()), QStringList({"A", "photo.jpg", "zero.txt"}));
     auto panelRows = [&] {
         QStringList out;
         CLXFileDetailView* panel = view->detailView();

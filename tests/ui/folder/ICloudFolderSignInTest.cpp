@@ -34,10 +34,6 @@ const QString kEmail = QStringLiteral("ann@example.com");
 const QString kAppleID = QStringLiteral("rae@icloud.example");
 const QString kApplePassword = QStringLiteral("apple-pw");
 
-bool waitFor(const std::function<bool()>& condition)
-{
-    return waitUntil(condition);
-}
 
 class SignInRecorder : public CLXDriveDelegate {
 public:

@@ -54,18 +54,8 @@ int searchedDemoDrives()
     return searched;
 }
 
-bool waitFor(const std::function<bool()>& condition, int ms = testWaitBoundMs())
-{
-    return QTest::qWaitFor(condition, ms);
-}
 
-void click(QWidget* widget, QPoint pos = {})
-{
-    const QPoint p = pos.isNull() ? widget->rect().center() : pos;
-    uitest::moveTo(widget, p);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, p);
-    QCoreApplication::processEvents();
-}
+using uitest::click;
 
 struct Delegate : CLXMainPageDelegate {
     int addCloud = 0;

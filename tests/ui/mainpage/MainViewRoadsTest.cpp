@@ -56,10 +56,7 @@
 
 namespace {
 
-void click(QWidget* widget)
-{
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
+using uitest::click;
 
 CLXDriveModelPtr named(const QList<CLXDriveModelPtr>& rows, const QString& name)
 {

@@ -57,13 +57,7 @@
 
 namespace {
 
-void click(QWidget* widget, QPoint pos = {})
-{
-    const QPoint p = pos.isNull() ? widget->rect().center() : pos;
-    uitest::moveTo(widget, p);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, p);
-    QCoreApplication::processEvents();
-}
+using uitest::click;
 
 // The name the demo gives a provider's linked drive.
 QString demoName(const QString& driveType)

@@ -57,17 +57,8 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = testWaitBoundMs())
-{
-    return QTest::qWaitFor(condition, ms);
-}
 
-void click(QWidget* widget)
-{
-    uitest::moveTo(widget);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    QCoreApplication::processEvents();
-}
+using uitest::click;
 
 QStringList namesOf(const QList<CLXDrawOneImageBtn*>& buttons)
 {

@@ -14,7 +14,7 @@
 namespace {
 
 // A wall-clock reading in the zone itself.
-QDateTime wall(const char* localTime, const char* zone)
+QDateTime wallTime(const char* localTime, const char* zone)
 {
     const QDateTime t = QDateTime::fromString(QLatin1String(localTime), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return QDateTime(t.date(), t.time(), QTimeZone(zone));
@@ -87,7 +87,7 @@ TEST_F(SyncTaskRecordTest, ScheduleTurnsWallClockIntoUtcByTheZonesRules)
         s.second = QLatin1String(c.hms[2]);
         s.dayText = QLatin1String(c.day);
         s.weekTag = c.week;
-        const auto schedule = SyncTaskRecord::schedule(s, wall(c.now, c.zone), QTimeZone(c.zone));
+        const auto schedule = SyncTaskRecord::schedule(s, wallTime(c.now, c.zone), QTimeZone(c.zone));
         ASSERT_TRUE(schedule);
         EXPECT_EQ(schedule->frequency, QLatin1String(c.frequency));
         EXPECT_TRUE(schedule->isCustom);
@@ -98,7 +98,7 @@ TEST_F(SyncTaskRecordTest, ScheduleTurnsWallClockIntoUtcByTheZonesRules)
 TEST_F(SyncTaskRecordTest, ScheduleWithoutATimeOrDate)
 {
     const QTimeZone zone("Asia/Shanghai");
-    const QDateTime now = wall("2024-03-06 12:00:00", "Asia/Shanghai");
+    const QDateTime now = wallTime("2024-03-06 12:00:00", "Asia/Shanghai");
     SyncSettingsSnapshot s;
     s.immediately = true;
     auto schedule = SyncTaskRecord::schedule(s, now, zone);
@@ -144,7 +144,7 @@ TEST_F(SyncTaskRecordTest, WeekdayDatesInAMondayToSundayWeek)
 TEST_F(SyncTaskRecordTest, NamesAndSourceItems)
 {
     const QTimeZone zone("Asia/Shanghai");
-    const QDateTime now = wall("2024-03-15 14:05:00", "Asia/Shanghai");
+    const QDateTime now = wallTime("2024-03-15 14:05:00", "Asia/Shanghai");
     const QString base = LocalizedText(QStringLiteral("SyncFileTaskControl_TaskName"));
     EXPECT_EQ(SyncTaskRecord::taskName({}, now, zone), base + " 031520241405");
     EXPECT_EQ(SyncTaskRecord::taskName("   ", now, zone), "   ");

@@ -42,10 +42,6 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = testWaitBoundMs())
-{
-    return QTest::qWaitFor(condition, ms);
-}
 
 QString ids(const OfflineTaskEntityList& list)
 {

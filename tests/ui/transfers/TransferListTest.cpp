@@ -60,16 +60,8 @@ QString freshEmail()
     return QStringLiteral("tina%1@example.com").arg(++n);
 }
 
-bool waitFor(const std::function<bool()>& condition, int ms = testWaitBoundMs())
-{
-    return QTest::qWaitFor(condition, ms);
-}
 
-void click(QWidget* widget)
-{
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    QCoreApplication::processEvents();
-}
+using uitest::click;
 
 struct FolderViewSpy : TransferFolderView {
     std::vector<std::pair<qint32, TransferItem>> calls;

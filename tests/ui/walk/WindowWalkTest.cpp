@@ -48,12 +48,7 @@
 
 namespace {
 
-void click(QWidget* widget, QPoint pos = {})
-{
-    const QPoint p = pos.isNull() ? widget->rect().center() : pos;
-    QTest::mouseClick(widget, Qt::LeftButton, {}, p);
-    QCoreApplication::processEvents();
-}
+using uitest::click;
 
 CLXDriveModelPtr named(const QList<CLXDriveModelPtr>& rows, const QString& name)
 {

@@ -40,12 +40,7 @@
 
 namespace {
 
-void click(QWidget* widget)
-{
-    uitest::moveTo(widget);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    QCoreApplication::processEvents();
-}
+using uitest::click;
 
 void setLanguage(const QString& code, LanguageType type)
 {
