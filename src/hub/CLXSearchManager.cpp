@@ -1,5 +1,6 @@
 #include "hub/CLXSearchManager.h"
 
+#include "SoftUpdate/CLXLogManager.h"
 #include "core/DateHelper.h"
 #include "core/ProviderDescriptor.h"
 #include "hub/CLXCloudManager.h"
@@ -269,5 +270,5 @@ void CLXSearchManager::walkStepFailed(quint64 generation)
 {
     if (generation != m_walkGeneration)
         return;
-    spdlog::info("getFolderFail");
+    CLXLogManager::singleton().writeInfoLog(QStringLiteral("getFolderFail"));
 }

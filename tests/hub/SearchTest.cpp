@@ -3,6 +3,7 @@
 #include "HubTestSupport.h"
 
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "SoftUpdate/CLXLogManager.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXSearchManager.h"
 #include "platform/Clock.h"
@@ -300,6 +301,12 @@ TEST_F(SearchUnitTest, ThePathWalkGoesUpToTheRoot)
     ASSERT_TRUE(waitFor([&] { return cloud->walked.size() == 6; }));
     QTest::qWait(50);
     EXPECT_EQ(delegate->paths.size(), 1u);
+    // The failed step is in the program's log file.
+    CLXLogManager& log = CLXLogManager::singleton();
+    log.waitUntilWritten();
+    QFile file(log.logFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("getFolderFail"));
 }
 
 // ---- Against the emulator
