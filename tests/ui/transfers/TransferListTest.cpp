@@ -990,6 +990,21 @@ protected:
 
 TEST_F(TransferControlTest, EveryRowAndBulkControlReachesTheDrivesQueue)
 {
+    // A folder of three files downloading slowly, shown on its tab once bytes of its
+    // first file arrived.
+    const auto downloadingFolder = [&](const std::string& path) {
+        addFiles(path, 3);
+        auto folder = cloudItem(path, true);
+        dropbox->setDownloadPace(std::chrono::milliseconds(20));
+        controller->addNewDownloadAry(TransferItems{folder});
+        manager()->downloadItems({folder});
+        showTab(CLXTransferViewController::kDownloadTab);
+        EXPECT_TRUE(waitFor([&] {
+            const auto children = folder->childArray();
+            return !children.isEmpty() && children[0]->currentSize() > 0;
+        }));
+        return folder;
+    };
     struct Case {
         const char* name;
         std::function<void()> run;
@@ -1017,16 +1032,7 @@ TEST_F(TransferControlTest, EveryRowAndBulkControlReachesTheDrivesQueue)
          }},
         {"a folder row cancelled mid-way: no file arrives after the cancel",
          [&] {
-             addFiles("/Fc", 3);
-             auto folder = cloudItem("/Fc", true);
-             dropbox->setDownloadPace(std::chrono::milliseconds(20));
-             controller->addNewDownloadAry(TransferItems{folder});
-             manager()->downloadItems({folder});
-             showTab(CLXTransferViewController::kDownloadTab);
-             ASSERT_TRUE(waitFor([&] {
-                 const auto children = folder->childArray();
-                 return !children.isEmpty() && children[0]->currentSize() > 0;
-             }));
+             auto folder = downloadingFolder("/Fc");
              auto* row = hoveredRow(folder);
              ASSERT_NE(row, nullptr);
              click(row->closeButton);
@@ -1040,16 +1046,7 @@ TEST_F(TransferControlTest, EveryRowAndBulkControlReachesTheDrivesQueue)
          }},
         {"a folder row paused stops every file of it, and resumed ends complete",
          [&] {
-             addFiles("/Fp", 3);
-             auto folder = cloudItem("/Fp", true);
-             dropbox->setDownloadPace(std::chrono::milliseconds(20));
-             controller->addNewDownloadAry(TransferItems{folder});
-             manager()->downloadItems({folder});
-             showTab(CLXTransferViewController::kDownloadTab);
-             ASSERT_TRUE(waitFor([&] {
-                 const auto children = folder->childArray();
-                 return !children.isEmpty() && children[0]->currentSize() > 0;
-             }));
+             auto folder = downloadingFolder("/Fp");
              auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(folder));
              ASSERT_NE(row, nullptr);
              ASSERT_TRUE(row->pauseButton->isVisible());
