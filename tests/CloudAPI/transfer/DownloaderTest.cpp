@@ -538,9 +538,11 @@ TEST_F(DownloaderTest, TokenStaysWithItsOriginAcrossRedirects)
 
 TEST_F(DownloaderTest, DiskFullFailsThatItemAndPausesTheOthers)
 {
+    // The others stream slowly enough to be still running when the full disk is met,
+    // however busy the machine.
     for (const char* name : {"one", "two", "full"}) {
         host->putBlob(name, randomBytes(256 * 1024, quint32(name[0])));
-        host->setDownloadFault(name, Fault::slow(15ms));
+        host->setDownloadFault(name, Fault::slow(name == std::string("full") ? 15ms : 100ms));
     }
     DownLoader::setWriteFaultForTesting([](const QString& partial) {
         return partial.endsWith("/full.kwp-downloading") ? ENOSPC : 0;
@@ -548,7 +550,7 @@ TEST_F(DownloaderTest, DiskFullFailsThatItemAndPausesTheOthers)
     auto one = fileItem("one");
     auto two = fileItem("two");
     auto full = fileItem("full");
-    downloader->downloadItems({one, two, full});
+    downloader->downloadItems({full, one, two});
 
     ASSERT_TRUE(waitForState(full, TransferState::DownloadFailed));
     ASSERT_TRUE(full->error());
