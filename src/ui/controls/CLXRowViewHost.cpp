@@ -4,6 +4,8 @@
 #include "ui/controls/InputBroadcast.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QCursor>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QTimer>
@@ -131,7 +133,15 @@ void CLXRowViewHost::relayout()
     }
     for (size_t i = 0; i < m_entries.size(); ++i)
         fillCell(m_entries[i], rows[static_cast<qsizetype>(i)].cellRect);
-    // Rows inserted or removed above a still pointer bring another row under it.
+    // Rows inserted or removed above a still pointer bring another row under it, and
+    // a list shown under it (its first rows arriving) is entered without a move.
+    if (!m_pointer && m_view->viewport()->isVisible()) {
+        const QPoint global = QCursor::pos();
+        QWidget* under = QApplication::widgetAt(global);
+        QWidget* viewport = m_view->viewport();
+        if (under && (under == viewport || viewport->isAncestorOf(under)))
+            m_pointer = viewport->mapFromGlobal(QPointF(global));
+    }
     if (m_pointer)
         hoverAt(*m_pointer);
 }

@@ -625,8 +625,9 @@ TEST_F(SyncTaskListTest, CompletedRowsReadTheirResult)
         EXPECT_EQ(!row->failedButton->isHidden(), cases[i].linkShown);
         // The last line lies whole inside the opened row, at the row's width too.
         ASSERT_TRUE(waitFor([&] { return row->height() == list->table(2)->rowHeight(int(i)); }));
-        if (cases[i].resultShown)
+        if (cases[i].resultShown) {
             EXPECT_LE(row->completeResultFiled->geometry().bottom(), row->height() - 1);
+        }
     }
 }
 

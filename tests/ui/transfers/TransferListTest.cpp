@@ -432,8 +432,8 @@ TEST(TransferRowText, EachStateShowsItsProgressText)
 
 TEST_F(TransferListTest, EveryFinishedTransferIsDrawnWithItsNameSizeAndCloud)
 {
-    // Transfers that end one by one while the pane is closed, then while another tab
-    // is shown, then while the finished list itself is shown.
+    // Transfers that end one by one while the empty finished list is shown, while the
+    // pane is closed, while another tab is shown, then while the finished list is shown.
     dropbox->addFileWithContent("/F/first.pdf", std::string(3000, 'a'));
     dropbox->addFileWithContent("/F/third.pdf", std::string(5000, 'c'));
     const TransferItems ups{localItem("second.txt", QByteArray(4000, 'b')), localItem("fourth.txt", QByteArray(6000, 'd'))};
@@ -448,8 +448,22 @@ TEST_F(TransferListTest, EveryFinishedTransferIsDrawnWithItsNameSizeAndCloud)
         }
         ASSERT_TRUE(waitFor([&] { return controller->completeAryM().contains(item) && item->fileHistoryID() != 0; }));
     };
-    controller->hide();
+    // The first finished row appears under a pointer that rests where the empty
+    // list's picture was: it is entered without a move.
+    showTab(CLXTransferViewController::kCompleteTab);
+    ASSERT_TRUE(controller->completeAryM().isEmpty());
+    CLXCustomTableView* doneTable = controller->table(TransferListKind::Complete);
+    uitest::moveTo(controller, {controller->width() / 2, doneTable->mapTo(controller, QPoint(0, 38)).y()});
     finish(downs[0], false);
+    {
+        TransferTableCellView* first = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            first = controller->cellFor(downs[0].get());
+            return first && first->isPointerOver();
+        }));
+    }
+    showTab(CLXTransferViewController::kUploadTab);
+    controller->hide();
     finish(ups[0], true);
     controller->show();
     showTab(CLXTransferViewController::kUploadTab);
