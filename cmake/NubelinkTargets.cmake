@@ -8,7 +8,7 @@ list(FILTER NUBELINK_RESOURCE_FILES EXCLUDE REGEX "(README|\\.md$)")
 # FORBID: include prefixes ("hub/") this target's sources must not use, so that a
 # lower layer never reaches a higher one; configuring fails when one does.
 function(nubelink_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE_DIRS;PUBLIC_LIBS;FORBID" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DIRS;EXCLUDE_DIRS;PUBLIC_LIBS;FORBID" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -27,6 +27,11 @@ function(nubelink_library name)
     endforeach()
   endforeach()
   add_library(${name} STATIC ${sources})
+  # UNITY: a few files compile together (they share most of their headers), which
+  # roughly halves the library's build; their file-local names must then differ.
+  if(ARG_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
   target_compile_options(${name} PRIVATE ${NUBELINK_STRICT_OVERRIDE})

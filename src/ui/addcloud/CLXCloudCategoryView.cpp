@@ -34,7 +34,7 @@ qreal exactWidth(const QString& title)
 }
 
 // Spacing counts whole points; the tab itself keeps the fraction so its title is never cut.
-int titleWidth(const QString& title)
+int categoryTitleWidth(const QString& title)
 {
     return int(exactWidth(title));
 }
@@ -73,7 +73,7 @@ void CLXCloudCategoryView::awakeFromNib()
                               SkinPalette(QStringLiteral("text_click_downColor")),
                               SkinPalette(QStringLiteral("text_normalColor")),
                               SkinPalette(QStringLiteral("text_click_normalColor")), tabFont(), title);
-        const int w = titleWidth(title);
+        const int w = categoryTitleWidth(title);
         button->setGeometry(0, 0, w, 20);
         button->setTarget(this);
         button->setAction("buttonMouseDown");
@@ -85,7 +85,7 @@ void CLXCloudCategoryView::awakeFromNib()
         m_titleBtnDic.insert(name, button);
         o -= w;
     }
-    m_widths[5] = m_titleBtnDic.contains(QStringLiteral("mycloud")) ? titleWidth(LocalizedText(kTitleKeys[5])) : 0;
+    m_widths[5] = m_titleBtnDic.contains(QStringLiteral("mycloud")) ? categoryTitleWidth(LocalizedText(kTitleKeys[5])) : 0;
     m_selectLineView = new CLXWhiteView(this);
     m_selectLineView->setObjectName(QStringLiteral("selectLineView"));
     m_selectLineView->setBackgroundColor(SkinPalette(QStringLiteral("text_click_normalColor")));
@@ -127,7 +127,7 @@ void CLXCloudCategoryView::doChangeLanguage()
     int sum = 0;
     for (int position = 0; position < 6; ++position) {
         const bool counts = position == 5 || m_titleBtnDic.contains(knownCategories()[position]);
-        widths[position] = counts ? titleWidth(LocalizedText(kTitleKeys[position])) : 0;
+        widths[position] = counts ? categoryTitleWidth(LocalizedText(kTitleKeys[position])) : 0;
         sum += widths[position];
         if (CLXSelectedButton* button = m_titleBtnDic.value(knownCategories()[position]))
             button->setButtonTitle(LocalizedText(kTitleKeys[position]));

@@ -41,7 +41,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kOverhang = 8;
+constexpr int kUploadOverhang = 8;
 
 void setColor(QLabel* label, const char* key)
 {
@@ -162,7 +162,7 @@ void CLXUploadAlertViewController::showUploadAlertViewWithSuperView(CLXAlertSupe
     m_root->setGeometry(QRect(QPoint(0, 0), host->size()));
     m_root->show();
     m_uploadAlertView->setBackground(SkinPalette(QStringLiteral("mainView_bgColor")));
-    CLXDialogSlide::slideIn(m_root, m_uploadAlertView, kOverhang);
+    CLXDialogSlide::slideIn(m_root, m_uploadAlertView, kUploadOverhang);
     m_uploadAlertView->update();
 
     // A listing of an earlier opening answers no one.

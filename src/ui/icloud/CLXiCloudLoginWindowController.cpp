@@ -43,7 +43,7 @@ constexpr qreal kLoginFailWidth = 272;
 constexpr qreal kVerificationFailWidth = 276;
 constexpr int kLineHeight = 18;
 
-CLXiCloudLoginWindowController::Deferral& deferral()
+CLXiCloudLoginWindowController::Deferral& formDeferral()
 {
     static CLXiCloudLoginWindowController::Deferral instance = [](int ms, QObject* context,
                                                                    std::function<void()> block) {
@@ -52,17 +52,17 @@ CLXiCloudLoginWindowController::Deferral& deferral()
     return instance;
 }
 
-QColor skin(const char* key)
+QColor formSkin(const char* key)
 {
     return SkinPalette(QString::fromLatin1(key));
 }
 
-QString text(const char* key)
+QString formText(const char* key)
 {
     return LocalizedText(QString::fromLatin1(key));
 }
 
-QFont designFont(const char* face, qreal size)
+QFont formFont(const char* face, qreal size)
 {
     return DesignFonts::font(QString::fromLatin1(face), size);
 }
@@ -72,7 +72,7 @@ qreal textWidth(const QString& value, const QFont& font)
     return StringHelper::calcuTextBounds(value, font).width();
 }
 
-void setTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+void setFormTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
@@ -85,7 +85,7 @@ void setLabel(QLabel* label, const QString& value, const QColor& colour, const Q
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(font);
-    setTextColor(label, QPalette::WindowText, colour);
+    setFormTextColor(label, QPalette::WindowText, colour);
     label->setText(value);
 }
 
@@ -95,12 +95,12 @@ void setPicture(QLabel* label)
     LabelImage::set(label, Bundle::imageNamed(QStringLiteral("allow_icloudsign")));
 }
 
-void setPlaceholder(QLineEdit* field, const char* key)
+void setFormPlaceholder(QLineEdit* field, const char* key)
 {
-    field->setPlaceholderText(text(key));
-    field->setFont(designFont("Helvetica Neue", 14));
-    setTextColor(field, QPalette::PlaceholderText, skin("text_explainColor"));
-    setTextColor(field, QPalette::Text, skin("text_normalColor"));
+    field->setPlaceholderText(formText(key));
+    field->setFont(formFont("Helvetica Neue", 14));
+    setFormTextColor(field, QPalette::PlaceholderText, formSkin("text_explainColor"));
+    setFormTextColor(field, QPalette::Text, formSkin("text_normalColor"));
 }
 
 void setOkButton(CLXLoginButton* button, int titleSize)
@@ -108,23 +108,23 @@ void setOkButton(CLXLoginButton* button, int titleSize)
     button->setIsLogining(false);
     button->setCornerRadius(3);
     button->setIsMeduimSize(true);
-    button->setIsLeftRightGridient(true, skin("okBtn_normal_leftColor"), skin("okBtn_normal_rightColor"),
-                                   skin("okBtn_enter_leftColor"), skin("okBtn_enter_rightColor"),
-                                   skin("okBtn_down_leftColor"), skin("okBtn_down_rightColor"),
-                                   skin("okBtn_forbiden_leftColor"), skin("okBtn_forbiden_rightColor"));
-    const QColor title = skin("btnTitle_hightLight_Color");
-    button->setButtonTitle(text("Login_Signin_Button"), title, title, title, title, titleSize, false);
+    button->setIsLeftRightGridient(true, formSkin("okBtn_normal_leftColor"), formSkin("okBtn_normal_rightColor"),
+                                   formSkin("okBtn_enter_leftColor"), formSkin("okBtn_enter_rightColor"),
+                                   formSkin("okBtn_down_leftColor"), formSkin("okBtn_down_rightColor"),
+                                   formSkin("okBtn_forbiden_leftColor"), formSkin("okBtn_forbiden_rightColor"));
+    const QColor title = formSkin("btnTitle_hightLight_Color");
+    button->setButtonTitle(formText("Login_Signin_Button"), title, title, title, title, titleSize, false);
     button->setSpaceWithText(4);
     button->update();
 }
 
 void setLink(CLXMyDrawCommonly* link, const char* key)
 {
-    link->setTitleName(text(key), 0, 0, designFont("Helvetica Neue", 14));
+    link->setTitleName(formText(key), 0, 0, formFont("Helvetica Neue", 14));
     link->WithMouseExitedfillColor(Qt::transparent, Qt::transparent, Qt::transparent, Qt::transparent);
     link->WithMouseExitedLineColor(Qt::transparent, Qt::transparent, Qt::transparent, Qt::transparent);
-    link->WithMouseExitedtextColor(skin("text_click_normalColor"), skin("text_click_normalColor"),
-                                   skin("text_click_downColor"), skin("text_click_enterColor"));
+    link->WithMouseExitedtextColor(formSkin("text_click_normalColor"), formSkin("text_click_normalColor"),
+                                   formSkin("text_click_downColor"), formSkin("text_click_enterColor"));
     link->setEnabled(true);
     link->update();
 }
@@ -194,7 +194,7 @@ private:
 
 void CLXiCloudLoginWindowController::setDeferral(Deferral value)
 {
-    deferral() = std::move(value);
+    formDeferral() = std::move(value);
 }
 
 CLXiCloudLoginWindowController::CLXiCloudLoginWindowController(QObject* delegate, QWidget* parent)
@@ -289,13 +289,13 @@ void CLXiCloudLoginWindowController::awakeFromNib()
     connect(m_ui->helpBtn, &QPushButton::clicked, this, &CLXiCloudLoginWindowController::helpBtnDown);
     m_ui->accountAndSecireView->setCornerRadius(3);
     m_ui->accountAndSecireView->setHasCorner(true);
-    m_ui->accountAndSecireView->setBorderColor(skin("line_windowColor"));
-    m_ui->accountAndSecireView->setFillColor(skin("mainView_bgColor"));
+    m_ui->accountAndSecireView->setBorderColor(formSkin("line_windowColor"));
+    m_ui->accountAndSecireView->setFillColor(formSkin("mainView_bgColor"));
     m_ui->accountAndSecireView->setIsFillView(false);
     m_ui->midLineView->setIsTextLine(true);
     for (CLXWhiteView* page : {m_ui->iCloudLoginView, m_ui->iCloudDoubleVerificationView}) {
         page->setIsDrawFrame(true);
-        page->setBorderColor(skin("line_windowColor"));
+        page->setBorderColor(formSkin("line_windowColor"));
     }
     // Return signs in from the sign-in page; the code boxes send their own Return.
     for (QPushButton* button : findChildren<QPushButton*>()) {
@@ -312,10 +312,10 @@ void CLXiCloudLoginWindowController::awakeFromNib()
 void CLXiCloudLoginWindowController::configLoginView()
 {
     setPicture(m_ui->icloudImageView);
-    setLabel(m_ui->loginTitle, text("iCloudLoginControl_TitleMsg"), skin("text_normalColor"),
-             designFont("Helvetica Neue", 20));
-    setLabel(m_ui->loginSubTitle, text("iCloudLoginControl_DescriptionMsg"), skin("text_explainColor"),
-             designFont("Helvetica Neue", 12));
+    setLabel(m_ui->loginTitle, formText("iCloudLoginControl_TitleMsg"), formSkin("text_normalColor"),
+             formFont("Helvetica Neue", 20));
+    setLabel(m_ui->loginSubTitle, formText("iCloudLoginControl_DescriptionMsg"), formSkin("text_explainColor"),
+             formFont("Helvetica Neue", 12));
     m_ui->loginFailTextView->hide();
     showEditStateLineView(true, false, false, true);
     m_ui->accoutChooseBtn->mouseDownImage(
@@ -325,10 +325,10 @@ void CLXiCloudLoginWindowController::configLoginView()
     m_ui->accountTextField->setFrame(false);
     m_ui->secireTextField->setFrame(false);
     m_ui->secireTextField->setIsiCloudLogin(true);
-    m_ui->secireTextField->setCursorColor(skin("text_normalColor"));
-    setPlaceholder(m_ui->secireTextField, "Login_Signin_UserPassword");
-    m_ui->accountTextField->cell().setCursorColor(skin("text_normalColor"));
-    setPlaceholder(m_ui->accountTextField, "Login_Signin_UserName");
+    m_ui->secireTextField->setCursorColor(formSkin("text_normalColor"));
+    setFormPlaceholder(m_ui->secireTextField, "Login_Signin_UserPassword");
+    m_ui->accountTextField->cell().setCursorColor(formSkin("text_normalColor"));
+    setFormPlaceholder(m_ui->accountTextField, "Login_Signin_UserName");
     setOkButton(m_ui->loginButton, 16);
 }
 
@@ -338,14 +338,14 @@ void CLXiCloudLoginWindowController::configDoubleVerificationView()
     for (CLXCodeTextField* box : m_codeBoxes) {
         box->clear();
         box->setCodeTag(tag++);
-        box->setFont(designFont("Helvetica Neue", 22));
+        box->setFont(formFont("Helvetica Neue", 22));
         box->setAlignment(Qt::AlignCenter);
-        setTextColor(box, QPalette::Text, skin("text_normalColor"));
+        setFormTextColor(box, QPalette::Text, formSkin("text_normalColor"));
     }
     setPicture(m_ui->verificationImageView);
-    setLabel(m_ui->verificationTitle, text("iCloudSecuritLoginControl_TitleMsg"), skin("text_normalColor"),
-             designFont("Helvetica Neue", 24));
-    setLabel(m_ui->verificationFailLabel, QString(), skin("signin_error_color"), designFont("Helvetica Neue", 12));
+    setLabel(m_ui->verificationTitle, formText("iCloudSecuritLoginControl_TitleMsg"), formSkin("text_normalColor"),
+             formFont("Helvetica Neue", 24));
+    setLabel(m_ui->verificationFailLabel, QString(), formSkin("signin_error_color"), formFont("Helvetica Neue", 12));
     m_ui->verificationFailLabel->hide();
     setOkButton(m_ui->verificationButton, 14);
     setLink(m_ui->verificationBtn, "iCloudLogin_View_NotReceiveCode");
@@ -432,7 +432,7 @@ void CLXiCloudLoginWindowController::focusCodeBox(int tag)
 void CLXiCloudLoginWindowController::showEditStateLineView(bool showAccountLine, bool showSecireLine,
                                                           bool failedState, bool editing)
 {
-    const QColor colour = skin(failedState ? "signin_error_color" : "text_click_normalColor");
+    const QColor colour = formSkin(failedState ? "signin_error_color" : "text_click_normalColor");
     if (failedState)
         m_ui->loginFailTextView->show();
     else if (editing)
@@ -449,9 +449,9 @@ void CLXiCloudLoginWindowController::showEditStateLineView(bool showAccountLine,
 
 void CLXiCloudLoginWindowController::setLoginFailText(const QString& value, const QString& link)
 {
-    m_ui->loginFailTextView->setNormalString(value, link, QString(), QString(), skin("signin_error_color"),
-                                             skin("text_click_normalColor"), skin("text_click_enterColor"),
-                                             skin("text_click_downColor"), designFont("Helvetica Neue", 12));
+    m_ui->loginFailTextView->setNormalString(value, link, QString(), QString(), formSkin("signin_error_color"),
+                                             formSkin("text_click_normalColor"), formSkin("text_click_enterColor"),
+                                             formSkin("text_click_downColor"), formFont("Helvetica Neue", 12));
     layoutLoginFailText();
 }
 
@@ -487,14 +487,14 @@ void CLXiCloudLoginWindowController::signIniCloud()
     const QString password = m_ui->secireTextField->text();
     if (appleID.isEmpty()) {
         windowShake();
-        setLoginFailText(text("Login_UserNameEmptyTips"), QString());
+        setLoginFailText(formText("Login_UserNameEmptyTips"), QString());
         showEditStateLineView(true, false, true, false);
         log("UserName is Empty");
         return;
     }
     if (password.isEmpty()) {
         windowShake();
-        setLoginFailText(text("Login_PasswordEmptyTips"), QString());
+        setLoginFailText(formText("Login_PasswordEmptyTips"), QString());
         showEditStateLineView(false, true, true, false);
         log("Password is Empty");
         return;
@@ -574,7 +574,7 @@ void CLXiCloudLoginWindowController::doSecondVerification()
     }
     if (!complete) {
         windowShake();
-        showVerificationFail(text("faGoogleControl_Description_Tips"));
+        showVerificationFail(formText("faGoogleControl_Description_Tips"));
         return;
     }
     CLXiCloudSignIn* session = signIn();
@@ -592,7 +592,7 @@ void CLXiCloudLoginWindowController::chooseOtherMethod()
     m_ui->verificationBtn->hide();
     // The three links side by side in the middle, a short upright line between neighbours.
     QWidget* panel = m_ui->twoCodeHelpView;
-    const QFont font = designFont("Helvetica Neue", 14);
+    const QFont font = formFont("Helvetica Neue", 14);
     CLXMyDrawCommonly* const links[] = {m_ui->resendCodeBtn, m_ui->textMeCodeBtn, m_ui->helpBtn};
     CLXWhiteView* const separators[] = {m_ui->firstLineView, m_ui->secondLineView};
     int widths[3];
@@ -606,7 +606,7 @@ void CLXiCloudLoginWindowController::chooseOtherMethod()
         links[i]->setGeometry(x, 0, widths[i], panel->height());
         x += widths[i];
         if (i < 2) {
-            separators[i]->setBackgroundColor(skin("text_click_normalColor"));
+            separators[i]->setBackgroundColor(formSkin("text_click_normalColor"));
             separators[i]->setGeometry(x, (panel->height() - 20) / 2, 1, 20);
             x += 1;
         }
@@ -630,7 +630,7 @@ void CLXiCloudLoginWindowController::textMeBtnDown()
 
 void CLXiCloudLoginWindowController::helpBtnDown()
 {
-    openSecureAddress(text("iCloudGetDoubleVerificationCodeHelp"));
+    openSecureAddress(formText("iCloudGetDoubleVerificationCodeHelp"));
 }
 
 void CLXiCloudLoginWindowController::withGetSecurity(qint64 status)
@@ -651,19 +651,19 @@ void CLXiCloudLoginWindowController::withGetSMSSecurity(qint64 status)
 QString CLXiCloudLoginWindowController::failureText(qint32 code)
 {
     switch (code) {
-    case 4: return text("iCloudLogin_View_Tips2");
-    case 10: return text("iCloud_id_4");
-    case 11: return text("iCloudLogin_View_codeTips3");
+    case 4: return formText("iCloudLogin_View_Tips2");
+    case 10: return formText("iCloud_id_4");
+    case 11: return formText("iCloudLogin_View_codeTips3");
     case 12: {
-        QString locked = text("iCloudLogin_View_Account_Locked");
+        QString locked = formText("iCloudLogin_View_Account_Locked");
         const qsizetype at = locked.indexOf(QLatin1String("%@"));
         if (at >= 0)
-            locked.replace(at, 2, text("iCloudLogin_View_Account_UnLockText"));
+            locked.replace(at, 2, formText("iCloudLogin_View_Account_UnLockText"));
         return locked;
     }
-    case 14: return text("iCloudLogin_AccountRepeat_Text");
-    case 16: return text("activate_error_unknown");
-    default: return text("iCloudLogin_View_Login_Fail");
+    case 14: return formText("iCloudLogin_AccountRepeat_Text");
+    case 16: return formText("activate_error_unknown");
+    default: return formText("iCloudLogin_View_Login_Fail");
     }
 }
 
@@ -671,7 +671,7 @@ void CLXiCloudLoginWindowController::endBusy(CLXLoginButton* button)
 {
     button->endAnimation();
     button->setIsLogining(false);
-    button->setButtonTitle(text("Login_Signin_Button"));
+    button->setButtonTitle(formText("Login_Signin_Button"));
     button->update();
 }
 
@@ -681,7 +681,7 @@ void CLXiCloudLoginWindowController::driveLogInFail(qint32 code)
     CLXLogManager::singleton().writeInfoLog(QStringLiteral("login failed : %1").arg(message));
     windowShake();
     endBusy(m_ui->loginButton);
-    setLoginFailText(message, text("iCloudLogin_View_Account_UnLockText"));
+    setLoginFailText(message, formText("iCloudLogin_View_Account_UnLockText"));
     showEditStateLineView(true, false, true, false);
     endBusy(m_ui->verificationButton);
     showVerificationFail(message);
@@ -689,8 +689,8 @@ void CLXiCloudLoginWindowController::driveLogInFail(qint32 code)
 
 bool CLXiCloudLoginWindowController::textView(CLXCanClickText* view, const QString& link, int)
 {
-    if (view == m_ui->loginFailTextView && link == text("iCloudLogin_View_Account_UnLockText"))
-        openSecureAddress(text("iCloudLogin_View_Unlock_Accuont_URL"));
+    if (view == m_ui->loginFailTextView && link == formText("iCloudLogin_View_Account_UnLockText"))
+        openSecureAddress(formText("iCloudLogin_View_Unlock_Accuont_URL"));
     return true;
 }
 
@@ -710,7 +710,7 @@ void CLXiCloudLoginWindowController::windowShake()
     static constexpr QPoint steps[] = {{4, 4}, {-1, -1}, {4, 4}, {-1, -1}, {4, 4}, {0, 0}};
     QPointer<QWidget> guard(this);
     for (int i = 0; i < 6; ++i) {
-        deferral()(20 * (i + 1), this, [guard, start, step = steps[i]] {
+        formDeferral()(20 * (i + 1), this, [guard, start, step = steps[i]] {
             if (guard)
                 guard->setGeometry(start.translated(step));
         });

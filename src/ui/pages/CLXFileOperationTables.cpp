@@ -21,6 +21,10 @@ QString cloudName(ProviderKind kind)
     case ProviderKind::PCloud: return QStringLiteral("PCloud");
     case ProviderKind::ICloudDrive: return QStringLiteral("iCloudDrive");
     case ProviderKind::GooglePhotos:
+    case ProviderKind::Facebook:
+    case ProviderKind::Instagram:
+    case ProviderKind::Twitter:
+    case ProviderKind::Yandex:
     case ProviderKind::None: break;
     }
     return {};

@@ -41,8 +41,8 @@
 
 namespace {
 
-const QString kChooseCloudBtn = QStringLiteral("Choose_Cloud_Btn");
-const QString kChangeLanguage = QStringLiteral("change_all_language");
+const QString kChromeChooseCloud = QStringLiteral("Choose_Cloud_Btn");
+const QString kChromeLanguageChanged = QStringLiteral("change_all_language");
 constexpr int kBarHeight = 34;
 constexpr int kSidebarWidth = 70;
 
@@ -116,12 +116,12 @@ void CLXMainViewChrome::addNotification()
 {
     namespace N = CloudHubNotification;
     m_observers.add(InputBroadcast::globalMouseDown, [this](const Notification& n) { removeMainPageMenuView(n); });
-    m_observers.add(kChooseCloudBtn, [this](const Notification& n) { chooseCloudBtnShowPopBtn(n); });
+    m_observers.add(kChromeChooseCloud, [this](const Notification& n) { chooseCloudBtnShowPopBtn(n); });
     m_observers.add(N::SendEamilSuccess, [this](const Notification&) { sendEmailSucceeded(); });
     m_observers.add(N::SendEamilFailed, [this](const Notification&) { m_isSending = false; });
     m_observers.add(N::GetUserInfoSuccess, [this](const Notification& n) { getUserInformation(n); });
     m_observers.add(N::GetUserInfoFailed, [this](const Notification&) { getUserInformationFailed(); });
-    m_observers.add(kChangeLanguage, [this](const Notification&) { doChangeLanguage(); });
+    m_observers.add(kChromeLanguageChanged, [this](const Notification&) { doChangeLanguage(); });
 }
 
 void CLXMainViewChrome::releaseData()

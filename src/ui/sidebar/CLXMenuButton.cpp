@@ -13,7 +13,7 @@
 
 namespace {
 
-void scaleLayer(CLXLayer* layer, double from, double to, float seconds, const QString& key)
+void scaleMenuLayer(CLXLayer* layer, double from, double to, float seconds, const QString& key)
 {
     layer->addAnimation(*CLXAnimation::scale(from, to, seconds, 0), key);
 }
@@ -37,13 +37,13 @@ void CLXMenuButton::setNormalImageName(const QString& normalName, const QString&
     m_myLayer2->setContents(Bundle::imageNamed(normalName));
     m_subLayer->addSublayer(m_myLayer2);
     // The icon rests at 80 %.
-    scaleLayer(m_subLayer, 1.0, 0.8, 0.1f, QStringLiteral("down"));
+    scaleMenuLayer(m_subLayer, 1.0, 0.8, 0.1f, QStringLiteral("down"));
     m_backgroundLayer = new CLXLayer;
     m_backgroundLayer->setBackgroundColor(SkinPalette(QStringLiteral("tableView_select_color")));
     m_backgroundLayer->setCornerRadius(46);
     own->addSublayer(m_backgroundLayer);
     own->addSublayer(m_subLayer);
-    scaleLayer(m_backgroundLayer, 0, 0.1, 0.1f, QStringLiteral("enter"));
+    scaleMenuLayer(m_backgroundLayer, 0, 0.1, 0.1f, QStringLiteral("enter"));
     m_backgroundLayer->setHidden(true);
     layoutLayers();
     setNeedsDisplay();
@@ -91,7 +91,7 @@ void CLXMenuButton::mouseEntered()
 {
     m_pointerInside = true;
     if (isEnabled() && !m_isClick && m_subLayer) {
-        scaleLayer(m_subLayer, 0.8, 1.0, 0.2f, QStringLiteral("down"));
+        scaleMenuLayer(m_subLayer, 0.8, 1.0, 0.2f, QStringLiteral("down"));
         setNeedsDisplay();
     }
     QPointer<CLXMenuButton> self(this);
@@ -111,15 +111,15 @@ void CLXMenuButton::mouseDown(QMouseEvent*, int)
     m_isDown = true;
     m_backgroundLayer->removeAllAnimations();
     m_subLayer->removeAllAnimations();
-    scaleLayer(m_subLayer, 1.0, m_isUnlockBtn ? 0.8 : 0.6, 0.1f, QStringLiteral("enter1"));
+    scaleMenuLayer(m_subLayer, 1.0, m_isUnlockBtn ? 0.8 : 0.6, 0.1f, QStringLiteral("enter1"));
     if (!m_isUnlockBtn) {
         QPointer<CLXMenuButton> self(this);
         Dispatch::dispatchAfter(std::chrono::milliseconds(100), [self] {
             if (!self || !self->m_subLayer)
                 return;
-            scaleLayer(self->m_backgroundLayer, 0, 1.0, 0.3f, QStringLiteral("enter"));
+            scaleMenuLayer(self->m_backgroundLayer, 0, 1.0, 0.3f, QStringLiteral("enter"));
             self->m_backgroundLayer->setHidden(false);
-            scaleLayer(self->m_subLayer, 0.4, 0.8, 0.1f, QStringLiteral("enter1"));
+            scaleMenuLayer(self->m_subLayer, 0.4, 0.8, 0.1f, QStringLiteral("enter1"));
         });
     }
     setNeedsDisplay();
@@ -138,7 +138,7 @@ void CLXMenuButton::mouseExited()
 {
     m_pointerInside = false;
     if (isEnabled() && !m_isClick && !m_isDown && m_subLayer) {
-        scaleLayer(m_subLayer, 1.0, 0.8, 0.2f, QStringLiteral("down"));
+        scaleMenuLayer(m_subLayer, 1.0, 0.8, 0.2f, QStringLiteral("down"));
         setNeedsDisplay();
     }
     m_isDown = false;
@@ -167,7 +167,7 @@ void CLXMenuButton::drawContent(QPainter& painter)
     } else {
         m_myLayer2->setContents(Bundle::imageNamed(m_normalImageName));
         if (!m_backgroundLayer->isHidden()) {
-            scaleLayer(m_backgroundLayer, 0, 0.1, 0.1f, QStringLiteral("enter"));
+            scaleMenuLayer(m_backgroundLayer, 0, 0.1, 0.1f, QStringLiteral("enter"));
             m_backgroundLayer->setHidden(true);
         }
     }

@@ -19,14 +19,14 @@
 
 namespace {
 
-QFont bodyFont()
+QFont cellFont()
 {
     return DesignFonts::font(QStringLiteral("Helvetica Neue"), 12);
 }
 
 qreal textWidth(const QString& text)
 {
-    return StringHelper::calcuTextBounds(text, bodyFont()).width();
+    return StringHelper::calcuTextBounds(text, cellFont()).width();
 }
 
 void styleClickLink(CLXTextLinkButton* link, const QString& titleKey)
@@ -274,7 +274,7 @@ SyncListCellView::SyncListCellView(QWidget* parent) : SyncTaskRowView(parent)
     layoutFields();
     sizeCancelLink();
     countProgressStr->setStyledText(SyncTaskText::formatKey(QStringLiteral("SyncControl_TransferingTips"), {0, 0}),
-                                    bodyFont(), SkinPalette(QStringLiteral("text_explainColor")), Qt::AlignLeft, 5);
+                                    cellFont(), SkinPalette(QStringLiteral("text_explainColor")), Qt::AlignLeft, 5);
     progressBar->reInit();
     progressBar->setProgress(0);
     progressBar->setLoadAnimation();
@@ -321,7 +321,7 @@ void SyncListCellView::setProgressFieldStr(const QString& percent)
 {
     const QColor explain = SkinPalette(QStringLiteral("text_explainColor"));
     if (m_taskEntity && m_taskEntity->isAnalyzing) {
-        progressField->setStyledText(LocalizedText(QStringLiteral("SyncFilesControl_Analysising")), bodyFont(), explain,
+        progressField->setStyledText(LocalizedText(QStringLiteral("SyncFilesControl_Analysising")), cellFont(), explain,
                                      Qt::AlignLeft, 0);
         countProgressStr->hide();
         progressBar->setLoadAnimation();
@@ -333,7 +333,7 @@ void SyncListCellView::setProgressFieldStr(const QString& percent)
         // "42%" in the link colour; a sentence without it keeps its base style.
         const auto range = CLXStyledTextField::rangeOf(sentence, percent + QLatin1Char('%'),
                                                        SkinPalette(QStringLiteral("text_click_normalColor")));
-        progressField->setStyledText(sentence, bodyFont(), explain, Qt::AlignLeft, 5, {range});
+        progressField->setStyledText(sentence, cellFont(), explain, Qt::AlignLeft, 5, {range});
     }
     QTimer::singleShot(kCancelPlacementMs, this, &SyncListCellView::showChangeCancelButtonFrame);
 }
@@ -346,7 +346,7 @@ void SyncListCellView::setCountProgressContent(const QString& sentence)
         CLXStyledTextField::rangeOf(sentence, LocalizedText(QStringLiteral("SyncControl_TransferTips4")),
                                     SkinPalette(QStringLiteral("signin_error_color"))),
     };
-    countProgressStr->setStyledText(sentence, bodyFont(), SkinPalette(QStringLiteral("text_explainColor")),
+    countProgressStr->setStyledText(sentence, cellFont(), SkinPalette(QStringLiteral("text_explainColor")),
                                     Qt::AlignLeft, 5, ranges);
 }
 
@@ -431,10 +431,10 @@ void SyncCompleteCellView::setCompleteTextContent(const QString& sentence)
         QList<CLXStyledTextField::Range> ranges;
         if (at >= 0)
             ranges.append({int(at), int(count.size()), error, true});
-        completeText->setStyledText(sentence, bodyFont(), SkinPalette(QStringLiteral("prompt_success_title_Color")),
+        completeText->setStyledText(sentence, cellFont(), SkinPalette(QStringLiteral("prompt_success_title_Color")),
                                     Qt::AlignLeft, 5, ranges);
     } else {
-        completeText->setStyledText(sentence, bodyFont(), error, Qt::AlignLeft, 0);
+        completeText->setStyledText(sentence, cellFont(), error, Qt::AlignLeft, 0);
     }
 }
 

@@ -604,7 +604,8 @@ TEST_F(DownloaderTest, FailedWriteFailsTheItemWithItsError)
 TEST_F(DownloaderTest, FailedMoveIntoPlaceFailsTheItem)
 {
     host->putBlob("m.bin", randomBytes(256 * 1024));
-    host->setDownloadFault("m.bin", Fault::slow(10ms));
+    // Slow enough to be still writing when the test takes the file away.
+    host->setDownloadFault("m.bin", Fault::slow(100ms));
     auto item = fileItem("m.bin");
     downloader->downloadItem(item);
     // The partial file vanishes while it is written: the move cannot happen.
@@ -651,7 +652,8 @@ TEST_F(DownloaderTest, PauseResumeAndCancel)
 {
     const std::string body = randomBytes(400 * 1024, 5);
     host->putBlob("p.bin", body);
-    host->setDownloadFault("p.bin", Fault::slow(10ms));
+    // Slow enough to be still running when the test pauses it.
+    host->setDownloadFault("p.bin", Fault::slow(50ms));
     auto item = fileItem("p.bin");
     auto log = std::make_shared<CompletionLog>();
     downloader->downloadItem(item, logInto(log));

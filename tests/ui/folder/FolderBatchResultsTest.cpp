@@ -89,7 +89,7 @@ protected:
         model->promptView = view->loadDeletePromtViewTitle(QStringLiteral("waiting"));
         for (const auto& item : items)
             item->setIsForbiddden(true);
-        view->promptDic().insert(key, CLXBatchEntry{model, items, view->doubleclickCount()});
+        view->promptDic().insert(key, CLXBatchEntry{model, items, view->doubleclickCount(), {}});
         return model;
     }
 
@@ -282,7 +282,7 @@ TEST_F(FolderBatchResultsTest, DestinationsOnTheOpenPathGainTheItems)
     copyModel->totalCount = 1;
     copyModel->targetFileID = "E";
     copyModel->targetPath = "/E";
-    view->promptDic().insert("a_copy", CLXBatchEntry{copyModel, {a}, 1});
+    view->promptDic().insert("a_copy", CLXBatchEntry{copyModel, {a}, 1, {}});
     report("copy", "a", true, {{"targetID", "a-in-E"}});
     EXPECT_EQ(view->content(), View::Content::List);
     ASSERT_EQ(view->dataSourAryM().size(), 1);

@@ -63,8 +63,9 @@ protected:
         view->loadDriveComplete(DriveResultList::fromRows(CLXDriveModelList(rows.cbegin(), rows.cend())),
                                 DriveEvent::FolderListing);
         ASSERT_TRUE(waitUntil([&] { return view->dataSourAryM().size() == rows.size() && !view->isLoading(); }));
-        if (viewMode == 0)
+        if (viewMode == 0) {
             ASSERT_TRUE(waitUntil([&] { return view->itemTableView()->viewAtRow(0) != nullptr; }));
+        }
     }
 
     // A new rename opens half a second after the last one ended.

@@ -231,8 +231,9 @@ protected:
         }
         page->showViewMode(view);
         // The list's cells exist once it has been laid out.
-        if (view == 0 && !page->dataSourAryM().isEmpty())
+        if (view == 0 && !page->dataSourAryM().isEmpty()) {
             EXPECT_TRUE(waitUntil([page] { return page->itemTableView()->viewAtRow(0) != nullptr; }));
+        }
         return page;
     }
 

@@ -689,7 +689,7 @@ TEST_F(PageTest, StarBatchesCountSuccessesAndFailures)
         auto model = std::make_shared<CLXBatchPromptModel>();
         model->totalCount = int(rows.size());
         model->promptView = page->loadDeletePromtViewTitle(QStringLiteral("Working"));
-        page->promptDic().insert(key, CLXBatchEntry{model, rows, 0});
+        page->promptDic().insert(key, CLXBatchEntry{model, rows, 0, {}});
         return std::make_pair(key, model);
     };
     NotificationCenter& nc = NotificationCenter::defaultCenter();
@@ -775,7 +775,7 @@ TEST_F(PageTest, ReleaseDataRunsTheSubclassPartThenTheBaseOnce)
     // The observers are gone with the base's part.
     auto model = std::make_shared<CLXBatchPromptModel>();
     model->totalCount = 1;
-    page->promptDic().insert("id:x.txt_star", CLXBatchEntry{model, {}, 0});
+    page->promptDic().insert("id:x.txt_star", CLXBatchEntry{model, {}, 0, {}});
     NotificationCenter::defaultCenter().postNotification(CloudHubNotification::AddStarSuccessed, nullptr,
                                                          {{"path_id", "id:x.txt"}});
     EXPECT_EQ(model->currutCount, 0);
