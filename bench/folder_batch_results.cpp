@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     auto model = std::make_shared<CLXBatchPromptModel>();
     model->totalCount = int(items.size());
     model->promptView = view->loadDeletePromtViewTitle(QStringLiteral("Deleting"));
-    view->promptDic().insert(key, CLXBatchEntry{model, items, view->doubleclickCount()});
+    view->promptDic().insert(key, CLXBatchEntry{model, items, view->doubleclickCount(), {}});
 
     QElapsedTimer clock;
     QElapsedTimer sinceBeat;

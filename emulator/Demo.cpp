@@ -144,7 +144,7 @@ void serveUpdateList(FakeCloud& cloud)
 DemoUser seedDemo(Emulator& emulator)
 {
     serveUpdateList(emulator.cloud());
-    DemoUser user{kDemoEmail, makeDemoPassword(), kDemoCodeEmail, makeDemoPassword(), {}};
+    DemoUser user{kDemoEmail, makeDemoPassword(), kDemoCodeEmail, makeDemoPassword(), {}, {}, {}};
     for (int i = 0; i < 6; ++i)
         user.code += char('0' + QRandomGenerator::system()->bounded(10));
     AccountServer& account = emulator.account();

@@ -132,7 +132,7 @@ void batch(CLXLowAllCloudViewController* v, const QString& type, const QList<int
     model->totalCount = int(items.size());
     model->targetFileID = QStringLiteral("elsewhere");
     model->promptView = v->loadDeletePromtViewTitle(LocalizedText(QStringLiteral("MainTopTips_deleteTipsItems")));
-    v->promptDic().insert(key + u'_' + type, CLXBatchEntry{model, items, v->doubleclickCount()});
+    v->promptDic().insert(key + u'_' + type, CLXBatchEntry{model, items, v->doubleclickCount(), {}});
     const QList<CLXDriveModelPtr> all = v->dataSourAryM();
     for (const auto& [index, success] : reports) {
         // A move or copy on Dropbox reports the item's path.
