@@ -134,8 +134,12 @@ void CLXRowViewHost::relayout()
     for (size_t i = 0; i < m_entries.size(); ++i)
         fillCell(m_entries[i], rows[static_cast<qsizetype>(i)].cellRect);
     // Rows inserted or removed above a still pointer bring another row under it, and
-    // a list shown under it (its first rows arriving) is entered without a move.
-    if (!m_pointer && m_view->viewport()->isVisible()) {
+    // a list shown under it (its first rows arriving) is entered without a move. Only
+    // then is the pointer asked where it is: layouts run at every scroll step.
+    const bool showsRows = !m_entries.empty() && m_view->viewport()->isVisible();
+    const bool justShown = showsRows && !m_showedRows;
+    m_showedRows = showsRows;
+    if (!m_pointer && justShown) {
         const QPoint global = QCursor::pos();
         QWidget* under = QApplication::widgetAt(global);
         QWidget* viewport = m_view->viewport();

@@ -106,6 +106,8 @@ private:
     // Where the pointer last was over the list (viewport coordinates), while it is
     // there: rows that move under a still pointer take the hover from it.
     std::optional<QPointF> m_pointer;
+    // The last layout put rows on screen (the next one is not their first showing).
+    bool m_showedRows = false;
     // Paints rows the layout has not reached yet.
     mutable std::unique_ptr<CLXTableRowView> m_plain;
     bool m_relayoutQueued = false;
