@@ -195,7 +195,7 @@ void CLXRowViewHost::fillCell(Entry& entry, const QRect& cellRect)
             m_pool.push_back(reusable);
         }
         if (cell && cell->parentWidget() != m_view->viewport())
-            cell->setParent(m_view->viewport());
+            adopt(cell);
         entry.cell = cell;
         entry.rowView->setFirstSubview(cell);
         entry.stale = false;
@@ -204,6 +204,23 @@ void CLXRowViewHost::fillCell(Entry& entry, const QRect& cellRect)
         entry.cell->setGeometry(cellRect);
         entry.cell->show();
     }
+}
+
+void CLXRowViewHost::adopt(QWidget* cell)
+{
+    QWidget* viewport = m_view->viewport();
+    cell->setParent(viewport);
+    // A window being rendered (a grab, a widget drawn through a graphics effect) hands
+    // over the resizes it kept back with the receiver's updates off for that moment; a
+    // child added meanwhile keeps them off for good and is never drawn. Such a cell is
+    // switched on again once that moment is over.
+    if (viewport->updatesEnabled())
+        return;
+    QTimer::singleShot(0, cell, [cell] {
+        QWidget* parent = cell->parentWidget();
+        if (!cell->updatesEnabled() && parent && parent->updatesEnabled())
+            cell->setUpdatesEnabled(true);
+    });
 }
 
 void CLXRowViewHost::release(Entry& entry)

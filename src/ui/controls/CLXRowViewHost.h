@@ -88,6 +88,7 @@ private:
     const Entry* find(const QModelIndex& index) const;
     std::unique_ptr<CLXTableRowView> makeRowView(const QModelIndex& index);
     void fillCell(Entry& entry, const QRect& cellRect);
+    void adopt(QWidget* cell);
     void release(Entry& entry);
     void repaintRow(const CLXTableRowView* rowView);
     void markAllStale();

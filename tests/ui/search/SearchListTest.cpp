@@ -258,6 +258,50 @@ TEST_F(SearchListTest, ASearchOverAllCloudsListsOneHitPerCloudAndOpensFolderHits
     }
 }
 
+TEST_F(SearchListTest, TheListFormDrawsEveryHitAfterTheWindowWasRenderedWhileItWasHidden)
+{
+    // A short window: the hidden list lays out fewer rows than it will show.
+    window.widget()->resize(1100, 260);
+    page->setGeometry(window.widget()->rect());
+    search("Plan");
+    List* list = results();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->content(), List::Content::Grid);
+    const int hits = int(list->dataSourAryM().size());
+    ASSERT_EQ(hits, searchedDemoDrives());
+
+    // The window grows while the list is hidden, then is rendered, as it is whenever a
+    // widget with an opacity effect is drawn (the search bar has one): Qt hands the hidden
+    // list the resize it kept back, with the list's updates off for that moment.
+    window.widget()->resize(1100, 680);
+    page->setGeometry(window.widget()->rect());
+    window.widget()->grab();
+
+    list->sortMenuItemClick(list->sortMenuView()->item(int(SortMenuTag::List)));
+    CLXCustomTableView* table = list->itemTableView();
+    ASSERT_TRUE(waitUntil([&] {
+        for (int row = 0; row < hits; ++row) {
+            QWidget* cell = table->viewAtRow(row);
+            if (!cell || !cell->isVisible())
+                return false;
+        }
+        return true;
+    }));
+    QCoreApplication::processEvents();
+    // Each row shows its name: dark text where the row is.
+    const QImage shot = window.widget()->grab().toImage();
+    for (int row = 0; row < hits; ++row) {
+        QWidget* cell = table->viewAtRow(row);
+        const QRect band(cell->mapTo(window.widget(), QPoint(0, 0)), cell->size());
+        int ink = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); x += 2)
+                ink += qGray(shot.pixel(x, y)) < 120 ? 1 : 0;
+        EXPECT_TRUE(cell->updatesEnabled()) << "row " << row;
+        EXPECT_GT(ink, 20) << "row " << row;
+    }
+}
+
 TEST_F(SearchListTest, BatchesAppendInArrivalOrderAndTheEndsShowTheirLooks)
 {
     auto* list = new List(nullptr, OperationTypeEnum::Search, window.widget());
