@@ -407,6 +407,7 @@ bool CLXCustomTableView::viewportEvent(QEvent* event)
             return true;
         }
         break;
+    case QEvent::Enter: m_host->pointerEntered(static_cast<QEnterEvent*>(event)->position()); break;
     case QEvent::Leave: m_host->pointerLeft(); break;
     default: break;
     }

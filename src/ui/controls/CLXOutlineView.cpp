@@ -173,6 +173,8 @@ void CLXOutlineView::hoverAfterScroll(const QPointF& globalPoint)
 
 bool CLXOutlineView::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::Enter)
+        m_host->pointerEntered(static_cast<QEnterEvent*>(event)->position());
     if (event->type() == QEvent::Leave)
         m_host->pointerLeft();
     if (event->type() == QEvent::Paint) {

@@ -24,7 +24,7 @@ CLXRowViewHost::CLXRowViewHost(QAbstractItemView* view, VisibleRows visibleRows)
             return;
         }
         const QPointF point = input.positionIn(viewport);
-        if (!QRectF(viewport->rect()).contains(point)) {
+        if (!QRectF(viewport->rect()).contains(point) || covered(point)) {
             pointerLeft();
             return;
         }
@@ -146,7 +146,9 @@ void CLXRowViewHost::relayout()
         if (under && (under == viewport || viewport->isAncestorOf(under)))
             m_pointer = viewport->mapFromGlobal(QPointF(global));
     }
-    if (m_pointer)
+    if (m_pointer && covered(*m_pointer))
+        pointerLeft();
+    else if (m_pointer)
         hoverAt(*m_pointer);
 }
 
@@ -379,6 +381,24 @@ void CLXRowViewHost::trackPointer(const QPointF& point)
         left->mouseExited();
     if (over)
         over->mouseEntered();
+}
+
+bool CLXRowViewHost::covered(const QPointF& point) const
+{
+    // A panel, a sheet or an overlay of the same window over the rows takes the pointer.
+    QWidget* viewport = m_view->viewport();
+    QWidget* window = viewport->window();
+    QWidget* under = window->childAt(viewport->mapTo(window, point.toPoint()));
+    return under && under != viewport && !viewport->isAncestorOf(under);
+}
+
+void CLXRowViewHost::pointerEntered(const QPointF& point)
+{
+    // Also sent, without a move, when what covered a still pointer goes away.
+    if (!QRectF(m_view->viewport()->rect()).contains(point) || covered(point))
+        return;
+    m_pointer = point;
+    hoverAt(point);
 }
 
 void CLXRowViewHost::pointerLeft()

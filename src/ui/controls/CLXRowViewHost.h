@@ -70,6 +70,8 @@ public:
     // The rows' own tracking: the row under the pointer is entered, the one it left
     // exited. outside: the pointer left the list.
     void trackPointer(const QPointF& point);
+    // The pointer came over the list without a move (what covered it went away).
+    void pointerEntered(const QPointF& point);
     void pointerLeft();
     // Called on every pointer move over the list while its window is key, with the
     // point in viewport coordinates: the view's hover pass.
@@ -88,6 +90,7 @@ private:
     const Entry* find(const QModelIndex& index) const;
     std::unique_ptr<CLXTableRowView> makeRowView(const QModelIndex& index);
     void fillCell(Entry& entry, const QRect& cellRect);
+    bool covered(const QPointF& point) const;
     void adopt(QWidget* cell);
     void release(Entry& entry);
     void repaintRow(const CLXTableRowView* rowView);

@@ -402,6 +402,20 @@ TEST_F(TableTest, HoverFollowsThePointerAndTheRowsThatScrollUnderIt)
     QCoreApplication::sendEvent(viewport(), &leave);
     for (CLXTableRowView* row : table->rowViews())
         EXPECT_FALSE(row->isHovered());
+
+    // What covered a still pointer goes away (an overlay, a dialog): the row under it
+    // lights up without a move.
+    table->verticalScrollBar()->setValue(0);
+    QWidget cover(window.widget());
+    cover.setGeometry(window.widget()->rect());
+    cover.show();
+    moveTo(&cover, viewport()->mapTo(window.widget(), rowPoint(3)));
+    for (CLXTableRowView* row : table->rowViews())
+        EXPECT_FALSE(row->isHovered());
+    cover.hide();
+    QCoreApplication::processEvents();
+    ASSERT_NE(table->rowViewAtRow(3), nullptr);
+    EXPECT_EQ(table->rowViewAtRow(3)->buttonType(), MouseState::Entered);
 }
 
 TEST_F(TableTest, MenusOverTheListsStopRowsLightingUpButNotTransferRows)
