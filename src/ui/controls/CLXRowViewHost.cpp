@@ -403,9 +403,20 @@ void CLXRowViewHost::pointerEntered(const QPointF& point)
 
 void CLXRowViewHost::pointerLeft()
 {
+    const bool wasOver = m_pointer || m_tracked;
     m_pointer.reset();
     if (CLXTableRowView* left = m_tracked) {
         m_tracked = nullptr;
         left->mouseExited();
+    }
+    if (!wasOver)
+        return;
+    // The cells' own hover (their buttons) goes with it. Copies: a cell may repaint while told.
+    std::vector<QPointer<QWidget>> cells;
+    for (const Entry& e : m_entries)
+        cells.emplace_back(e.cell);
+    for (const auto& cell : cells) {
+        if (cell)
+            tellCell(cell, false);
     }
 }

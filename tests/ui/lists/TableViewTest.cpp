@@ -448,6 +448,15 @@ TEST_F(TableTest, MenusOverTheListsStopRowsLightingUpButNotTransferRows)
     fill(20);
     moveTo(viewport(), rowPoint(6));
     EXPECT_TRUE(table->rowViewAtRow(6)->isHovered());
+
+    // Straight from a row to outside the list: the row and its cell (its buttons) let go.
+    scroll->setGeometry(0, 0, 400, 150);
+    table->layoutRowViews();
+    moveTo(viewport(), rowPoint(2));
+    ASSERT_TRUE(static_cast<HoverCell*>(table->viewAtRow(2))->hovered);
+    moveTo(window.widget(), {200, 250});
+    EXPECT_FALSE(table->rowViewAtRow(2)->isHovered());
+    EXPECT_FALSE(static_cast<HoverCell*>(table->viewAtRow(2))->hovered);
 }
 
 TEST_F(TableTest, CellViewsExistForRowsOnScreenOnlyAndAreHandedOn)
