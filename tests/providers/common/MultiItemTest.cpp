@@ -121,12 +121,27 @@ struct PauseGate {
 
 TEST_F(MultiItemTest, TwentyFiveItemsGoInBatchesOfTenTenAndFiveWithOneUsageEvent)
 {
-    // A shorter pause than the second the drive asks for keeps the groups apart.
+    // Each pause notes how many requests the service has seen once its group arrived:
+    // no group can start before the pause ends, so the counts show the groups whatever
+    // the machine's load (arrival gaps do not).
     auto asked = std::make_shared<PauseGate>();
     asked->openUp();
-    drive->setBatchPause([asked](std::chrono::milliseconds pause) {
+    std::mutex seenMutex;
+    std::vector<size_t> seenAtPause;
+    drive->setBatchPause([&, asked](std::chrono::milliseconds pause) {
         asked->pass(pause);
-        std::this_thread::sleep_for(400ms);
+        size_t seen = 0;
+        {
+            std::lock_guard lock(seenMutex);
+            seen = seenAtPause.size();
+        }
+        const size_t groupEnd = std::min<size_t>(10 * (seen + 1), 25);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testWaitBoundMs());
+        size_t count = 0;
+        while ((count = cloud.requestsTo(".*/items/[^/]+").size()) < groupEnd && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        std::lock_guard lock(seenMutex);
+        seenAtPause.push_back(count);
     });
     const QVariantList items = makeItems(25, true);
     CallbackRecorder recorder;
@@ -135,17 +150,15 @@ TEST_F(MultiItemTest, TwentyFiveItemsGoInBatchesOfTenTenAndFiveWithOneUsageEvent
     EXPECT_EQ(recorder.successes(), 3);
     ASSERT_TRUE(waitUntil([&] { return operateHits().size() == 1; }));
 
-    // Requests arrive in three groups, a second apart.
-    const auto deletes = cloud.requestsTo(".*/items/[^/]+");
-    ASSERT_EQ(deletes.size(), 25u);
-    std::vector<size_t> groups{1};
-    for (size_t i = 1; i < deletes.size(); ++i) {
-        if (deletes[i].arrival - deletes[i - 1].arrival > 250ms)
-            groups.push_back(0);
-        ++groups.back();
+    ASSERT_EQ(cloud.requestsTo(".*/items/[^/]+").size(), 25u);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(seenMutex);
+        return seenAtPause.size() == 3;
+    }));
+    {
+        std::lock_guard lock(seenMutex);
+        EXPECT_EQ(seenAtPause, (std::vector<size_t>{10, 20, 25}));
     }
-    EXPECT_EQ(groups, (std::vector<size_t>{10, 10, 5}));
-    ASSERT_TRUE(waitUntil([&] { return asked->askedCount() == 3; }));
     EXPECT_EQ(asked->asked, (std::vector<std::chrono::milliseconds>(3, 1000ms)));
     EXPECT_EQ(service->entryCount(driveID), 0u);
 

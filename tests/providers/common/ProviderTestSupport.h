@@ -125,6 +125,10 @@ public:
 
 class ProviderTestEnvironment : public ::testing::Test {
 protected:
+    // The service's threads may still be answering a request that asks the account
+    // server (a token check): they end before the account server goes.
+    ~ProviderTestEnvironment() override { cloud.stop(); }
+
     void SetUp() override
     {
         ASSERT_TRUE(cloud.start());

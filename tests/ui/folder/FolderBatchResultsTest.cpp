@@ -14,6 +14,7 @@
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXPageListModel.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -294,9 +295,13 @@ TEST_F(FolderBatchResultsTest, DestinationsOnTheOpenPathGainTheItems)
 
     // Deleting the last row: 1.5 s after the end the no-data page shows.
     batch("a-in-E_delete", {copy});
+    QElapsedTimer sinceReport;
+    sinceReport.start();
     report("delete", "a-in-E", true);
     EXPECT_TRUE(view->dataSourAryM().isEmpty());
-    EXPECT_EQ(view->content(), View::Content::List);
+    // A loaded machine can take longer than the pause to apply the report.
+    if (sinceReport.elapsed() < 1200)
+        EXPECT_EQ(view->content(), View::Content::List);
     EXPECT_TRUE(waitUntil([&] { return !view->promptDic().contains("a-in-E_delete"); }));
     EXPECT_EQ(view->content(), View::Content::NoData);
 

@@ -218,6 +218,8 @@ TEST_F(WindowWalkTest, ASearchOverEveryCloudEndsByItselfWhileTheBarStillGrows)
     auto* list = qobject_cast<CLXLowSearchCloudViewController*>(mainPage()->searchViewController());
     ASSERT_TRUE(list);
     ASSERT_TRUE(waitUntil([&] { return !list->isLoading() && !list->dataSourAryM().isEmpty(); }));
+    // Every cloud has answered (on a loaded machine that can be after the bar has grown).
+    ASSERT_TRUE(waitUntil([&] { return bar->searchSate() == 2; }));
     // Once the bar has grown, the ended search stays ended: the search button back,
     // the busy line gone, the text in its field.
     ASSERT_TRUE(waitUntil([&] { return bar->searchType() == 1; }));
