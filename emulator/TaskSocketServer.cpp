@@ -106,6 +106,12 @@ void TaskSocketServer::accepted()
             client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown client"));
             continue;
         }
+        if (m_dropAfterHandshake) {
+            // The handshake's answer goes out first, so that the client sees an opening.
+            client->flush();
+            client->abort();
+            continue;
+        }
         QObject::connect(client, &QWebSocket::textMessageReceived, m_context.get(), [this](const QString& text) {
             m_messages.append(text);
             if (text.isEmpty()) {

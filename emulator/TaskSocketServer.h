@@ -4,8 +4,8 @@
 // (a wrong or missing one is closed at once with a policy-violation code), records
 // the {"id": ...} subscriptions and the heartbeats (empty texts) it receives, pushes
 // progress objects or raw texts to its clients, and can close them as a server
-// would, drop them, refuse new connections (nothing listens on the port) or hold
-// their handshakes for a while.
+// would, drop them, refuse new connections (nothing listens on the port), hold
+// their handshakes for a while or drop each one right after its handshake.
 
 #include <QJsonObject>
 #include <QList>
@@ -51,6 +51,9 @@ public:
     // A slow server: connections made during the next `delay` are taken by the system
     // but their opening handshakes are answered only when it has passed.
     void delayHandshakes(std::chrono::milliseconds delay);
+    // As a server (or a proxy before it) that answers each opening handshake and then
+    // cuts the connection at once, without a close frame.
+    void dropAfterHandshake(bool drop) { m_dropAfterHandshake = drop; }
 
     // ---- What arrived
     int handshakes() const { return m_handshakes; }           // every opening handshake
@@ -81,6 +84,7 @@ private:
     int m_handshakes = 0;
     int m_rejected = 0;
     int m_heartbeats = 0;
+    bool m_dropAfterHandshake = false;
     QStringList m_clientHeaders;
     QStringList m_messages;
     QStringList m_ids;

@@ -44,13 +44,20 @@ QString OfflineTaskChannel::taskIDMessage(const QString& taskID)
 
 void OfflineTaskChannel::openConnectOfflineTask()
 {
-    if (m_socket.getSocket() && m_socket.socketReadyState() != WebSocketUtility::Closed)
-        return;
-    m_socket.WebSocketOpenWithURLString(taskServerAddress());
+    // Listening comes first and always: a connection may already be there (opened
+    // before these listeners), and what it brings must still reach the session.
+    const bool wasListening = isObserving(WebSocketUtility::WebSocketDidOpenNote);
     observe(WebSocketUtility::WebSocketDidOpenNote, [this](const Notification&) { WebSocketDidOpen(); });
     observe(WebSocketUtility::WebSocketDidReceiveMessageNote,
             [this](const Notification& note) { WebSocketDidReceiveMsg(note); });
     observe(WebSocketUtility::WebSocketDidCloseNote, [this](const Notification&) { WebSocketDidClose(); });
+    if (m_socket.getSocket() && m_socket.socketReadyState() != WebSocketUtility::Closed) {
+        // Its opening was announced to nobody: report it, so that the task ids are sent.
+        if (!wasListening && m_socket.socketReadyState() == WebSocketUtility::Open)
+            WebSocketDidOpen();
+        return;
+    }
+    m_socket.WebSocketOpenWithURLString(taskServerAddress());
 }
 
 void OfflineTaskChannel::closeConnectOfflineTask()

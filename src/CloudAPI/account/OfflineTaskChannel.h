@@ -30,9 +30,11 @@ public:
     OfflineTaskChannel(const OfflineTaskChannel&) = delete;
     OfflineTaskChannel& operator=(const OfflineTaskChannel&) = delete;
 
-    // Opens the task connection unless one exists that is not closed.
+    // Listens to the task connection and opens it unless one exists that is not
+    // closed; one already open that this channel was not listening to is reported as
+    // opened.
     void openConnectOfflineTask();
-    // Stops observing and closes the connection.
+    // Stops observing and closes the connection (a scheduled reopen included).
     void closeConnectOfflineTask();
     // Sends {"id": taskID} as compact JSON.
     void sendMsgOfflineTaskID(const QString& taskID);

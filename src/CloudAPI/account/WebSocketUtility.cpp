@@ -187,6 +187,9 @@ void WebSocketUtility::WebSocketOpenWithURLString(const QString& urlString)
 
 void WebSocketUtility::WebSocketClose()
 {
+    // A reopen scheduled before the close must not bring the connection back for
+    // whoever closed it.
+    ++m_reopenGeneration;
     if (!m_socket)
         return;
     m_socket.reset();
@@ -221,8 +224,9 @@ void WebSocketUtility::sendNow(const QString& text)
         m_socket->sendTextMessage(text);
         return;
     case Connecting:
-        spdlog::info("Task socket is still connecting; connecting again");
-        reConnect();
+        // Tearing the connection down here would throw away every first connection:
+        // the opening is announced, and the callers send their ids again then.
+        spdlog::info("Task socket is still connecting; nothing was sent");
         return;
     default:
         spdlog::info("Task socket is closing or closed; connecting again");
@@ -243,11 +247,16 @@ void WebSocketUtility::scheduleReopen()
 {
     const auto delay = std::chrono::milliseconds(qint64(m_reconnectDelay * 1000));
     std::weak_ptr<WebSocketUtility*> alive = m_alive;
-    m_timers->singleShot(delay, [alive] {
+    m_timers->singleShot(delay, [alive, generation = m_reopenGeneration] {
         auto self = alive.lock();
         if (!self)
             return;
         WebSocketUtility& utility = **self;
+        if (generation != utility.m_reopenGeneration)
+            return;  // closed since
+        const int state = utility.socketReadyState();
+        if (state == Connecting || state == Open)
+            return;  // a newer connection is under way
         utility.dropSocket();
         utility.WebSocketOpenWithURLString(utility.m_urlString);
         spdlog::info("Task socket reconnects");
@@ -303,8 +312,12 @@ void WebSocketUtility::sentheart()
     std::weak_ptr<WebSocketUtility*> alive = m_alive;
     auto beat = [alive] {
         auto self = alive.lock();
-        if (self && (*self)->socketReadyState() == Open)
-            (*self)->m_socket->sendTextMessage(QString(""));
+        if (!self || (*self)->socketReadyState() != Open)
+            return;
+        // The opening restarted the heartbeat: a connection still open at a tick has
+        // stayed up a whole period and counts as good.
+        (*self)->m_reconnectDelay = 0;
+        (*self)->m_socket->sendTextMessage(QString(""));
     };
     if (Dispatch::isMainThread())
         beat();
@@ -346,7 +359,9 @@ QWebSocket* WebSocketUtility::getSocket() const
 void WebSocketUtility::socketOpened(QWebSocket* socket)
 {
     socket->setProperty(kOpened, true);
-    m_reconnectDelay = 0;
+    // The pause is not reset yet: a server (or proxy) that answers the handshake and
+    // then drops the connection would otherwise be reconnected to at once, for ever.
+    // The connection counts as good after a heartbeat period or a message.
     initHeartBeat();
     if (socket != m_socket.get())
         return;
@@ -380,6 +395,7 @@ void WebSocketUtility::socketMessage(QWebSocket* socket, const QString& message)
 {
     if (socket != m_socket.get())
         return;
+    m_reconnectDelay = 0;
     spdlog::debug("Task socket message of {} characters", message.size());
     NotificationCenter::defaultCenter().postNotification(WebSocketDidReceiveMessageNote, nullptr, {},
                                                          QVariant(message));

@@ -1,12 +1,19 @@
 #pragma once
 // The program's one WebSocket connection, to the task server: opens it with the
 // "Client" handshake field, sends texts, keeps it alive with a heartbeat (an empty
-// text every 5 seconds, sent only while open), reconnects after a failure with a growing pause (0, 2, 4,
-// 8, 16, 32 and 64 seconds, then no more until an open succeeds) and broadcasts
-// what happens on the default notification centre:
+// text every 5 seconds, sent only while open), reconnects after a failure with a
+// growing pause (0, 2, 4, 8, 16, 32 and 64 seconds, then no more until a connection
+// has proved good) and broadcasts what happens on the default notification centre:
 //   "WebSocket Did Open"               the connection opened
 //   "kWebSocketdidReceiveMessageNote"  a text arrived; the notification's object is the text
 //   "kWebSocketDidCloseNote"           the server closed the connection (no reconnect follows)
+//
+// The pause starts again from 0 only once a connection has proved good: it was still
+// open at its first heartbeat (a period after its opening) or delivered a message. A
+// server that answers each handshake and drops the connection at once thus meets the
+// growing pause. A close cancels a reopen already scheduled, and a reopen whose time
+// comes while a newer connection is being made or is open leaves it alone. A text
+// sent while the connection is being made is dropped without harming it.
 //
 // Threads: the connection, its events, the heartbeat and the reconnect timer belong
 // to the main thread. sendData may be called from any thread: the text goes through
@@ -77,7 +84,8 @@ public:
 
     // Opens a connection unless the address is empty or a connection object exists.
     void WebSocketOpenWithURLString(const QString& urlString);
-    // Closes and drops the connection and stops the heartbeat (the back-off is kept).
+    // Closes and drops the connection, stops the heartbeat and cancels a scheduled
+    // reopen (the back-off is kept).
     void WebSocketClose();
     // Sends the text when the connection is open; see the header comment for threads.
     void sendData(const QString& text);
@@ -125,6 +133,8 @@ private:
     QString m_urlString;
     std::unique_ptr<WebSocketTimerSource::RepeatingTimer> m_heartbeat;
     double m_reconnectDelay = 0;
+    // A reopen runs only when no close came after it was scheduled.
+    quint64 m_reopenGeneration = 0;
     std::shared_ptr<WebSocketTimerSource> m_timers;
     std::shared_ptr<SerialQueue> m_sendQueue;
     QList<QSslCertificate> m_trustedCertificates;

@@ -435,6 +435,7 @@ void CLXSyncTransferViewController::offlineTaskStatusListDataComplete(const Offl
             return row->channel != SyncChannel::Local && indexOfID(reply, row->firstID) < 0;
         });
         bool anyServerTask = false;
+        QStringList newServerRuns;
         for (const auto& entity : reply) {
             if (!entity)
                 continue;
@@ -447,7 +448,7 @@ void CLXSyncTransferViewController::offlineTaskStatusListDataComplete(const Offl
                 if (at >= 0)
                     continue;
                 if (entity->channel != SyncChannel::Local)
-                    sendToTaskServer(entity->firstID);
+                    newServerRuns << entity->firstID;
                 rows.insert(rows.begin(), entity);
                 entity->progressStr = LocalizedText(QStringLiteral("SyncFilesControl_Analysising"));
             } else if (at < 0) {
@@ -457,10 +458,15 @@ void CLXSyncTransferViewController::offlineTaskStatusListDataComplete(const Offl
         if (tab == 1) {
             for (const auto& row : rows)
                 anyServerTask = anyServerTask || row->channel != SyncChannel::Local;
+            // The connection first, then the new runs: over an open connection their ids
+            // go out now; while it is still being made they are dropped, and its opening
+            // has every running id sent (openServiceSuccess).
             if (anyServerTask) {
                 if (auto session = CLXCloudManager::singleton().driveManager())
                     session->openConnectOfflineTask();
             }
+            for (const QString& id : std::as_const(newServerRuns))
+                sendToTaskServer(id);
         }
         m_isLoading[tab] = false;
         // The list changed under its table whichever tab shows.

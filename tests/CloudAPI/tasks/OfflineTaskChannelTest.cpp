@@ -1,10 +1,11 @@
 // The session's task connection: reports to the session's delegate, ids through
-// the JSON writer, observers registered once, and sign-out closing the connection.
+// the JSON writer, observers registered on every open, a close that cancels a
+// scheduled reopen, and sign-out closing the connection.
 
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/account/OfflineTaskChannel.h"
 #include "CloudAPI/account/WebSocketUtility.h"
-#include "TaskSocketTestSupport.h"
+#include "support/TaskSocketTestSupport.h"
 #include "platform/UserDefaults.h"
 #include "emulator/TaskSocketServer.h"
 #include "support/TestWait.h"
@@ -14,6 +15,7 @@
 
 using fakecloud::TaskSocketServer;
 using tasktest::ManualTimers;
+using tasktest::SocketNotes;
 
 namespace {
 
@@ -107,6 +109,44 @@ TEST(TaskChannel, AfterAServerCloseAReopenReportsEachMessageOnce)
     ASSERT_TRUE(waitUntil([&] { return f.delegate->count("offlineTaskProgressValue") >= 2; }));
     QTest::qWait(50);
     EXPECT_EQ(f.delegate->count("offlineTaskProgressValue"), 2);
+}
+
+TEST(TaskChannel, AReopenScheduledBeforeACloseStaysCancelledAndTheNextOpenListens)
+{
+    ChannelFixture f;
+    f.channel.openConnectOfflineTask();
+    ASSERT_TRUE(waitUntil([&] { return f.delegate->count("offlineTaskDidOpen") == 1; }));
+
+    // The connection drops; the list is hidden before the reopen fires.
+    f.server.dropClients();
+    ASSERT_TRUE(waitUntil([&] { return !f.timers->pending.empty(); }));
+    f.channel.closeConnectOfflineTask();
+    ASSERT_TRUE(f.timers->fireNext());
+    EXPECT_EQ(f.utility.getSocket(), nullptr);
+
+    f.channel.openConnectOfflineTask();
+    ASSERT_TRUE(waitUntil([&] { return f.delegate->count("offlineTaskDidOpen") == 2; }));
+    EXPECT_EQ(f.server.handshakes(), 2);
+    f.server.pushText(R"({"id":"r1"})");
+    ASSERT_TRUE(waitUntil([&] { return f.delegate->count("offlineTaskProgressValue") == 1; }));
+}
+
+TEST(TaskChannel, OpeningOverAConnectionAlreadyThereListensAndReportsIt)
+{
+    ChannelFixture f;
+    SocketNotes notes;
+    f.utility.WebSocketOpenWithURLString(OfflineTaskChannel::taskServerAddress());
+    ASSERT_TRUE(waitUntil([&] { return notes.opened == 1; }));
+
+    // The list asks for the connection: it is there and open, so the list is told,
+    // and what the server pushes reaches it.
+    f.channel.openConnectOfflineTask();
+    EXPECT_EQ(f.delegate->count("offlineTaskDidOpen"), 1);
+    f.channel.openConnectOfflineTask();  // already listening: nothing more
+    EXPECT_EQ(f.delegate->count("offlineTaskDidOpen"), 1);
+    f.server.pushText(R"({"id":"r1"})");
+    ASSERT_TRUE(waitUntil([&] { return f.delegate->count("offlineTaskProgressValue") == 1; }));
+    EXPECT_EQ(f.server.handshakes(), 1);
 }
 
 TEST(TaskChannel, SignOutClosesTheConnection)

@@ -1,7 +1,7 @@
 // The task WebSocket client against the emulated task server on loopback.
 
 #include "CloudAPI/account/WebSocketUtility.h"
-#include "TaskSocketTestSupport.h"
+#include "support/TaskSocketTestSupport.h"
 #include "emulator/TaskSocketServer.h"
 #include "support/TestWait.h"
 
@@ -11,6 +11,7 @@
 #include <QWebSocket>
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -30,6 +31,15 @@ struct SocketFixture {
     std::shared_ptr<ManualTimers> timers;
     SocketNotes notes;
 };
+
+// Listens and opens the fixture's connection to the server.
+bool openTo(TaskSocketServer& server, SocketFixture& f)
+{
+    if (!server.listen())
+        return false;
+    f.utility.WebSocketOpenWithURLString(server.url());
+    return waitUntil([&] { return f.notes.opened == 1; });
+}
 
 // Waits until a failure has scheduled one more reconnect.
 bool waitForSchedule(const ManualTimers& timers, size_t count)
@@ -119,7 +129,7 @@ TEST(TaskSocket, ASlowHandshakeAfterADropConnectsOnTheNextAttempt)
     ASSERT_TRUE(waitUntil([&] { return notes.opened == 2; }));
     EXPECT_FALSE(attempt.isNull());
     EXPECT_EQ(utility.getSocket(), attempt.data());
-    EXPECT_EQ(utility.reconnectDelay(), 0);
+    EXPECT_EQ(utility.reconnectDelay(), 2);  // only just open: not yet a good connection
     EXPECT_EQ(server.handshakes(), 2);
     EXPECT_EQ(server.openClients(), 1);
     EXPECT_EQ(server.heartbeats(), 0);  // the tick while connecting sent nothing
@@ -146,47 +156,133 @@ TEST(TaskSocket, FailuresBackOffThroughSixtyFourSecondsThenStop)
     EXPECT_EQ(f.notes.opened, 0);
     EXPECT_EQ(f.notes.closed, 0);
 
-    // A later open still tries once, and only a successful open resets the pause.
+    // A later open still tries once; the pause starts again only once that connection
+    // has proved itself (here: it was still open at its first heartbeat).
     ASSERT_TRUE(server.listen());
     f.utility.WebSocketOpenWithURLString(f.utility.urlString());
     ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 1; }));
+    EXPECT_EQ(f.utility.reconnectDelay(), 128);
+    f.timers->tick();
     EXPECT_EQ(f.utility.reconnectDelay(), 0);
 }
 
-TEST(TaskSocket, AnOpenBetweenFailuresResetsThePause)
+TEST(TaskSocket, AServerThatDropsEveryHandshakeIsRetriedWithAGrowingPause)
 {
     TaskSocketServer server;
     ASSERT_TRUE(server.listen());
-    server.refuseConnections();
+    server.dropAfterHandshake(true);
     SocketFixture f;
 
+    // The reopens are fired as their pauses pass on a clock of our own: within the
+    // first 10 seconds only a handful of attempts are made.
     f.utility.WebSocketOpenWithURLString(server.url());
-    for (size_t attempt = 1; attempt <= 3; ++attempt) {
-        ASSERT_TRUE(waitForSchedule(*f.timers, attempt));
-        if (attempt == 3) {
-            ASSERT_TRUE(server.listen());
-        }
+    std::chrono::milliseconds clock{0};
+    for (;;) {
+        ASSERT_TRUE(waitUntil([&] { return !f.timers->pending.empty(); }));
+        clock += f.timers->scheduled.back();
+        if (clock > 10s || f.timers->scheduled.size() > 20)
+            break;
         ASSERT_TRUE(f.timers->fireNext());
     }
-    ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 1; }));
+    ASSERT_EQ(server.handshakes(), 4);
+    EXPECT_EQ(f.notes.opened, 4);  // each attempt was answered, then cut
 
-    // The connection drops without a close frame: a failure, retried at once.
-    server.dropClients();
-    ASSERT_TRUE(waitForSchedule(*f.timers, 4));
-    const std::vector<std::chrono::milliseconds> expected{0s, 2s, 4s, 0s};
+    // The pause keeps doubling up to the last one tried, and then no more attempts.
+    for (;;) {
+        ASSERT_TRUE(f.timers->fireNext());
+        ASSERT_TRUE(waitUntil([&] { return !f.timers->pending.empty() || server.handshakes() == 8; }));
+        if (server.handshakes() == 8)
+            break;
+    }
+    ASSERT_TRUE(waitUntil([&] { return f.utility.getSocket() == nullptr; }));
+    QTest::qWait(100);
+    const std::vector<std::chrono::milliseconds> expected{0s, 2s, 4s, 8s, 16s, 32s, 64s};
     EXPECT_EQ(f.timers->scheduled, expected);
+    EXPECT_TRUE(f.timers->pending.empty());
+    EXPECT_EQ(f.notes.opened, 8);
     EXPECT_EQ(f.notes.closed, 0);
-    ASSERT_TRUE(f.timers->fireNext());
-    ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 2; }));
+}
+
+TEST(TaskSocket, OnlyAConnectionThatProvedItselfResetsThePause)
+{
+    // The pause is 4 s when the connection opens; what it did before the drop decides
+    // the next one.
+    const struct {
+        std::string_view proof;
+        std::chrono::milliseconds next;
+    } cases[] = {{"nothing", 4s}, {"message", 0s}, {"heartbeat", 0s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.proof));
+        TaskSocketServer server;
+        ASSERT_TRUE(server.listen());
+        server.refuseConnections();
+        SocketFixture f;
+
+        f.utility.WebSocketOpenWithURLString(server.url());
+        for (size_t attempt = 1; attempt <= 2; ++attempt) {
+            ASSERT_TRUE(waitForSchedule(*f.timers, attempt));
+            if (attempt == 2) {
+                ASSERT_TRUE(server.listen());
+            }
+            ASSERT_TRUE(f.timers->fireNext());
+        }
+        ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 1; }));
+        EXPECT_EQ(f.utility.reconnectDelay(), 4);
+
+        if (c.proof == "message") {
+            server.pushText("{}");
+            ASSERT_TRUE(waitUntil([&] { return f.notes.messages.size() == 1; }));
+        } else if (c.proof == "heartbeat") {
+            f.timers->tick();  // still open a heartbeat period after its opening
+            ASSERT_TRUE(waitUntil([&] { return server.heartbeats() == 1; }));
+        }
+        // The connection drops without a close frame: a failure.
+        server.dropClients();
+        ASSERT_TRUE(waitForSchedule(*f.timers, 3));
+        EXPECT_EQ(f.timers->scheduled.back(), c.next);
+        EXPECT_EQ(f.notes.closed, 0);
+        ASSERT_TRUE(f.timers->fireNext());
+        ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 2; }));
+    }
+}
+
+TEST(TaskSocket, AReopenDoesNothingAfterACloseOrWhileANewerConnectionIsMade)
+{
+    // Between a drop and its reopen's time the connection is closed, or a newer one
+    // is started (still being made when the reopen's time comes).
+    for (const bool newerOpen : {false, true}) {
+        SCOPED_TRACE(newerOpen ? "newer connection" : "close");
+        TaskSocketServer server;
+        SocketFixture f;
+        ASSERT_TRUE(openTo(server, f));
+        server.dropClients();
+        ASSERT_TRUE(waitForSchedule(*f.timers, 1));
+        if (newerOpen) {
+            f.utility.WebSocketOpenWithURLString(server.url());
+            ASSERT_EQ(f.utility.socketReadyState(), WebSocketUtility::Connecting);
+        } else {
+            f.utility.WebSocketClose();
+        }
+        const QPointer<QWebSocket> before = f.utility.getSocket();
+        const double delay = f.utility.reconnectDelay();
+
+        ASSERT_TRUE(f.timers->fireNext());
+        EXPECT_EQ(f.utility.getSocket(), before.data());
+        EXPECT_EQ(f.utility.reconnectDelay(), delay);
+        const int attempts = newerOpen ? 2 : 1;
+        ASSERT_TRUE(waitUntil([&] { return f.notes.opened == attempts; }));
+        QTest::qWait(100);
+        EXPECT_EQ(f.utility.getSocket(), before.data());
+        EXPECT_EQ(server.handshakes(), attempts);
+        EXPECT_EQ(server.openClients(), attempts - 1);
+    }
 }
 
 TEST(TaskSocket, ServerCloseIsPostedAndNotRetried)
 {
     TaskSocketServer server;
-    ASSERT_TRUE(server.listen());
     SocketFixture f;
-    f.utility.WebSocketOpenWithURLString(server.url());
-    ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 1; }));
+    ASSERT_TRUE(openTo(server, f));
 
     server.closeClients(1000, "bye");
     ASSERT_TRUE(waitUntil([&] { return f.notes.closed == 1; }));
@@ -200,10 +296,8 @@ TEST(TaskSocket, ServerCloseIsPostedAndNotRetried)
 TEST(TaskSocket, MessagesArePostedWithTheirText)
 {
     TaskSocketServer server;
-    ASSERT_TRUE(server.listen());
     SocketFixture f;
-    f.utility.WebSocketOpenWithURLString(server.url());
-    ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 1; }));
+    ASSERT_TRUE(openTo(server, f));
 
     server.pushProgress(QJsonObject{{"id", "run-1"}, {"current_size", 5}});
     server.pushText("plain");
@@ -238,19 +332,23 @@ TEST(TaskSocket, ASendWithoutAConnectionIsDropped)
     EXPECT_EQ(f.utility.getSocket(), nullptr);
 }
 
-TEST(TaskSocket, SendWhileConnectingStartsTheReconnectCycle)
+TEST(TaskSocket, ASendWhileConnectingLeavesTheConnectionBeingMade)
 {
     TaskSocketServer server;
     ASSERT_TRUE(server.listen());
     SocketFixture f;
+    // The handshake is held long enough for the text to arrive before the opening.
+    server.delayHandshakes(1s);
     f.utility.WebSocketOpenWithURLString(server.url());
+    const QPointer<QWebSocket> first = f.utility.getSocket();
     f.utility.sendData(R"({"id":"early"})");
-    ASSERT_TRUE(waitForSchedule(*f.timers, 1));
-    EXPECT_EQ(f.timers->scheduled[0], 0ms);
-    EXPECT_EQ(f.utility.getSocket(), nullptr);
-    ASSERT_TRUE(f.timers->fireNext());
-    ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 1; }));
-    EXPECT_TRUE(server.subscribedIds().isEmpty());  // the early text was dropped, not queued
+    ASSERT_TRUE(waitUntil([&] { return f.notes.opened == 1 || !f.timers->pending.empty(); }));
+    EXPECT_TRUE(f.timers->scheduled.empty());
+    EXPECT_FALSE(first.isNull());
+    EXPECT_EQ(f.utility.getSocket(), first.data());
+    EXPECT_EQ(server.handshakes(), 1);
+    // The text itself is not kept: the opening is announced, and the caller sends then.
+    EXPECT_TRUE(server.subscribedIds().isEmpty());
 }
 
 TEST(TaskSocket, UntrustedCertificateIsRefusedAndTrustedOneOpens)

@@ -1,11 +1,14 @@
 // The task list against a signed-in hub and the emulator's task routes and socket:
 // replies merge by id, tabs and their empty and loading states, server progress
-// pushed over the socket, and the row actions as they reach the task service.
+// pushed over the socket (also after the connection dropped or was slow to open),
+// and the row actions as they reach the task service.
 
 #include "ui/UiTestSupport.h"
+#include "support/TaskSocketTestSupport.h"
 #include "support/TestWait.h"
 
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "CloudAPI/account/WebSocketUtility.h"
 #include "core/Endpoints.h"
 #include "core/LocalizedText.h"
 #include "core/SkinPalette.h"
@@ -39,6 +42,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVariantAnimation>
+#include <QWebSocket>
 
 namespace {
 
@@ -108,6 +112,7 @@ protected:
         CLXSyncTransferViewController::setEditorFactory({});
         if (auto session = CLXCloudManager::singleton().driveManager())
             session->closeConnectOfflineTask();
+        WebSocketUtility::instance().setTimerSource(nullptr);
         CLXCloudManager::singleton().logoutAccount();
         emulator.stop();
         Endpoints::setOverrideBase({});
@@ -161,6 +166,27 @@ protected:
         return found;
     }
     QRectF contentFrame() { return DesignGeometry::designFrame(list->contentBox); }
+    // The task socket's reopens wait for the test; the list shows one run, announced
+    // to the task server over an open connection.
+    std::shared_ptr<tasktest::ManualTimers> holdReopensAndShowARun(const std::string& run)
+    {
+        auto timers = std::make_shared<tasktest::ManualTimers>();
+        WebSocketUtility::instance().setTimerSource(timers);
+        showTab(1);
+        EXPECT_TRUE(waitFor([&] { return list->syncListAryM().size() == 1; }));
+        EXPECT_TRUE(waitFor([&] { return subscriptions(run) == 1; }));
+        return timers;
+    }
+    int subscriptions(const std::string& run)
+    {
+        return int(emulator.taskSocket().subscribedIds().count(QString::fromStdString(run)));
+    }
+    // What the main page does when it hides the list.
+    void hideList()
+    {
+        if (auto session = CLXCloudManager::singleton().driveManager())
+            session->closeConnectOfflineTask();
+    }
 
     fakecloud::Emulator emulator;
     uitest::Window window{{420, 700}};
@@ -335,6 +361,50 @@ TEST_F(SyncTaskListTest, ProgressPushedOverTheSocketMovesTheRunningRow)
     ASSERT_TRUE(waitFor([&] { return list->syncListAryM().empty(); }));
     EXPECT_EQ(list->nodataContent(), list->noDataView);
     EXPECT_EQ(list->noDataImageName, "nodata_syncing");
+}
+
+TEST_F(SyncTaskListTest, ProgressReachesTheListAgainAfterADropWhileItWasHidden)
+{
+    const std::string run = emulator.tasks().startRun(schedule("Pushed"));
+    const auto timers = holdReopensAndShowARun(run);
+    const auto entity = list->syncListAryM()[0];
+
+    // The connection drops and the list is hidden before the reopen's time comes.
+    emulator.taskSocket().dropClients();
+    ASSERT_TRUE(waitFor([&] { return !timers->pending.empty(); }));
+    hideList();
+    ASSERT_TRUE(timers->fireNext());
+
+    // Shown again: the run is announced anew and its progress moves the row.
+    load();
+    ASSERT_TRUE(waitFor([&] { return subscriptions(run) == 2; }));
+    emulator.taskSocket().pushProgress(QJsonObject{{"id", QString::fromStdString(run)}, {"current_size", 600},
+                                                   {"size", 1200}, {"count", 2}, {"current_count", 1},
+                                                   {"files_count", 0}});
+    ASSERT_TRUE(waitFor([&] { return int(entity->progress) == 50; }));
+    EXPECT_FALSE(entity->isAnalyzing);
+    EXPECT_EQ(emulator.taskSocket().openClients(), 1);
+}
+
+TEST_F(SyncTaskListTest, ANewRunKeepsTheConnectionBeingMadeAndIsAnnouncedOnItsOpening)
+{
+    const std::string first = emulator.tasks().startRun(schedule("First"));
+    const auto timers = holdReopensAndShowARun(first);
+    hideList();
+
+    // A new run is listed while the task server is slow to answer the handshake.
+    const std::string second = emulator.tasks().startRun(schedule("Second"));
+    emulator.taskSocket().delayHandshakes(std::chrono::seconds(2));
+    load();
+    ASSERT_EQ(list->syncListAryM().size(), 2u);
+    const QPointer<QWebSocket> connecting = WebSocketUtility::instance().getSocket();
+    ASSERT_FALSE(connecting.isNull());
+    ASSERT_TRUE(waitFor([&] {
+        return (subscriptions(first) == 2 && subscriptions(second) >= 1) || !timers->pending.empty();
+    }));
+    EXPECT_TRUE(timers->scheduled.empty());
+    EXPECT_EQ(WebSocketUtility::instance().getSocket(), connecting.data());
+    EXPECT_EQ(emulator.taskSocket().openClients(), 1);
 }
 
 TEST_F(SyncTaskListTest, CancelAndDeleteReachTheService)
