@@ -455,8 +455,8 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
     }
 
     const QString targetType = result.targetService;
-    // Creates the missing folders of `path`; false when one could not be created.
-    auto buildChain = [&](const std::shared_ptr<DownLoadAndUploadItem>& s, const QString& path) {
+    // Creates the missing folders of `path`; the name of the one the target refused, if any.
+    auto buildChain = [&](const std::shared_ptr<DownLoadAndUploadItem>& s, const QString& path) -> QString {
         QString built = QStringLiteral("/");
         QString parentID;
         QString lastItemID;
@@ -481,7 +481,7 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
             const auto ids = createdFolderIDs(targetType, reply);
             if (!ids) {
                 // Its files must not land in a folder above it.
-                return false;
+                return component;
             }
             lastItemID = ids->itemID;
             lastDocID = ids->docwsID;
@@ -499,7 +499,7 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
             s->setUploadDocwsID(lastDocID);
             s->setUploadParent(lastItemID);
         }
-        return true;
+        return QString();
     };
 
     for (const auto& s : work) {
@@ -544,9 +544,9 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
         if (skipped)
             continue;
         // c. The folders it needs.
-        bool chainFailed = false;
+        QString refusedFolder;
         if (!renamed && parentMissing)
-            chainFailed = !buildChain(s, s->isFolder() ? s->filePath() : s->parentPath());
+            refusedFolder = buildChain(s, s->isFolder() ? s->filePath() : s->parentPath());
         // d. The file item.
         if (s->isFolder())
             continue;
@@ -559,9 +559,11 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
         file->setUploadParent(s->uploadParent());
         result.totalCount += 1;
         result.totalSize += std::max<qint64>(0, file->fileSize());
-        if (chainFailed) {
+        if (!refusedFolder.isEmpty()) {
             file->setState(TransferState::DownloadFailed);
             file->setSyncErrorLabel(LocalizedText(QStringLiteral("sync_creatFolder_failed")));
+            const QString reason = LocalizedText(QStringLiteral("TransferControl_FolderRefusedTxt"));
+            file->setFailureReason(QString(reason).replace(QLatin1String("%@"), refusedFolder));
             result.chainFailed.push_back(file);
             continue;
         }
@@ -621,12 +623,6 @@ void CLXOfflineTaskManager::startDownloads(const std::shared_ptr<LocalRun>& run,
         return;
     }
 
-    auto target = delegate();
-    for (const auto& item : result->chainFailed) {
-        if (target)
-            target->localTaskProgressSuccess(item, 2, true);
-    }
-    trackStart(*task);
     auto hub = cloudManager();
     auto source = hub ? hub->getBindDrive(task->sourceDriveID) : nullptr;
     LocalSyncTransfers* transfers = transfersOf(source);
@@ -635,9 +631,22 @@ void CLXOfflineTaskManager::startDownloads(const std::shared_ptr<LocalRun>& run,
         endLocalTask(run, QStringLiteral("task.download.error"), QStringLiteral("Transfer_Failed_NoItems"), {});
         return;
     }
-    run->downloads = task->retArray;
+    trackStart(*task);
+    run->downloads = result->retArray;
     run->phase = LocalRun::Phase::Downloading;
-    transfers->downloadItems(task->retArray);
+    if (!result->chainFailed.empty()) {
+        // Files whose folder the target refused are the task's too: the list finds their
+        // task by them and counts them failed, with their folder's reason.
+        task->retArray.insert(task->retArray.end(), result->chainFailed.begin(), result->chainFailed.end());
+        task->errorCode = QStringLiteral("create.folder.error");
+        task->failedText = result->chainFailed.front()->failureReason();
+        auto target = delegate();
+        for (const auto& item : result->chainFailed) {
+            if (target)
+                target->localTaskProgressSuccess(item, 2, true);
+        }
+    }
+    transfers->downloadItems(result->retArray);
 }
 
 void CLXOfflineTaskManager::endLocalTask(const std::shared_ptr<LocalRun>& run, const QString& errorCode,
@@ -715,13 +724,19 @@ void CLXOfflineTaskManager::executeUploadTask(const std::shared_ptr<CLXOfflineTa
     auto target = hub ? hub->getBindDrive(task->targetDriveID) : nullptr;
     if (!target)
         return;
-    if (task->retArray.empty() || !transfersOf(target)) {
-        // Every download failed (the task list took them out): nothing will ever upload.
+    // A file that never arrived has nothing to upload (the task list takes those out too).
+    DriveItemList uploads;
+    for (const auto& item : task->retArray) {
+        if (item->state() != TransferState::DownloadFailed)
+            uploads.push_back(item);
+    }
+    if (uploads.empty() || !transfersOf(target)) {
+        // Every download failed: nothing will ever upload.
         if (run)
             endLocalTask(run, QStringLiteral("task.download.error"), QStringLiteral("Transfer_Failed_NoItems"), {});
         return;
     }
-    for (const auto& item : task->retArray) {
+    for (const auto& item : uploads) {
         const bool isFolder = QFileInfo(item->localPath()).isDir();
         if (item->uploadDocwsID().isEmpty() && task->targetItem)
             item->setUploadDocwsID(task->targetItem->docwsID());
@@ -736,10 +751,10 @@ void CLXOfflineTaskManager::executeUploadTask(const std::shared_ptr<CLXOfflineTa
         item->setIsFolder(isFolder);
     }
     if (run) {
-        run->uploads = task->retArray;
+        run->uploads = uploads;
         run->phase = LocalRun::Phase::Uploading;
     }
-    transfersOf(target)->uploadItems(task->retArray);
+    transfersOf(target)->uploadItems(uploads);
 }
 
 // ---------------------------------------------------------------- item reports (main thread)

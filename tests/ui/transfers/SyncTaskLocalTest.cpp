@@ -148,3 +148,38 @@ TEST(SyncTaskLocal, CancellingStopsTheTransfersAndAsksNoServer)
     EXPECT_FALSE(f.target->find(f.dest, "Photos/a.jpg"));
     EXPECT_FALSE(f.target->find(f.dest, "Photos/b.jpg"));
 }
+
+TEST(SyncTaskLocal, FilesOfAFolderTheTargetRefusesFailAndTheOthersSync)
+{
+    ListFixture f;
+    const std::string trip = f.source->addFolder(f.photos, "Trip");
+    f.source->addFile(trip, "c.jpg", "c.jpg bytes");
+    f.target->failFolderNamed("Trip");
+
+    f.startPhotos();
+    ASSERT_TRUE(f.waitCompleted());
+    const auto task = f.task;
+    // Partly done: the two others arrived, c.jpg failed with its folder's reason.
+    EXPECT_EQ(task->offLineStatusEnum, OfflineTaskStatus::Success);
+    EXPECT_EQ(task->totalCount, 3);
+    EXPECT_EQ(task->successCount, 2);
+    EXPECT_EQ(task->failedCount, 1);
+    ASSERT_EQ(task->failedArr.size(), 1);
+    const auto failed = CLXOfflineTaskManager::itemFromVariant(task->failedArr.front());
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->fileName(), "c.jpg");
+    EXPECT_EQ(failed->failureReason(), "The folder “Trip” could not be created");
+    EXPECT_EQ(task->failedText, failed->failureReason());
+    EXPECT_TRUE(f.list->syncListAryM().empty());
+
+    const auto a = f.target->find(f.dest, "Photos/a.jpg");
+    const auto b = f.target->find(f.dest, "Photos/b.jpg");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(f.target->bytesOf(a->id), kA);
+    EXPECT_EQ(f.target->bytesOf(b->id), kB);
+    EXPECT_EQ(f.target->children(f.target->find(f.dest, "Photos")->id).size(), 2u);
+    EXPECT_EQ(f.target->children(f.dest).size(), 1u);
+    EXPECT_TRUE(f.waitForEnd());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(CLXOfflineTaskManager::workingFolder(task->firstID)); },
+                                testWaitBoundMs()));
+}
