@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QSet>
 
+#include <cmath>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -132,7 +133,17 @@ QString CLXOfflineTaskManager::md5(const QString& text)
 
 QString CLXOfflineTaskManager::newLocalTaskID()
 {
-    return md5(QString::asprintf("%f", Clock::secondsSince1970()));
+    static std::mutex mutex;
+    static QSet<qint64> given;
+    qint64 micros = std::llround(Clock::secondsSince1970() * 1e6);
+    {
+        std::lock_guard lock(mutex);
+        while (given.contains(micros))
+            ++micros;
+        given.insert(micros);
+    }
+    // As "%f" writes the seconds.
+    return md5(QString::asprintf("%lld.%06lld", micros / 1000000, micros % 1000000));
 }
 
 QString CLXOfflineTaskManager::workingFolder(const QString& taskID)
@@ -319,7 +330,11 @@ void CLXOfflineTaskManager::executeLocalSyncTask(const std::shared_ptr<CLXOfflin
     m_localRuns.insert(task->firstID, run);
 
     std::weak_ptr<LocalRun> weakRun = run;
-    Dispatch::dispatchGlobal([this, task, sourceArray, source, target, weakRun] {
+    if (!m_preparations)
+        m_preparations = SerialQueue::create(QStringLiteral("localSyncPreparation"));
+    m_preparations->async([this, task, sourceArray, source, target, weakRun] {
+        if (weakRun.expired())
+            return;  // cancelled while it waited for the tasks before it
         auto result = prepare(task, sourceArray, source, target, weakRun);
         Dispatch::dispatchMain([this, weakRun, result, task] {
             if (auto run = weakRun.lock())
