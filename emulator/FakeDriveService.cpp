@@ -170,6 +170,13 @@ void FakeDriveService::setQuotaFull(const std::string& driveID, bool full)
         target->quotaFull = full;
 }
 
+void FakeDriveService::refuseNewFoldersNamed(const std::string& driveID, const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    if (Drive* target = drive(driveID))
+        target->refusedFolderNames.insert(name);
+}
+
 void FakeDriveService::setMaxPageSize(const std::string& driveID, int size)
 {
     std::lock_guard lock(m_mutex);
@@ -266,6 +273,10 @@ void FakeDriveService::registerRoutes()
             const FileTree::Node* parent = folderOf(drive, body.value("parent").toString().toStdString());
             if (name.empty() || !parent) {
                 replyError(res, 400, "A name and an existing parent folder are needed.");
+                return;
+            }
+            if (drive.refusedFolderNames.count(name)) {
+                replyError(res, 403, "You may not create a folder here.");
                 return;
             }
             if (drive.quotaFull) {

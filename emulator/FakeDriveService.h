@@ -17,7 +17,8 @@
 //            -> {"id": <drive>, "token": <new access token>, "expires_timestamp": <seconds since 1970>}
 // An entry is {"id", "name", "parent", "isFolder", "size"}. The root folder's id is "0".
 // With a full quota, folder creation and copies answer 200 {"result": 2008, "error": ...}
-// (an in-band error, as some providers report it).
+// (an in-band error, as some providers report it). A folder name the drive refuses
+// (refuseNewFoldersNamed) is answered 403, as a place the account may not write to.
 
 #include "emulator/FakeCloud.h"
 #include "emulator/FileTree.h"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,8 @@ public:
     std::string currentAccessToken(const std::string& driveID) const;
     int refreshCount(const std::string& driveID) const;
     void setQuotaFull(const std::string& driveID, bool full);
+    // New folders of that name are refused with 403.
+    void refuseNewFoldersNamed(const std::string& driveID, const std::string& name);
     // The largest page the listing hands out, whatever the client asks for (500 at first).
     void setMaxPageSize(const std::string& driveID, int size);
 
@@ -85,6 +89,7 @@ private:
         int refreshes = 0;
         bool quotaFull = false;
         int maxPageSize = 500;
+        std::set<std::string> refusedFolderNames;
     };
 
     FakeDriveService(fakecloud::FakeCloud& cloud, std::string prefix);

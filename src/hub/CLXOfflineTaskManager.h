@@ -22,6 +22,7 @@
 #include <mutex>
 
 class CLXDriveModel;
+class SerialQueue;
 
 // The hub's task notifications, which the service listens to.
 namespace OfflineTaskNotification {
@@ -103,7 +104,9 @@ public:
     static bool filePathIsExist(const QString& path, const DriveItemList& array);
     // MD5 of the UTF-8 bytes, 32 upper-case hexadecimal digits.
     static QString md5(const QString& text);
-    // A fresh local task id: md5 of the current Unix time as "%f".
+    // A fresh local task id: md5 of the current Unix time as "%f" (six decimals). An
+    // instant already given out moves on by a microsecond, so two tasks made in the
+    // same instant never share an id or a working folder.
     static QString newLocalTaskID();
     // <application temp folder>/sync-<id>
     static QString workingFolder(const QString& taskID);
@@ -162,4 +165,7 @@ private:
     std::weak_ptr<TaskDeliveryDelegate> m_mainPageDelegate;
     NotificationObservers m_observers;
     QHash<QString, std::shared_ptr<LocalRun>> m_localRuns;
+    // Local tasks are prepared one after another: a task compares the target with what
+    // the tasks before it made there (their folders), never while they make it.
+    std::shared_ptr<SerialQueue> m_preparations;
 };

@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QSet>
 
+#include <cmath>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -132,7 +133,17 @@ QString CLXOfflineTaskManager::md5(const QString& text)
 
 QString CLXOfflineTaskManager::newLocalTaskID()
 {
-    return md5(QString::asprintf("%f", Clock::secondsSince1970()));
+    static std::mutex mutex;
+    static QSet<qint64> given;
+    qint64 micros = std::llround(Clock::secondsSince1970() * 1e6);
+    {
+        std::lock_guard lock(mutex);
+        while (given.contains(micros))
+            ++micros;
+        given.insert(micros);
+    }
+    // As "%f" writes the seconds.
+    return md5(QString::asprintf("%lld.%06lld", micros / 1000000, micros % 1000000));
 }
 
 QString CLXOfflineTaskManager::workingFolder(const QString& taskID)
@@ -319,7 +330,11 @@ void CLXOfflineTaskManager::executeLocalSyncTask(const std::shared_ptr<CLXOfflin
     m_localRuns.insert(task->firstID, run);
 
     std::weak_ptr<LocalRun> weakRun = run;
-    Dispatch::dispatchGlobal([this, task, sourceArray, source, target, weakRun] {
+    if (!m_preparations)
+        m_preparations = SerialQueue::create(QStringLiteral("localSyncPreparation"));
+    m_preparations->async([this, task, sourceArray, source, target, weakRun] {
+        if (weakRun.expired())
+            return;  // cancelled while it waited for the tasks before it
         auto result = prepare(task, sourceArray, source, target, weakRun);
         Dispatch::dispatchMain([this, weakRun, result, task] {
             if (auto run = weakRun.lock())
@@ -455,8 +470,8 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
     }
 
     const QString targetType = result.targetService;
-    // Creates the missing folders of `path`; false when one could not be created.
-    auto buildChain = [&](const std::shared_ptr<DownLoadAndUploadItem>& s, const QString& path) {
+    // Creates the missing folders of `path`; the name of the one the target refused, if any.
+    auto buildChain = [&](const std::shared_ptr<DownLoadAndUploadItem>& s, const QString& path) -> QString {
         QString built = QStringLiteral("/");
         QString parentID;
         QString lastItemID;
@@ -481,7 +496,7 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
             const auto ids = createdFolderIDs(targetType, reply);
             if (!ids) {
                 // Its files must not land in a folder above it.
-                return false;
+                return component;
             }
             lastItemID = ids->itemID;
             lastDocID = ids->docwsID;
@@ -499,7 +514,7 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
             s->setUploadDocwsID(lastDocID);
             s->setUploadParent(lastItemID);
         }
-        return true;
+        return QString();
     };
 
     for (const auto& s : work) {
@@ -544,9 +559,9 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
         if (skipped)
             continue;
         // c. The folders it needs.
-        bool chainFailed = false;
+        QString refusedFolder;
         if (!renamed && parentMissing)
-            chainFailed = !buildChain(s, s->isFolder() ? s->filePath() : s->parentPath());
+            refusedFolder = buildChain(s, s->isFolder() ? s->filePath() : s->parentPath());
         // d. The file item.
         if (s->isFolder())
             continue;
@@ -559,9 +574,11 @@ void CLXOfflineTaskManager::analysisLocalSyncTasks(const DriveItemList& transfer
         file->setUploadParent(s->uploadParent());
         result.totalCount += 1;
         result.totalSize += std::max<qint64>(0, file->fileSize());
-        if (chainFailed) {
+        if (!refusedFolder.isEmpty()) {
             file->setState(TransferState::DownloadFailed);
             file->setSyncErrorLabel(LocalizedText(QStringLiteral("sync_creatFolder_failed")));
+            const QString reason = LocalizedText(QStringLiteral("TransferControl_FolderRefusedTxt"));
+            file->setFailureReason(QString(reason).replace(QLatin1String("%@"), refusedFolder));
             result.chainFailed.push_back(file);
             continue;
         }
@@ -621,12 +638,6 @@ void CLXOfflineTaskManager::startDownloads(const std::shared_ptr<LocalRun>& run,
         return;
     }
 
-    auto target = delegate();
-    for (const auto& item : result->chainFailed) {
-        if (target)
-            target->localTaskProgressSuccess(item, 2, true);
-    }
-    trackStart(*task);
     auto hub = cloudManager();
     auto source = hub ? hub->getBindDrive(task->sourceDriveID) : nullptr;
     LocalSyncTransfers* transfers = transfersOf(source);
@@ -635,9 +646,22 @@ void CLXOfflineTaskManager::startDownloads(const std::shared_ptr<LocalRun>& run,
         endLocalTask(run, QStringLiteral("task.download.error"), QStringLiteral("Transfer_Failed_NoItems"), {});
         return;
     }
-    run->downloads = task->retArray;
+    trackStart(*task);
+    run->downloads = result->retArray;
     run->phase = LocalRun::Phase::Downloading;
-    transfers->downloadItems(task->retArray);
+    if (!result->chainFailed.empty()) {
+        // Files whose folder the target refused are the task's too: the list finds their
+        // task by them and counts them failed, with their folder's reason.
+        task->retArray.insert(task->retArray.end(), result->chainFailed.begin(), result->chainFailed.end());
+        task->errorCode = QStringLiteral("create.folder.error");
+        task->failedText = result->chainFailed.front()->failureReason();
+        auto target = delegate();
+        for (const auto& item : result->chainFailed) {
+            if (target)
+                target->localTaskProgressSuccess(item, 2, true);
+        }
+    }
+    transfers->downloadItems(result->retArray);
 }
 
 void CLXOfflineTaskManager::endLocalTask(const std::shared_ptr<LocalRun>& run, const QString& errorCode,
@@ -715,13 +739,19 @@ void CLXOfflineTaskManager::executeUploadTask(const std::shared_ptr<CLXOfflineTa
     auto target = hub ? hub->getBindDrive(task->targetDriveID) : nullptr;
     if (!target)
         return;
-    if (task->retArray.empty() || !transfersOf(target)) {
-        // Every download failed (the task list took them out): nothing will ever upload.
+    // A file that never arrived has nothing to upload (the task list takes those out too).
+    DriveItemList uploads;
+    for (const auto& item : task->retArray) {
+        if (item->state() != TransferState::DownloadFailed)
+            uploads.push_back(item);
+    }
+    if (uploads.empty() || !transfersOf(target)) {
+        // Every download failed: nothing will ever upload.
         if (run)
             endLocalTask(run, QStringLiteral("task.download.error"), QStringLiteral("Transfer_Failed_NoItems"), {});
         return;
     }
-    for (const auto& item : task->retArray) {
+    for (const auto& item : uploads) {
         const bool isFolder = QFileInfo(item->localPath()).isDir();
         if (item->uploadDocwsID().isEmpty() && task->targetItem)
             item->setUploadDocwsID(task->targetItem->docwsID());
@@ -736,10 +766,10 @@ void CLXOfflineTaskManager::executeUploadTask(const std::shared_ptr<CLXOfflineTa
         item->setIsFolder(isFolder);
     }
     if (run) {
-        run->uploads = task->retArray;
+        run->uploads = uploads;
         run->phase = LocalRun::Phase::Uploading;
     }
-    transfersOf(target)->uploadItems(task->retArray);
+    transfersOf(target)->uploadItems(uploads);
 }
 
 // ---------------------------------------------------------------- item reports (main thread)

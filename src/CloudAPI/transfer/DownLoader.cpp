@@ -214,7 +214,6 @@ private:
 struct DownLoader::Task {
     ItemPtr item;
     bool isSync = false;
-    QString identifier;
     QUrl url;
     QByteArray method;
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -941,7 +940,7 @@ void DownLoader::handOver(const ItemPtr& item, DownloadCompletionHandler complet
 std::shared_ptr<DownLoader::Task> DownLoader::taskForItem(const ItemPtr& item) const
 {
     const auto& table = item->isSync() ? m_syncDownloadtask : m_downloadtask;
-    return table.value(item->identifier());
+    return table.value(item.get());
 }
 
 bool DownLoader::hasRunningRequestForItem(const ItemPtr& item) const
@@ -962,9 +961,10 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
         parent->setState(TransferState::Downloading);
     notifyDownloadItemWithDownloadState(item, quint64(TransferState::Downloading));
 
+    // One request per item: an item handed over again while its request runs is served
+    // by it. Another item of the same file (two sync tasks over one source) gets its own.
     auto& table = isSync ? m_syncDownloadtask : m_downloadtask;
-    const QString identifier = item->identifier();
-    if (table.contains(identifier))
+    if (table.contains(item.get()))
         return;
     if (const auto running = runningTasks().value(item.get()).lock(); running && running->owner) {
         // Another downloader's request for it still winds down: it starts again from the
@@ -985,7 +985,6 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
     auto task = std::make_shared<Task>();
     task->item = item;
     task->isSync = isSync;
-    task->identifier = identifier;
     task->completion = std::move(completionHandler);
     task->parent = isSync ? nullptr : parent;
     task->token = item->isPreSignedAddress() ? QString() : accessToken();
@@ -1041,7 +1040,7 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
     item->setStartTime(Clock::now());
 
     task->owner = shared_from_this();
-    table.insert(identifier, task);
+    table.insert(item.get(), task);
     runningTasks().insert(item.get(), task);
     (isSync ? m_syncActivedownloadCount : m_activedownloadCount) += 1;
 
@@ -1128,7 +1127,7 @@ void DownLoader::completeTask(const std::shared_ptr<Task>& task, std::optional<T
         progressStep(task, pending);
 
     auto& table = task->isSync ? m_syncDownloadtask : m_downloadtask;
-    if (table.value(task->identifier) == task)
+    if (table.value(item.get()) == task)
         removeDownloadTaskForItem(item);
     startNextTaskIfAllow(task->isSync);
 
@@ -1257,7 +1256,7 @@ void DownLoader::removeDownloadTaskForItem(const ItemPtr& item)
         return;
     const bool isSync = item->isSync();
     auto& table = isSync ? m_syncDownloadtask : m_downloadtask;
-    if (table.remove(item->identifier()) > 0)
+    if (table.remove(item.get()) > 0)
         (isSync ? m_syncActivedownloadCount : m_activedownloadCount) -= 1;
 }
 

@@ -174,11 +174,11 @@ private:
     TokenRenewal m_tokenRenewal;
     std::shared_ptr<const ProviderRetryPolicy> m_retryPolicy;
     QList<ItemPtr> m_downloadArray;
-    QHash<QString, std::shared_ptr<Task>> m_downloadtask;
+    QHash<const DownLoadAndUploadItem*, std::shared_ptr<Task>> m_downloadtask;
     qint64 m_downloadMaxCount = 5;
     qint64 m_activedownloadCount = 0;
     QList<ItemPtr> m_syncDownloadArray;
-    QHash<QString, std::shared_ptr<Task>> m_syncDownloadtask;
+    QHash<const DownLoadAndUploadItem*, std::shared_ptr<Task>> m_syncDownloadtask;
     qint64 m_syncDownloadMaxCount = 5;
     qint64 m_syncActivedownloadCount = 0;
 };

@@ -746,6 +746,56 @@ TEST_F(DownloaderTest, SameItemHandedOverTwiceRunsOneRequest)
     EXPECT_EQ(log->calls, 1);
 }
 
+// Two items of one cloud file (two sync tasks, or one file queued twice into two
+// folders): each runs its own request and ends with its own completion, and a pause
+// of one leaves the other running.
+TEST_F(DownloaderTest, TwoItemsOfOneFileEachGetTheirOwnEnd)
+{
+    for (const bool isSync : {false, true}) {
+        SCOPED_TRACE(isSync ? "sync items" : "user items");
+        const std::string name = isSync ? "shared-sync.bin" : "shared.bin";
+        const std::string bytes = randomBytes(256 * 1024);
+        host->putBlob(name, bytes);
+        // The first item's reply is slow: the second is handed over while it runs.
+        host->setDownloadFault(name, Fault::slow(150ms, 1));
+        auto first = fileItem(name);
+        auto second = fileItem(name);
+        const QString otherDir = downloadDir + (isSync ? "/other-sync" : "/other");
+        QDir().mkpath(otherDir);
+        second->setDownloadPath(otherDir);
+        for (const auto& item : {first, second})
+            item->setIsSync(isSync);
+        ASSERT_EQ(first->identifier(), second->identifier());
+        auto firstLog = std::make_shared<CompletionLog>();
+        auto secondLog = std::make_shared<CompletionLog>();
+
+        downloader->downloadItem(first, logInto(firstLog));
+        ASSERT_TRUE(waitUntil([&] { return first->currentSize() > 0; }));
+        downloader->downloadItem(second, logInto(secondLog));
+        ASSERT_TRUE(waitUntil([&] { return downloader->hasRunningRequestForItem(second); }));
+        EXPECT_EQ(isSync ? downloader->syncActivedownloadCount() : downloader->activedownloadCount(), 2);
+
+        // Pausing the second touches only its own request.
+        downloader->pauseDownloadItem(second);
+        ASSERT_TRUE(waitUntil([&] { return secondLog->calls == 1; }));
+        EXPECT_EQ(second->state(), TransferState::DownloadPaused);
+        EXPECT_TRUE(downloader->hasRunningRequestForItem(first));
+        EXPECT_EQ(first->state(), TransferState::Downloading);
+        downloader->resumeDownloadItem(second);
+
+        ASSERT_TRUE(waitForState(first, TransferState::Downloaded));
+        ASSERT_TRUE(waitForState(second, TransferState::Downloaded));
+        EXPECT_TRUE(waitUntil([&] { return firstLog->calls == 1; }));
+        EXPECT_FALSE(firstLog->error);
+        EXPECT_EQ(readFile(downloadDir + "/" + QString::fromStdString(name)), QByteArray::fromStdString(bytes));
+        EXPECT_EQ(readFile(otherDir + "/" + QString::fromStdString(name)), QByteArray::fromStdString(bytes));
+        EXPECT_EQ(downloader->activedownloadCount(), 0);
+        EXPECT_EQ(downloader->syncActivedownloadCount(), 0);
+        EXPECT_TRUE(downloader->downloadArray().isEmpty());
+        EXPECT_TRUE(downloader->syncDownloadArray().isEmpty());
+    }
+}
+
 TEST_F(DownloaderTest, FinishedRowsGoToTheTransferHistory)
 {
     CLXTransferHistoryTable& history = CLXTransferHistoryTable::singleton();

@@ -310,7 +310,10 @@ TEST(LocalSyncTask, IdsAreDistinctUpperCaseMd5)
     const QString first = CLXOfflineTaskManager::newLocalTaskID();
     Clock::setOverride([] { return QDateTime::fromMSecsSinceEpoch(1554718830124, QTimeZone::utc()); });
     const QString second = CLXOfflineTaskManager::newLocalTaskID();
+    // The same instant again: the next microsecond, in the same form.
+    const QString again = CLXOfflineTaskManager::newLocalTaskID();
     Clock::setOverride({});
+    EXPECT_EQ(again, CLXOfflineTaskManager::md5("1554718830.124001"));
     EXPECT_TRUE(QRegularExpression("^[0-9A-F]{32}$").match(first).hasMatch());
     EXPECT_NE(first, second);
     EXPECT_EQ(first, CLXOfflineTaskManager::md5("1554718830.123000"));

@@ -114,8 +114,12 @@ public:
         return item;
     }
 
-    // Folder names whose creation fails.
-    void failFolderNamed(const QString& name) { m_failNames.insert(name); }
+    // Folder names the service refuses to create (403).
+    void failFolderNamed(const QString& name)
+    {
+        m_failNames.insert(name);
+        m_service->refuseNewFoldersNamed(id(), name.toStdString());
+    }
     int foldersCreated() const { return m_foldersCreated; }
     int listings() const { return m_listings; }
 
@@ -160,13 +164,8 @@ public:
     void createFolder(const QString& name, const QString& parent, bool isRenameFolder, DriveAPICallback success,
                       DriveAPICallback fail) override
     {
-        if (m_failNames.count(name)) {
-            Dispatch::dispatchMain([fail] {
-                fail(DriveAPIResponse::initWithResponseData(QByteArray("refused"), DriveResponseCode::Failed, 403));
-            });
-            return;
-        }
-        ++m_foldersCreated;
+        if (!m_failNames.count(name))
+            ++m_foldersCreated;
         FakeDrive::createFolder(name, parent, isRenameFolder, std::move(success), std::move(fail));
     }
 

@@ -6,6 +6,7 @@
 #include "hub/tasks/LocalSyncTestSupport.h"
 
 #include "core/LocalizedText.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "ui/controls/CLXTextLinkButton.h"
 #include "ui/transfers/CLXSyncTransferViewController.h"
@@ -147,4 +148,116 @@ TEST(SyncTaskLocal, CancellingStopsTheTransfersAndAsksNoServer)
     EXPECT_TRUE(f.cloud.requestsTo(".*/task.*").empty());
     EXPECT_FALSE(f.target->find(f.dest, "Photos/a.jpg"));
     EXPECT_FALSE(f.target->find(f.dest, "Photos/b.jpg"));
+}
+
+TEST(SyncTaskLocal, FilesOfAFolderTheTargetRefusesFailAndTheOthersSync)
+{
+    ListFixture f;
+    const std::string trip = f.source->addFolder(f.photos, "Trip");
+    f.source->addFile(trip, "c.jpg", "c.jpg bytes");
+    f.target->failFolderNamed("Trip");
+
+    f.startPhotos();
+    ASSERT_TRUE(f.waitCompleted());
+    const auto task = f.task;
+    // Partly done: the two others arrived, c.jpg failed with its folder's reason.
+    EXPECT_EQ(task->offLineStatusEnum, OfflineTaskStatus::Success);
+    EXPECT_EQ(task->totalCount, 3);
+    EXPECT_EQ(task->successCount, 2);
+    EXPECT_EQ(task->failedCount, 1);
+    ASSERT_EQ(task->failedArr.size(), 1);
+    const auto failed = CLXOfflineTaskManager::itemFromVariant(task->failedArr.front());
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->fileName(), "c.jpg");
+    EXPECT_EQ(failed->failureReason(), "The folder “Trip” could not be created");
+    EXPECT_EQ(task->failedText, failed->failureReason());
+    EXPECT_TRUE(f.list->syncListAryM().empty());
+
+    const auto a = f.target->find(f.dest, "Photos/a.jpg");
+    const auto b = f.target->find(f.dest, "Photos/b.jpg");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(f.target->bytesOf(a->id), kA);
+    EXPECT_EQ(f.target->bytesOf(b->id), kB);
+    EXPECT_EQ(f.target->children(f.target->find(f.dest, "Photos")->id).size(), 2u);
+    EXPECT_EQ(f.target->children(f.dest).size(), 1u);
+    EXPECT_TRUE(f.waitForEnd());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(CLXOfflineTaskManager::workingFolder(task->firstID)); },
+                                testWaitBoundMs()));
+}
+
+// Two tasks over the same source files into the same folder: each file item of each
+// task gets its own end, and neither task makes a second folder beside the first's.
+TEST(SyncTaskLocal, TwoTasksOverTheSameFilesBothEnd)
+{
+    const struct {
+        const char* name;
+        bool sameInstant;  // both made in one millisecond
+    } cases[] = {{"the second while the first downloads", false}, {"both in the same millisecond", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFixture f;
+        std::shared_ptr<CLXOfflineTaskEntity> first;
+        if (c.sameInstant) {
+            const QDateTime instant = QDateTime::currentDateTimeUtc();
+            Clock::setOverride([instant] { return instant; });
+            f.startPhotos();
+            first = f.task;
+            f.startPhotos();
+            Clock::setOverride({});
+        } else {
+            // The first task's downloads are slow: the second's start while they run.
+            f.host->setDownloadFault(f.source->blobOf(f.a),
+                                     contenthost::ContentHost::DownloadFault::slow(std::chrono::milliseconds(250), 1));
+            f.startPhotos();
+            first = f.task;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return first->progress > 0; }, testWaitBoundMs()));
+            f.startPhotos();
+        }
+        const auto second = f.task;
+        ASSERT_NE(first, second);
+        EXPECT_NE(first->firstID, second->firstID);
+        EXPECT_NE(CLXOfflineTaskManager::workingFolder(first->firstID),
+                  CLXOfflineTaskManager::workingFolder(second->firstID));
+        if (!c.sameInstant) {
+            // The second task's a.jpg was handed over while the first's still downloaded.
+            const auto aOf = [](const CLXOfflineTaskEntity& task) {
+                for (const auto& item : task.retArray) {
+                    if (item->fileName() == "a.jpg")
+                        return item;
+                }
+                return std::shared_ptr<DownLoadAndUploadItem>();
+            };
+            ASSERT_TRUE(QTest::qWaitFor([&] { return aOf(*second) && aOf(*second)->state() != TransferState::Idle; },
+                                        testWaitBoundMs()));
+            EXPECT_EQ(aOf(*first)->state(), TransferState::Downloading);
+        }
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.list->syncCompleteAryM().size() == 2; }, testWaitBoundMs()))
+            << "first: " << first->countProgressStr.toStdString()
+            << "; second: " << second->countProgressStr.toStdString();
+        for (const auto& task : {first, second}) {
+            EXPECT_EQ(task->offLineStatusEnum, OfflineTaskStatus::Success);
+            EXPECT_EQ(task->successCount, 2);
+            EXPECT_EQ(task->failedCount, 0);
+        }
+        EXPECT_TRUE(f.list->syncListAryM().empty());
+        ASSERT_TRUE(f.waitForEnd());
+        for (const auto& task : {first, second})
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !QFileInfo::exists(CLXOfflineTaskManager::workingFolder(task->firstID)); },
+                testWaitBoundMs()));
+
+        // One Photos folder, holding only whole copies of the two files.
+        const auto destChildren = f.target->children(f.dest);
+        ASSERT_EQ(destChildren.size(), 1u);
+        EXPECT_EQ(destChildren.front().name, "Photos");
+        const auto copies = f.target->children(destChildren.front().id);
+        EXPECT_GE(copies.size(), 2u);
+        for (const auto& copy : copies) {
+            SCOPED_TRACE(copy.name);
+            EXPECT_FALSE(copy.isFolder);
+            EXPECT_EQ(f.target->bytesOf(copy.id), copy.name == "a.jpg" ? kA : kB);
+        }
+        EXPECT_EQ(f.source->downLoader()->syncActivedownloadCount(), 0);
+    }
 }
