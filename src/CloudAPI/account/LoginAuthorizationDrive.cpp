@@ -9,6 +9,7 @@
 #include "core/Endpoints.h"
 #include "core/UsageTracker.h"
 #include "platform/Clock.h"
+#include "platform/Crypto.h"
 #include "platform/Dispatch.h"
 #include "platform/Workspace.h"
 #include "core/VariantShape.h"
@@ -387,9 +388,12 @@ void LoginAuthorizationDrive::userLoginWithThird(const QString& thirdPartyName, 
     endBrowserSignInWait();
     m_thirdPartyName = thirdPartyName;
     m_isLoginModule = isLogin;
+    // A state of this flow alone: the page echoes it, so a code sent by anyone else is
+    // told apart from the one this page hands back.
+    const QString state = QString::fromLatin1(Crypto::randomBytes(16).toHex());
     const QUrl url(Endpoints::signInPage() + QStringLiteral("/auth/") + AccountServerAPI::pathSegment(thirdPartyName) +
-                   QStringLiteral("?app=drive-mac"));
-    m_browserSignInTicket = openInBrowser(url, Action::User, AccountResultType::ThirdLogin);
+                   QStringLiteral("?app=drive-mac&state=") + state);
+    m_browserSignInTicket = openInBrowser(url, Action::User, AccountResultType::ThirdLogin, state);
 }
 
 void LoginAuthorizationDrive::endBrowserSignInWait()
@@ -863,7 +867,8 @@ bool LoginAuthorizationDrive::waitBindingDrive(Action expected)
     return m_listener->waitFor(expected) != 0;
 }
 
-quint64 LoginAuthorizationDrive::openInBrowser(const QUrl& url, Action expected, const QString& failureType)
+quint64 LoginAuthorizationDrive::openInBrowser(const QUrl& url, Action expected, const QString& failureType,
+                                               const QString& state)
 {
     if (!AccountServerAPI::isOpenableAddress(url)) {
         spdlog::warn("A browser page that is not a secure web address was not opened");
@@ -871,7 +876,8 @@ quint64 LoginAuthorizationDrive::openInBrowser(const QUrl& url, Action expected,
         return 0;
     }
     // Listening starts before the page opens, so that a quick page finds the port open.
-    const quint64 ticket = m_listener->waitFor(expected);
+    m_listener->setTrustedSite(QUrl(Endpoints::signInPage()));
+    const quint64 ticket = m_listener->waitFor(expected, state);
     if (ticket == 0) {
         reportFailure(failureType, failureInfo(QStringLiteral("The browser callback port is in use.")));
         return 0;

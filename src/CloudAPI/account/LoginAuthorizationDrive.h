@@ -212,8 +212,10 @@ private:
         return m_clients[static_cast<size_t>(which)];
     }
 
-    // The listener's ticket of the wait it started, 0 when nothing waits.
-    quint64 openInBrowser(const QUrl& url, BrowserCallbackListener::Action expected, const QString& failureType);
+    // The listener's ticket of the wait it started, 0 when nothing waits. A sign-in's
+    // page is handed `state`, and its message is taken only with that state.
+    quint64 openInBrowser(const QUrl& url, BrowserCallbackListener::Action expected, const QString& failureType,
+                          const QString& state = {});
     void endBrowserSignInWait();
     // Clears the cancel flag a sign-in that has not ended yet left, dropping that sign-in.
     void abandonCancelledSignIn();
