@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
+#include "platform/SecretStore.h"
 #include "platform/Workspace.h"
 #include "core/VariantShape.h"
 
@@ -37,6 +38,13 @@ std::array<LoginAuthorizationDrive::AccountClientFactory, 5>& clientFactories()
 {
     static std::array<LoginAuthorizationDrive::AccountClientFactory, 5> factories;
     return factories;
+}
+
+// A drive signed in on this machine once kept its tokens in the secret store; nothing
+// reads them, and a live refresh token must not stay behind its drive.
+void forgetKeptTokens(const BaseDrive& drive)
+{
+    SecretStore::removeSecret(QStringLiteral("oauth-token/%1/%2").arg(drive.driveType(), drive.driveID()));
 }
 
 QVariant replyObject(const BaseRequest& request)
@@ -514,6 +522,8 @@ void LoginAuthorizationDrive::userLogout()
         for (const auto& drive : drives)
             target->driveDidLogOut(drive);
     }
+    for (const auto& drive : drives)
+        forgetKeptTokens(*drive);
     m_loginEntity.reset();
     for (auto& client : m_clients)
         client.reset();
@@ -778,6 +788,8 @@ void LoginAuthorizationDrive::initDriveStatus(const std::shared_ptr<BaseDrive>& 
 
 void LoginAuthorizationDrive::freeDrive(const std::shared_ptr<BaseDrive>& drive)
 {
+    if (drive)
+        forgetKeptTokens(*drive);
     auto& drives = driveArray();
     drives.erase(std::remove(drives.begin(), drives.end(), drive), drives.end());
 }

@@ -140,6 +140,7 @@ public:
     void driveTopIndexWithDrive(const std::shared_ptr<BaseDrive>& drive);
     std::shared_ptr<BaseDrive> getSaveDrive(const QString& driveID) const;
     void initDriveStatus(const std::shared_ptr<BaseDrive>& drive);
+    // Drops an unlinked drive, and whatever this machine kept of its tokens.
     void freeDrive(const std::shared_ptr<BaseDrive>& drive);
     // The record's "expires_timestamp" (number or text, seconds since 1970; missing or null is 0).
     static QDateTime timestampToDate(const QVariantMap& record);
