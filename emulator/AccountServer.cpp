@@ -194,7 +194,8 @@ struct AccountServer::Impl : std::enable_shared_from_this<Impl> {
         for (const auto& [key, value] : pairs)
             object.insert(q(key), q(value));
         const std::string body = QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
-        return "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(callbackPort) +
+        // As a page of the site posts it from the browser, which names the page's origin.
+        return "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(callbackPort) + "\r\nOrigin: " + base() +
                "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
                body;
     }
@@ -446,7 +447,11 @@ void AccountServer::Impl::registerPages()
                 return page(res, 403, "Nobody is signed in at the provider.");
             const std::string code = randomHex(32);
             impl->loginCodes[code] = impl->browserUser;
-            message = impl->callbackMessage({{"action", "user"}, {"code", code}});
+            // The page hands back the state the program put in its address.
+            std::vector<std::pair<std::string, std::string>> pairs{{"action", "user"}, {"code", code}};
+            if (const std::string state = req.get_param_value("state"); !state.empty())
+                pairs.emplace_back("state", state);
+            message = impl->callbackMessage(pairs);
             port = impl->callbackPort;
         }
         const bool delivered = deliverCallback(port, message);

@@ -62,9 +62,10 @@ public:
         bool isFolder = false;
     };
 
-    // How the pages write their message to the callback port.
+    // How the pages write their message to the callback port. A sign-in page echoes the
+    // "state" its address carries.
     enum class CallbackStyle {
-        Json,      // an HTTP POST whose body is a JSON object
+        Json,      // an HTTP POST from the site's page (its Origin) whose body is a JSON object
         Flat,      // {action:user,code:...} without quotes, after the request lines
     };
 

@@ -35,23 +35,44 @@ std::string bioText(BIO* bio)
     return size > 0 ? std::string(data, static_cast<size_t>(size)) : std::string();
 }
 
-bool addExtension(X509* cert, int nid, const char* value)
+bool addExtension(X509* cert, X509* issuer, int nid, const std::string& value)
 {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    ExtPtr ext(X509V3_EXT_conf_nid(nullptr, &ctx, nid, value));
+    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+    ExtPtr ext(X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str()));
     return ext && X509_add_ext(cert, ext.get(), -1) == 1;
+}
+
+bool addName(X509_NAME* name, const char* field, const std::string& value)
+{
+    return X509_NAME_add_entry_by_txt(name, field, MBSTRING_ASC, reinterpret_cast<const unsigned char*>(value.c_str()),
+                                      -1, -1, 0) == 1;
 }
 
 } // namespace
 
-PemPair makeSelfSignedCertificate()
+PemPair makeCertificate(const CertificateSpec& spec)
 {
     KeyPtr key(EVP_RSA_gen(2048));
     CertPtr cert(X509_new());
     if (!key || !cert)
         return {};
+
+    CertPtr issuerCert;
+    KeyPtr issuerKey;
+    if (spec.issuer) {
+        BioPtr certBio(BIO_new_mem_buf(spec.issuer->certPem.data(), int(spec.issuer->certPem.size())));
+        BioPtr keyBio(BIO_new_mem_buf(spec.issuer->keyPem.data(), int(spec.issuer->keyPem.size())));
+        if (certBio && keyBio) {
+            issuerCert.reset(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
+            issuerKey.reset(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+        }
+        if (!issuerCert || !issuerKey)
+            return {};
+    }
+    X509* signer = spec.issuer ? issuerCert.get() : cert.get();
+    EVP_PKEY* signerKey = spec.issuer ? issuerKey.get() : key.get();
 
     unsigned char serial[16];
     if (RAND_bytes(serial, sizeof serial) != 1)
@@ -69,16 +90,17 @@ PemPair makeSelfSignedCertificate()
     X509_set_pubkey(cert.get(), key.get());
 
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("fakecloud"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert.get(), name);
-
-    if (!addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE") ||
-        !addExtension(cert.get(), NID_subject_key_identifier, "hash") ||
-        !addExtension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"))
+    if (!addName(name, "O", "fakecloud") || !addName(name, "CN", spec.commonName) ||
+        X509_set_issuer_name(cert.get(), X509_get_subject_name(signer)) != 1)
         return {};
 
-    if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0)
+    if ((!spec.basicConstraints.empty() &&
+         !addExtension(cert.get(), signer, NID_basic_constraints, spec.basicConstraints)) ||
+        !addExtension(cert.get(), signer, NID_subject_key_identifier, "hash") ||
+        !addExtension(cert.get(), signer, NID_subject_alt_name, spec.altNames))
+        return {};
+
+    if (X509_sign(cert.get(), signerKey, EVP_sha256()) <= 0)
         return {};
 
     BioPtr certBio(BIO_new(BIO_s_mem()));
@@ -87,6 +109,11 @@ PemPair makeSelfSignedCertificate()
         PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
         return {};
     return {bioText(certBio.get()), bioText(keyBio.get())};
+}
+
+PemPair makeSelfSignedCertificate()
+{
+    return makeCertificate({});
 }
 
 } // namespace fakecloud

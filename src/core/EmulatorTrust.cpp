@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSslCertificate>
+#include <QSslCertificateExtension>
 #include <QSslConfiguration>
 #include <QUrl>
 
@@ -22,10 +23,22 @@ bool isLocalHost(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
-// Self-signed, valid now, and every name it carries is this machine.
+// Its basic constraints say it is no authority, so it can vouch for nothing but itself
+// (without them, a self-signed certificate may count as one).
+bool isNoAuthority(const QSslCertificate& certificate)
+{
+    const auto extensions = certificate.extensions();
+    for (const QSslCertificateExtension& extension : extensions) {
+        if (extension.name() == QLatin1String("basicConstraints"))
+            return extension.isSupported() && !extension.value().toMap().value(QStringLiteral("ca")).toBool();
+    }
+    return false;
+}
+
+// Self-signed, no authority, valid now, and every name it carries is this machine.
 bool namesOnlyThisMachine(const QSslCertificate& certificate)
 {
-    if (certificate.isNull() || !certificate.isSelfSigned() || certificate.isBlacklisted())
+    if (certificate.isNull() || !certificate.isSelfSigned() || certificate.isBlacklisted() || !isNoAuthority(certificate))
         return false;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (now < certificate.effectiveDate() || now > certificate.expiryDate())

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -46,6 +47,8 @@ bool isComplete(BrowserCallbackListener::Action action, const QVariantMap& messa
     return !message.value(key).toString().isEmpty();
 }
 
+const QString kStateKey = QStringLiteral("state");
+
 } // namespace
 
 BrowserCallbackListener::BrowserCallbackListener(QObject* parent) : QObject(parent) {}
@@ -73,7 +76,7 @@ int BrowserCallbackListener::pendingCount(Action action) const
     return count;
 }
 
-quint64 BrowserCallbackListener::waitFor(Action expected)
+quint64 BrowserCallbackListener::waitFor(Action expected, const QString& state)
 {
     if (!ensureListening())
         return 0;
@@ -82,7 +85,7 @@ quint64 BrowserCallbackListener::waitFor(Action expected)
     connect(timer, &QTimer::timeout, this, [this, timer] { expire(timer); });
     timer->start(m_waitTimeout);
     const quint64 ticket = m_nextTicket++;
-    m_pending.push_back({expected, ticket, timer});
+    m_pending.push_back({expected, ticket, timer, expected == Action::User ? state : QString()});
     return ticket;
 }
 
@@ -217,7 +220,13 @@ void BrowserCallbackListener::dropConnection(QTcpSocket* socket)
 
 void BrowserCallbackListener::deliver(const QByteArray& bytes)
 {
-    const std::optional<QVariantMap> message = parseMessage(bytes);
+    const qsizetype start = std::max<qsizetype>(bodyStart(bytes), 0);
+    const QByteArray head = bytes.left(start > 0 ? start : bytes.indexOf('{'));
+    if (!fromTrustedSite(head)) {
+        spdlog::warn("Browser callback: a request from a page of another site refused");
+        return;
+    }
+    const std::optional<QVariantMap> message = parseMessage(bytes.mid(start));
     if (!message) {
         spdlog::warn("Browser callback: unreadable message ignored");
         return;
@@ -228,17 +237,58 @@ void BrowserCallbackListener::deliver(const QByteArray& bytes)
         action = Action::User;
     else if (word == actionWord(Action::Drive))
         action = Action::Drive;
-    auto it = std::find_if(m_pending.begin(), m_pending.end(),
-                           [&](const Pending& pending) { return action && pending.action == *action; });
-    if (it == m_pending.end() || !isComplete(*action, *message)) {
-        spdlog::warn("Browser callback: message that no pending flow expects ignored");
+    const auto it = action ? takerOf(*action, *message) : m_pending.end();
+    if (it == m_pending.end()) {
+        if (action == Action::User && message->contains(kStateKey))
+            spdlog::warn("Browser callback: a sign-in message whose state no pending sign-in issued refused");
+        else
+            spdlog::warn("Browser callback: message that no pending flow expects ignored");
         return;
     }
+    if (action == Action::User && !it->state.isEmpty() && !message->contains(kStateKey))
+        spdlog::info("Browser callback: a sign-in message without a state taken (its page does not echo one)");
     discard(it->timer);
     m_pending.erase(it);
     stopListeningIfIdle();
     if (m_messageHandler)
         m_messageHandler(*action, *message);
+}
+
+std::list<BrowserCallbackListener::Pending>::iterator BrowserCallbackListener::takerOf(Action action,
+                                                                                     const QVariantMap& message)
+{
+    if (!isComplete(action, message))
+        return m_pending.end();
+    // Only a sign-in hands the page a state; a message that echoes one must echo its flow's.
+    const bool carriesState = action == Action::User && message.contains(kStateKey);
+    const QString state = message.value(kStateKey).toString();
+    return std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending& pending) {
+        return pending.action == action && (!carriesState || (!pending.state.isEmpty() && pending.state == state));
+    });
+}
+
+bool BrowserCallbackListener::fromTrustedSite(const QByteArray& head) const
+{
+    // A browser names the page's site in "Origin"; a request without one is no page of
+    // another site.
+    for (const QByteArray& raw : head.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!line.toLower().startsWith("origin:"))
+            continue;
+        const QString origin = originOf(QUrl(QString::fromLatin1(line.mid(7).trimmed())));
+        if (origin.isEmpty() || origin != m_trustedOrigin)
+            return false;
+    }
+    return true;
+}
+
+QString BrowserCallbackListener::originOf(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(port);
 }
 
 void BrowserCallbackListener::expire(QTimer* timer)
@@ -256,9 +306,28 @@ void BrowserCallbackListener::expire(QTimer* timer)
         m_timeoutHandler(action);
 }
 
+qsizetype BrowserCallbackListener::bodyStart(const QByteArray& bytes)
+{
+    const qsizetype lineEnd = bytes.indexOf('\n');
+    if (lineEnd < 0)
+        return bytes.contains('{') ? 0 : -1;
+    static const QRegularExpression requestLine(QStringLiteral("^[A-Z]+ \\S+ HTTP/\\d\\.\\d\\r?$"));
+    if (!requestLine.match(QString::fromLatin1(bytes.left(lineEnd))).hasMatch())
+        return 0;
+    // The head of an HTTP request ends at its first empty line.
+    for (qsizetype end = lineEnd; end >= 0; end = bytes.indexOf('\n', end + 1)) {
+        if (bytes.mid(end + 1, 1) == "\n")
+            return end + 2;
+        if (bytes.mid(end + 1, 2) == "\r\n")
+            return end + 3;
+    }
+    return -1;
+}
+
 qsizetype BrowserCallbackListener::messageEnd(const QByteArray& bytes)
 {
-    const qsizetype start = bytes.indexOf('{');
+    const qsizetype body = bodyStart(bytes);
+    const qsizetype start = body < 0 ? -1 : bytes.indexOf('{', body);
     if (start < 0)
         return -1;
     int depth = 0;

@@ -4,10 +4,14 @@
 // over TCP to 127.0.0.1. The listener listens only while such a flow that the user
 // started is pending, takes only the action that flow expects, reads one bounded
 // message per connection up to its closing brace, and gives every wait a time-out.
-// It never writes to a connection. Main thread only (the socket is event driven).
+// A request whose HTTP lines name an `Origin` other than the account site's is a
+// page of another site and is refused; a sign-in message that carries a "state" must
+// carry its flow's. It never writes to a connection. Main thread only (the socket is
+// event driven).
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <chrono>
@@ -47,9 +51,15 @@ public:
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
     void setTimeoutHandler(TimeoutHandler handler) { m_timeoutHandler = std::move(handler); }
 
+    // The account web site whose pages send the messages: a request naming another
+    // origin is refused.
+    void setTrustedSite(const QUrl& site) { m_trustedOrigin = originOf(site); }
+
     // Starts one wait for a message of the given action and returns its ticket; 0 when
     // the port could not be taken (another program holds it), and nothing is pending then.
-    quint64 waitFor(Action expected);
+    // A "user" message that carries a "state" is taken only with this `state`; one
+    // without is taken as from a page that does not echo it (and logged).
+    quint64 waitFor(Action expected, const QString& state = {});
     // Ends one wait without a report.
     void cancelWait(quint64 ticket);
     // Ends every wait and drops open connections; reports nothing.
@@ -66,9 +76,14 @@ public:
     // One received message: a JSON object when the braced part is valid JSON (values
     // made text), else the flat reading. Nothing for bytes that are not UTF-8.
     static std::optional<QVariantMap> parseMessage(const QByteArray& bytes);
-    // Where the message ends: the index just past the brace that closes the first "{",
-    // or -1 while it is incomplete.
+    // Where the message ends: the index just past the brace that closes the first "{"
+    // of the body, or -1 while it is incomplete.
     static qsizetype messageEnd(const QByteArray& bytes);
+    // Where the body starts: past the head of an HTTP request (-1 while the head is
+    // incomplete); 0 for bare text.
+    static qsizetype bodyStart(const QByteArray& bytes);
+    // "scheme://host:port" of an address (the port spelled out), empty for none.
+    static QString originOf(const QUrl& url);
 
     static QString actionWord(Action action);
 
@@ -77,6 +92,7 @@ private:
         Action action;
         quint64 ticket;
         QTimer* timer;  // child of the listener
+        QString state;  // the sign-in flow's own, empty for a binding
     };
     struct Connection;
 
@@ -86,6 +102,8 @@ private:
     void readFrom(QTcpSocket* socket);
     void dropConnection(QTcpSocket* socket);
     void deliver(const QByteArray& bytes);
+    bool fromTrustedSite(const QByteArray& head) const;
+    std::list<Pending>::iterator takerOf(Action action, const QVariantMap& message);
     void expire(QTimer* timer);
     static void discard(QTimer* timer);
 
@@ -94,6 +112,7 @@ private:
     std::chrono::milliseconds m_connectionTimeout{std::chrono::seconds(15)};
     MessageHandler m_messageHandler;
     TimeoutHandler m_timeoutHandler;
+    QString m_trustedOrigin;
     QTcpServer* m_server = nullptr;  // child of this object
     std::list<Pending> m_pending;
     quint64 m_nextTicket = 1;

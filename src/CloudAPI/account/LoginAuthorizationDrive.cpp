@@ -9,7 +9,9 @@
 #include "core/Endpoints.h"
 #include "core/UsageTracker.h"
 #include "platform/Clock.h"
+#include "platform/Crypto.h"
 #include "platform/Dispatch.h"
+#include "platform/SecretStore.h"
 #include "platform/Workspace.h"
 #include "core/VariantShape.h"
 
@@ -36,6 +38,13 @@ std::array<LoginAuthorizationDrive::AccountClientFactory, 5>& clientFactories()
 {
     static std::array<LoginAuthorizationDrive::AccountClientFactory, 5> factories;
     return factories;
+}
+
+// A drive signed in on this machine once kept its tokens in the secret store; nothing
+// reads them, and a live refresh token must not stay behind its drive.
+void forgetKeptTokens(const BaseDrive& drive)
+{
+    SecretStore::removeSecret(QStringLiteral("oauth-token/%1/%2").arg(drive.driveType(), drive.driveID()));
 }
 
 QVariant replyObject(const BaseRequest& request)
@@ -387,9 +396,12 @@ void LoginAuthorizationDrive::userLoginWithThird(const QString& thirdPartyName, 
     endBrowserSignInWait();
     m_thirdPartyName = thirdPartyName;
     m_isLoginModule = isLogin;
+    // A state of this flow alone: the page echoes it, so a code sent by anyone else is
+    // told apart from the one this page hands back.
+    const QString state = QString::fromLatin1(Crypto::randomBytes(16).toHex());
     const QUrl url(Endpoints::signInPage() + QStringLiteral("/auth/") + AccountServerAPI::pathSegment(thirdPartyName) +
-                   QStringLiteral("?app=drive-mac"));
-    m_browserSignInTicket = openInBrowser(url, Action::User, AccountResultType::ThirdLogin);
+                   QStringLiteral("?app=drive-mac&state=") + state);
+    m_browserSignInTicket = openInBrowser(url, Action::User, AccountResultType::ThirdLogin, state);
 }
 
 void LoginAuthorizationDrive::endBrowserSignInWait()
@@ -510,6 +522,8 @@ void LoginAuthorizationDrive::userLogout()
         for (const auto& drive : drives)
             target->driveDidLogOut(drive);
     }
+    for (const auto& drive : drives)
+        forgetKeptTokens(*drive);
     m_loginEntity.reset();
     for (auto& client : m_clients)
         client.reset();
@@ -774,6 +788,8 @@ void LoginAuthorizationDrive::initDriveStatus(const std::shared_ptr<BaseDrive>& 
 
 void LoginAuthorizationDrive::freeDrive(const std::shared_ptr<BaseDrive>& drive)
 {
+    if (drive)
+        forgetKeptTokens(*drive);
     auto& drives = driveArray();
     drives.erase(std::remove(drives.begin(), drives.end(), drive), drives.end());
 }
@@ -863,7 +879,8 @@ bool LoginAuthorizationDrive::waitBindingDrive(Action expected)
     return m_listener->waitFor(expected) != 0;
 }
 
-quint64 LoginAuthorizationDrive::openInBrowser(const QUrl& url, Action expected, const QString& failureType)
+quint64 LoginAuthorizationDrive::openInBrowser(const QUrl& url, Action expected, const QString& failureType,
+                                               const QString& state)
 {
     if (!AccountServerAPI::isOpenableAddress(url)) {
         spdlog::warn("A browser page that is not a secure web address was not opened");
@@ -871,7 +888,8 @@ quint64 LoginAuthorizationDrive::openInBrowser(const QUrl& url, Action expected,
         return 0;
     }
     // Listening starts before the page opens, so that a quick page finds the port open.
-    const quint64 ticket = m_listener->waitFor(expected);
+    m_listener->setTrustedSite(QUrl(Endpoints::signInPage()));
+    const quint64 ticket = m_listener->waitFor(expected, state);
     if (ticket == 0) {
         reportFailure(failureType, failureInfo(QStringLiteral("The browser callback port is in use.")));
         return 0;

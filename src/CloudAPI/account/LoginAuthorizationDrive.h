@@ -140,6 +140,7 @@ public:
     void driveTopIndexWithDrive(const std::shared_ptr<BaseDrive>& drive);
     std::shared_ptr<BaseDrive> getSaveDrive(const QString& driveID) const;
     void initDriveStatus(const std::shared_ptr<BaseDrive>& drive);
+    // Drops an unlinked drive, and whatever this machine kept of its tokens.
     void freeDrive(const std::shared_ptr<BaseDrive>& drive);
     // The record's "expires_timestamp" (number or text, seconds since 1970; missing or null is 0).
     static QDateTime timestampToDate(const QVariantMap& record);
@@ -212,8 +213,10 @@ private:
         return m_clients[static_cast<size_t>(which)];
     }
 
-    // The listener's ticket of the wait it started, 0 when nothing waits.
-    quint64 openInBrowser(const QUrl& url, BrowserCallbackListener::Action expected, const QString& failureType);
+    // The listener's ticket of the wait it started, 0 when nothing waits. A sign-in's
+    // page is handed `state`, and its message is taken only with that state.
+    quint64 openInBrowser(const QUrl& url, BrowserCallbackListener::Action expected, const QString& failureType,
+                          const QString& state = {});
     void endBrowserSignInWait();
     // Clears the cancel flag a sign-in that has not ended yet left, dropping that sign-in.
     void abandonCancelledSignIn();

@@ -125,15 +125,31 @@ bool prepareTargetFolder(const Target& target, QString& error)
         error = target.error;
         return false;
     }
+    const QString outside = QStringLiteral("The target lies outside the download folder.");
     const QString parent = QFileInfo(target.path).path();
+    // The chosen folder itself is the user's to make; below it nothing is made before
+    // its deepest existing ancestor, links resolved, is known to lie under it: a link
+    // in the folder that leads elsewhere would otherwise get folders made at its end.
+    if (!QDir().mkpath(target.folder)) {
+        error = QStringLiteral("The folder \"%1\" cannot be created.").arg(target.folder);
+        return false;
+    }
+    const QString realFolder = QFileInfo(target.folder).canonicalFilePath();
+    QString ancestor = parent;
+    while (!exists(ancestor) && isUnder(ancestor, target.folder) && ancestor != target.folder)
+        ancestor = QFileInfo(ancestor).path();
+    const QString realAncestor = QFileInfo(ancestor).canonicalFilePath();
+    if (realFolder.isEmpty() || realAncestor.isEmpty() || !isUnder(realAncestor, realFolder)) {
+        error = outside;
+        return false;
+    }
     if (!QDir().mkpath(parent)) {
         error = QStringLiteral("The folder \"%1\" cannot be created.").arg(parent);
         return false;
     }
-    const QString realFolder = QFileInfo(target.folder).canonicalFilePath();
     const QString realParent = QFileInfo(parent).canonicalFilePath();
-    if (realFolder.isEmpty() || realParent.isEmpty() || !isUnder(realParent, realFolder)) {
-        error = QStringLiteral("The target lies outside the download folder.");
+    if (realParent.isEmpty() || !isUnder(realParent, realFolder)) {
+        error = outside;
         return false;
     }
     // The file itself must not be a link that points elsewhere.

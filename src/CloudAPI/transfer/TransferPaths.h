@@ -37,8 +37,10 @@ struct Target {
 // components of parentPath (when isParentPath is on) and fileName.
 Target downloadTarget(const DownloadAndUploadDelegate& item);
 
-// Creates the target's folder and checks, with links resolved, that it is still
-// under the chosen folder. False (with the reason) when it is not.
+// Creates the target's folder, once the deepest folder of its way that exists is
+// known, links resolved, to lie under the chosen folder (nothing is made through a
+// link that leads out), and checks the made folder the same way. False (with the
+// reason) when it is not under the chosen folder.
 bool prepareTargetFolder(const Target& target, QString& error);
 
 // True when `path` (cleaned) is `folder` itself or lies below it.

@@ -10,10 +10,6 @@
 #include "core/VariantShape.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "platform/SecretStore.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <spdlog/spdlog.h>
 
@@ -851,7 +847,6 @@ void ProviderDrive::logIn()
         // takes only its service's own hosts).
         if (!tokens->apiHostName.isEmpty())
             self->takeLinkedDriveRecord({{QStringLiteral("hostname"), tokens->apiHostName}});
-        self->keepSignInTokens();
         if (auto target = self->delegate())
             target->driveDidLogIn(self);
     };
@@ -877,20 +872,10 @@ void ProviderDrive::takeRenewedTokens(const QString& accessToken, const QString&
     setAccessToken(accessToken);
     if (!refreshToken.isEmpty())
         setRefreshToken(refreshToken);
-    keepSignInTokens();
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     Dispatch::dispatchMain([weak] {
         auto self = weak.lock();
         if (auto target = self ? self->delegate() : nullptr)
             target->driveDidLogIn(self);
     });
-}
-
-void ProviderDrive::keepSignInTokens() const
-{
-    const QJsonObject record{{QStringLiteral("access_token"), accessToken()},
-                             {QStringLiteral("refresh_token"), BaseDrive::refreshToken()},
-                             {QStringLiteral("expires"), expirationDate().toString(Qt::ISODate)}};
-    SecretStore::setSecret(QStringLiteral("oauth-token/%1/%2").arg(driveType(), driveID()),
-                           QJsonDocument(record).toJson(QJsonDocument::Compact));
 }

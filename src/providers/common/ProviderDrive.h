@@ -378,8 +378,6 @@ protected:
     // least kDownloadStartSpacing after the previous one; an item paused, cancelled or
     // queued again meanwhile gives its slot back instead of starting.
     static constexpr std::chrono::milliseconds kDownloadStartSpacing{200};
-    // The tokens of a sign-in on this machine, kept in the secret store.
-    void keepSignInTokens() const;
     void startPacedDownload(const std::shared_ptr<DownLoadAndUploadItem>& item, std::function<void()> start);
     // A download the provider runs itself, paced: counted as running, through the
     // freshness check, then `begin` in its paced turn (while the drive lives); a token that

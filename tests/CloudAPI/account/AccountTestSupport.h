@@ -16,6 +16,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,19 @@ inline quint16 freeLoopbackPort()
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+// Writes one request to the callback port as a local program or a page would, and
+// waits until the listener has read it and closed the connection: what it made of the
+// request has happened by then. False when nothing listens or it never closed.
+inline bool sendAndWaitForClose(quint16 port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return false;
+    socket.write(request);
+    return waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
 }
 
 class AccountTest : public ::testing::Test {

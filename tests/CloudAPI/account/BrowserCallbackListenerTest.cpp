@@ -77,6 +77,9 @@ TEST(BrowserCallbackParsing, FlatRuleAndJson)
     EXPECT_EQ(BrowserCallbackListener::messageEnd("POST /\r\n\r\n{\"a\":\"}\",\"b\":{\"c\":1}}tail"), 31);
     EXPECT_EQ(BrowserCallbackListener::messageEnd("{\"action\":\"user\""), -1);
     EXPECT_EQ(BrowserCallbackListener::messageEnd("no brace"), -1);
+    // An HTTP request's message is its body: a brace in its head does not start it.
+    EXPECT_EQ(BrowserCallbackListener::messageEnd("POST / HTTP/1.1\r\nX-A: {\"b\":1}\r\n"), -1);
+    EXPECT_EQ(BrowserCallbackListener::messageEnd("POST / HTTP/1.1\r\nX-A: {}\r\n\r\n{\"b\":1}"), 35);
 }
 
 TEST(BrowserCallbackListener, ListensOnLoopbackOnlyWhileAFlowIsPending)
@@ -152,4 +155,67 @@ TEST(BrowserCallbackListener, BoundsTheMessageTimesOutAndCancels)
     ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, port));
     EXPECT_EQ(listener.waitFor(Action::User), 0u);
     EXPECT_EQ(listener.pendingCount(), 0);
+}
+
+TEST(BrowserCallbackListener, ASignInMessageNeedsItsFlowsStateAndNoPageOfAnotherSiteIsHeard)
+{
+    BrowserCallbackListener listener;
+    const quint16 port = freeLoopbackPort();
+    listener.setPort(port);
+    listener.setTrustedSite(QUrl("https://www.nubelink.com/signin"));
+    // A head that never ends is dropped soon.
+    listener.setConnectionTimeout(1s);
+    auto received = attach(listener);
+    const QString state = "0123456789abcdef0123456789abcdef";
+    ASSERT_NE(listener.waitFor(Action::User, state), 0u);
+
+    auto post = [](const QByteArray& headLines, const QByteArray& body) {
+        return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headLines + "Content-Type: text/plain\r\n\r\n" + body;
+    };
+    const QByteArray own = R"({"action":"user","code":"c-own","state":"0123456789abcdef0123456789abcdef"})";
+    const QByteArray refused[] = {
+        post({}, R"({"action":"user","code":"c-1","state":"ffffffffffffffffffffffffffffffff"})"),
+        post({}, R"({"action":"user","code":"c-1","state":""})"),
+        "{action:user,code:c-1,state:0123}",
+        // The right state from a page of another site, or of no site.
+        post("Origin: https://evil.example\r\n", own),
+        post("origin: https://www.nubelink.com.evil.example\r\n", own),
+        post("Origin: http://www.nubelink.com\r\n", own),
+        post("Origin: https://www.nubelink.com:8443\r\n", own),
+        post("Origin: null\r\n", own),
+        post("Origin: https://www.nubelink.com\r\nOrigin: https://evil.example\r\n", own),
+        "Origin: https://evil.example\r\n" + own,
+        // The message inside a header line is no body, and the head goes on to an Origin.
+        "POST / HTTP/1.1\r\nX-Note: " + own + "\r\nOrigin: https://evil.example\r\n\r\n",
+    };
+    for (const QByteArray& request : refused) {
+        SCOPED_TRACE(request.toStdString());
+        ASSERT_TRUE(sendAndWaitForClose(port, request));
+        EXPECT_TRUE(received->messages.empty());
+        EXPECT_EQ(listener.pendingCount(Action::User), 1);
+    }
+
+    // The account site's own page, with the state it was handed.
+    ASSERT_TRUE(sendAndWaitForClose(port, post("Origin: https://www.nubelink.com\r\n", own)));
+    ASSERT_EQ(received->messages.size(), 1u);
+    EXPECT_EQ(received->messages[0].second.value("code").toString(), "c-own");
+    EXPECT_EQ(received->messages[0].second.value("state").toString(), state);
+
+    // A page that does not echo the state is taken (the compatibility road); so is a
+    // binding's message, which has none. Another site's page is refused for either.
+    ASSERT_NE(listener.waitFor(Action::User, state), 0u);
+    ASSERT_NE(listener.waitFor(Action::Drive), 0u);
+    ASSERT_TRUE(sendAndWaitForClose(port, post("Origin: https://evil.example\r\n", R"({"action":"drive","id":"d1"})")));
+    EXPECT_EQ(received->messages.size(), 1u);
+    ASSERT_TRUE(sendAndWaitForClose(port, post("Origin: https://www.nubelink.com:443\r\n", R"({"action":"drive","id":"d1"})")));
+    ASSERT_TRUE(sendAndWaitForClose(port, R"({"action":"user","code":"c-old-page"})"));
+    ASSERT_EQ(received->messages.size(), 3u);
+    EXPECT_EQ(received->messages[1].first, Action::Drive);
+    EXPECT_EQ(received->messages[2].second.value("code").toString(), "c-old-page");
+    EXPECT_FALSE(listener.isListening());
+
+    // A wait that was handed no state takes no message that carries one.
+    ASSERT_NE(listener.waitFor(Action::User), 0u);
+    ASSERT_TRUE(sendAndWaitForClose(port, own));
+    EXPECT_EQ(received->messages.size(), 3u);
 }

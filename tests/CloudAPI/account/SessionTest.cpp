@@ -8,8 +8,10 @@
 #include "platform/Clock.h"
 
 #include <QFile>
-#include <httplib.h>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrlQuery>
+#include <httplib.h>
 
 namespace {
 
@@ -207,6 +209,7 @@ TEST_F(AccountTest, BrowserSignInEndsInACodeSignIn)
     server->addUser("carol@example.com", "pw");
     server->addLinkedDrive("carol@example.com", linkedDrive("onedrive", nowSeconds() + 3600));
     server->setBrowserSignInUser("carol@example.com");
+    QStringList states;
     for (auto style : {fakecloud::AccountServer::CallbackStyle::Json, fakecloud::AccountServer::CallbackStyle::Flat}) {
         server->setCallbackStyle(style);
         const size_t before = delegate->events.size();
@@ -215,17 +218,64 @@ TEST_F(AccountTest, BrowserSignInEndsInACodeSignIn)
         ASSERT_TRUE(waitFor([&] { return sessionLoggedInSince(before); }));
 
         ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0], QString::fromStdString(cloud.baseUrl()) + "/signin/auth/google?app=drive-mac");
+        const QUrl page(opened[0]);
+        EXPECT_EQ(page.adjusted(QUrl::RemoveQuery).toString(), QString::fromStdString(cloud.baseUrl()) + "/signin/auth/google");
+        const QUrlQuery query(page);
+        EXPECT_EQ(query.queryItemValue("app"), "drive-mac");
+        const QString state = query.queryItemValue("state");
+        EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(state).hasMatch()) << state.toStdString();
+        states << state;
+        // The page echoed it: the strict road.
         const auto* message = delegate->last("success", AccountResultType::ThirdLogin);
         ASSERT_TRUE(message);
         EXPECT_EQ(message->value.toMap().value("action").toString(), "user");
         EXPECT_FALSE(message->value.toMap().value("code").toString().isEmpty());
+        EXPECT_EQ(message->value.toMap().value("state").toString(), state);
         EXPECT_EQ(server->userOfToken(session->userLoginToken().toStdString()), "carol@example.com");
         EXPECT_EQ(session->driveArray().size(), 1u);
         EXPECT_FALSE(session->callbackListener().isListening());
         session->userLogout();
     }
     EXPECT_EQ(account("/auth/login/code").size(), 2u);
+    EXPECT_NE(states[0], states[1]);
+}
+
+TEST_F(AccountTest, ABrowserSignInTakesNoCodeButTheOneItsOwnPageHandsBack)
+{
+    server->addUser("carol@example.com", "pw");
+    server->addUser("mallory@example.com", "pw");
+    server->setBrowserSignInUser("carol@example.com");
+    visitPages = false;
+    session->userLoginWithThird("google", true);
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_TRUE(session->callbackListener().isListening());
+    const QByteArray state = QUrlQuery(QUrl(opened[0])).queryItemValue("state").toLatin1();
+    const QByteArray site = QByteArray::fromStdString(cloud.baseUrl());
+
+    // Another account's code, sent by a local program or posted by a page of another
+    // site: with a state not this flow's, or with its state from another origin.
+    auto forged = [&](const QByteArray& origin, const QByteArray& withState) {
+        const QByteArray body = R"({"action":"user","code":")" +
+                                QByteArray::fromStdString(server->issueLoginCode("mallory@example.com")) +
+                                R"(","state":")" + withState + "\"}";
+        return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + (origin.isEmpty() ? QByteArray() : "Origin: " + origin + "\r\n") +
+               "Content-Type: text/plain\r\n\r\n" + body;
+    };
+    for (const QByteArray& request : {forged({}, "0123456789abcdef0123456789abcdef"), forged(site, "guess"),
+                                      forged("https://evil.example", state), forged("null", state)}) {
+        SCOPED_TRACE(request.toStdString());
+        ASSERT_TRUE(sendAndWaitForClose(port, request));
+    }
+    EXPECT_TRUE(account("/auth/login/code").empty());
+    EXPECT_EQ(delegate->count("success", AccountResultType::ThirdLogin), 0);
+    EXPECT_TRUE(session->callbackListener().isListening());
+
+    // The page the program opened still signs its user in.
+    const size_t before = delegate->events.size();
+    server->openInBrowser(opened[0].toStdString());
+    ASSERT_TRUE(waitFor([&] { return sessionLoggedInSince(before); }));
+    EXPECT_EQ(server->userOfToken(session->userLoginToken().toStdString()), "carol@example.com");
+    EXPECT_EQ(account("/auth/login/code").size(), 1u);
 }
 
 TEST_F(AccountTest, SignOutClosesWhatTheSessionOpened)

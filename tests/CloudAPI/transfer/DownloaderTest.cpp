@@ -482,6 +482,12 @@ TEST_F(DownloaderTest, CloudNamesNeverLeaveTheChosenFolder)
     linked->setIsParentPath(true);
     downloader->downloadItem(linked);
     ASSERT_TRUE(waitForState(linked, TransferState::DownloadFailed));
+    // So is a folder below it, and none is made at the link's end.
+    auto below = fileItem("x", "below-link");
+    below->setParentPath("sub/made");
+    below->setIsParentPath(true);
+    downloader->downloadItem(below);
+    ASSERT_TRUE(waitForState(below, TransferState::DownloadFailed));
 
     EXPECT_FALSE(QFileInfo::exists(outside));
     EXPECT_FALSE(QFileInfo::exists(outside + ".kwp-downloading"));

@@ -77,6 +77,59 @@ TEST(TransferPathsTest, FreeNamesAreNumberedBeforeTheExtension)
     EXPECT_EQ(TransferPaths::getFilePathAlias(base + "/link.txt"), base + "/link(1).txt");
 }
 
+TEST(TransferPathsTest, NoFolderIsMadeThroughALinkThatLeadsOutOfTheChosenFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/downloads";
+    const QString outside = dir.path() + "/outside";
+    QDir().mkpath(folder + "/sub");
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link("../outside", folder + "/linkdir"));
+    ASSERT_TRUE(QFile::link("sub", folder + "/inner"));
+    ASSERT_TRUE(QFile::link("../nowhere", folder + "/dangling"));
+
+    struct Case {
+        QString parentPath;
+        bool allowed;
+        QString made;  // relative to the temporary folder, when allowed
+    };
+    const Case cases[] = {
+        {"linkdir/made", false, {}},
+        {"linkdir/made/deeper", false, {}},
+        {"linkdir", false, {}},
+        {"dangling/made", false, {}},
+        // A link that stays inside the folder may be used.
+        {"inner/made", true, "downloads/sub/made"},
+        {"fresh/made", true, "downloads/fresh/made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parentPath.toStdString());
+        DownLoadAndUploadItem item;
+        item.setDownloadPath(folder);
+        item.setParentPath(c.parentPath);
+        item.setIsParentPath(true);
+        item.setFileName("file.txt");
+        const TransferPaths::Target target = TransferPaths::downloadTarget(item);
+        ASSERT_TRUE(target.ok()) << qPrintable(target.error);
+        QString error;
+        EXPECT_EQ(TransferPaths::prepareTargetFolder(target, error), c.allowed) << qPrintable(error);
+        if (c.allowed)
+            EXPECT_TRUE(QFileInfo(dir.path() + u'/' + c.made).isDir());
+        else
+            EXPECT_EQ(error, "The target lies outside the download folder.");
+        EXPECT_TRUE(QDir(outside).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/nowhere"));
+    }
+
+    // A chosen folder that is not there yet is made.
+    DownLoadAndUploadItem item;
+    item.setDownloadPath(dir.path() + "/new-folder");
+    item.setFileName("file.txt");
+    QString error;
+    EXPECT_TRUE(TransferPaths::prepareTargetFolder(TransferPaths::downloadTarget(item), error)) << qPrintable(error);
+    EXPECT_TRUE(QFileInfo(dir.path() + "/new-folder").isDir());
+}
+
 TEST(TransferPathsTest, FolderWalkFollowsNoLinks)
 {
     QTemporaryDir dir;

@@ -1,16 +1,18 @@
 // A provider drive's own sign-in in the browser against the emulated authorisation
-// pages and token endpoints: PKCE and state, the loopback listener, tokens kept, and
-// OneDrive's own renewal that rotates its refresh token.
+// pages and token endpoints: PKCE and state, the loopback listener, tokens held (and
+// none left in the secret store), and OneDrive's own renewal that rotates its refresh token.
 #include "ProviderTestSupport.h"
 #include "support/TestWait.h"
 
 #include "CloudAPI/BaseDriveDelegate.h"
+#include "CloudAPI/account/LoginAuthorizationDrive.h"
 #include "providers/common/OAuthSignIn.h"
 #include "providers/common/ProviderDrive.h"
 #include "providers/box/Box.h"
 #include "providers/onedrive/OneDrive.h"
 #include "emulator/OAuthService.h"
 #include "platform/Dispatch.h"
+#include "platform/SecretStore.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -234,6 +236,50 @@ TEST_F(OAuthSignInTest, BoxSignedInHereRenewsWithItsRotatedRefreshToken)
         EXPECT_TRUE(oauth->isRefreshTokenValid("box", drive->BaseDrive::refreshToken().toStdString()));
         drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-10));
     }
+}
+
+TEST_F(OAuthSignInTest, NoTokenOfADriveSignedInHereStaysInTheSecretStore)
+{
+    const std::string boxID = linkDrive("box", "server-token");
+    const std::string dropboxID = linkDrive("dropbox", "server-token");
+    auto drive = std::make_shared<Box>(true);
+    drive->setDriveID(QString::fromStdString(boxID));
+    auto recorder = std::make_shared<SignInRecorder>();
+    drive->setDelegate(recorder);
+    const QString key = QStringLiteral("oauth-token/box/") + QString::fromStdString(boxID);
+
+    drive->logIn();
+    ASSERT_TRUE(waitUntil([&] { return recorder->signedIn + recorder->failures.size() > 0; }));
+    ASSERT_EQ(recorder->signedIn, 1) << recorder->failures.join(", ").toStdString();
+    EXPECT_FALSE(SecretStore::secret(key));
+
+    drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-10));
+    std::atomic<int> outcome{-1};
+    drive->performActionWithFreshTokens([&](TokenRefreshOutcome o) { outcome = int(o); });
+    ASSERT_TRUE(waitUntil([&] { return outcome.load() >= 0; }));
+    ASSERT_EQ(outcome.load(), int(TokenRefreshOutcome::Refreshed));
+    EXPECT_FALSE(SecretStore::secret(key));
+
+    // What an earlier build kept goes when its drive is unlinked, and when the account
+    // signs out for the drives still linked.
+    auto other = std::make_shared<BareDrive>(ProviderKind::Dropbox);
+    other->setDriveID(QString::fromStdString(dropboxID));
+    const QString otherKey = QStringLiteral("oauth-token/dropbox/") + QString::fromStdString(dropboxID);
+    const QByteArray kept = R"({"access_token":"a","refresh_token":"r","expires":"2030-01-01T00:00:00Z"})";
+    ASSERT_TRUE(SecretStore::setSecret(key, kept));
+    ASSERT_TRUE(SecretStore::setSecret(otherKey, kept));
+    auto session = std::make_shared<LoginAuthorizationDrive>();
+    session->setUserLoginToken(QString::fromStdString(loginToken));
+    session->driveArray() = {drive, other};
+
+    session->driveCancelAuthorizedWithName(drive);
+    ASSERT_TRUE(waitUntil([&] { return session->driveArray().size() == 1; }));
+    EXPECT_EQ(account->linkedDrives(email).size(), 1u);
+    EXPECT_FALSE(SecretStore::secret(key));
+    EXPECT_TRUE(SecretStore::secret(otherKey));
+
+    session->userLogout();
+    EXPECT_FALSE(SecretStore::secret(otherKey));
 }
 
 TEST(PCloudTokenHost, TheCodeGoesOnlyToPCloudsOwnHostsOrToThisMachineUnderAnEmulator)

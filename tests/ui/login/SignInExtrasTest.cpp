@@ -16,6 +16,7 @@
 #include "ui/login/CLXSignInAnimations.h"
 
 #include <QScrollArea>
+#include <QUrlQuery>
 
 #include <httplib.h>
 
@@ -175,7 +176,9 @@ TEST_F(SignInExtrasTest, ABrowserSignInShowsTheWaitingPanelThenTheMainViewWithou
     CLXLoginViewController* s = open(false);
     click(s->googleBtn);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].endsWith("/signin/auth/google?app=drive-mac")) << opened[0].toStdString();
+    EXPECT_TRUE(QUrl(opened[0]).path().endsWith("/signin/auth/google")) << opened[0].toStdString();
+    EXPECT_EQ(QUrlQuery(QUrl(opened[0])).queryItemValue("app"), "drive-mac");
+    EXPECT_EQ(QUrlQuery(QUrl(opened[0])).queryItemValue("state").size(), 32);
     EXPECT_EQ(s->thirdName(), "google");
     ASSERT_TRUE(waitUntil([&] { return s->currentPanel() == s->otherLoginView; }));
     EXPECT_TRUE(s->isOtherLogin());
@@ -212,7 +215,9 @@ TEST_F(SignInExtrasTest, ARefusedBrowserCodeShowsTheFailurePanelWhoseLinkTriesTh
 
     clickLink(s->otherFailedText, LocalizedText("LoginView_ThirdPartLoginFailed1"));
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_TRUE(opened[1].endsWith("/signin/auth/facebook?app=drive-mac"));
+    EXPECT_TRUE(QUrl(opened[1]).path().endsWith("/signin/auth/facebook"));
+    // A new flow, with a state of its own.
+    EXPECT_NE(QUrlQuery(QUrl(opened[1])).queryItemValue("state"), QUrlQuery(QUrl(opened[0])).queryItemValue("state"));
     ASSERT_TRUE(waitUntil([&] { return !delegate.calls.isEmpty(); }));
 
     // Back from a failure returns to the form on show.
