@@ -155,6 +155,8 @@ public:
     QString requestUrl() const override { return QStringLiteral("files/upload_sessions"); }
     QVariant requestArgument() const override;
     QString className() const override { return QStringLiteral("BoxCreateSessionAPI"); }
+    // A session makes no file until it is committed and expires unused.
+    bool isSafeToRepeat() const override { return true; }
 };
 
 // One part of a session (uploadSessionID): its bytes as the body, "Content-Range" from

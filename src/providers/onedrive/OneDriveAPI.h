@@ -108,6 +108,8 @@ public:
     QString requestUrl() const override;
     QVariant requestArgument() const override;
     QString className() const override { return QStringLiteral("OneDReNameAPI"); }
+    // Setting the same name twice leaves it as once.
+    bool isSafeToRepeat() const override { return true; }
 };
 
 // PATCH {"parentReference": {"id"}}: the destination folder by id (newParentIDOrPath).
@@ -153,6 +155,9 @@ public:
     QString requestUrl() const override;
     QVariant requestArgument() const override;
     QString className() const override { return QStringLiteral("OneDCreateSessionAPI"); }
+    // A session is a staging place that expires and makes no file by itself; Graph says
+    // to retry after any 5xx.
+    bool isSafeToRepeat() const override { return true; }
 };
 
 // One fragment: PUT the bytes to the uploadUrl with only "Content-Range".
