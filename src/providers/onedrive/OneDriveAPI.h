@@ -168,6 +168,9 @@ public:
     QString requestUrl() const override { return uploadUrl; }
     QMap<QString, QString> requestHeaderFieldValueDictionary() const override;
     QString className() const override { return QStringLiteral("OneDUploadSessionAPI"); }
+    // After a server error the session is asked which bytes it holds (the drive does),
+    // rather than the fragment sent again blindly: the last one may have made the file.
+    bool isSafeToRepeat() const override { return false; }
 };
 
 // Where an upload session stands: its "nextExpectedRanges" (to resume after a lost reply).
@@ -194,6 +197,13 @@ public:
     RequestSerializerType requestSerializerType() const override { return RequestSerializerType::HTTP; }
     QString requestUrl() const override;
     QString className() const override { return QStringLiteral("OneDUploadAPI"); }
+};
+
+// The item named fileName (cleaned) in the folder `parent`: "me/drive/items/{parent}:/{name}".
+class OneDGetItemByPathAPI : public OneDriveBaseAPI {
+public:
+    QString requestUrl() const override;
+    QString className() const override { return QStringLiteral("OneDGetItemByPathAPI"); }
 };
 
 // "me/drive/items/{id}/content" (the downloader sends it; kept for its address).
