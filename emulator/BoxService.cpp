@@ -1,5 +1,6 @@
 #include "emulator/BoxService.h"
 
+#include "emulator/ContentDigests.h"
 #include "emulator/ContentHost.h"
 #include "emulator/EmulatorJson.h"
 #include "emulator/FileTree.h"
@@ -172,6 +173,8 @@ struct BoxService::Impl : AdapterState {
         const auto wants = [&](const char* field) { return !fields || fields->contains(QLatin1String(field)); };
         if (wants("size"))
             object.insert("size", qint64(sizeOf(node)));
+        if (!node.isFolder && wants("sha1"))
+            object.insert("sha1", q(digests::of(tree, node, digests::Kind::Sha1Hex)));
         if (wants("created_at"))
             object.insert("created_at", node.id == tree.rootId() ? QJsonValue() : QJsonValue(boxTime(node.clientModified)));
         if (wants("modified_at"))
@@ -213,8 +216,12 @@ struct BoxService::Impl : AdapterState {
         if (!tree.nameTaken(folder, name, except))
             return true;
         QJsonArray conflicts;
-        if (const FileTree::Node* taken = tree.child(folder, name))
-            conflicts.append(mini(*taken));
+        if (const FileTree::Node* taken = tree.child(folder, name)) {
+            QJsonObject conflict = mini(*taken);
+            if (!taken->isFolder)
+                conflict.insert("sha1", q(digests::of(tree, *taken, digests::Kind::Sha1Hex)));
+            conflicts.append(conflict);
+        }
         boxError(res, 409, "item_name_in_use", "Item with the same name already exists",
                  QJsonObject{{"conflicts", conflicts}});
         return false;
@@ -569,8 +576,15 @@ struct BoxService::Impl : AdapterState {
             ++log.refusedDigests;
             return boxError(res, 412, "sha1_mismatch", "The part's digest does not match its bytes.");
         }
-        if (session.parts.count(first) && session.parts[first] != req.body)
-            return boxError(res, 416, "range_overlaps_existing_part", "Another part holds these bytes.");
+        // Parts are never replaced: a range that a stored part covers is refused, even
+        // with the same bytes.
+        const auto after = session.parts.upper_bound(last);
+        if (after != session.parts.begin()) {
+            const auto before = std::prev(after);
+            if (before->first + int64_t(before->second.size()) > first)
+                return boxError(res, 416, "range_overlaps_existing_part",
+                                 "The part's range overlaps a part already uploaded.");
+        }
         session.parts[first] = req.body;
         const std::string partId = QByteArray::fromStdString(emulatorjson::randomHex(8)).toUpper().toStdString();
         session.partIds[partId] = first;
@@ -580,6 +594,38 @@ struct BoxService::Impl : AdapterState {
                                                              {"offset", qint64(first)},
                                                              {"size", qint64(length)},
                                                              {"sha1", QString::fromLatin1(sha1(req.body).toHex())}}}});
+    }
+
+    // The parts a session holds, by offset, a page at a time ("offset", "limit" at most 1000).
+    void listParts(const std::string& id, const httplib::Request& req, httplib::Response& res)
+    {
+        auto it = sessions.find(id);
+        if (it == sessions.end())
+            return boxError(res, 404, "not_found", "The upload session does not exist.");
+        int limit = 0;
+        int64_t offset = 0;
+        if (!pageOf(req, 1000, 1000, int(kMaxOffset), limit, offset, res))
+            return;
+        const Session& session = it->second;
+        std::map<int64_t, std::string> idsByOffset;
+        for (const auto& [partId, at] : session.partIds)
+            idsByOffset[at] = partId;
+        QJsonArray entries;
+        int64_t index = 0;
+        for (const auto& [at, bytes] : session.parts) {
+            if (index++ < offset || entries.size() >= limit)
+                continue;
+            entries.append(QJsonObject{{"part_id", q(idsByOffset[at])},
+                                       {"offset", qint64(at)},
+                                       {"size", qint64(bytes.size())},
+                                       {"sha1", QString::fromLatin1(sha1(bytes).toHex())}});
+        }
+        emulatorjson::reply(res, 200,
+                            QJsonObject{{"total_count", qint64(session.parts.size())},
+                                        {"limit", limit},
+                                        {"offset", qint64(offset)},
+                                        {"order", QJsonArray{QJsonObject{{"by", "type"}, {"direction", "ASC"}}}},
+                                        {"entries", entries}});
     }
 
     void commit(const std::string& id, const httplib::Request& req, httplib::Response& res)
@@ -706,6 +752,10 @@ std::shared_ptr<BoxService> BoxService::install(FakeCloud& cloud)
     });
     api("PUT", u + "/files/upload_sessions/([^/]+)",
         [group](Impl& impl, const httplib::Request& req, httplib::Response& res) { impl.part(group(req, 1), req, res); });
+    api("GET", u + "/files/upload_sessions/([^/]+)/parts",
+        [group](Impl& impl, const httplib::Request& req, httplib::Response& res) {
+            impl.listParts(group(req, 1), req, res);
+        });
     api("POST", u + "/files/upload_sessions/([^/]+)/commit",
         [group](Impl& impl, const httplib::Request& req, httplib::Response& res) { impl.commit(group(req, 1), req, res); });
     api("DELETE", u + "/files/upload_sessions/([^/]+)",

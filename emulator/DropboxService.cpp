@@ -1,5 +1,6 @@
 #include "emulator/DropboxService.h"
 
+#include "emulator/ContentDigests.h"
 #include "emulator/ContentHost.h"
 #include "emulator/EmulatorJson.h"
 #include "emulator/FileTree.h"
@@ -316,6 +317,7 @@ struct DropboxService::Impl : TokenState {
             object.insert("rev", q(entry.rev));
             object.insert("size", qint64(entry.size));
             object.insert("is_downloadable", notDownloadable.count(node.id) == 0);
+            object.insert("content_hash", q(digests::of(tree, node, digests::Kind::DropboxContentHash)));
         }
         return object;
     }

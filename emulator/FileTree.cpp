@@ -337,6 +337,23 @@ std::string FileTree::read(const Node& item, uint64_t offset, size_t length) con
     return bytes;
 }
 
+void FileTree::readAll(const Node& item, const std::function<void(const std::string& piece)>& sink) const
+{
+    constexpr size_t kPiece = 1 << 20;
+    const uint64_t size = contentSize(item);
+    for (uint64_t offset = 0; offset < size; offset += kPiece)
+        sink(read(item, offset, kPiece));
+}
+
+const std::string& FileTree::memo(const Node& item, const std::string& key,
+                                  const std::function<std::string()>& compute) const
+{
+    auto& kept = m_memos[item.id + ' ' + key];
+    if (kept.second.empty() || kept.first != item.revision)
+        kept = {item.revision, compute()};
+    return kept.second;
+}
+
 FileTree::Page FileTree::page(const Id& folder, uint64_t after, size_t limit) const
 {
     Page out;

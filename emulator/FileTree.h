@@ -123,6 +123,12 @@ public:
     // ---- Contents
     uint64_t contentSize(const Node& node) const;
     std::string read(const Node& node, uint64_t offset, size_t length) const;
+    // The file's bytes handed to `sink` in order, a piece of at most 1 MiB at a time.
+    void readAll(const Node& node, const std::function<void(const std::string& piece)>& sink) const;
+    // A value of the file's content (a digest) under `key`, made by `compute` once per
+    // content: a new revision makes it again.
+    const std::string& memo(const Node& node, const std::string& key,
+                            const std::function<std::string()>& compute) const;
 
     // ---- Paging
     struct Page {
@@ -159,6 +165,8 @@ private:
 
     Options m_options;
     std::unordered_map<Id, Node> m_nodes;
+    // "<id> <key>" -> the revision it was made for, and the value.
+    mutable std::unordered_map<std::string, std::pair<uint64_t, std::string>> m_memos;
     std::unordered_map<Id, Folder> m_folders;
     uint64_t m_nextOrder = 1;
     uint64_t m_nextRevision = 1;

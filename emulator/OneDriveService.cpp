@@ -1,5 +1,6 @@
 #include "emulator/OneDriveService.h"
 
+#include "emulator/ContentDigests.h"
 #include "emulator/ContentHost.h"
 #include "emulator/EmulatorJson.h"
 #include "emulator/FileTree.h"
@@ -159,7 +160,11 @@ struct OneDriveService::Impl : AdapterState {
         if (node.isFolder) {
             object.insert("folder", QJsonObject{{"childCount", qint64(tree.children(node.id).size())}});
         } else {
-            object.insert("file", QJsonObject{{"mimeType", "application/octet-stream"}});
+            // A personal drive's files carry both digests; Graph writes the SHA-1 in upper case.
+            const QJsonObject hashes{
+                {"quickXorHash", q(digests::of(tree, node, digests::Kind::QuickXorBase64))},
+                {"sha1Hash", q(digests::of(tree, node, digests::Kind::Sha1Hex)).toUpper()}};
+            object.insert("file", QJsonObject{{"mimeType", "application/octet-stream"}, {"hashes", hashes}});
             if (isImageName(node.name))
                 object.insert("image", QJsonObject());
         }
@@ -671,6 +676,18 @@ std::shared_ptr<OneDriveService> OneDriveService::install(FakeCloud& cloud)
         if (const FileTree::Node* node = impl.itemOr404(id, res))
             emulatorjson::reply(res, 200, impl.item(*node));
     });
+    // An item by its path below a folder: "items/{id}:/A/b.txt" or "root:/A/b.txt" (the
+    // closing ":" optional).
+    graph("GET", "/me/drive/(?:items/([^/:]+)|(root)):/([^:]+):?",
+          [group](Impl& impl, const httplib::Request& req, httplib::Response& res) {
+              const FileTree::Node* folder = impl.itemOr404(group(req, 2).empty() ? group(req, 1) : "root", res);
+              if (!folder)
+                  return;
+              const FileTree::Node* node = impl.tree.resolve(group(req, 3), folder->id);
+              if (!node)
+                  return graphError(res, 404, "itemNotFound", "The resource could not be found.");
+              emulatorjson::reply(res, 200, impl.item(*node));
+          });
     graph("GET", "/me/drive/(root|items/([^/:]+))/children",
           [group](Impl& impl, const httplib::Request& req, httplib::Response& res) {
               const std::string id = group(req, 1) == "root" ? "root" : group(req, 2);

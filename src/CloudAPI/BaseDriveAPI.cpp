@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <spdlog/spdlog.h>
+
 namespace {
 
 std::mutex& policyMutex()
@@ -493,6 +495,7 @@ void BaseDriveAPI::start()
     const QString value = acceptLanguageForLanguageCode(TempHelper::currentSelectionLanguage());
     if (!value.isEmpty())
         m_acceptLanguage = value;
+    m_repeatedAfterServerError = false;
     CachedRequest::start();
 }
 
@@ -506,6 +509,13 @@ void BaseDriveAPI::setRetryBackoff(const RetryBackoff& backoff)
 {
     std::lock_guard lock(policyMutex());
     policyStorage() = backoff;
+}
+
+std::chrono::milliseconds BaseDriveAPI::backoffPause(int retry)
+{
+    const RetryBackoff backoff = retryBackoff();
+    return std::clamp(std::chrono::milliseconds(backoff.firstDelay.count() << std::clamp(retry, 0, 20)),
+                      std::chrono::milliseconds(0), std::max(backoff.maxDelay, std::chrono::milliseconds(0)));
 }
 
 bool BaseDriveAPI::isSafeToRepeat() const
@@ -536,9 +546,21 @@ std::optional<std::chrono::milliseconds> BaseDriveAPI::retryDelayForReply(const 
     const RetryBackoff backoff = retryBackoff();
     if (retryCount >= backoff.maxRetries)
         return std::nullopt;
-    const std::chrono::milliseconds delay = m_retryPolicy->requestedDelay(response, body).value_or(
-        std::chrono::milliseconds(backoff.firstDelay.count() << std::min(retryCount, 20)));
+    if (status == 500 || status == 502 || status == 504)
+        m_repeatedAfterServerError = true;
+    const std::chrono::milliseconds delay =
+        m_retryPolicy->requestedDelay(response, body).value_or(backoffPause(retryCount));
     return std::clamp(delay, std::chrono::milliseconds(0), std::max(backoff.maxDelay, std::chrono::milliseconds(0)));
+}
+
+void BaseDriveAPI::settleReply(HTTPURLResponse& response, QByteArray& body) const
+{
+    if (requestMethod() != RequestMethod::Delete || response.statusCode != 404 || !m_repeatedAfterServerError)
+        return;
+    spdlog::info("{}: the item was gone when the delete went again; the first send had deleted it",
+                 className().toStdString());
+    response.statusCode = 204;
+    body.clear();
 }
 
 // The header's pause, at most the shared back-off's longest.

@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <chrono>
 
 class BaseDriveAPI : public CachedRequest {
@@ -210,6 +211,12 @@ public:
     // changes nothing more. By method unless a provider knows better (GET, HEAD, PUT and
     // DELETE may; POST and PATCH may not). 429 and 503 say the service did not act.
     virtual bool isSafeToRepeat() const;
+    // Whether the request went again after such a failure (since its last start): its
+    // reply may answer a change the service had already made.
+    bool repeatedAfterServerError() const { return m_repeatedAfterServerError.load(); }
+    // A DELETE that went again after a server error and then found nothing (404) was
+    // done by its first send: it is reported as the service's 204 with no body.
+    void settleReply(HTTPURLResponse& response, QByteArray& body) const override;
     // Set before the request starts (the drive that sends it sets its provider's).
     void setRetryPolicy(std::shared_ptr<const ProviderRetryPolicy> policy) { m_retryPolicy = std::move(policy); }
     const std::shared_ptr<const ProviderRetryPolicy>& retryPolicy() const { return m_retryPolicy; }
@@ -222,6 +229,9 @@ public:
     };
     static RetryBackoff retryBackoff();
     static void setRetryBackoff(const RetryBackoff& backoff);
+    // The shared back-off's pause before send `retry` + 2: the first pause doubled `retry`
+    // times, at most the longest.
+    static std::chrono::milliseconds backoffPause(int retry);
 
     // "en-US,en;q=0.9" and the like for a two-letter interface language; empty for others.
     static QString acceptLanguageForLanguageCode(const QString& code);
@@ -237,6 +247,7 @@ public:
 
 private:
     std::shared_ptr<const ProviderRetryPolicy> m_retryPolicy;
+    mutable std::atomic<bool> m_repeatedAfterServerError{false};
     QString m_acceptLanguage;
     bool m_isFolder = false;
     QString m_parent;

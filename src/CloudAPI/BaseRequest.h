@@ -270,6 +270,9 @@ public:
     {
         return std::nullopt;
     }
+    // Called on the network thread for the reply that will be reported (after the last
+    // send): a request may read it as the answer the service gave to an earlier send.
+    virtual void settleReply(HTTPURLResponse& response, QByteArray& body) const {}
 
     // ---- Callbacks and starting
     void setCompletionBlockWithSuccess(RequestCompletionBlock success, RequestCompletionBlock failure);

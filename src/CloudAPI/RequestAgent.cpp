@@ -845,6 +845,7 @@ std::optional<std::chrono::milliseconds> RequestAgent::Impl::handleResult(const 
     if (!outcome.transportError && outcome.response) {
         if (auto delay = request->retryDelayForReply(*outcome.response, outcome.data, retryCount))
             return delay;
+        request->settleReply(*outcome.response, outcome.data);
         outcome.reader = HTTPSerialization::readResponse(task->responseType, *outcome.response, outcome.data);
         outcome.string = HTTPSerialization::decodeResponseString(*outcome.response, outcome.data);
     }

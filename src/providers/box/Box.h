@@ -93,7 +93,9 @@ public:
     // How often a thumbnail still being made, and a commit still being processed, are asked again.
     static constexpr int kMaxThumbnailTries = 3;
     static constexpr int kMaxCommitTries = 10;
-    static constexpr int kMaxPartTries = 3;
+    static constexpr int kMaxPartTries = 5;
+    // Pages of the destination folder read to find a file whose commit is in doubt.
+    static constexpr int kMaxLookupPages = 100;
     // The longest pause a "Retry-After" may ask for (tests shorten it).
     static void setRetryAfterCap(std::chrono::milliseconds cap);
 
@@ -116,10 +118,19 @@ private:
     void renewForUpload(const std::shared_ptr<Upload>& upload, const QString& refusal,
                         std::function<void(Box& self, const std::shared_ptr<Upload>& upload)> again);
     void openSession(const std::shared_ptr<Upload>& upload);
-    // One part; a part whose reply was lost or was a server error goes again, up to
-    // kMaxPartTries sends, before the session is given up.
+    // One part. A part whose reply was lost or was a server error may be stored: the
+    // session's parts are asked, and it goes again (after the shared back-off) only when
+    // it is not there, up to kMaxPartTries sends, before the session is given up.
     void sendPart(const std::shared_ptr<Upload>& upload, qint64 index, int attempt = 1);
-    void commitSession(const std::shared_ptr<Upload>& upload, int tries);
+    void partStored(const std::shared_ptr<Upload>& upload, qint64 index, const QVariantMap& part);
+    void findStoredPart(const std::shared_ptr<Upload>& upload, qint64 index, int attempt, const QByteArray& sha1);
+    // A commit whose answer was lost goes again; one that may have made the file (lost,
+    // a server error, or a refusal after such a send) is settled by the folder: the
+    // upload is done when a file of its name, size and SHA-1 stands there, else it fails
+    // with `failure`.
+    void commitSession(const std::shared_ptr<Upload>& upload, int tries, bool inDoubt);
+    void findCommittedFile(const std::shared_ptr<Upload>& upload, const QString& failure, const QString& marker = {},
+                           int pages = 1);
     void uploadFinished(const std::shared_ptr<Upload>& upload, const QVariantMap& reply);
     void uploadFailed(const std::shared_ptr<Upload>& upload, const QString& text, bool quota);
 };

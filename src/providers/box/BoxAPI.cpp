@@ -70,6 +70,17 @@ QString BoxGetListCursorAPI::requestUrl() const
     return BoxGetListAPI::requestUrl() + QStringLiteral("&marker=") + segment(searchPageIndex);
 }
 
+QString BoxFolderDigestsAPI::requestUrl() const
+{
+    const QString first = BoxGetListAPI::requestUrl();
+    return searchPageIndex.isEmpty() ? first : first + QStringLiteral("&marker=") + segment(searchPageIndex);
+}
+
+QVariant BoxFolderDigestsAPI::requestArgument() const
+{
+    return QVariantMap{{QStringLiteral("fields"), fieldList() + QStringLiteral(",sha1")}};
+}
+
 QString BoxGetListItemAPI::requestUrl() const
 {
     return itemPath(folderOrfileID(), false);
@@ -197,6 +208,13 @@ QMap<QString, QString> BoxCommitSessionAPI::requestHeaderFieldValueDictionary() 
 {
     return {{QStringLiteral("Authorization"), QStringLiteral("Bearer %1").arg(accestoken)},
             {QStringLiteral("Digest"), BoxParts::digest(sha1)}};
+}
+
+QString BoxListPartsAPI::requestUrl() const
+{
+    return QStringLiteral("files/upload_sessions/%1/parts?limit=1000&offset=%2")
+        .arg(segment(uploadSessionID))
+        .arg(number(searchPageIndex));
 }
 
 QString BoxAbortSessionAPI::requestUrl() const

@@ -50,6 +50,15 @@ public:
     QString className() const override { return QStringLiteral("BoxGetListCursorAPI"); }
 };
 
+// A page of a folder's items with each file's SHA-1 besides the usual fields: the first
+// page, or the one at the marker in searchPageIndex. Where a finished upload is looked for.
+class BoxFolderDigestsAPI : public BoxGetListAPI {
+public:
+    QString requestUrl() const override;
+    QVariant requestArgument() const override;
+    QString className() const override { return QStringLiteral("BoxFolderDigestsAPI"); }
+};
+
 // One file's record.
 class BoxGetListItemAPI : public BoxBaseAPI {
 public:
@@ -155,6 +164,8 @@ public:
     QString requestUrl() const override { return QStringLiteral("files/upload_sessions"); }
     QVariant requestArgument() const override;
     QString className() const override { return QStringLiteral("BoxCreateSessionAPI"); }
+    // A session makes no file until it is committed and expires unused.
+    bool isSafeToRepeat() const override { return true; }
 };
 
 // One part of a session (uploadSessionID): its bytes as the body, "Content-Range" from
@@ -166,6 +177,9 @@ public:
     QString requestUrl() const override;
     QMap<QString, QString> requestHeaderFieldValueDictionary() const override;
     QString className() const override { return QStringLiteral("BoxUploadPartAPI"); }
+    // Parts are immutable: one the service stored before its gateway failed would be
+    // refused if sent again. The drive asks the session's parts instead.
+    bool isSafeToRepeat() const override { return false; }
 
     QByteArray sha1;  // of this part's bytes
 };
@@ -178,9 +192,19 @@ public:
     QVariant requestArgument() const override;
     QMap<QString, QString> requestHeaderFieldValueDictionary() const override;
     QString className() const override { return QStringLiteral("BoxCommitSessionAPI"); }
+    // Box keeps one item of a name in a folder: a second commit cannot make a second file.
+    bool isSafeToRepeat() const override { return true; }
 
     QVariantList parts;  // {"part_id", "offset", "size", "sha1"} as Box acknowledged them
     QByteArray sha1;     // of the whole file
+};
+
+// The parts a session (uploadSessionID) holds, in the order of their offsets: a page of
+// up to 1000 from the part numbered searchPageIndex (0 when it is no number).
+class BoxListPartsAPI : public BoxUploadHostAPI {
+public:
+    QString requestUrl() const override;
+    QString className() const override { return QStringLiteral("BoxListPartsAPI"); }
 };
 
 // Gives a session up, with the parts it holds.

@@ -19,6 +19,7 @@ BoxMetadata BoxMetadata::fromJson(const QVariant& value)
     record.size = numberOf(object, "size");
     record.createdAt = textOf(object, "created_at");
     record.modifiedAt = textOf(object, "modified_at");
+    record.sha1 = textOf(object, "sha1");
     const QVariant parent = object.value(QStringLiteral("parent"));
     if (VariantShape::isMap(parent)) {
         record.hasParent = true;

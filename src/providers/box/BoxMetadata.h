@@ -22,6 +22,7 @@ struct BoxMetadata {
     bool hasParent = false;
     QString parentId;
     QString parentType;
+    QString sha1;  // of a file's content, hex, when the reply gives it
 
     bool isValid() const { return !id.isEmpty(); }
     bool isFolder() const { return type.compare(QLatin1String("folder"), Qt::CaseInsensitive) == 0; }

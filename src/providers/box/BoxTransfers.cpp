@@ -8,6 +8,7 @@
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "providers/box/BoxAPI.h"
 #include "providers/box/BoxMetadata.h"
+#include "providers/common/ProviderNames.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "core/LocalizedText.h"
 #include "core/VariantShape.h"
@@ -46,6 +47,12 @@ QString contentAddress(const QString& id)
     BoxDownloadAPI address;
     address.initWithItemID(id, QString());
     return BoxBaseAPI::apiHost() + QLatin1Char('/') + address.requestUrl();
+}
+
+bool repeatedAfterServerError(const BaseRequest& request)
+{
+    const auto* api = dynamic_cast<const BaseDriveAPI*>(&request);
+    return api && api->repeatedAfterServerError();
 }
 
 } // namespace
@@ -259,7 +266,7 @@ void Box::sendPart(const std::shared_ptr<Upload>& upload, qint64 index, int atte
     }
     const auto range = BoxParts::range(upload->size, upload->partSize, index);
     if (!range) {
-        commitSession(upload, 1);
+        commitSession(upload, 1, false);
         return;
     }
     auto self = std::static_pointer_cast<Box>(shared_from_this());
@@ -284,7 +291,7 @@ void Box::sendPart(const std::shared_ptr<Upload>& upload, qint64 index, int atte
         request->uploadSessionID = upload->sessionID;
         request->sha1 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
         request->setResumableUploadBodyData(bytes);
-        Dispatch::dispatchMain([self, upload, request, index, attempt, range] {
+        Dispatch::dispatchMain([self, upload, request, index, attempt] {
             const ItemPtr& item = upload->item;
             if (item->state() == TransferState::UploadCancelled) {
                 self->uploadFailed(upload, QString(), false);
@@ -292,9 +299,10 @@ void Box::sendPart(const std::shared_ptr<Upload>& upload, qint64 index, int atte
             }
             item->setRequestAPI(request);  // a cancel stops the part in flight
             std::weak_ptr<BaseDrive> weak = self;
+            const QByteArray sha1 = request->sha1;
             self->send(
                 request,
-                [weak, upload, index, range](const Reply& reply) {
+                [weak, upload, index](const Reply& reply) {
                     auto drive = std::static_pointer_cast<Box>(weak.lock());
                     if (!drive)
                         return;
@@ -303,26 +311,23 @@ void Box::sendPart(const std::shared_ptr<Upload>& upload, qint64 index, int atte
                         drive->uploadFailed(upload, QStringLiteral("%1---no part record").arg(reply.status()), false);
                         return;
                     }
-                    upload->parts.append(part);
-                    upload->token = drive->accessToken();  // renewed on the way, perhaps
-                    const qint64 sent = range.last + 1;
-                    UpLoader::notifyUploadItemWithUploadcurrentSize(upload->item, sent);
-                    UpLoader::notifyUploadItemWithUploadProgress(upload->item,
-                                                                 double(sent) / double(upload->size) * 100.0);
-                    drive->sendPart(upload, index + 1);
+                    drive->partStored(upload, index, part.toMap());
                 },
-                [weak, upload, index, attempt](const Reply& reply) {
+                [weak, upload, index, attempt, sha1](const Reply& reply) {
                     auto drive = std::static_pointer_cast<Box>(weak.lock());
                     if (!drive)
                         return;
-                    // A lost reply or a server error says nothing against the part: send it again.
+                    // A lost reply or a server error says nothing against the part, which
+                    // may be stored: the session's parts say whether it must go again (a
+                    // stored range is never taken twice).
                     const int status = reply.status();
-                    const auto& error = reply.request.error();
-                    const bool lost = status == 0 || (error && error->domain() == TransportError::URLErrorDomain);
-                    if ((lost || status >= 500) && attempt < kMaxPartTries &&
+                    const bool overlap = status == 416 &&
+                                         BoxReply::errorCode(reply.request) == QLatin1String("range_overlaps_existing_part");
+                    if ((isLostReply(reply.request) || status >= 500 || overlap) && attempt < kMaxPartTries &&
                         upload->item->state() != TransferState::UploadCancelled) {
-                        spdlog::info("Box upload: part {} goes again after status {}", index, status);
-                        drive->sendPart(upload, index, attempt + 1);
+                        spdlog::info("Box upload: part {} got status {}; the session is asked for its parts", index,
+                                     status);
+                        drive->findStoredPart(upload, index, attempt, sha1);
                         return;
                     }
                     drive->uploadFailed(upload, failureText(reply.request),
@@ -332,7 +337,55 @@ void Box::sendPart(const std::shared_ptr<Upload>& upload, qint64 index, int atte
     });
 }
 
-void Box::commitSession(const std::shared_ptr<Upload>& upload, int tries)
+void Box::partStored(const std::shared_ptr<Upload>& upload, qint64 index, const QVariantMap& part)
+{
+    upload->parts.append(part);
+    upload->token = accessToken();  // renewed on the way, perhaps
+    const qint64 sent = std::min(upload->size, (index + 1) * upload->partSize);
+    UpLoader::notifyUploadItemWithUploadcurrentSize(upload->item, sent);
+    UpLoader::notifyUploadItemWithUploadProgress(upload->item, double(sent) / double(upload->size) * 100.0);
+    sendPart(upload, index + 1);
+}
+
+void Box::findStoredPart(const std::shared_ptr<Upload>& upload, qint64 index, int attempt, const QByteArray& sha1)
+{
+    const auto range = BoxParts::range(upload->size, upload->partSize, index);
+    auto request = std::make_shared<BoxListPartsAPI>();
+    request->initWithFileSize(0, 0, 0, accessToken());
+    request->uploadSessionID = upload->sessionID;
+    // The parts before this one are all stored: the page starts at its number.
+    request->searchPageIndex = QString::number(index);
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    const auto sendAgain = [weak, upload, index, attempt] {
+        Dispatch::dispatchAfter(BaseDriveAPI::backoffPause(attempt - 1), [weak, upload, index, attempt] {
+            if (auto drive = std::static_pointer_cast<Box>(weak.lock()))
+                drive->sendPart(upload, index, attempt + 1);
+        });
+    };
+    send(
+        request,
+        [weak, upload, index, range, sha1, sendAgain](const Reply& reply) {
+            auto drive = std::static_pointer_cast<Box>(weak.lock());
+            if (!drive || !range)
+                return;
+            for (const QVariant& value : BoxPage::fromJson(BoxReply::object(reply.request)).entries) {
+                const QVariantMap part = value.toMap();
+                if (part.value(QStringLiteral("offset")).toLongLong() != range->first)
+                    continue;
+                if (part.value(QStringLiteral("size")).toLongLong() == range->length() &&
+                    part.value(QStringLiteral("sha1")).toString().compare(QString::fromLatin1(sha1.toHex()),
+                                                                          Qt::CaseInsensitive) == 0) {
+                    spdlog::info("Box upload: part {} was stored although its reply was not had", index);
+                    drive->partStored(upload, index, part);
+                    return;
+                }
+            }
+            sendAgain();
+        },
+        [sendAgain](const Reply&) { sendAgain(); });
+}
+
+void Box::commitSession(const std::shared_ptr<Upload>& upload, int tries, bool inDoubt)
 {
     if (upload->item->state() == TransferState::UploadCancelled) {
         uploadFailed(upload, QString(), false);
@@ -350,7 +403,7 @@ void Box::commitSession(const std::shared_ptr<Upload>& upload, int tries)
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     send(
         request,
-        [weak, upload, tries](const Reply& reply) {
+        [weak, upload, tries, inDoubt](const Reply& reply) {
             auto drive = std::static_pointer_cast<Box>(weak.lock());
             if (!drive)
                 return;
@@ -362,20 +415,97 @@ void Box::commitSession(const std::shared_ptr<Upload>& upload, int tries)
                     return;
                 }
                 const auto pause = retryPause(BoxReply::retryAfterSeconds(reply.request, 1));
-                Dispatch::dispatchAfter(pause, [weak, upload, tries] {
+                Dispatch::dispatchAfter(pause, [weak, upload, tries, inDoubt] {
                     if (auto inner = std::static_pointer_cast<Box>(weak.lock()))
-                        inner->commitSession(upload, tries + 1);
+                        inner->commitSession(upload, tries + 1, inDoubt);
                 });
                 return;
             }
             drive->uploadFinished(upload, BoxReply::object(reply.request));
         },
-        [weak, upload](const Reply& reply) {
+        [weak, upload, tries, inDoubt](const Reply& reply) {
+            auto drive = std::static_pointer_cast<Box>(weak.lock());
+            if (!drive || upload->item->state() == TransferState::UploadCancelled) {
+                if (drive)
+                    drive->uploadFailed(upload, QString(), false);
+                return;
+            }
+            const int status = reply.status();
+            const bool lost = isLostReply(reply.request);
+            // A lost answer is asked again: a commit cannot make a second file.
+            if (lost && tries < kMaxCommitTries) {
+                spdlog::info("Box upload: the commit's reply was lost; it goes again");
+                Dispatch::dispatchAfter(BaseDriveAPI::backoffPause(tries - 1), [weak, upload, tries] {
+                    if (auto inner = std::static_pointer_cast<Box>(weak.lock()))
+                        inner->commitSession(upload, tries + 1, true);
+                });
+                return;
+            }
+            // A commit the service may have made: its answer lost, a server error, a
+            // session gone (an earlier send made the file and closed it), or the name
+            // taken after such a send. The folder says whether the file is there.
+            const bool nameTaken =
+                status == 409 && BoxReply::errorCode(reply.request) == QLatin1String("item_name_in_use");
+            const bool mayHaveActed = lost || status >= 500 || status == 404 ||
+                                      (nameTaken && (inDoubt || repeatedAfterServerError(reply.request)));
+            const QString text = failureText(reply.request);
             // The name may have been taken while the parts went up.
             explainTakenName(upload->item, reply.request);
+            if (mayHaveActed) {
+                drive->findCommittedFile(upload, text);
+                return;
+            }
+            drive->uploadFailed(upload, text, reply.code == DriveResponseCode::StorageQuotaExceeded);
+        });
+}
+
+void Box::findCommittedFile(const std::shared_ptr<Upload>& upload, const QString& failure, const QString& marker,
+                            int pages)
+{
+    QString sha1;
+    {
+        std::lock_guard guard(upload->hashMutex);
+        sha1 = QString::fromLatin1(upload->fileHash.result().toHex());
+    }
+    auto request = std::make_shared<BoxFolderDigestsAPI>();
+    request->initWithItemIDWithSearchLimitWithSearchPageIndexAccessToken(upload->item->uploadParent(),
+                                                                         QStringLiteral("1000"), marker, accessToken());
+    const QString name = ProviderNames::cleanFileName(upload->item->fileName());
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    send(
+        request,
+        [weak, upload, failure, name, sha1, pages](const Reply& reply) {
+            auto drive = std::static_pointer_cast<Box>(weak.lock());
+            if (!drive)
+                return;
+            if (upload->item->state() == TransferState::UploadCancelled) {
+                drive->uploadFailed(upload, QString(), false);
+                return;
+            }
+            const BoxPage page = BoxPage::fromJson(BoxReply::object(reply.request));
+            for (const QVariant& value : page.entries) {
+                const BoxMetadata entry = BoxMetadata::fromJson(value);
+                if (entry.isFolder() || entry.name.compare(name, Qt::CaseInsensitive) != 0)
+                    continue;
+                // Box names are unique in a folder: this is the upload, or another file.
+                if (entry.size.value_or(-1) == upload->size && entry.sha1.compare(sha1, Qt::CaseInsensitive) == 0) {
+                    spdlog::info("Box upload: the commit's answer was not had, but the file stands in its folder");
+                    upload->item->setFailureReason(QString());
+                    drive->uploadFinished(upload, QVariantMap{{QStringLiteral("entries"), QVariantList{value}}});
+                    return;
+                }
+                break;
+            }
+            if (!page.nextMarker.isEmpty() && pages < kMaxLookupPages) {
+                drive->findCommittedFile(upload, failure, page.nextMarker, pages + 1);
+                return;
+            }
+            spdlog::warn("Box upload: the commit failed and its file is not in the folder");
+            drive->uploadFailed(upload, failure, false);
+        },
+        [weak, upload, failure](const Reply&) {
             if (auto drive = std::static_pointer_cast<Box>(weak.lock()))
-                drive->uploadFailed(upload, failureText(reply.request),
-                                    reply.code == DriveResponseCode::StorageQuotaExceeded);
+                drive->uploadFailed(upload, failure, false);
         });
 }
 

@@ -397,6 +397,11 @@ protected:
     static qint32 thumbnailEdge(const QString& size, qint32 largest = 512);
     // Whether an upload can read the local file at `path`.
     static bool isReadableFile(const QString& path);
+    // Hands the local file's bytes to `feed` in order, at most 1 MiB at a time (for a
+    // digest); false when it cannot be read whole. Never on the main thread.
+    static bool readFileInPieces(const QString& path, const std::function<void(QByteArrayView piece)>& feed);
+    // The reply never arrived whole (the connection ended first), whatever its status line said.
+    static bool isLostReply(const BaseRequest& request);
     // The start of an upload the provider runs itself: counted as running, then through
     // the freshness check, `start` with the local file's size (while the drive lives). A
     // file that cannot be read (logged under `provider`) or a token that could not be

@@ -838,6 +838,29 @@ bool ProviderDrive::isReadableFile(const QString& path)
     return !path.isEmpty() && info.isFile() && info.isReadable();
 }
 
+bool ProviderDrive::readFileInPieces(const QString& path, const std::function<void(QByteArrayView piece)>& feed)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    qint64 read = 0;
+    while (read < size) {
+        const QByteArray piece = file.read(1 << 20);
+        if (piece.isEmpty())
+            return false;
+        feed(piece);
+        read += piece.size();
+    }
+    return read == size;
+}
+
+bool ProviderDrive::isLostReply(const BaseRequest& request)
+{
+    const auto& error = request.error();
+    return request.responseStatusCode() == 0 || (error && error->domain() == TransportError::URLErrorDomain);
+}
+
 void ProviderDrive::startOwnUpload(const std::shared_ptr<DownLoadAndUploadItem>& item, const char* provider,
                                    std::function<void(qint64 size)> start,
                                    std::function<void(const QString& text)> failed)

@@ -23,6 +23,7 @@ DropboxMetadata DropboxMetadata::fromJson(const QVariant& value)
     record.clientModified = textOf(object, "client_modified");
     record.serverModified = textOf(object, "server_modified");
     record.rev = textOf(object, "rev");
+    record.contentHash = textOf(object, "content_hash");
     const QVariant downloadable = object.value(QStringLiteral("is_downloadable"));
     record.isDownloadable = VariantShape::isNull(downloadable) || downloadable.toBool();
     return record;

@@ -26,6 +26,7 @@ struct DropboxMetadata {
     QString clientModified;
     QString serverModified;
     QString rev;
+    QString contentHash;  // "content_hash" of a file (DropboxContentHash)
     // False for a file that must be exported rather than downloaded.
     bool isDownloadable = true;
 

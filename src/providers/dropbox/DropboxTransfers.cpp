@@ -6,6 +6,7 @@
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "core/LocalizedText.h"
 #include "providers/common/HeaderJSON.h"
+#include "providers/dropbox/DropboxContentHash.h"
 #include "providers/dropbox/DropboxAPI.h"
 #include "providers/dropbox/DropboxMetadata.h"
 #include "CloudAPI/transfer/ChunkedUpload.h"
@@ -385,10 +386,15 @@ void Dropbox::settleFinishInDoubt(const std::shared_ptr<DownLoadAndUploadItem>& 
             });
     });
     const bool answered = wait->wait(synchronousTimeout()) == ReplyWait::Result::Finished;
-    // Ours when a file of the uploaded size stands at the target (no content hash is
-    // computed here to compare).
-    const bool committed = answered && record->isValid() && !record->isFolder() &&
-                           record->size.value_or(-1) == item->fileSize();
+    // Ours when the file at the target has the upload's size and content hash: an older
+    // file of that name and size is not taken for it.
+    bool committed = answered && record->isValid() && !record->isFolder() &&
+                     record->size.value_or(-1) == item->fileSize() && !record->contentHash.isEmpty();
+    if (committed) {
+        DropboxContentHash local;
+        committed = readFileInPieces(item->localPath(), [&](QByteArrayView piece) { local.addData(piece); }) &&
+                    local.result() == record->contentHash.toLower();
+    }
     auto self = std::static_pointer_cast<Dropbox>(shared_from_this());
     const QString lookupText = QStringLiteral("%1---The upload's last reply was lost and its file is not there.")
                                    .arg(answered ? *status : 0);

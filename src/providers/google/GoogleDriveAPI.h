@@ -108,6 +108,8 @@ public:
     RequestMethod requestMethod() const override { return RequestMethod::Patch; }
     QVariant requestArgument() const override;
     QString className() const override { return QStringLiteral("GoogleDriveReNameAPI"); }
+    // Setting the same name twice leaves it as once.
+    bool isSafeToRepeat() const override { return true; }
 };
 
 class GoogleDriveDeleteItemAPI : public GoogleDriveBaseAPI {
@@ -145,6 +147,9 @@ public:
     QVariant requestArgument() const override;
     ResponseSerializerType responseSerializerType() const override { return ResponseSerializerType::HTTP; }
     QString className() const override { return QStringLiteral("GoogleDriveUploadAPI"); }
+    // A resumable session makes no file until its last byte arrives, and expires unused;
+    // Drive's upload guide says to start one again after a 5xx.
+    bool isSafeToRepeat() const override { return true; }
 };
 
 // One chunk of a session (PUT to the session address, the body set by the caller):

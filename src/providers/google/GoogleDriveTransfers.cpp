@@ -382,10 +382,7 @@ void GoogleDrive::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>
         qint64 asked = offset;
         if (recovery->askAt.compare_exchange_strong(asked, -1)) {
             // The shared back-off before the session is asked again.
-            const auto backoff = BaseDriveAPI::retryBackoff();
-            const int n = recovery->pauses.fetch_add(1);
-            const auto pause = std::min(backoff.maxDelay, std::chrono::milliseconds(backoff.firstDelay.count() << std::min(n, 20)));
-            std::this_thread::sleep_for(pause);
+            std::this_thread::sleep_for(BaseDriveAPI::backoffPause(recovery->pauses.fetch_add(1)));
             request->statusQuery = true;
         } else if (length > 0) {
             if (!file.seek(offset))

@@ -36,6 +36,8 @@ public:
     RequestMethod requestMethod() const override { return RequestMethod::Post; }
     QVariant requestArgument() const override;
     QString className() const override { return QStringLiteral("GooglePhotoGetAlbumsPhotoListAPI"); }
+    // A read sent as POST: asking again changes nothing.
+    bool isSafeToRepeat() const override { return true; }
 };
 
 // GET v1/mediaItems/<id>: the item with a fresh base address.

@@ -120,7 +120,13 @@ private:
 
     void uploadEmptyFile(const std::shared_ptr<Upload>& upload);
     void sendFragment(const std::shared_ptr<Upload>& upload, qint64 offset);
+    // Asks the session which bytes it holds and goes on from there. When the last
+    // fragment's answer was lost and the session is gone (404), that fragment may have
+    // made the file: findUploadedFile settles it.
     void resumeUpload(const std::shared_ptr<Upload>& upload);
+    // The upload is done when the file at its target has its name, size and the service's
+    // own digest of the local file (quickXorHash, else sha1Hash); else it fails with `failure`.
+    void findUploadedFile(const std::shared_ptr<Upload>& upload, const QString& failure);
     void uploadFinished(const std::shared_ptr<Upload>& upload, const QVariantMap& record);
     void uploadFailed(const std::shared_ptr<Upload>& upload, const QString& text, bool quota);
 

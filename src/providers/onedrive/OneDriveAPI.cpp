@@ -173,6 +173,12 @@ QString OneDUploadAPI::requestUrl() const
         .arg(itemSegment(parent()), segment(ProviderNames::cleanFileName(fileName)), kConflict);
 }
 
+QString OneDGetItemByPathAPI::requestUrl() const
+{
+    return QStringLiteral("me/drive/items/%1:/%2")
+        .arg(itemSegment(parent()), segment(ProviderNames::cleanFileName(fileName)));
+}
+
 QString OneDDownloadAPI::requestUrl() const
 {
     return QStringLiteral("me/drive/items/%1/content").arg(segment(folderOrfileID()));

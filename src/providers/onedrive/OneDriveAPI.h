@@ -108,6 +108,8 @@ public:
     QString requestUrl() const override;
     QVariant requestArgument() const override;
     QString className() const override { return QStringLiteral("OneDReNameAPI"); }
+    // Setting the same name twice leaves it as once.
+    bool isSafeToRepeat() const override { return true; }
 };
 
 // PATCH {"parentReference": {"id"}}: the destination folder by id (newParentIDOrPath).
@@ -153,6 +155,9 @@ public:
     QString requestUrl() const override;
     QVariant requestArgument() const override;
     QString className() const override { return QStringLiteral("OneDCreateSessionAPI"); }
+    // A session is a staging place that expires and makes no file by itself; Graph says
+    // to retry after any 5xx.
+    bool isSafeToRepeat() const override { return true; }
 };
 
 // One fragment: PUT the bytes to the uploadUrl with only "Content-Range".
@@ -163,6 +168,9 @@ public:
     QString requestUrl() const override { return uploadUrl; }
     QMap<QString, QString> requestHeaderFieldValueDictionary() const override;
     QString className() const override { return QStringLiteral("OneDUploadSessionAPI"); }
+    // After a server error the session is asked which bytes it holds (the drive does),
+    // rather than the fragment sent again blindly: the last one may have made the file.
+    bool isSafeToRepeat() const override { return false; }
 };
 
 // Where an upload session stands: its "nextExpectedRanges" (to resume after a lost reply).
@@ -189,6 +197,13 @@ public:
     RequestSerializerType requestSerializerType() const override { return RequestSerializerType::HTTP; }
     QString requestUrl() const override;
     QString className() const override { return QStringLiteral("OneDUploadAPI"); }
+};
+
+// The item named fileName (cleaned) in the folder `parent`: "me/drive/items/{parent}:/{name}".
+class OneDGetItemByPathAPI : public OneDriveBaseAPI {
+public:
+    QString requestUrl() const override;
+    QString className() const override { return QStringLiteral("OneDGetItemByPathAPI"); }
 };
 
 // "me/drive/items/{id}/content" (the downloader sends it; kept for its address).

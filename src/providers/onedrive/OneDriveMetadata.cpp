@@ -30,6 +30,14 @@ OneDriveMetadata OneDriveMetadata::fromJson(const QVariant& value)
     record.isFolder = object.contains(QStringLiteral("folder"));
     if (record.isFolder && VariantShape::isMap(object.value(QStringLiteral("folder"))))
         record.childCount = numberOf(object.value(QStringLiteral("folder")).toMap(), "childCount");
+    const QVariant file = object.value(QStringLiteral("file"));
+    if (VariantShape::isMap(file)) {
+        const QVariant hashes = file.toMap().value(QStringLiteral("hashes"));
+        if (VariantShape::isMap(hashes)) {
+            record.quickXorHash = textOf(hashes.toMap(), "quickXorHash");
+            record.sha1Hash = textOf(hashes.toMap(), "sha1Hash");
+        }
+    }
     const QVariant reference = object.value(QStringLiteral("parentReference"));
     if (VariantShape::isMap(reference)) {
         const QVariantMap parent = reference.toMap();

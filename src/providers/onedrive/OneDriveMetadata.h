@@ -28,6 +28,10 @@ struct OneDriveMetadata {
     QString parentDriveId;     // "parentReference" "driveId"
     QString parentPath;        // "parentReference" "path" ("/drive/root:/A", percent-encoded)
     std::optional<QString> parentName;  // "parentReference" "name", when given
+    // A file's "file" "hashes" as the service gives them (empty when it gives none):
+    // QuickXorHash in Base64, SHA-1 in hex.
+    QString quickXorHash;
+    QString sha1Hash;
 
     bool isValid() const { return !id.isEmpty(); }
     // The folder path below the root, decoded: "" for an item in the root, "/A/B" in B under A.

@@ -8,11 +8,13 @@
 #include "providers/common/ProviderNames.h"
 #include "providers/onedrive/OneDriveAPI.h"
 #include "providers/onedrive/OneDriveMetadata.h"
+#include "providers/onedrive/QuickXorHash.h"
 #include "CloudAPI/transfer/TransferText.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,13 +27,6 @@ using ItemPtr = std::shared_ptr<DownLoadAndUploadItem>;
 QString failureText(const BaseRequest& request)
 {
     return QStringLiteral("%1---%2").arg(request.responseStatusCode()).arg(DriveResponseClassifier::errorMessage(request));
-}
-
-// The reply never arrived whole (the connection ended first), whatever its status line said.
-bool lostReply(const BaseRequest& request)
-{
-    const auto& error = request.error();
-    return request.responseStatusCode() == 0 || (error && error->domain() == TransportError::URLErrorDomain);
 }
 
 // "me/drive/items/{id}/content" on the Graph host.
@@ -50,6 +45,7 @@ struct OneDrive::Upload {
     QString uploadUrl;
     qint64 size = 0;
     int resumes = 0;
+    bool lastFragmentInDoubt = false;  // its answer was lost: it may have made the file
 };
 
 // ---------------------------------------------------------------- listing entries
@@ -222,7 +218,7 @@ void OneDrive::sendFragment(const std::shared_ptr<Upload>& upload, qint64 offset
                     }
                     drive->sendFragment(upload, next);
                 },
-                [weak, upload](const Reply& reply) {
+                [weak, upload, offset, length](const Reply& reply) {
                     auto drive = std::static_pointer_cast<OneDrive>(weak.lock());
                     if (!drive)
                         return;
@@ -231,12 +227,19 @@ void OneDrive::sendFragment(const std::shared_ptr<Upload>& upload, qint64 offset
                         return;
                     }
                     const int status = reply.status();
+                    const bool inDoubt = isLostReply(reply.request) || (status >= 500 && status != 507);
                     // A lost reply, a busy service or a range the session did not expect: the
                     // session knows which bytes it holds, so ask it and go on from there.
-                    if ((lostReply(reply.request) || (status >= 500 && status != 507) || status == 416) &&
-                        upload->resumes < kMaxResumes) {
+                    if ((inDoubt || status == 416) && upload->resumes < kMaxResumes) {
                         ++upload->resumes;
+                        upload->lastFragmentInDoubt = inDoubt && offset + length == upload->size;
                         drive->resumeUpload(upload);
+                        return;
+                    }
+                    // The session is gone under the last fragment: an earlier send of it
+                    // (resent by the transport) may have made the file.
+                    if (status == 404 && offset + length == upload->size) {
+                        drive->findUploadedFile(upload, failureText(reply.request));
                         return;
                     }
                     drive->uploadFailed(upload, failureText(reply.request),
@@ -263,6 +266,8 @@ void OneDrive::resumeUpload(const std::shared_ptr<Upload>& upload)
                                    false);
                 return;
             }
+            // The session still takes bytes: the last fragment made no file.
+            upload->lastFragmentInDoubt = false;
             spdlog::info("OneDrive upload: resuming at byte {}", *next);
             self->sendFragment(upload, *next);
         },
@@ -271,12 +276,71 @@ void OneDrive::resumeUpload(const std::shared_ptr<Upload>& upload)
             if (!self)
                 return;
             const int status = reply.status();
-            if ((lostReply(reply.request) || status >= 500) && upload->resumes < kMaxResumes) {
+            if ((isLostReply(reply.request) || status >= 500) && upload->resumes < kMaxResumes) {
                 ++upload->resumes;
                 self->resumeUpload(upload);
                 return;
             }
+            if (status == 404 && upload->lastFragmentInDoubt) {
+                self->findUploadedFile(upload, failureText(reply.request));
+                return;
+            }
             self->uploadFailed(upload, failureText(reply.request), false);
+        });
+}
+
+void OneDrive::findUploadedFile(const std::shared_ptr<Upload>& upload, const QString& failure)
+{
+    auto request = std::make_shared<OneDGetItemByPathAPI>();
+    request->initWithFileName(upload->item->fileName(), upload->item->uploadParent(), accessToken());
+    const QString name = ProviderNames::cleanFileName(upload->item->fileName());
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    send(
+        request,
+        [weak, upload, failure, name](const Reply& reply) {
+            const QVariantMap object = OneDriveReply::object(reply.request);
+            const OneDriveMetadata found = OneDriveMetadata::fromJson(object);
+            if (!found.isValid() || found.isFolder || found.name.compare(name, Qt::CaseInsensitive) != 0 ||
+                found.size.value_or(-1) != upload->size || (found.quickXorHash.isEmpty() && found.sha1Hash.isEmpty())) {
+                if (auto self = std::static_pointer_cast<OneDrive>(weak.lock()))
+                    self->uploadFailed(upload, failure, false);
+                return;
+            }
+            // The local file's digest, read off the main thread.
+            Dispatch::dispatchGlobal([weak, upload, failure, found, object] {
+                QuickXorHash quickXor;
+                QCryptographicHash sha1(QCryptographicHash::Sha1);
+                const bool useQuickXor = !found.quickXorHash.isEmpty();
+                const bool read = readFileInPieces(upload->item->localPath(), [&](QByteArrayView piece) {
+                    if (useQuickXor)
+                        quickXor.addData(piece);
+                    else
+                        sha1.addData(piece);
+                });
+                const bool same = read && (useQuickXor ? quickXor.base64() == found.quickXorHash.toLatin1()
+                                                       : found.sha1Hash.compare(QString::fromLatin1(sha1.result().toHex()),
+                                                                                Qt::CaseInsensitive) == 0);
+                Dispatch::dispatchMain([weak, upload, failure, object, same] {
+                    auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+                    if (!self)
+                        return;
+                    if (upload->item->state() == TransferState::UploadCancelled) {
+                        self->uploadFailed(upload, QString(), false);
+                        return;
+                    }
+                    if (!same) {
+                        spdlog::warn("OneDrive upload: the last fragment's answer was lost and its file is not there");
+                        self->uploadFailed(upload, failure, false);
+                        return;
+                    }
+                    spdlog::info("OneDrive upload: the last fragment's answer was lost, but the file stands at its target");
+                    self->uploadFinished(upload, object);
+                });
+            });
+        },
+        [weak, upload, failure](const Reply&) {
+            if (auto self = std::static_pointer_cast<OneDrive>(weak.lock()))
+                self->uploadFailed(upload, failure, false);
         });
 }
 

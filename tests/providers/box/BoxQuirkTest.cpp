@@ -13,15 +13,20 @@
 #include "support/TestBytes.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -195,19 +200,26 @@ TEST_F(BoxTest, FolderPastTenThousandItemsPagesByMarker)
     EXPECT_EQ(far->status, 400);
 }
 
+// Parts are immutable: a part whose answer was lost or that a server error answered may
+// be stored, so the session's parts are asked before it goes again, and a stored one is
+// never sent twice. One that keeps failing gives the session up.
 TEST_F(BoxTest, PartLostOrRefusedGoesAgainAndOneThatKeepsFailingAbortsTheSession)
 {
     const ScopedRetryBackoff quick(std::chrono::milliseconds(10), std::chrono::milliseconds(50), 3);
     const std::string partRoute = fakecloud::BoxService::uploadPath("files/upload_sessions/[^/]+");
+    const std::string listRoute = fakecloud::BoxService::uploadPath("files/upload_sessions/[^/]+/parts");
     const struct {
         const char* label;
-        bool lostReply;  // the part arrives, its answer is cut off
+        bool lostReply;  // the part arrives and is stored, its answer is cut off
+        bool afterActing;
         int count;
         bool uploaded;
+        size_t puts;  // part sends in all (the file has three parts)
     } cases[] = {
-        {"answer lost once", true, 1, true},
-        {"server error once", false, 1, true},
-        {"server error every time", false, 100, false},
+        {"answer lost once", true, false, 1, true, 3},
+        {"server error once", false, false, 1, true, 4},
+        {"server error after the part was stored", false, true, 1, true, 3},
+        {"server error every time", false, false, 100, false, size_t(Box::kMaxPartTries)},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -223,7 +235,8 @@ TEST_F(BoxTest, PartLostOrRefusedGoesAgainAndOneThatKeepsFailingAbortsTheSession
             fault.passThrough = true;
             fault.dropMidBody = true;
         } else {
-            fault.status = 500;
+            fault.status = c.afterActing ? 502 : 500;
+            fault.afterActing = c.afterActing;
             fault.body = R"({"type":"error","status":500,"code":"internal_server_error","message":"Internal Server Error"})";
         }
         cloud.injectFault("PUT", partRoute, fault);
@@ -231,6 +244,11 @@ TEST_F(BoxTest, PartLostOrRefusedGoesAgainAndOneThatKeepsFailingAbortsTheSession
         drive->uploadItems({item});
         ASSERT_TRUE(ended(item));
         const auto stored = service->fileContent("/" + name.toStdString());
+        const auto sent = cloud.requestsTo(partRoute);
+        EXPECT_EQ(size_t(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.method == "PUT"; })),
+                  c.puts);
+        // Each failed send asked the session first, but the last of a part that keeps failing.
+        EXPECT_EQ(cloud.requestsTo(listRoute).size(), c.uploaded ? 1u : size_t(Box::kMaxPartTries - 1));
         if (c.uploaded) {
             EXPECT_EQ(item->state(), TransferState::Uploaded);
             ASSERT_TRUE(stored);
@@ -240,16 +258,141 @@ TEST_F(BoxTest, PartLostOrRefusedGoesAgainAndOneThatKeepsFailingAbortsTheSession
             EXPECT_EQ(item->state(), TransferState::UploadFailed);
             ASSERT_TRUE(waitUntil([&] { return service->sessionLog().aborted == abortedBefore + 1; }));
             EXPECT_FALSE(stored);
-            // Each of the part's sends went again after the engine's own retries.
-            const auto sent = cloud.requestsTo(partRoute);
-            EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.method == "PUT"; }),
-                      Box::kMaxPartTries * 4);
         }
         EXPECT_EQ(service->sessionLog().refusedDigests, 0);
         ASSERT_TRUE(waitUntil([&] { return drive->activeUploadCount == 0; }));
     }
 }
 
+// As Box does, the emulator never takes a part twice: a range a stored part covers is
+// refused (416 "range_overlaps_existing_part"), the same bytes included, and the session
+// lists the parts it holds.
+TEST_F(BoxTest, TheServiceRefusesAStoredRangeAndListsItsParts)
+{
+    httplib::Client client("127.0.0.1", cloud.port());
+    const httplib::Headers headers{{"Authorization", "Bearer " + drive->accessToken().toStdString()}};
+    const auto opened = client.Post(fakecloud::BoxService::uploadPath("files/upload_sessions").c_str(), headers,
+                                    R"({"folder_id":"0","file_size":20000001,"file_name":"parts.bin"})",
+                                    "application/json");
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->status, 201);
+    const QString session = QJsonDocument::fromJson(QByteArray::fromStdString(opened->body)).object().value("id").toString();
+    const std::string part = fakecloud::BoxService::uploadPath("files/upload_sessions/" + session.toStdString());
+    const std::string bytes = randomBytes(size_t(fakecloud::BoxService::kPartSize), 30);
+    const QByteArray sha1 = QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha1);
+    httplib::Headers partHeaders = headers;
+    partHeaders.emplace("Content-Range", "bytes 0-" + std::to_string(bytes.size() - 1) + "/20000001");
+    partHeaders.emplace("Digest", "sha=" + sha1.toBase64().toStdString());
+    const auto first = client.Put(part.c_str(), partHeaders, bytes, "application/octet-stream");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 200);
+    const auto again = client.Put(part.c_str(), partHeaders, bytes, "application/octet-stream");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 416);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(again->body)).object().value("code").toString(),
+              "range_overlaps_existing_part");
+
+    const auto listed = client.Get((part + "/parts").c_str(), headers);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->status, 200);
+    const QJsonObject page = QJsonDocument::fromJson(QByteArray::fromStdString(listed->body)).object();
+    const QJsonArray entries = page.value("entries").toArray();
+    ASSERT_EQ(entries.size(), 1);
+    const QJsonObject stored = entries[0].toObject();
+    EXPECT_EQ(stored.value("offset").toInteger(), 0);
+    EXPECT_EQ(stored.value("size").toInteger(), fakecloud::BoxService::kPartSize);
+    EXPECT_EQ(stored.value("sha1").toString(), QString::fromLatin1(sha1.toHex()));
+    EXPECT_EQ(stored.value("part_id").toString(),
+              QJsonDocument::fromJson(QByteArray::fromStdString(first->body)).object().value("part").toObject().value("part_id").toString());
+    EXPECT_EQ(page.value("total_count").toInteger(), 1);
+}
+
+// The commit is the step that makes the file. A server error or a lost answer is asked
+// again (Box keeps one file of a name, so a second commit cannot make a second file),
+// never answered by giving the session and its parts up; when the repeat finds the
+// session gone, the folder says whether the file stands there with the upload's size and
+// SHA-1.
+TEST_F(BoxTest, ACommitWhoseAnswerWasNotHadGoesAgainAndTheFolderSettlesIt)
+{
+    const ScopedRetryBackoff quick(std::chrono::milliseconds(10), std::chrono::milliseconds(50), 3);
+    const std::string commitRoute = fakecloud::BoxService::uploadPath("files/upload_sessions/[^/]+/commit");
+    const std::string lookupRoute = fakecloud::BoxService::apiPath("folders/0/items");
+    const struct {
+        const char* label;
+        int status;  // 0: the answer is lost
+        bool afterActing;
+        int count;
+        bool uploaded;
+        size_t commits;
+        bool lookedUp;
+    } cases[] = {
+        {"server error before the file was made", 502, false, 1, true, 2, false},
+        {"server error after the file was made", 502, true, 1, true, 2, true},
+        {"answer lost after the file was made", 0, true, 1, true, 2, true},
+        {"server error every time", 502, false, 100, false, 4, true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string bytes = randomBytes(20000001, 40 + index);
+        const QString name = QStringLiteral("commit%1.bin").arg(index++);
+        const int abortedBefore = service->sessionLog().aborted;
+        const int committedBefore = service->sessionLog().committed;
+        cloud.clearFaults();
+        cloud.clearRequests();
+        fakecloud::Fault fault;
+        fault.count = c.count;
+        fault.afterActing = c.afterActing;
+        if (c.status == 0) {
+            fault.closeWithoutReply = true;
+        } else {
+            fault.status = c.status;
+            fault.body = "Bad Gateway";
+            fault.contentType = "text/plain";
+        }
+        cloud.injectFault("POST", commitRoute, fault);
+        auto item = localItem(bytes, name);
+        drive->uploadItems({item});
+        ASSERT_TRUE(ended(item));
+        const auto stored = service->fileContent("/" + name.toStdString());
+        EXPECT_EQ(cloud.requestsTo(commitRoute).size(), c.commits);
+        EXPECT_EQ(!cloud.requestsTo(lookupRoute).empty(), c.lookedUp);
+        if (c.uploaded) {
+            EXPECT_EQ(item->state(), TransferState::Uploaded);
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(*stored == bytes);
+            EXPECT_EQ(item->itemIDOrPath().toStdString(), service->entryAt("/" + name.toStdString())->id);
+            EXPECT_EQ(service->sessionLog().committed, committedBefore + 1);
+            EXPECT_EQ(service->sessionLog().aborted, abortedBefore);
+            EXPECT_TRUE(item->failureReason().isEmpty());
+        } else {
+            EXPECT_EQ(item->state(), TransferState::UploadFailed);
+            EXPECT_FALSE(stored);
+            ASSERT_TRUE(waitUntil([&] { return service->sessionLog().aborted == abortedBefore + 1; }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return drive->activeUploadCount == 0; }));
+    }
+
+    // A file of the name and size that is not the upload is never taken for it: another
+    // file takes the name while the commit fails behind a gateway every time.
+    const std::string otherBytes = randomBytes(20000001, 99);
+    std::atomic<bool> taken{false};
+    cloud.clearFaults();
+    cloud.route("POST", commitRoute, [&](const httplib::Request&, httplib::Response& res) {
+        if (!taken.exchange(true))
+            service->addFileWithContent("/other.bin", otherBytes);
+        res.status = 502;
+        res.set_content("Bad Gateway", "text/plain");
+    });
+    const int abortedBefore = service->sessionLog().aborted;
+    auto item = localItem(randomBytes(20000001, 98), "other.bin");
+    drive->uploadItems({item});
+    ASSERT_TRUE(ended(item));
+    EXPECT_EQ(item->state(), TransferState::UploadFailed);
+    EXPECT_TRUE(service->fileContent("/other.bin") == otherBytes);
+    ASSERT_TRUE(waitUntil([&] { return service->sessionLog().aborted == abortedBefore + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return drive->activeUploadCount == 0; }));
+}
 TEST_F(BoxTest, UploadOntoATakenNameFailsSayingWhichNameIsTaken)
 {
     // Box keeps one item of a name (without regard to case) and answers another with 409.

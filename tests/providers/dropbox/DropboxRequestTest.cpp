@@ -1,11 +1,18 @@
 // What each Dropbox request puts on the wire: root and path rules, bodies, and the
 // "Dropbox-API-Arg" header of the content calls.
 #include "providers/dropbox/DropboxAPI.h"
+#include "providers/dropbox/DropboxContentHash.h"
 
+#include "emulator/ContentDigests.h"
+#include "support/TestBytes.h"
+
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -145,4 +152,30 @@ TEST(DropboxRequests, UploadFinishCommitsToTheCleanedName)
     han.initWithFileNameParentUploadFileOffsetSessionIDAccessToken(QStringLiteral("\u4e2d\u0920.txt"), "0", "", 0, "S",
                                                                    "t");
     EXPECT_TRUE(han.requestHeaderFieldValueDictionary().value("Dropbox-API-Arg").contains(R"(/\u4e2d\u0920.txt)"));
+}
+
+// Dropbox's content hash: the SHA-256 of the SHA-256 digests of the content's 4 MiB
+// blocks, the last one shorter; an empty file hashes nothing. The emulator reckons it
+// the same way, whatever pieces the content comes in.
+TEST(DropboxRequests, ContentHashIsTheHashOfTheBlocksHashes)
+{
+    DropboxContentHash empty;
+    EXPECT_EQ(empty.result(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+
+    const qint64 block = DropboxContentHash::kBlockSize;
+    for (const qint64 size : {qint64(3), block, block + 1, 2 * block + 12345}) {
+        const QByteArray bytes = QByteArray::fromStdString(randomBytes(size_t(size), quint32(size)));
+        QByteArray blockDigests;
+        for (qint64 at = 0; at < size; at += block)
+            blockDigests += QCryptographicHash::hash(bytes.mid(at, block), QCryptographicHash::Sha256);
+        const QString expected = QString::fromLatin1(QCryptographicHash::hash(blockDigests, QCryptographicHash::Sha256).toHex());
+
+        DropboxContentHash pieces;
+        for (qint64 at = 0; at < size; at += 1000003)
+            pieces.addData(QByteArrayView(bytes).sliced(at, std::min<qint64>(1000003, size - at)));
+        EXPECT_EQ(pieces.result(), expected) << size;
+        EXPECT_EQ(fakecloud::digests::ofBytes(bytes.toStdString(), fakecloud::digests::Kind::DropboxContentHash),
+                  expected.toStdString())
+            << size;
+    }
 }

@@ -351,24 +351,32 @@ TEST_F(DropboxTransferTest, ADownloadTheServiceIsTooBusyForIsAskedAgain)
 }
 
 // The finish of an upload committed the file but its reply never came back: the file's
-// record at the target says the upload is done, and nothing is uploaded twice.
+// record at the target says the upload is done, and nothing is uploaded twice. A file
+// that stood there before, of the same name and size, is not taken for the upload: its
+// content hash differs.
 TEST_F(DropboxTransferTest, AFinishWhoseReplyWasLostEndsDoneWhenTheFileStandsAtItsTarget)
 {
     const std::string finish = fakecloud::DropboxService::contentPath("2/files/upload_session/finish");
     struct Case {
         const char* name;
         bool actsFirst;
+        bool olderFile;  // a file of the name and size stands at the target already
         TransferState end;
     };
     const Case cases[] = {
-        {"committed, reply lost", true, TransferState::Uploaded},
-        {"never committed, reply lost", false, TransferState::UploadFailed},
+        {"committed, reply lost", true, false, TransferState::Uploaded},
+        {"never committed, reply lost", false, false, TransferState::UploadFailed},
+        {"never committed, an older file of the name and size there", false, true, TransferState::UploadFailed},
     };
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = randomBytes(4000, quint32(20 + index));
         const QString name = "lost" + QString::number(index++) + ".bin";
+        const std::string target = "/Lost/" + name.toStdString();
+        const std::string older = randomBytes(4000, quint32(60 + index));
+        if (c.olderFile)
+            service->addFileWithContent(target, older);
         writeFile(localDir + "/" + name, bytes);
         // The finish loses its reply, after committing the file or not; a finish that did
         // not commit loses every reply.
@@ -379,10 +387,14 @@ TEST_F(DropboxTransferTest, AFinishWhoseReplyWasLostEndsDoneWhenTheFileStandsAtI
         ASSERT_TRUE(waitFor([&] { return isFinalTransferState(item->state()); }));
         EXPECT_EQ(item->state(), c.end);
         ASSERT_TRUE(waitFor([&] { return drive->activeUploadCount == 0 && drive->uploadArray.empty(); }));
-        const auto entry = service->entryAt("/Lost/" + name.toStdString());
-        EXPECT_EQ(bool(entry), c.actsFirst);
-        if (c.actsFirst)
-            EXPECT_EQ(service->fileContent("/Lost/" + name.toStdString()), bytes);
+        const auto entry = service->entryAt(target);
+        EXPECT_EQ(bool(entry), c.actsFirst || c.olderFile);
+        if (c.actsFirst) {
+            EXPECT_EQ(service->fileContent(target), bytes);
+        }
+        if (c.olderFile) {
+            EXPECT_EQ(service->fileContent(target), older);
+        }
         EXPECT_FALSE(service->entryAt("/Lost/" + QFileInfo(name).completeBaseName().toStdString() + " (1).bin"));
         cloud.clearFaults();
     }

@@ -337,6 +337,64 @@ TEST_F(OneDriveTest, LargeUploadResumesFromTheSessionAfterALostReply)
     ASSERT_TRUE(waitFor([&] { return drive->activeUploadCount == 0; }));
 }
 
+// The last fragment makes the file and ends its session: when its answer is lost or is a
+// server error, the session then answers 404, and the file at the upload's target says
+// whether it was made. It is taken for the upload only with the upload's name, size and
+// the service's own digest (quickXorHash): an older file of that name and size is not.
+TEST_F(OneDriveTest, ALastFragmentWhoseAnswerWasNotHadEndsDoneWhenItsFileStandsAtTheTarget)
+{
+    const ScopedRetryBackoff quick(std::chrono::milliseconds(10), std::chrono::milliseconds(50), 3);
+    const struct {
+        const char* label;
+        int status;  // 0: the answer is lost
+        bool afterActing;
+        bool olderFile;  // a file of the name and size stands at the target already
+        TransferState end;
+    } cases[] = {
+        {"server error after the file was made", 502, true, false, TransferState::Uploaded},
+        {"answer lost after the file was made", 0, true, false, TransferState::Uploaded},
+        {"server error before the file was made", 502, false, false, TransferState::Uploaded},
+        {"an older file of the name and size stands there", 502, true, true, TransferState::UploadFailed},
+    };
+    quint32 seed = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string bytes = randomBytes(3000, seed);
+        const std::string older = randomBytes(3000, seed + 100);
+        const QString name = QStringLiteral("last%1.bin").arg(seed);
+        const std::string target = "/" + name.toStdString();
+        if (c.olderFile)
+            service->addFileWithContent(target, older);
+        fakecloud::Fault fault;
+        fault.afterActing = c.afterActing;
+        if (c.status == 0) {
+            fault.closeWithoutReply = true;
+        } else {
+            fault.status = c.status;
+            fault.body = R"({"error":{"code":"generalException","message":"Bad Gateway"}})";
+        }
+        cloud.clearRequests();
+        cloud.injectFault("PUT", "/onedrive-upload/.*", fault);
+        auto item = localItem(bytes, name, "0", seed++);
+        drive->uploadItems({item});
+        ASSERT_TRUE(waitFor([&] { return isFinalTransferState(item->state()); }));
+        EXPECT_EQ(item->state(), c.end);
+        if (c.end == TransferState::Uploaded) {
+            EXPECT_EQ(service->fileContent(target), bytes);
+            EXPECT_EQ(item->itemIDOrPath(), QString::fromStdString(service->entryAt(target)->id));
+        } else {
+            EXPECT_EQ(service->fileContent(target), older);
+        }
+        // The file was made once: no second copy beside it.
+        const auto root = service->children("/");
+        EXPECT_EQ(std::count_if(root.begin(), root.end(),
+                                [&](const auto& entry) { return QString::fromStdString(entry.name).startsWith(name.chopped(4)); }),
+                  c.olderFile ? 2 : 1);
+        ASSERT_TRUE(waitFor([&] { return drive->activeUploadCount == 0; }));
+        cloud.clearFaults();
+    }
+}
+
 TEST_F(OneDriveTest, UploadsThatCannotGoOnFailAndFreeTheirSlot)
 {
     struct Case {

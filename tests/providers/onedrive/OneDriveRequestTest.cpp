@@ -1,7 +1,13 @@
 // What the OneDrive request classes put on the wire, without a network.
 #include "providers/onedrive/OneDriveAPI.h"
+#include "providers/onedrive/QuickXorHash.h"
+
+#include "emulator/ContentDigests.h"
+#include "support/TestBytes.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(OneDriveRequestTest, PathsEncodeIdsNamesAndSearchWords)
 {
@@ -87,4 +93,37 @@ TEST(OneDriveRequestTest, NamesAreCleanedForRenamesAndUploadsButNotNewFolders)
     folder.initWithFolderName("New", "ABC!3", true, "t");
     EXPECT_EQ(folder.requestArgument().toMap().value("@microsoft.graph.conflictBehavior").toString(), "rename");
     EXPECT_EQ(folder.requestUrl(), "me/drive/items/ABC%213/children");
+}
+
+// OneDrive's QuickXorHash against vectors published with other implementations, and
+// against the emulator's own reckoning on contents past the register's 160-byte period,
+// fed whole and in uneven pieces.
+TEST(OneDriveRequestTest, QuickXorHashMatchesPublishedVectorsAndTheService)
+{
+    const struct {
+        const char* input;  // Base64
+        const char* digest;
+    } vectors[] = {
+        {"", "AAAAAAAAAAAAAAAAAAAAAAAAAAA="},
+        {"Sg==", "SgAAAAAAAAAAAAAAAQAAAAAAAAA="},
+        {"tbQ=", "taAFAAAAAAAAAAAAAgAAAAAAAAA="},
+        {"XoJ1AsoR4fDYJrDqYs4=", "XhBEHQSgjAiEAx7YPgEs1CEGZwA="},
+        {"2fuxhBJXtpWFe8dOfdGeHw==", "O9tHLAghgSvYohKFyMMxnNCHaHg="},
+    };
+    for (const auto& v : vectors) {
+        QuickXorHash hash;
+        hash.addData(QByteArray::fromBase64(v.input));
+        EXPECT_EQ(hash.base64(), QByteArray(v.digest)) << v.input;
+    }
+    for (const size_t size : {size_t(159), size_t(160), size_t(161), size_t(1000003)}) {
+        const std::string bytes = randomBytes(size, quint32(size));
+        QuickXorHash whole;
+        whole.addData(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        QuickXorHash pieces;
+        for (size_t at = 0; at < bytes.size(); at += 97)
+            pieces.addData(QByteArrayView(bytes.data() + at, qsizetype(std::min<size_t>(97, bytes.size() - at))));
+        const std::string service = fakecloud::digests::ofBytes(bytes, fakecloud::digests::Kind::QuickXorBase64);
+        EXPECT_EQ(whole.base64().toStdString(), service) << size;
+        EXPECT_EQ(pieces.base64().toStdString(), service) << size;
+    }
 }
