@@ -109,7 +109,8 @@ TEST_F(ICloudSession, TwoAppleIDsSignInChangeFilesAndComeBackAfterARestart)
     ASSERT_EQ(bobScreen->signedIn, 1);
     EXPECT_EQ(bobScreen->needsCode, 0);
     EXPECT_NE(bob->icloudDrive()->cookie(), annDrive->cookie());
-    EXPECT_EQ(annDrive->cookie().value("Cookie").toString(), annCookie);
+    // Ann's keep-alive may have renewed her token meanwhile; her cookies still name her.
+    EXPECT_TRUE(annDrive->cookie().value("Cookie").toString().startsWith(annCookie.section(';', 0, 0) + ';'));
     EXPECT_EQ(service->liveSessions(kAnn), 1u);
 
     // The link store: both Apple IDs, their cookies in the secret store only.
