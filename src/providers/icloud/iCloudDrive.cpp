@@ -882,6 +882,7 @@ std::shared_ptr<DownLoadAndUploadItem> iCloudDrive::fileItemFromEntry(const QVar
     child->setItemIDOrPath(entry.value(QStringLiteral("drivewsid")).toString());
     child->setDocwsID(entry.value(QStringLiteral("docwsid")).toString());
     child->setZone(entry.value(QStringLiteral("zone")).toString());
+    child->setEtag(entry.value(QStringLiteral("etag")).toString());
     child->setFileSize(entry.value(QStringLiteral("size")).toLongLong());
     return child;
 }
@@ -1059,6 +1060,11 @@ void iCloudDrive::readDownloadAddress(const ItemPtr& item, BaseRequest& r, bool 
         failDownloadAddress(item, status, QStringLiteral("The reply names no download address."));
         return;
     }
+    // The content host names no version of what it serves: the version the bytes belong
+    // to is the document's etag this reply gives (else the listing's), so a partial file
+    // of another version starts over instead of being continued.
+    const QString version = reply.value(QStringLiteral("double_etag")).toString();
+    item->setKnownVersion(version.isEmpty() ? item->etag() : version);
     // A signed address of the content host: no cookie and no token go there.
     item->setIsPreSignedAddress(true);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
@@ -1078,6 +1084,20 @@ void iCloudDrive::failDownloadAddress(const ItemPtr& item, int status, const QSt
     failDownloadItem(item);
     reportDownloadEnd(item, error);
     finishDownloadTask(item);
+}
+
+void iCloudDrive::resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (item && !item->isFolder()) {
+        const TransferState state = item->state();
+        const auto loader = downLoaderOf(item);
+        if (loader && !loader->hasRunningRequestForItem(item)
+            && (state == TransferState::DownloadPaused || state == TransferState::DownloadFailed)) {
+            downloadItem(item);
+            return;
+        }
+    }
+    BaseDrive::resumeDownloadItem(item);
 }
 
 void iCloudDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)

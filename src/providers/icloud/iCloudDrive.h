@@ -123,6 +123,10 @@ public:
     void batchRequestFailed(const std::shared_ptr<BaseRequest>& request) override;
     static QVariantMap batchReport(const BaseRequest& request);
 
+    // A file the downloader keeps paused or failed asks for its content address again:
+    // the address expires, and its reply names the file's current version.
+    void resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item) override;
+
 protected:
     bool isFolderEntry(const QVariantMap& entry) const override;
     std::shared_ptr<DownLoadAndUploadItem> fileItemFromEntry(const QVariantMap& entry) const override;

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -170,6 +171,50 @@ TEST_F(ICloudTransfers, ADownloadCutShortResumesFromItsPartialFileWithRange)
     ASSERT_GE(gets.size(), 2u);
     EXPECT_EQ(gets.back().header("range").rfind("bytes=", 0), 0u);
     EXPECT_NE(gets.back().header("range"), "bytes=0-");
+}
+
+// A file replaced on the service between a cut download and its next attempt: the
+// content host names no version, so the partial file of the old bytes is dropped and
+// the file comes down whole, whichever way the row goes on.
+TEST_F(ICloudTransfers, ADownloadGoingOnAfterTheFileChangedStartsOverOnTheNewVersion)
+{
+    const std::string content = std::string(ICloudService::kContentPrefix) + "/.*";
+    const struct {
+        const char* name;
+        std::function<void(const Item&)> goOn;
+    } roads[] = {
+        {"retried from its failed row",
+         [&](const Item& item) {
+             item->setState(TransferState::Idle);
+             manager->downloadItem(item);
+         }},
+        {"resumed", [&](const Item& item) { manager->resumeDownloadItem(item); }},
+    };
+    quint32 seed = 40;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string path = "/changed" + std::to_string(seed) + ".bin";
+        const std::string before = randomBytes(400 * 1024, seed++);
+        const std::string after = randomBytes(400 * 1024, seed++);
+        service->addFile(kID, path, before);
+        cloud.clearFaults();
+        cloud.injectFault("GET", content,
+                          fakecloud::Fault{.body = {}, .count = 1, .dropMidBody = true, .passThrough = true});
+        const Item item = fileItem(path, false);
+        manager->downloadItems({item});
+        ASSERT_TRUE(waitEnded({item}));
+        ASSERT_EQ(item->state(), TransferState::DownloadFailed);
+        const qint64 partial = QFileInfo(item->localPath() + ".kwp-downloading").size();
+        ASSERT_GT(partial, 0);
+        ASSERT_LT(partial, qint64(before.size()));
+
+        ASSERT_TRUE(service->replaceFile(kID, path, after));
+        road.goOn(item);
+        ASSERT_TRUE(waitUntil([&] { return ended(item) && item->state() != TransferState::DownloadFailed; }));
+        EXPECT_EQ(item->state(), TransferState::Downloaded);
+        EXPECT_EQ(readAll(item->localPath()), QByteArray::fromStdString(after));
+        EXPECT_FALSE(QFileInfo::exists(item->localPath() + ".kwp-downloading"));
+    }
 }
 
 TEST_F(ICloudTransfers, NestedFolderWithANameClashLandsNumberedWithEveryChildIdentical)
