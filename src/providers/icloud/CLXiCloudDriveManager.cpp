@@ -505,9 +505,15 @@ void CLXiCloudDriveManager::reName(const QString& newName, const QVariantList& i
             }
             self->notifyLoadDriveComplete(list, DriveEvent::Rename);
         },
-        [weak, list](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXiCloudDriveManager>(weak.lock()))
-                self->notifyLoadDriveDataFail(list, DriveEvent::Rename);
+        [weak, list](const std::shared_ptr<DriveAPIResponse>& response) {
+            auto self = std::static_pointer_cast<CLXiCloudDriveManager>(weak.lock());
+            if (!self)
+                return;
+            // The row keeps its name; the reason (the service's status or error text) goes to the log.
+            writeLog(QStringLiteral("rename failed:%1---%2")
+                         .arg(response ? response->statusCode() : 0)
+                         .arg(response ? QString::fromUtf8(response->responseData().toByteArray()) : QString()));
+            self->notifyLoadDriveDataFail(list, DriveEvent::Rename);
         });
 }
 
@@ -545,13 +551,23 @@ void CLXiCloudDriveManager::moveToNewParent(const QString& target, const QVarian
             auto self = std::static_pointer_cast<CLXiCloudDriveManager>(weak.lock());
             if (!self)
                 return;
+            // Only items whose status says they moved; a refused one stays where it was
+            // (its own report has said so).
             QVariantList moved;
+            bool refused = false;
             for (const QVariant& record : contentMap(response).value(QStringLiteral("items")).toList()) {
+                if (!iCloudDrive::refusedStatus(record).isEmpty()) {
+                    refused = true;
+                    continue;
+                }
                 const QString id = record.toMap().value(QStringLiteral("drivewsid")).toString();
                 if (!id.isEmpty())
                     moved.append(id);
             }
-            self->notifyLoadDriveComplete(moved, DriveEvent::Move);
+            if (moved.isEmpty() && refused)
+                self->notifyLoadDriveDataFail({}, DriveEvent::Move);
+            else
+                self->notifyLoadDriveComplete(moved, DriveEvent::Move);
         },
         [weak](const std::shared_ptr<DriveAPIResponse>&) {
             if (auto self = std::static_pointer_cast<CLXiCloudDriveManager>(weak.lock()))

@@ -380,6 +380,15 @@ void iCloudDrive::keepReplyCookies(const BaseRequest& request)
                         mergeCookieText(m_cookie.value(QStringLiteral("Cookie")).toString(), fresh));
 }
 
+QString iCloudDrive::refusedStatus(const QVariant& record)
+{
+    const QVariant status = isMap(record) ? record.toMap().value(QStringLiteral("status")) : QVariant();
+    if (!status.isValid() || status.isNull())
+        return {};
+    const QString text = status.toString();
+    return text == QStringLiteral("OK") ? QString() : (text.isEmpty() ? QStringLiteral("refused") : text);
+}
+
 void iCloudDrive::sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
                                   DriveAPICallback fail)
 {
@@ -591,9 +600,24 @@ void iCloudDrive::reName(const QString&, const QVariantList& idOrPathArray, Driv
             success(emptySuccess());
         return;
     }
+    // The service answers a refused rename with 200 and the item's status: a failure
+    // whose text is that status.
+    auto judged = [success, fail](const std::shared_ptr<DriveAPIResponse>& response) {
+        const QVariant content = response ? response->content() : QVariant();
+        const QVariantList items =
+            isMap(content) ? content.toMap().value(QStringLiteral("items")).toList() : QVariantList();
+        const QString refused = items.isEmpty() ? QString() : refusedStatus(items.constFirst());
+        if (refused.isEmpty()) {
+            if (success)
+                success(response);
+        } else if (fail) {
+            fail(DriveAPIResponse::initWithResponseData(refused.toUtf8(), DriveResponseCode::Failed,
+                                                        response->statusCode()));
+        }
+    };
     sendFileRequest(
         std::make_shared<iCloudDriveRenameAPI>(idOrPathArray.constFirst().toMap(), m_dsid, m_cookie, m_driveUrl),
-        success, fail);
+        judged, fail);
 }
 
 void iCloudDrive::runBatch(const DriveRequestList& requests, DriveAPICallback success, DriveAPICallback fail)
@@ -751,10 +775,26 @@ QVariantMap iCloudDrive::batchReport(const BaseRequest& request)
 
 void iCloudDrive::batchRequestFinished(const std::shared_ptr<BaseRequest>& request)
 {
-    if (request)
-        keepReplyCookies(*request);
-    if (auto owner = delegate(); owner && request)
-        owner->driveBatchAPIRequestWithSuccess(batchReport(*request), false);
+    if (!request)
+        return;
+    keepReplyCookies(*request);
+    auto owner = delegate();
+    if (!owner)
+        return;
+    const QVariantMap report = batchReport(*request);
+    // A move the service refused (into the item itself, an item gone) answers 200 with
+    // the item's status: it did not move.
+    if (report.value(QStringLiteral("type")) == QStringLiteral("move")) {
+        const QVariant body = bodyJson(*request);
+        for (const QVariant& record :
+             isMap(body) ? body.toMap().value(QStringLiteral("items")).toList() : QVariantList()) {
+            if (!refusedStatus(record).isEmpty()) {
+                owner->driveBatchAPIRequestWithFail(report, false);
+                return;
+            }
+        }
+    }
+    owner->driveBatchAPIRequestWithSuccess(report, false);
 }
 
 void iCloudDrive::batchRequestFailed(const std::shared_ptr<BaseRequest>& request)

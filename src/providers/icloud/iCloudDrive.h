@@ -122,6 +122,9 @@ public:
     void batchRequestFinished(const std::shared_ptr<BaseRequest>& request) override;
     void batchRequestFailed(const std::shared_ptr<BaseRequest>& request) override;
     static QVariantMap batchReport(const BaseRequest& request);
+    // The per-item "status" of a drive-service record when it says the service refused
+    // the item ("INVALID", "NOT_FOUND", ...); empty for "OK" or no status.
+    static QString refusedStatus(const QVariant& record);
 
     // A file the downloader keeps paused or failed asks for its content address again:
     // the address expires, and its reply names the file's current version.
