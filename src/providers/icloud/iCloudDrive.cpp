@@ -1145,6 +1145,35 @@ void iCloudDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
     if (!item)
         return;
     countRunningUpload(item);
+    // An earlier commit of this upload went unanswered and nothing could tell whether it
+    // made the file: it is looked for first, so that a retry never stores a second copy.
+    const QString earlier = item->itemIDOrPath().isEmpty() ? item->docwsID() : QString();
+    if (earlier.isEmpty()) {
+        requestUploadAddress(item);
+        return;
+    }
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    findCommittedDocument(item, earlier, QFileInfo(item->localPath()).size(), [weak, item](const CommitLookup& found) {
+        auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
+        if (!self)
+            return;
+        switch (found.outcome) {
+        case CommitLookup::Outcome::Found:
+            self->endCommittedUpload(item, found.record);
+            return;
+        case CommitLookup::Outcome::Unknown:
+            self->endUploadFailed(item, found.failure, false);
+            return;
+        case CommitLookup::Outcome::Missing:
+            item->setDocwsID(QString());
+            self->requestUploadAddress(item);
+            return;
+        }
+    });
+}
+
+void iCloudDrive::requestUploadAddress(const ItemPtr& item)
+{
     const QFileInfo file(item->localPath());
     if (!file.isFile()) {
         endUploadFailed(item, QStringLiteral("0---The file to upload is no longer there."), false);
@@ -1244,8 +1273,33 @@ void iCloudDrive::readCommit(const ItemPtr& item, BaseRequest& r, bool ok)
 {
     keepReplyCookies(r);
     if (!ok) {
+        const int status = r.responseStatusCode();
         const DriveResponseCode code = checkResponseTypeWithFailed(r);
-        endUploadFailed(item, failureText(r), code == DriveResponseCode::StorageQuotaExceeded);
+        const QString text = failureText(r);
+        const auto* commit = dynamic_cast<const iCloudDriveUploadThreeAPI*>(&r);
+        if (!commit || status == 421 || code == DriveResponseCode::StorageQuotaExceeded) {
+            endUploadFailed(item, text, code == DriveResponseCode::StorageQuotaExceeded);
+            return;
+        }
+        // No answer, a failure on the way back (a gateway's 5xx), or the answer to a
+        // commit the transport sent again: the service may have made the file all the
+        // same. Until a look-up tells, the item names the document it may be.
+        item->setDocwsID(commit->documentID);
+        std::weak_ptr<BaseDrive> weak = weak_from_this();
+        findCommittedDocument(item, commit->documentID, item->fileSize(),
+                              [weak, item, text](const CommitLookup& found) {
+                                  auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
+                                  if (!self)
+                                      return;
+                                  if (found.outcome == CommitLookup::Outcome::Found) {
+                                      self->endCommittedUpload(item, found.record);
+                                      return;
+                                  }
+                                  // It never arrived: a retry sends it anew.
+                                  if (found.outcome == CommitLookup::Outcome::Missing)
+                                      item->setDocwsID(QString());
+                                  self->endUploadFailed(item, text, false);
+                              });
         return;
     }
     const QVariant body = bodyJson(r);
@@ -1267,5 +1321,54 @@ void iCloudDrive::readCommit(const ItemPtr& item, BaseRequest& r, bool ok)
         if (isFile)
             item->setEtag(document.value(QStringLiteral("etag")).toString());
     }
+    endUploadSucceeded(item, item->fileSize());
+}
+
+void iCloudDrive::findCommittedDocument(const ItemPtr& item, const QString& documentID, qint64 size,
+                                        std::function<void(const CommitLookup&)> done)
+{
+    // The folder the commit named: by its drivewsid, else by its document id.
+    QString folder = item->uploadParent();
+    if (folder.isEmpty()) {
+        const QString document = item->uploadDocwsID();
+        folder = document.isEmpty() || document == QStringLiteral("0") || document == ICloudIDs::kRootDocumentID
+                     ? QStringLiteral("0")
+                     : QStringLiteral("FOLDER::") + ICloudIDs::kZone + QStringLiteral("::") + document;
+    }
+    getList(
+        folder, QString(), QString(),
+        [done, documentID, size](const std::shared_ptr<DriveAPIResponse>& reply) {
+            const QVariant content = reply ? reply->content() : QVariant();
+            const QVariantList list = isList(content) ? content.toList() : QVariantList();
+            const QVariantMap listing = list.isEmpty() ? QVariantMap() : list.constFirst().toMap();
+            CommitLookup found;
+            found.outcome = CommitLookup::Outcome::Missing;
+            for (const QVariant& value : listing.value(QStringLiteral("items")).toList()) {
+                const QVariantMap record = value.toMap();
+                if (record.value(QStringLiteral("docwsid")).toString() == documentID
+                    && record.value(QStringLiteral("size")).toLongLong() == size) {
+                    found.outcome = CommitLookup::Outcome::Found;
+                    found.record = record;
+                    break;
+                }
+            }
+            done(found);
+        },
+        [done](const std::shared_ptr<DriveAPIResponse>& reply) {
+            const qint64 status = reply ? reply->statusCode() : 0;
+            CommitLookup unknown;
+            unknown.failure = QStringLiteral("%1---%2").arg(status).arg(
+                QStringLiteral("The folder could not be listed to tell whether the file arrived."));
+            done(unknown);
+        });
+}
+
+void iCloudDrive::endCommittedUpload(const ItemPtr& item, const QVariantMap& record)
+{
+    const QString zone = record.value(QStringLiteral("zone")).toString();
+    item->setItemIDOrPath(record.value(QStringLiteral("drivewsid")).toString());
+    item->setDocwsID(record.value(QStringLiteral("docwsid")).toString());
+    item->setZone(zone.isEmpty() ? ICloudIDs::kZone : zone);
+    item->setEtag(record.value(QStringLiteral("etag")).toString());
     endUploadSucceeded(item, item->fileSize());
 }

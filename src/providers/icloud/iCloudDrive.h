@@ -171,10 +171,23 @@ private:
                        ItemStep read);
     void readDownloadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
     void failDownloadAddress(const ItemPtr& item, int status, const QString& description);
+    void requestUploadAddress(const ItemPtr& item);
     void readUploadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
     void readContentPost(const ItemPtr& item, const QString& documentID, const std::shared_ptr<BaseRequest>& request);
     void commitUpload(const ItemPtr& item, const QString& documentID, const QVariantMap& data);
     void readCommit(const ItemPtr& item, BaseRequest& request, bool succeeded);
+    // Whether a commit whose answer did not say it made the file made it all the same:
+    // the upload's document in the target folder, by its document id and the file's
+    // size. Main thread.
+    struct CommitLookup {
+        enum class Outcome { Found, Missing, Unknown } outcome = Outcome::Unknown;
+        QVariantMap record; // Found: the document's record in the listing
+        QString failure;    // Unknown: "<status>---<text>" of the listing
+    };
+    void findCommittedDocument(const ItemPtr& item, const QString& documentID, qint64 size,
+                               std::function<void(const CommitLookup&)> done);
+    // The upload is done as the document's record has it.
+    void endCommittedUpload(const ItemPtr& item, const QVariantMap& record);
     void readSignInReply(BaseRequest& request, bool succeeded);
     void readVerifyReply(BaseRequest& request, bool succeeded);
     void paseAccountLogin(BaseRequest& request, const std::optional<QVariantMap>& cookie, bool fresh);

@@ -514,6 +514,70 @@ TEST_F(ICloudTransfers, EachFailingStepFailsItsItemAndFreesItsSlot)
     ASSERT_TRUE(waitUntil([&] { return drive->syncActiveUploadCount == 0; }));
 }
 
+// A commit whose answer is lost (or is an error) after the service made the file: the
+// file in its folder says how the upload ended, and a retry never stores a second copy.
+TEST_F(ICloudTransfers, ACommitWithoutItsAnswerEndsAsTheFolderHoldsTheFileAndARetryStoresOneCopy)
+{
+    const std::string commit = std::string(ICloudService::kDocumentPrefix) + "/ws/.*/update/documents";
+    const std::string listing = std::string(ICloudService::kDrivePrefix) + "/retrieveItemDetailsInFolders";
+    const std::string address = std::string(ICloudService::kDocumentPrefix) + "/ws/.*/upload/web";
+    // Qt sends a request once more when its connection closes before any answer: a lost
+    // answer is lost for both.
+    const fakecloud::Fault lostAfterActing{.body = {}, .count = 2, .closeWithoutReply = true, .afterActing = true};
+    const struct {
+        const char* name;
+        fakecloud::Fault commitFault;
+        bool listingFails;
+        TransferState first; // a failed one is retried from its row
+    } cases[] = {
+        {"answer lost after the commit", lostAfterActing, false, TransferState::Uploaded},
+        {"a gateway's 502 after the commit",
+         {.status = 502, .body = "Bad Gateway", .contentType = "text/plain", .afterActing = true},
+         false,
+         TransferState::Uploaded},
+        {"answer lost, nothing committed",
+         {.body = {}, .count = 2, .closeWithoutReply = true},
+         false,
+         TransferState::UploadFailed},
+        {"answer lost after the commit, and the folder not listed", lostAfterActing, true, TransferState::UploadFailed},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.clearFaults();
+        const std::string name = "doc" + std::to_string(round) + ".bin";
+        const std::string bytes = randomBytes(9000, quint32(60 + round++));
+        ASSERT_TRUE(writeFile(local.filePath(QString::fromStdString("up/" + name)), bytes));
+        cloud.injectFault("POST", commit, c.commitFault);
+        if (c.listingFails)
+            cloud.injectFault("POST", listing, fakecloud::Fault{.status = 500, .body = "{}"});
+        const Item item = uploadItem(local.filePath(QString::fromStdString("up/" + name)), false, false);
+        manager->uploadItems({item});
+        ASSERT_TRUE(waitEnded({item}));
+        EXPECT_EQ(item->state(), c.first);
+
+        if (item->state() == TransferState::UploadFailed) {
+            cloud.clearFaults();
+            const size_t addresses = cloud.requestsTo(address).size();
+            item->setState(TransferState::Idle);
+            manager->uploadItem(item);
+            ASSERT_TRUE(waitEnded({item}));
+            EXPECT_EQ(item->state(), TransferState::Uploaded);
+            // A file that had arrived is found, not sent again.
+            if (c.listingFails) {
+                EXPECT_EQ(cloud.requestsTo(address).size(), addresses);
+            }
+        }
+        EXPECT_EQ(service->contentAt(kID, "/" + name), bytes);
+        int copies = 0;
+        for (const auto& entry : service->children(kID, "/"))
+            copies += entry.name.rfind(name.substr(0, name.size() - 4), 0) == 0 ? 1 : 0;
+        EXPECT_EQ(copies, 1);
+        EXPECT_EQ(item->itemIDOrPath().toStdString(), service->entryAt(kID, "/" + name)->drivewsid);
+        ASSERT_TRUE(waitUntil([&] { return drive->activeUploadCount == 0 && drive->uploadArray.empty(); }));
+    }
+}
+
 TEST_F(ICloudTransfers, FolderCreationFailuresFailTheUploadOrCountTheirFiles)
 {
     // The top folder refused: the upload fails and nothing is sent.
