@@ -341,7 +341,11 @@ void CLXiCloudDriveManager::recursiveDirectoryContentsDicsFor(const QString& fol
             writeLog(QStringLiteral("get data failed22:%1").arg(int(code)));
             if (code == DriveResponseCode::MisdirectedRequest || self->m_isRpLoadData) {
                 self->m_isRpLoadData = false;
-                self->postRefreshTokenInvalid(self->m_drive ? self->m_drive->driveID() : self->m_userID);
+                // Said every time: the page waits for this answer.
+                if (code == DriveResponseCode::MisdirectedRequest && self->m_drive)
+                    self->m_drive->sessionExpired(true);
+                else
+                    self->postRefreshTokenInvalid(self->m_drive ? self->m_drive->driveID() : self->m_userID);
                 return;
             }
             if (code == DriveResponseCode::TwoStepCodeRequired)

@@ -14,6 +14,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -323,6 +324,7 @@ void iCloudDrive::paseAccountLogin(BaseRequest& r, const std::optional<QVariantM
     m_accountUrl = urlOf("account");
     m_proxyDest = proxyDestFrom(m_accountUrl);
     writeLog(QStringLiteral("login icloud Successed"));
+    m_expiryNoticed = false;
     if (auto owner = delegate())
         owner->driveDidLogIn(shared_from_this());
     if (fresh)
@@ -380,6 +382,23 @@ void iCloudDrive::keepReplyCookies(const BaseRequest& request)
                         mergeCookieText(m_cookie.value(QStringLiteral("Cookie")).toString(), fresh));
 }
 
+void iCloudDrive::sessionExpired(bool always)
+{
+    if (m_expiryNoticed && !always)
+        return;
+    m_expiryNoticed = true;
+    writeLog(QStringLiteral("icloud session expired"));
+    // No sender: the views match the object (the Apple ID) against their own drive.
+    NotificationCenter::defaultCenter().postNotification(DriveNotification::RefreshTokenInvalid, nullptr, {},
+                                                         driveID());
+}
+
+void iCloudDrive::noteExpiry(qint64 status)
+{
+    if (status == 421)
+        sessionExpired();
+}
+
 QString iCloudDrive::refusedStatus(const QVariant& record)
 {
     const QVariant status = isMap(record) ? record.toMap().value(QStringLiteral("status")) : QVariant();
@@ -390,10 +409,12 @@ QString iCloudDrive::refusedStatus(const QVariant& record)
 }
 
 void iCloudDrive::sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
-                                  DriveAPICallback fail)
+                                  DriveAPICallback fail, bool reportsExpiry)
 {
-    start(request, [this, success, fail](BaseRequest& r, bool ok) {
+    start(request, [this, success, fail, reportsExpiry](BaseRequest& r, bool ok) {
         keepReplyCookies(r);
+        if (!ok && reportsExpiry)
+            noteExpiry(r.responseStatusCode());
         if (ok) {
             const DriveResponseCode code = checkResponseTypeWithSuccess(r);
             if (code == DriveResponseCode::Success) {
@@ -533,7 +554,7 @@ void iCloudDrive::getSpaceUsage(const QString&, DriveAPICallback success, DriveA
 void iCloudDrive::getList(const QString& folder, const QString&, const QString&, DriveAPICallback success,
                           DriveAPICallback fail)
 {
-    sendFileRequest(std::make_shared<iCloudDriveGetListAPI>(folder, m_cookie, m_driveUrl), success, fail);
+    sendFileRequest(std::make_shared<iCloudDriveGetListAPI>(folder, m_cookie, m_driveUrl), success, fail, false);
 }
 
 void iCloudDrive::createFolder(const QString& name, const QString& parent, bool isRenameFolder,
@@ -799,8 +820,10 @@ void iCloudDrive::batchRequestFinished(const std::shared_ptr<BaseRequest>& reque
 
 void iCloudDrive::batchRequestFailed(const std::shared_ptr<BaseRequest>& request)
 {
-    if (request)
+    if (request) {
         keepReplyCookies(*request);
+        noteExpiry(request->responseStatusCode());
+    }
     if (auto owner = delegate(); owner && request)
         owner->driveBatchAPIRequestWithFail(batchReport(*request), false);
 }
@@ -849,7 +872,11 @@ QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
     return awaitRecord(
         "get list",
         [this, folder](DriveAPICallback success, DriveAPICallback fail) {
-            getList(folder, QString(), QString(), std::move(success), std::move(fail));
+            getList(folder, QString(), QString(), std::move(success),
+                    [this, fail](const std::shared_ptr<DriveAPIResponse>& reply) {
+                        noteExpiry(reply ? reply->statusCode() : 0);
+                        fail(reply);
+                    });
         },
         [](const std::shared_ptr<DriveAPIResponse>& reply, QString& failed) {
             writeLog(QStringLiteral("get list successed"));
@@ -1086,6 +1113,7 @@ void iCloudDrive::readDownloadAddress(const ItemPtr& item, BaseRequest& r, bool 
     }
     const int status = r.responseStatusCode();
     if (!ok || status != 200 || r.responseData().isEmpty()) {
+        noteExpiry(status);
         spdlog::info("icloud download address failed: {}", r.responseString().toStdString());
         failDownloadAddress(item, status, errorDescription(r));
         return;
@@ -1191,6 +1219,8 @@ void iCloudDrive::requestUploadAddress(const ItemPtr& item)
 void iCloudDrive::readUploadAddress(const ItemPtr& item, BaseRequest& r, bool ok)
 {
     keepReplyCookies(r);
+    if (!ok)
+        noteExpiry(r.responseStatusCode());
     const QVariant body = ok && r.responseStatusCode() == 200 ? bodyJson(r) : QVariant();
     const QVariantList list = isList(body) ? body.toList() : QVariantList();
     const QVariantMap first = list.isEmpty() ? QVariantMap() : list.constFirst().toMap();
@@ -1274,6 +1304,7 @@ void iCloudDrive::readCommit(const ItemPtr& item, BaseRequest& r, bool ok)
     keepReplyCookies(r);
     if (!ok) {
         const int status = r.responseStatusCode();
+        noteExpiry(status);
         const DriveResponseCode code = checkResponseTypeWithFailed(r);
         const QString text = failureText(r);
         const auto* commit = dynamic_cast<const iCloudDriveUploadThreeAPI*>(&r);
@@ -1335,6 +1366,7 @@ void iCloudDrive::findCommittedDocument(const ItemPtr& item, const QString& docu
                      ? QStringLiteral("0")
                      : QStringLiteral("FOLDER::") + ICloudIDs::kZone + QStringLiteral("::") + document;
     }
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
     getList(
         folder, QString(), QString(),
         [done, documentID, size](const std::shared_ptr<DriveAPIResponse>& reply) {
@@ -1354,8 +1386,10 @@ void iCloudDrive::findCommittedDocument(const ItemPtr& item, const QString& docu
             }
             done(found);
         },
-        [done](const std::shared_ptr<DriveAPIResponse>& reply) {
+        [weak, done](const std::shared_ptr<DriveAPIResponse>& reply) {
             const qint64 status = reply ? reply->statusCode() : 0;
+            if (auto self = std::static_pointer_cast<iCloudDrive>(weak.lock()))
+                self->noteExpiry(status);
             CommitLookup unknown;
             unknown.failure = QStringLiteral("%1---%2").arg(status).arg(
                 QStringLiteral("The folder could not be listed to tell whether the file arrived."));

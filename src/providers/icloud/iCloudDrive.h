@@ -77,6 +77,11 @@ public:
     // The partition's host label of an account address.
     static QString proxyDestFrom(const QString& accountUrl);
 
+    // The web session has ended (a request of it was answered 421): everyone hears
+    // "Refresh Token Invalid" with the Apple ID, once until the drive signs in again;
+    // `always` says it again (a listing, whose page waits for that answer).
+    void sessionExpired(bool always = false);
+
     // ---- Heartbeat: one keep-alive at once, then one per interval, after a fresh sign-in
     bool isHeartbeatRunning() const;
     // Stops the keep-alive without ending the web session (the program account signed out).
@@ -197,7 +202,12 @@ private:
     void sendHeartbeat();
     void start(const std::shared_ptr<BaseRequest>& request, std::function<void(BaseRequest&, bool)> done);
     // A file operation's request: judged like every drive's, with the cookies its reply sets kept.
-    void sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success, DriveAPICallback fail);
+    // An expired session (421) is said to everyone unless `reportsExpiry` is off (a
+    // listing's caller says it).
+    void sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success, DriveAPICallback fail,
+                         bool reportsExpiry = true);
+    // sessionExpired() for a reply of that status when it is the expired session's 421.
+    void noteExpiry(qint64 status);
     // Cookies a partition reply sets replace the session's ones of the same name, as a
     // browser's jar would; replies from elsewhere are ignored.
     void keepReplyCookies(const BaseRequest& request);
@@ -218,4 +228,5 @@ private:
     QString m_xappleSessionID;
     QString m_scnt;
     std::unique_ptr<QTimer> m_heartbeat;
+    bool m_expiryNoticed = false;
 };

@@ -1,8 +1,16 @@
-// What the drive service refuses: renames and moves it answers with a per-item status.
+// What the drive service refuses and what an ended web session does to each request:
+// renames and moves it answers with a per-item status, and the 421 of an expired
+// session on any request of the session.
 #include "ICloudTestSupport.h"
 #include "support/TestWait.h"
 
+#include "CloudAPI/model/DownLoadAndUploadItem.h"
+#include "CloudAPI/model/TransferState.h"
 #include "hub/DriveEvent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -129,6 +137,110 @@ TEST_F(ICloudRefusals, OnlyItemsWhoseStatusSaysTheyMovedAreReportedMoved)
     EXPECT_TRUE(service->entryAt(kID, "/P/Q"));
     EXPECT_FALSE(service->entryAt(kID, "/P/Q/P"));
     EXPECT_TRUE(service->entryAt(kID, "/P/Q/X.txt"));
+}
+
+// Every request of an ended session asks everyone to sign in again, once for the
+// session, and the request itself still ends failed where its caller waits for it.
+TEST_F(ICloudRefusals, AnExpiredSessionOnAnyRequestAsksForASignInOnce)
+{
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
+    QFile source(local.filePath("up.txt"));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly) && source.write("up") == 2);
+    source.close();
+    service->addFolder(kID, "/Box");
+    service->addFile(kID, "/a.txt", "a");
+    service->addFile(kID, "/b.txt", "b");
+
+    using Item = std::shared_ptr<DownLoadAndUploadItem>;
+    auto ended = [](const std::vector<Item>& items, TransferState failed) {
+        return waitUntil([&] {
+            return std::all_of(items.begin(), items.end(), [&](const Item& i) { return i->state() == failed; });
+        });
+    };
+    const struct {
+        const char* name;
+        // Runs the request on the rows of the root and waits for its failure.
+        std::function<void(const CLXDriveModelPtr& a, const CLXDriveModelPtr& b, const CLXDriveModelPtr& box)> run;
+    } cases[] = {
+        {"rename",
+         [&](const CLXDriveModelPtr& a, const CLXDriveModelPtr&, const CLXDriveModelPtr&) {
+             QVariantMap dic = itemDic(a);
+             dic.insert("name", "renamed.txt");
+             const auto report = nextReport([&] { manager->reName("renamed.txt", {dic}, a); });
+             EXPECT_FALSE(report.complete);
+             EXPECT_EQ(report.event, DriveEvent::Rename);
+             EXPECT_EQ(a->fileName(), "a.txt");
+         }},
+        {"new folder",
+         [&](const CLXDriveModelPtr&, const CLXDriveModelPtr&, const CLXDriveModelPtr&) {
+             const auto report =
+                 nextReport([&] { manager->createFolder("New", "0", std::make_shared<CLXDriveModel>()); });
+             EXPECT_FALSE(report.complete);
+             EXPECT_EQ(report.event, DriveEvent::NewFolder);
+         }},
+        {"delete of two items",
+         [&](const CLXDriveModelPtr& a, const CLXDriveModelPtr& b, const CLXDriveModelPtr&) {
+             const auto report = nextReport([&] { manager->deleteDriveItem({itemDic(a), itemDic(b)}); });
+             EXPECT_FALSE(report.complete);
+             EXPECT_EQ(report.event, DriveEvent::Delete);
+         }},
+        {"move",
+         [&](const CLXDriveModelPtr& a, const CLXDriveModelPtr&, const CLXDriveModelPtr& box) {
+             const auto report = nextReport([&] { manager->moveToNewParent(box->itemIDOrPath(), {itemDic(a)}); });
+             EXPECT_FALSE(report.complete);
+             EXPECT_EQ(report.event, DriveEvent::Move);
+         }},
+        {"upload",
+         [&](const CLXDriveModelPtr&, const CLXDriveModelPtr&, const CLXDriveModelPtr&) {
+             auto item = std::make_shared<DownLoadAndUploadItem>();
+             item->setLocalPath(local.filePath("up.txt"));
+             item->setFileName("up.txt");
+             item->setUploadParent("0");
+             item->setUploadDocwsID("0");
+             manager->uploadItems({item});
+             EXPECT_TRUE(ended({item}, TransferState::UploadFailed));
+         }},
+        {"download of two files",
+         [&](const CLXDriveModelPtr& a, const CLXDriveModelPtr& b, const CLXDriveModelPtr&) {
+             std::vector<Item> items;
+             for (const auto& row : {a, b}) {
+                 auto item = std::make_shared<DownLoadAndUploadItem>();
+                 item->setItemIDOrPath(row->itemIDOrPath());
+                 item->setDocwsID(row->docwsID());
+                 item->setZone(row->zone());
+                 item->setFileName(row->fileName());
+                 item->setDownloadPath(local.path());
+                 items.push_back(item);
+             }
+             manager->downloadItems({items.begin(), items.end()});
+             EXPECT_TRUE(ended(items, TransferState::DownloadFailed));
+             for (const auto& item : items) {
+                 ASSERT_TRUE(item->error());
+                 EXPECT_EQ(item->error()->code(), 421);
+             }
+         }},
+    };
+    int signIns = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CLXDriveModelPtr a = row("0", "a.txt");
+        const CLXDriveModelPtr b = row("0", "b.txt");
+        const CLXDriveModelPtr box = row("0", "Box");
+        service->expireSessions(kID);
+        tokenNotices.clear();
+        // Each request ends once every call of it has been answered: the count is final.
+        c.run(a, b, box);
+        EXPECT_EQ(tokenNotices, std::vector<QVariant>{QString::fromStdString(kID)});
+        ASSERT_TRUE(waitUntil([&] {
+            const auto drive = manager->icloudDrive();
+            return drive->activeUploadCount == 0 && drive->activedownloadCount == 0;
+        }));
+        // A new sign-in for the next request.
+        manager->loginiCloudDriveWithUserID(QString::fromStdString(kID), "pw", screen);
+        ++signIns;
+        ASSERT_TRUE(waitUntil([&] { return screen->signedIn == signIns; }));
+    }
 }
 
 } // namespace
