@@ -143,6 +143,15 @@ void CLXiCloudDriveManager::adoptDrive(const std::shared_ptr<iCloudDrive>& drive
 {
     m_drive = drive;
     setBaseDrive(drive);
+    if (!drive)
+        return;
+    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
+    std::weak_ptr<iCloudDrive> weakDrive = drive;
+    drive->setCookieRenewalHandler([weak, weakDrive] {
+        auto self = std::static_pointer_cast<CLXiCloudDriveManager>(weak.lock());
+        if (auto renewed = weakDrive.lock(); self && renewed)
+            self->keepRenewedCookies(renewed);
+    });
 }
 
 QString CLXiCloudDriveManager::accountEmail()
@@ -172,6 +181,17 @@ void CLXiCloudDriveManager::storeCookies()
     }
     if (!iCloudLinkStore::saveCookies(email, m_userID, cookieBytes(m_drive->cookie())))
         spdlog::warn("icloud: the session could not be kept");
+}
+
+void CLXiCloudDriveManager::keepRenewedCookies(const std::shared_ptr<iCloudDrive>& drive)
+{
+    // Only the session this manager serves, and only for an Apple ID still linked (a
+    // password sign-in keeps its own cookies once it has succeeded).
+    const QString email = accountEmail();
+    if (drive != m_drive || email.isEmpty() || !iCloudLinkStore::appleIDs(email).contains(m_userID))
+        return;
+    if (!iCloudLinkStore::saveCookies(email, m_userID, cookieBytes(drive->cookie())))
+        spdlog::warn("icloud: the renewed session could not be kept");
 }
 
 void CLXiCloudDriveManager::postRefreshTokenInvalid(const QVariant& object)

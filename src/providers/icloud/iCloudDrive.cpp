@@ -377,9 +377,16 @@ void iCloudDrive::keepReplyCookies(const BaseRequest& request)
     if (!api || m_cookie.isEmpty() || !ICloudConfig::cookieAllowed(api->resolvedUrl()))
         return;
     const QString fresh = cookieText(setCookieText(request));
-    if (!fresh.isEmpty())
-        m_cookie.insert(QStringLiteral("Cookie"),
-                        mergeCookieText(m_cookie.value(QStringLiteral("Cookie")).toString(), fresh));
+    if (fresh.isEmpty())
+        return;
+    const QString current = m_cookie.value(QStringLiteral("Cookie")).toString();
+    const QString merged = mergeCookieText(current, fresh);
+    if (merged == current)
+        return;
+    m_cookie.insert(QStringLiteral("Cookie"), merged);
+    // The owner keeps them, so a renewed session outlives a restart.
+    if (m_cookiesRenewed)
+        m_cookiesRenewed();
 }
 
 void iCloudDrive::sessionExpired(bool always)

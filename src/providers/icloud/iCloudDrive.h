@@ -81,6 +81,8 @@ public:
     // "Refresh Token Invalid" with the Apple ID, once until the drive signs in again;
     // `always` says it again (a listing, whose page waits for that answer).
     void sessionExpired(bool always = false);
+    // Called (main thread) each time replies have renewed the session's cookies.
+    void setCookieRenewalHandler(std::function<void()> handler) { m_cookiesRenewed = std::move(handler); }
 
     // ---- Heartbeat: one keep-alive at once, then one per interval, after a fresh sign-in
     bool isHeartbeatRunning() const;
@@ -229,4 +231,5 @@ private:
     QString m_scnt;
     std::unique_ptr<QTimer> m_heartbeat;
     bool m_expiryNoticed = false;
+    std::function<void()> m_cookiesRenewed;
 };

@@ -257,6 +257,43 @@ TEST_F(ICloudSession, TwoAppleIDsSignInChangeFilesAndComeBackAfterARestart)
     hub.logoutAccount();
 }
 
+// The keep-alive's reply renews the session's token: the link store keeps the renewed
+// cookies, so the session comes back after a restart once the old token is refused.
+TEST_F(ICloudSession, CookiesRenewedByLaterRepliesAreKeptAndOutliveARestart)
+{
+    const QString email = QStringLiteral("owner2@example.com");
+    signInProgramAccount(email);
+    const std::string appleID = "renew@icloud.example";
+    service->addAccount(appleID, "pw", "Renew", false);
+    auto screen = std::make_shared<ScreenRecorder>();
+    auto manager = signIn(appleID, "pw", screen);
+    ASSERT_EQ(screen->signedIn, 1);
+    auto drive = manager->icloudDrive();
+    const QString signedIn = QString::fromUtf8(*iCloudLinkStore::cookies(email, QString::fromStdString(appleID)));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = iCloudLinkStore::cookies(email, QString::fromStdString(appleID));
+        return stored && CLXiCloudDriveManager::cookieFromBytes(*stored) == drive->cookie()
+            && QString::fromUtf8(*stored) != signedIn;
+    }));
+    EXPECT_EQ(iCloudLinkStore::appleIDs(email), QStringList{QString::fromStdString(appleID)});
+
+    // The token the sign-in gave is refused from now on.
+    service->endRenewalGrace(appleID);
+    bindNotices.clear();
+    manager.reset();
+    hub.logoutAccount();
+    signInProgramAccount(email);
+    auto again =
+        std::dynamic_pointer_cast<CLXiCloudDriveManager>(hub.cloudManagerDic().value(QString::fromStdString(appleID)));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(waitUntil([&] { return again->isloginComplete(); }));
+    EXPECT_TRUE(tokenNotices.empty());
+    auto rows = std::make_shared<ScreenRecorder>();
+    again->setDelegate(rows);
+    EXPECT_TRUE(list(again, rows, "0").complete);
+    hub.logoutAccount();
+}
+
 TEST_F(ICloudSession, EverySignInEndsInOneReport)
 {
     service->addAccount("one@icloud.example", "pw", "One", false);
