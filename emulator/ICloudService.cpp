@@ -138,7 +138,15 @@ struct ICloudService::Impl {
     std::map<std::string, std::unique_ptr<Account>> accounts;
     std::map<std::string, CodeSession> codeSessions;  // X-Apple-ID-Session-Id
     std::map<std::string, std::string> sessionTokens; // dsWebAuthToken -> Apple ID
-    std::map<std::string, std::string> webSessions;   // X-APPLE-WEBAUTH-TOKEN -> Apple ID
+    // A web session goes by the token of its X-APPLE-WEBAUTH-TOKEN cookie; a renewal
+    // names it by a new token, and the one it replaced answers until its grace ends.
+    struct WebSession {
+        std::string appleID;
+        uint64_t id = 0;
+        bool renewed = false; // a later token names the session now
+    };
+    std::map<std::string, WebSession> webSessions; // token -> session
+    uint64_t nextSessionId = 1;
     uint64_t nextDsid = 8000000001;
     std::map<std::string, ContentGrant> contentGrants;
     std::map<std::string, UploadGrant> uploadGrants;
@@ -231,7 +239,7 @@ struct ICloudService::Impl {
     {
         const std::string token = webToken(req);
         const auto it = token.empty() ? webSessions.end() : webSessions.find(token);
-        Account* a = it == webSessions.end() ? nullptr : account(it->second);
+        Account* a = it == webSessions.end() ? nullptr : account(it->second.appleID);
         if (!a) {
             emulatorjson::reply(res, 421, QJsonObject{{"error", "Missing X-APPLE-WEBAUTH-TOKEN cookie"}});
             return nullptr;
@@ -241,6 +249,24 @@ struct ICloudService::Impl {
             return nullptr;
         }
         return a;
+    }
+
+    // A new web session of the account: the token its cookie carries.
+    std::string openSession(const std::string& appleID)
+    {
+        const std::string token = emulatorjson::randomHex(32);
+        webSessions[token] = {appleID, nextSessionId++, false};
+        return token;
+    }
+
+    // Ends the session the token names, under every token it had.
+    void endSession(const std::string& token)
+    {
+        const auto it = webSessions.find(token);
+        if (it == webSessions.end())
+            return;
+        const uint64_t id = it->second.id;
+        std::erase_if(webSessions, [id](const auto& entry) { return entry.second.id == id; });
     }
 
     // The session of the request's X-APPLE-WEBAUTH-TOKEN cookie ("v=2:t=<session>").
@@ -411,8 +437,7 @@ std::shared_ptr<ICloudService> ICloudService::install(FakeCloud& cloud)
                         return;
                     }
                     d.sessionTokens.erase(it);
-                    const std::string web = emulatorjson::randomHex(32);
-                    d.webSessions[web] = a->appleID;
+                    const std::string web = d.openSession(a->appleID);
                     // The token's value holds "=" signs, as the service's does.
                     res.set_header("Set-Cookie",
                                    "X-APPLE-WEBAUTH-USER=\"v=1:s=0:d=" + a->dsid + "\"; Path=/; Secure; HttpOnly");
@@ -440,15 +465,22 @@ std::shared_ptr<ICloudService> ICloudService::install(FakeCloud& cloud)
                                                                  {"usedStorageInBytes", qint64(used)}}}});
                 }));
     cloud.route("POST", web + "/setup/ws/1/logout", locked([](Impl& d, const auto& req, auto& res) {
-                    d.webSessions.erase(Impl::webToken(req));
+                    d.endSession(Impl::webToken(req));
                     emulatorjson::reply(res, 200, QJsonObject{{"success", true}});
                 }));
-    // The heartbeat path starts at the push host's root.
-    cloud.route("GET", "(" + std::string(kPushPrefix) + ")?/refreshWebAuth",
-                locked([](Impl& d, const auto& req, auto& res) {
-                    if (d.sessionAccount(req, res, true))
-                        emulatorjson::reply(res, 200, QJsonObject{});
-                }));
+    // The heartbeat path starts at the push host's root. It renews the session: the
+    // reply sets the session's cookie with a new token.
+    cloud.route(
+        "GET", "(" + std::string(kPushPrefix) + ")?/refreshWebAuth", locked([](Impl& d, const auto& req, auto& res) {
+            if (!d.sessionAccount(req, res, true))
+                return;
+            Impl::WebSession& current = d.webSessions.at(Impl::webToken(req));
+            const std::string renewed = emulatorjson::randomHex(32);
+            d.webSessions[renewed] = {current.appleID, current.id, false};
+            current.renewed = true;
+            res.set_header("Set-Cookie", "X-APPLE-WEBAUTH-TOKEN=v=2:t=" + renewed + "; Path=/; Secure; HttpOnly");
+            emulatorjson::reply(res, 200, QJsonObject{});
+        }));
 
     cloud.route("POST", drive + "/retrieveItemDetailsInFolders", locked([](Impl& d, const auto& req, auto& res) {
                     Impl::Account* a = d.sessionAccount(req, res, false);
@@ -820,17 +852,25 @@ std::string ICloudService::securityCode(const std::string& appleID) const
 void ICloudService::expireSessions(const std::string& appleID)
 {
     std::lock_guard lock(d->mutex);
-    for (auto it = d->webSessions.begin(); it != d->webSessions.end();)
-        it = it->second == appleID ? d->webSessions.erase(it) : std::next(it);
+    std::erase_if(d->webSessions, [&appleID](const auto& entry) { return entry.second.appleID == appleID; });
+}
+
+void ICloudService::endRenewalGrace(const std::string& appleID)
+{
+    std::lock_guard lock(d->mutex);
+    std::erase_if(d->webSessions,
+                  [&appleID](const auto& entry) { return entry.second.appleID == appleID && entry.second.renewed; });
 }
 
 size_t ICloudService::liveSessions(const std::string& appleID) const
 {
     std::lock_guard lock(d->mutex);
-    size_t count = 0;
-    for (const auto& [token, owner] : d->webSessions)
-        count += owner == appleID ? 1 : 0;
-    return count;
+    std::set<uint64_t> sessions;
+    for (const auto& [token, session] : d->webSessions) {
+        if (session.appleID == appleID)
+            sessions.insert(session.id);
+    }
+    return sessions.size();
 }
 
 std::string ICloudService::addFolder(const std::string& appleID, const std::string& path)
@@ -868,6 +908,19 @@ std::string ICloudService::addPackage(const std::string& appleID, const std::str
     return id;
 }
 
+bool ICloudService::replaceFile(const std::string& appleID, const std::string& path, const std::string& bytes)
+{
+    std::lock_guard lock(d->mutex);
+    Impl::Account* a = d->account(appleID);
+    const FileTree::Node* node = a ? a->tree.resolve(relative(path)) : nullptr;
+    if (!node || node->isFolder)
+        return false;
+    const FileTree::Id id = node->id;
+    a->tree.replaceContent(id, std::make_shared<const std::string>(bytes), nowStamp());
+    ++a->etags[id];
+    return true;
+}
+
 std::optional<std::string> ICloudService::contentAt(const std::string& appleID, const std::string& path) const
 {
     std::lock_guard lock(d->mutex);
@@ -891,9 +944,7 @@ std::string ICloudService::openWebSession(const std::string& appleID)
     std::lock_guard lock(d->mutex);
     if (!d->account(appleID))
         return {};
-    const std::string web = emulatorjson::randomHex(32);
-    d->webSessions[web] = appleID;
-    return "X-APPLE-WEBAUTH-TOKEN=v=2:t=" + web;
+    return "X-APPLE-WEBAUTH-TOKEN=v=2:t=" + d->openSession(appleID);
 }
 
 int ICloudService::peakConcurrent(DocumentCall call) const

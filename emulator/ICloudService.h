@@ -19,12 +19,14 @@
 // session cookies (Set-Cookie, X-APPLE-WEBAUTH-*), "dsInfo" and "webservices"; 421 for
 // an unknown token. Validate ("setup/ws/1/validate"): the same reply for a live session
 // cookie, else 421. Every partition call needs a live session cookie (421 otherwise)
-// and the session's "dsid" where the route takes one (400 for another).
+// and the session's "dsid" where the route takes one (400 for another). The keep-alive
+// (push "refreshWebAuth") renews the session: its reply sets X-APPLE-WEBAUTH-TOKEN anew.
 // Drive service: retrieveItemDetailsInFolders, createFolders, deleteItems, renameItems,
 // moveItems, with per-item "status" "OK" (or "NOT_FOUND" / "INVALID").
 // Document service (session cookie, zone "com.apple.CloudDocs"):
-//   GET  ws/{zone}/download/by_id?document_id=   {"document_id", "data_token": {"url", ...}}
-//        ("package_token" for a package); the url is a content address of its own
+//   GET  ws/{zone}/download/by_id?document_id=   {"document_id", "data_token": {"url", ...},
+//        "double_etag"} ("package_token" for a package); the url is a content address of
+//        its own, which names no version of the bytes it serves
 //   POST ws/{zone}/upload/web {"filename", "type": "FILE", "content_type", "size"}
 //        [{"document_id", "url"}]: the url takes the file as a multipart form and
 //        answers {"singleFile": {"fileChecksum", "wrappingKey", "referenceChecksum",
@@ -80,11 +82,17 @@ public:
     void setCodeListener(CodeListener listener);
     // Ends every web session of the account (its cookies are refused from then on).
     void expireSessions(const std::string& appleID);
+    // The keep-alive renews a session under a new token; the token it replaced answers
+    // until the grace this ends (for the account's sessions).
+    void endRenewalGrace(const std::string& appleID);
     size_t liveSessions(const std::string& appleID) const;
 
     // Paths from the drive's root ("/A/b.txt"); the new item's drivewsid.
     std::string addFolder(const std::string& appleID, const std::string& path);
     std::string addFile(const std::string& appleID, const std::string& path, const std::string& bytes);
+    // A new version of the file at the path, as another device saving it: the same
+    // document, new bytes and a new etag. False when there is no such file.
+    bool replaceFile(const std::string& appleID, const std::string& path, const std::string& bytes);
     // A package (a bundle the service hands out through "package_token").
     std::string addPackage(const std::string& appleID, const std::string& path, const std::string& bytes);
     std::optional<ICloudEntry> entryAt(const std::string& appleID, const std::string& path) const;

@@ -271,5 +271,7 @@ void DownLoadAndUploadItem::setVersionSource(const QString& header, const QStrin
     m_versionHeader = header;
     m_versionMember = member;
 }
+QString DownLoadAndUploadItem::knownVersion() const { std::lock_guard guard(m_fieldLock); return m_knownVersion; }
+void DownLoadAndUploadItem::setKnownVersion(const QString& version) { std::lock_guard guard(m_fieldLock); m_knownVersion = version; }
 QString DownLoadAndUploadItem::failureReason() const { std::lock_guard guard(m_fieldLock); return m_failureReason; }
 void DownLoadAndUploadItem::setFailureReason(const QString& value) { std::lock_guard guard(m_fieldLock); m_failureReason = value; }

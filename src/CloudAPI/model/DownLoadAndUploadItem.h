@@ -188,6 +188,11 @@ public:
     QString versionHeader() const;
     QString versionMember() const;
     void setVersionSource(const QString& header, const QString& member);
+    // Where no reply header names it: the file's version as the cloud named it before the
+    // download (its listing, or the reply that gave the address), kept with the partial
+    // file in the same way. Empty: none.
+    QString knownVersion() const;
+    void setKnownVersion(const QString& version);
     // Why the transfer failed, in the user's words (e.g. the name is taken), for the
     // failed row; empty when there is nothing more to say than that it failed. Any
     // state other than a failure clears it.
@@ -258,4 +263,5 @@ private:
     bool m_isPreSignedAddress = false;
     QString m_versionHeader;
     QString m_versionMember;
+    QString m_knownVersion;
 };

@@ -225,6 +225,7 @@ struct DownLoader::Task {
     qint64 knownSize = -1;  // the size the item came with (its listing); -1 when none
     QByteArray versionHeader;  // where a reply names the file's version (see the item)
     QString versionMember;
+    QByteArray knownVersion;   // the version the item names itself, without such a header
     DownloadCompletionHandler completion;
     DownLoader::TokenRenewal renewal;  // main thread
     std::shared_ptr<const ProviderRetryPolicy> retryPolicy;
@@ -404,11 +405,12 @@ private:
         return !m_record.validatorsDiffer(reply->rawHeader("ETag"), reply->rawHeader("Last-Modified"));
     }
 
-    // The file's version as the reply names it, where the item says it does.
+    // The file's version as the reply names it, where the item says it does; else as
+    // the item knows it.
     QByteArray replyVersion(QNetworkReply* reply) const
     {
         if (m_task->versionHeader.isEmpty())
-            return {};
+            return m_task->knownVersion;
         const QByteArray value = reply->rawHeader(m_task->versionHeader);
         if (m_task->versionMember.isEmpty())
             return value;
@@ -1030,6 +1032,7 @@ void DownLoader::startDownload(const ItemPtr& item, DownloadCompletionHandler co
     task->knownSize = item->fileSize() > 0 ? item->fileSize() : -1;
     task->versionHeader = item->versionHeader().toLatin1();
     task->versionMember = item->versionMember();
+    task->knownVersion = item->knownVersion().toUtf8();
     notifyDownloadItemWithDownloadCurrentSize(item, task->offset);
 
     task->url = QUrl(item->urlString());

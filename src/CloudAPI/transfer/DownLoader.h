@@ -20,7 +20,8 @@
 // (item isDownloadable false) fails at once without a request.
 //
 // Resume: the first reply's validator (ETag, else Last-Modified), the file's version
-// where the item names a reply header for it, and the file's total size are kept
+// where the item names a reply header for it (or the version the item knows itself),
+// and the file's total size are kept
 // beside the partial (target + ".kwp-resume"), and a resume sends them
 // back with If-Range, so that a changed file comes back whole (200, written from
 // zero). A 206 is appended only when its Content-Range is well formed, starts at the

@@ -143,6 +143,15 @@ void CLXiCloudDriveManager::adoptDrive(const std::shared_ptr<iCloudDrive>& drive
 {
     m_drive = drive;
     setBaseDrive(drive);
+    if (!drive)
+        return;
+    std::weak_ptr<CLXBaseManager> weak = weak_from_this();
+    std::weak_ptr<iCloudDrive> weakDrive = drive;
+    drive->setCookieRenewalHandler([weak, weakDrive] {
+        auto self = std::static_pointer_cast<CLXiCloudDriveManager>(weak.lock());
+        if (auto renewed = weakDrive.lock(); self && renewed)
+            self->keepRenewedCookies(renewed);
+    });
 }
 
 QString CLXiCloudDriveManager::accountEmail()
@@ -172,6 +181,17 @@ void CLXiCloudDriveManager::storeCookies()
     }
     if (!iCloudLinkStore::saveCookies(email, m_userID, cookieBytes(m_drive->cookie())))
         spdlog::warn("icloud: the session could not be kept");
+}
+
+void CLXiCloudDriveManager::keepRenewedCookies(const std::shared_ptr<iCloudDrive>& drive)
+{
+    // Only the session this manager serves, and only for an Apple ID still linked (a
+    // password sign-in keeps its own cookies once it has succeeded).
+    const QString email = accountEmail();
+    if (drive != m_drive || email.isEmpty() || !iCloudLinkStore::appleIDs(email).contains(m_userID))
+        return;
+    if (!iCloudLinkStore::saveCookies(email, m_userID, cookieBytes(drive->cookie())))
+        spdlog::warn("icloud: the renewed session could not be kept");
 }
 
 void CLXiCloudDriveManager::postRefreshTokenInvalid(const QVariant& object)
@@ -341,7 +361,11 @@ void CLXiCloudDriveManager::recursiveDirectoryContentsDicsFor(const QString& fol
             writeLog(QStringLiteral("get data failed22:%1").arg(int(code)));
             if (code == DriveResponseCode::MisdirectedRequest || self->m_isRpLoadData) {
                 self->m_isRpLoadData = false;
-                self->postRefreshTokenInvalid(self->m_drive ? self->m_drive->driveID() : self->m_userID);
+                // Said every time: the page waits for this answer.
+                if (code == DriveResponseCode::MisdirectedRequest && self->m_drive)
+                    self->m_drive->sessionExpired(true);
+                else
+                    self->postRefreshTokenInvalid(self->m_drive ? self->m_drive->driveID() : self->m_userID);
                 return;
             }
             if (code == DriveResponseCode::TwoStepCodeRequired)
@@ -505,9 +529,15 @@ void CLXiCloudDriveManager::reName(const QString& newName, const QVariantList& i
             }
             self->notifyLoadDriveComplete(list, DriveEvent::Rename);
         },
-        [weak, list](const std::shared_ptr<DriveAPIResponse>&) {
-            if (auto self = std::static_pointer_cast<CLXiCloudDriveManager>(weak.lock()))
-                self->notifyLoadDriveDataFail(list, DriveEvent::Rename);
+        [weak, list](const std::shared_ptr<DriveAPIResponse>& response) {
+            auto self = std::static_pointer_cast<CLXiCloudDriveManager>(weak.lock());
+            if (!self)
+                return;
+            // The row keeps its name; the reason (the service's status or error text) goes to the log.
+            writeLog(QStringLiteral("rename failed:%1---%2")
+                         .arg(response ? response->statusCode() : 0)
+                         .arg(response ? QString::fromUtf8(response->responseData().toByteArray()) : QString()));
+            self->notifyLoadDriveDataFail(list, DriveEvent::Rename);
         });
 }
 
@@ -545,13 +575,23 @@ void CLXiCloudDriveManager::moveToNewParent(const QString& target, const QVarian
             auto self = std::static_pointer_cast<CLXiCloudDriveManager>(weak.lock());
             if (!self)
                 return;
+            // Only items whose status says they moved; a refused one stays where it was
+            // (its own report has said so).
             QVariantList moved;
+            bool refused = false;
             for (const QVariant& record : contentMap(response).value(QStringLiteral("items")).toList()) {
+                if (!iCloudDrive::refusedStatus(record).isEmpty()) {
+                    refused = true;
+                    continue;
+                }
                 const QString id = record.toMap().value(QStringLiteral("drivewsid")).toString();
                 if (!id.isEmpty())
                     moved.append(id);
             }
-            self->notifyLoadDriveComplete(moved, DriveEvent::Move);
+            if (moved.isEmpty() && refused)
+                self->notifyLoadDriveDataFail({}, DriveEvent::Move);
+            else
+                self->notifyLoadDriveComplete(moved, DriveEvent::Move);
         },
         [weak](const std::shared_ptr<DriveAPIResponse>&) {
             if (auto self = std::static_pointer_cast<CLXiCloudDriveManager>(weak.lock()))

@@ -79,6 +79,8 @@ private:
                           const std::weak_ptr<CLXDriveDelegate>& delegate);
     void postRefreshTokenInvalid(const QVariant& object);
     void storeCookies();
+    // Cookies that later replies renewed replace the kept ones of a linked Apple ID.
+    void keepRenewedCookies(const std::shared_ptr<iCloudDrive>& drive);
     void replacePreviousDrive();
 
     QString m_userID;

@@ -14,6 +14,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -323,6 +324,7 @@ void iCloudDrive::paseAccountLogin(BaseRequest& r, const std::optional<QVariantM
     m_accountUrl = urlOf("account");
     m_proxyDest = proxyDestFrom(m_accountUrl);
     writeLog(QStringLiteral("login icloud Successed"));
+    m_expiryNoticed = false;
     if (auto owner = delegate())
         owner->driveDidLogIn(shared_from_this());
     if (fresh)
@@ -375,16 +377,51 @@ void iCloudDrive::keepReplyCookies(const BaseRequest& request)
     if (!api || m_cookie.isEmpty() || !ICloudConfig::cookieAllowed(api->resolvedUrl()))
         return;
     const QString fresh = cookieText(setCookieText(request));
-    if (!fresh.isEmpty())
-        m_cookie.insert(QStringLiteral("Cookie"),
-                        mergeCookieText(m_cookie.value(QStringLiteral("Cookie")).toString(), fresh));
+    if (fresh.isEmpty())
+        return;
+    const QString current = m_cookie.value(QStringLiteral("Cookie")).toString();
+    const QString merged = mergeCookieText(current, fresh);
+    if (merged == current)
+        return;
+    m_cookie.insert(QStringLiteral("Cookie"), merged);
+    // The owner keeps them, so a renewed session outlives a restart.
+    if (m_cookiesRenewed)
+        m_cookiesRenewed();
+}
+
+void iCloudDrive::sessionExpired(bool always)
+{
+    if (m_expiryNoticed && !always)
+        return;
+    m_expiryNoticed = true;
+    writeLog(QStringLiteral("icloud session expired"));
+    // No sender: the views match the object (the Apple ID) against their own drive.
+    NotificationCenter::defaultCenter().postNotification(DriveNotification::RefreshTokenInvalid, nullptr, {},
+                                                         driveID());
+}
+
+void iCloudDrive::noteExpiry(qint64 status)
+{
+    if (status == 421)
+        sessionExpired();
+}
+
+QString iCloudDrive::refusedStatus(const QVariant& record)
+{
+    const QVariant status = isMap(record) ? record.toMap().value(QStringLiteral("status")) : QVariant();
+    if (!status.isValid() || status.isNull())
+        return {};
+    const QString text = status.toString();
+    return text == QStringLiteral("OK") ? QString() : (text.isEmpty() ? QStringLiteral("refused") : text);
 }
 
 void iCloudDrive::sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success,
-                                  DriveAPICallback fail)
+                                  DriveAPICallback fail, bool reportsExpiry)
 {
-    start(request, [this, success, fail](BaseRequest& r, bool ok) {
+    start(request, [this, success, fail, reportsExpiry](BaseRequest& r, bool ok) {
         keepReplyCookies(r);
+        if (!ok && reportsExpiry)
+            noteExpiry(r.responseStatusCode());
         if (ok) {
             const DriveResponseCode code = checkResponseTypeWithSuccess(r);
             if (code == DriveResponseCode::Success) {
@@ -524,7 +561,7 @@ void iCloudDrive::getSpaceUsage(const QString&, DriveAPICallback success, DriveA
 void iCloudDrive::getList(const QString& folder, const QString&, const QString&, DriveAPICallback success,
                           DriveAPICallback fail)
 {
-    sendFileRequest(std::make_shared<iCloudDriveGetListAPI>(folder, m_cookie, m_driveUrl), success, fail);
+    sendFileRequest(std::make_shared<iCloudDriveGetListAPI>(folder, m_cookie, m_driveUrl), success, fail, false);
 }
 
 void iCloudDrive::createFolder(const QString& name, const QString& parent, bool isRenameFolder,
@@ -591,9 +628,24 @@ void iCloudDrive::reName(const QString&, const QVariantList& idOrPathArray, Driv
             success(emptySuccess());
         return;
     }
+    // The service answers a refused rename with 200 and the item's status: a failure
+    // whose text is that status.
+    auto judged = [success, fail](const std::shared_ptr<DriveAPIResponse>& response) {
+        const QVariant content = response ? response->content() : QVariant();
+        const QVariantList items =
+            isMap(content) ? content.toMap().value(QStringLiteral("items")).toList() : QVariantList();
+        const QString refused = items.isEmpty() ? QString() : refusedStatus(items.constFirst());
+        if (refused.isEmpty()) {
+            if (success)
+                success(response);
+        } else if (fail) {
+            fail(DriveAPIResponse::initWithResponseData(refused.toUtf8(), DriveResponseCode::Failed,
+                                                        response->statusCode()));
+        }
+    };
     sendFileRequest(
         std::make_shared<iCloudDriveRenameAPI>(idOrPathArray.constFirst().toMap(), m_dsid, m_cookie, m_driveUrl),
-        success, fail);
+        judged, fail);
 }
 
 void iCloudDrive::runBatch(const DriveRequestList& requests, DriveAPICallback success, DriveAPICallback fail)
@@ -751,16 +803,34 @@ QVariantMap iCloudDrive::batchReport(const BaseRequest& request)
 
 void iCloudDrive::batchRequestFinished(const std::shared_ptr<BaseRequest>& request)
 {
-    if (request)
-        keepReplyCookies(*request);
-    if (auto owner = delegate(); owner && request)
-        owner->driveBatchAPIRequestWithSuccess(batchReport(*request), false);
+    if (!request)
+        return;
+    keepReplyCookies(*request);
+    auto owner = delegate();
+    if (!owner)
+        return;
+    const QVariantMap report = batchReport(*request);
+    // A move the service refused (into the item itself, an item gone) answers 200 with
+    // the item's status: it did not move.
+    if (report.value(QStringLiteral("type")) == QStringLiteral("move")) {
+        const QVariant body = bodyJson(*request);
+        for (const QVariant& record :
+             isMap(body) ? body.toMap().value(QStringLiteral("items")).toList() : QVariantList()) {
+            if (!refusedStatus(record).isEmpty()) {
+                owner->driveBatchAPIRequestWithFail(report, false);
+                return;
+            }
+        }
+    }
+    owner->driveBatchAPIRequestWithSuccess(report, false);
 }
 
 void iCloudDrive::batchRequestFailed(const std::shared_ptr<BaseRequest>& request)
 {
-    if (request)
+    if (request) {
         keepReplyCookies(*request);
+        noteExpiry(request->responseStatusCode());
+    }
     if (auto owner = delegate(); owner && request)
         owner->driveBatchAPIRequestWithFail(batchReport(*request), false);
 }
@@ -809,7 +879,11 @@ QVariantMap iCloudDrive::listFolder(const QString& folder, QString* failure)
     return awaitRecord(
         "get list",
         [this, folder](DriveAPICallback success, DriveAPICallback fail) {
-            getList(folder, QString(), QString(), std::move(success), std::move(fail));
+            getList(folder, QString(), QString(), std::move(success),
+                    [this, fail](const std::shared_ptr<DriveAPIResponse>& reply) {
+                        noteExpiry(reply ? reply->statusCode() : 0);
+                        fail(reply);
+                    });
         },
         [](const std::shared_ptr<DriveAPIResponse>& reply, QString& failed) {
             writeLog(QStringLiteral("get list successed"));
@@ -882,6 +956,7 @@ std::shared_ptr<DownLoadAndUploadItem> iCloudDrive::fileItemFromEntry(const QVar
     child->setItemIDOrPath(entry.value(QStringLiteral("drivewsid")).toString());
     child->setDocwsID(entry.value(QStringLiteral("docwsid")).toString());
     child->setZone(entry.value(QStringLiteral("zone")).toString());
+    child->setEtag(entry.value(QStringLiteral("etag")).toString());
     child->setFileSize(entry.value(QStringLiteral("size")).toLongLong());
     return child;
 }
@@ -1045,6 +1120,7 @@ void iCloudDrive::readDownloadAddress(const ItemPtr& item, BaseRequest& r, bool 
     }
     const int status = r.responseStatusCode();
     if (!ok || status != 200 || r.responseData().isEmpty()) {
+        noteExpiry(status);
         spdlog::info("icloud download address failed: {}", r.responseString().toStdString());
         failDownloadAddress(item, status, errorDescription(r));
         return;
@@ -1059,6 +1135,11 @@ void iCloudDrive::readDownloadAddress(const ItemPtr& item, BaseRequest& r, bool 
         failDownloadAddress(item, status, QStringLiteral("The reply names no download address."));
         return;
     }
+    // The content host names no version of what it serves: the version the bytes belong
+    // to is the document's etag this reply gives (else the listing's), so a partial file
+    // of another version starts over instead of being continued.
+    const QString version = reply.value(QStringLiteral("double_etag")).toString();
+    item->setKnownVersion(version.isEmpty() ? item->etag() : version);
     // A signed address of the content host: no cookie and no token go there.
     item->setIsPreSignedAddress(true);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
@@ -1080,11 +1161,54 @@ void iCloudDrive::failDownloadAddress(const ItemPtr& item, int status, const QSt
     finishDownloadTask(item);
 }
 
+void iCloudDrive::resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
+{
+    if (item && !item->isFolder()) {
+        const TransferState state = item->state();
+        const auto loader = downLoaderOf(item);
+        if (loader && !loader->hasRunningRequestForItem(item)
+            && (state == TransferState::DownloadPaused || state == TransferState::DownloadFailed)) {
+            downloadItem(item);
+            return;
+        }
+    }
+    BaseDrive::resumeDownloadItem(item);
+}
+
 void iCloudDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     if (!item)
         return;
     countRunningUpload(item);
+    // An earlier commit of this upload went unanswered and nothing could tell whether it
+    // made the file: it is looked for first, so that a retry never stores a second copy.
+    const QString earlier = item->itemIDOrPath().isEmpty() ? item->docwsID() : QString();
+    if (earlier.isEmpty()) {
+        requestUploadAddress(item);
+        return;
+    }
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    findCommittedDocument(item, earlier, QFileInfo(item->localPath()).size(), [weak, item](const CommitLookup& found) {
+        auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
+        if (!self)
+            return;
+        switch (found.outcome) {
+        case CommitLookup::Outcome::Found:
+            self->endCommittedUpload(item, found.record);
+            return;
+        case CommitLookup::Outcome::Unknown:
+            self->endUploadFailed(item, found.failure, false);
+            return;
+        case CommitLookup::Outcome::Missing:
+            item->setDocwsID(QString());
+            self->requestUploadAddress(item);
+            return;
+        }
+    });
+}
+
+void iCloudDrive::requestUploadAddress(const ItemPtr& item)
+{
     const QFileInfo file(item->localPath());
     if (!file.isFile()) {
         endUploadFailed(item, QStringLiteral("0---The file to upload is no longer there."), false);
@@ -1102,6 +1226,8 @@ void iCloudDrive::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& 
 void iCloudDrive::readUploadAddress(const ItemPtr& item, BaseRequest& r, bool ok)
 {
     keepReplyCookies(r);
+    if (!ok)
+        noteExpiry(r.responseStatusCode());
     const QVariant body = ok && r.responseStatusCode() == 200 ? bodyJson(r) : QVariant();
     const QVariantList list = isList(body) ? body.toList() : QVariantList();
     const QVariantMap first = list.isEmpty() ? QVariantMap() : list.constFirst().toMap();
@@ -1184,8 +1310,34 @@ void iCloudDrive::readCommit(const ItemPtr& item, BaseRequest& r, bool ok)
 {
     keepReplyCookies(r);
     if (!ok) {
+        const int status = r.responseStatusCode();
+        noteExpiry(status);
         const DriveResponseCode code = checkResponseTypeWithFailed(r);
-        endUploadFailed(item, failureText(r), code == DriveResponseCode::StorageQuotaExceeded);
+        const QString text = failureText(r);
+        const auto* commit = dynamic_cast<const iCloudDriveUploadThreeAPI*>(&r);
+        if (!commit || status == 421 || code == DriveResponseCode::StorageQuotaExceeded) {
+            endUploadFailed(item, text, code == DriveResponseCode::StorageQuotaExceeded);
+            return;
+        }
+        // No answer, a failure on the way back (a gateway's 5xx), or the answer to a
+        // commit the transport sent again: the service may have made the file all the
+        // same. Until a look-up tells, the item names the document it may be.
+        item->setDocwsID(commit->documentID);
+        std::weak_ptr<BaseDrive> weak = weak_from_this();
+        findCommittedDocument(item, commit->documentID, item->fileSize(),
+                              [weak, item, text](const CommitLookup& found) {
+                                  auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
+                                  if (!self)
+                                      return;
+                                  if (found.outcome == CommitLookup::Outcome::Found) {
+                                      self->endCommittedUpload(item, found.record);
+                                      return;
+                                  }
+                                  // It never arrived: a retry sends it anew.
+                                  if (found.outcome == CommitLookup::Outcome::Missing)
+                                      item->setDocwsID(QString());
+                                  self->endUploadFailed(item, text, false);
+                              });
         return;
     }
     const QVariant body = bodyJson(r);
@@ -1207,5 +1359,57 @@ void iCloudDrive::readCommit(const ItemPtr& item, BaseRequest& r, bool ok)
         if (isFile)
             item->setEtag(document.value(QStringLiteral("etag")).toString());
     }
+    endUploadSucceeded(item, item->fileSize());
+}
+
+void iCloudDrive::findCommittedDocument(const ItemPtr& item, const QString& documentID, qint64 size,
+                                        std::function<void(const CommitLookup&)> done)
+{
+    // The folder the commit named: by its drivewsid, else by its document id.
+    QString folder = item->uploadParent();
+    if (folder.isEmpty()) {
+        const QString document = item->uploadDocwsID();
+        folder = document.isEmpty() || document == QStringLiteral("0") || document == ICloudIDs::kRootDocumentID
+                     ? QStringLiteral("0")
+                     : QStringLiteral("FOLDER::") + ICloudIDs::kZone + QStringLiteral("::") + document;
+    }
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    getList(
+        folder, QString(), QString(),
+        [done, documentID, size](const std::shared_ptr<DriveAPIResponse>& reply) {
+            const QVariant content = reply ? reply->content() : QVariant();
+            const QVariantList list = isList(content) ? content.toList() : QVariantList();
+            const QVariantMap listing = list.isEmpty() ? QVariantMap() : list.constFirst().toMap();
+            CommitLookup found;
+            found.outcome = CommitLookup::Outcome::Missing;
+            for (const QVariant& value : listing.value(QStringLiteral("items")).toList()) {
+                const QVariantMap record = value.toMap();
+                if (record.value(QStringLiteral("docwsid")).toString() == documentID
+                    && record.value(QStringLiteral("size")).toLongLong() == size) {
+                    found.outcome = CommitLookup::Outcome::Found;
+                    found.record = record;
+                    break;
+                }
+            }
+            done(found);
+        },
+        [weak, done](const std::shared_ptr<DriveAPIResponse>& reply) {
+            const qint64 status = reply ? reply->statusCode() : 0;
+            if (auto self = std::static_pointer_cast<iCloudDrive>(weak.lock()))
+                self->noteExpiry(status);
+            CommitLookup unknown;
+            unknown.failure = QStringLiteral("%1---%2").arg(status).arg(
+                QStringLiteral("The folder could not be listed to tell whether the file arrived."));
+            done(unknown);
+        });
+}
+
+void iCloudDrive::endCommittedUpload(const ItemPtr& item, const QVariantMap& record)
+{
+    const QString zone = record.value(QStringLiteral("zone")).toString();
+    item->setItemIDOrPath(record.value(QStringLiteral("drivewsid")).toString());
+    item->setDocwsID(record.value(QStringLiteral("docwsid")).toString());
+    item->setZone(zone.isEmpty() ? ICloudIDs::kZone : zone);
+    item->setEtag(record.value(QStringLiteral("etag")).toString());
     endUploadSucceeded(item, item->fileSize());
 }

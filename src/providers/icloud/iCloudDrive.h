@@ -77,6 +77,13 @@ public:
     // The partition's host label of an account address.
     static QString proxyDestFrom(const QString& accountUrl);
 
+    // The web session has ended (a request of it was answered 421): everyone hears
+    // "Refresh Token Invalid" with the Apple ID, once until the drive signs in again;
+    // `always` says it again (a listing, whose page waits for that answer).
+    void sessionExpired(bool always = false);
+    // Called (main thread) each time replies have renewed the session's cookies.
+    void setCookieRenewalHandler(std::function<void()> handler) { m_cookiesRenewed = std::move(handler); }
+
     // ---- Heartbeat: one keep-alive at once, then one per interval, after a fresh sign-in
     bool isHeartbeatRunning() const;
     // Stops the keep-alive without ending the web session (the program account signed out).
@@ -122,6 +129,13 @@ public:
     void batchRequestFinished(const std::shared_ptr<BaseRequest>& request) override;
     void batchRequestFailed(const std::shared_ptr<BaseRequest>& request) override;
     static QVariantMap batchReport(const BaseRequest& request);
+    // The per-item "status" of a drive-service record when it says the service refused
+    // the item ("INVALID", "NOT_FOUND", ...); empty for "OK" or no status.
+    static QString refusedStatus(const QVariant& record);
+
+    // A file the downloader keeps paused or failed asks for its content address again:
+    // the address expires, and its reply names the file's current version.
+    void resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>& item) override;
 
 protected:
     bool isFolderEntry(const QVariantMap& entry) const override;
@@ -164,10 +178,23 @@ private:
                        ItemStep read);
     void readDownloadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
     void failDownloadAddress(const ItemPtr& item, int status, const QString& description);
+    void requestUploadAddress(const ItemPtr& item);
     void readUploadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
     void readContentPost(const ItemPtr& item, const QString& documentID, const std::shared_ptr<BaseRequest>& request);
     void commitUpload(const ItemPtr& item, const QString& documentID, const QVariantMap& data);
     void readCommit(const ItemPtr& item, BaseRequest& request, bool succeeded);
+    // Whether a commit whose answer did not say it made the file made it all the same:
+    // the upload's document in the target folder, by its document id and the file's
+    // size. Main thread.
+    struct CommitLookup {
+        enum class Outcome { Found, Missing, Unknown } outcome = Outcome::Unknown;
+        QVariantMap record; // Found: the document's record in the listing
+        QString failure;    // Unknown: "<status>---<text>" of the listing
+    };
+    void findCommittedDocument(const ItemPtr& item, const QString& documentID, qint64 size,
+                               std::function<void(const CommitLookup&)> done);
+    // The upload is done as the document's record has it.
+    void endCommittedUpload(const ItemPtr& item, const QVariantMap& record);
     void readSignInReply(BaseRequest& request, bool succeeded);
     void readVerifyReply(BaseRequest& request, bool succeeded);
     void paseAccountLogin(BaseRequest& request, const std::optional<QVariantMap>& cookie, bool fresh);
@@ -177,7 +204,12 @@ private:
     void sendHeartbeat();
     void start(const std::shared_ptr<BaseRequest>& request, std::function<void(BaseRequest&, bool)> done);
     // A file operation's request: judged like every drive's, with the cookies its reply sets kept.
-    void sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success, DriveAPICallback fail);
+    // An expired session (421) is said to everyone unless `reportsExpiry` is off (a
+    // listing's caller says it).
+    void sendFileRequest(const std::shared_ptr<BaseRequest>& request, DriveAPICallback success, DriveAPICallback fail,
+                         bool reportsExpiry = true);
+    // sessionExpired() for a reply of that status when it is the expired session's 421.
+    void noteExpiry(qint64 status);
     // Cookies a partition reply sets replace the session's ones of the same name, as a
     // browser's jar would; replies from elsewhere are ignored.
     void keepReplyCookies(const BaseRequest& request);
@@ -198,4 +230,6 @@ private:
     QString m_xappleSessionID;
     QString m_scnt;
     std::unique_ptr<QTimer> m_heartbeat;
+    bool m_expiryNoticed = false;
+    std::function<void()> m_cookiesRenewed;
 };

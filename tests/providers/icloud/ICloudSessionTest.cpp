@@ -109,7 +109,8 @@ TEST_F(ICloudSession, TwoAppleIDsSignInChangeFilesAndComeBackAfterARestart)
     ASSERT_EQ(bobScreen->signedIn, 1);
     EXPECT_EQ(bobScreen->needsCode, 0);
     EXPECT_NE(bob->icloudDrive()->cookie(), annDrive->cookie());
-    EXPECT_EQ(annDrive->cookie().value("Cookie").toString(), annCookie);
+    // Ann's keep-alive may have renewed her token meanwhile; her cookies still name her.
+    EXPECT_TRUE(annDrive->cookie().value("Cookie").toString().startsWith(annCookie.section(';', 0, 0) + ';'));
     EXPECT_EQ(service->liveSessions(kAnn), 1u);
 
     // The link store: both Apple IDs, their cookies in the secret store only.
@@ -253,6 +254,43 @@ TEST_F(ICloudSession, TwoAppleIDsSignInChangeFilesAndComeBackAfterARestart)
     bobLate->recursiveDirectoryContentsDics("0", true);
     ASSERT_TRUE(waitUntil([&] { return tokenNotices.size() == 2; }));
     EXPECT_TRUE(lateScreen->reports.empty());
+    hub.logoutAccount();
+}
+
+// The keep-alive's reply renews the session's token: the link store keeps the renewed
+// cookies, so the session comes back after a restart once the old token is refused.
+TEST_F(ICloudSession, CookiesRenewedByLaterRepliesAreKeptAndOutliveARestart)
+{
+    const QString email = QStringLiteral("owner2@example.com");
+    signInProgramAccount(email);
+    const std::string appleID = "renew@icloud.example";
+    service->addAccount(appleID, "pw", "Renew", false);
+    auto screen = std::make_shared<ScreenRecorder>();
+    auto manager = signIn(appleID, "pw", screen);
+    ASSERT_EQ(screen->signedIn, 1);
+    auto drive = manager->icloudDrive();
+    const QString signedIn = QString::fromUtf8(*iCloudLinkStore::cookies(email, QString::fromStdString(appleID)));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = iCloudLinkStore::cookies(email, QString::fromStdString(appleID));
+        return stored && CLXiCloudDriveManager::cookieFromBytes(*stored) == drive->cookie()
+            && QString::fromUtf8(*stored) != signedIn;
+    }));
+    EXPECT_EQ(iCloudLinkStore::appleIDs(email), QStringList{QString::fromStdString(appleID)});
+
+    // The token the sign-in gave is refused from now on.
+    service->endRenewalGrace(appleID);
+    bindNotices.clear();
+    manager.reset();
+    hub.logoutAccount();
+    signInProgramAccount(email);
+    auto again =
+        std::dynamic_pointer_cast<CLXiCloudDriveManager>(hub.cloudManagerDic().value(QString::fromStdString(appleID)));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(waitUntil([&] { return again->isloginComplete(); }));
+    EXPECT_TRUE(tokenNotices.empty());
+    auto rows = std::make_shared<ScreenRecorder>();
+    again->setDelegate(rows);
+    EXPECT_TRUE(list(again, rows, "0").complete);
     hub.logoutAccount();
 }
 

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -170,6 +171,50 @@ TEST_F(ICloudTransfers, ADownloadCutShortResumesFromItsPartialFileWithRange)
     ASSERT_GE(gets.size(), 2u);
     EXPECT_EQ(gets.back().header("range").rfind("bytes=", 0), 0u);
     EXPECT_NE(gets.back().header("range"), "bytes=0-");
+}
+
+// A file replaced on the service between a cut download and its next attempt: the
+// content host names no version, so the partial file of the old bytes is dropped and
+// the file comes down whole, whichever way the row goes on.
+TEST_F(ICloudTransfers, ADownloadGoingOnAfterTheFileChangedStartsOverOnTheNewVersion)
+{
+    const std::string content = std::string(ICloudService::kContentPrefix) + "/.*";
+    const struct {
+        const char* name;
+        std::function<void(const Item&)> goOn;
+    } roads[] = {
+        {"retried from its failed row",
+         [&](const Item& item) {
+             item->setState(TransferState::Idle);
+             manager->downloadItem(item);
+         }},
+        {"resumed", [&](const Item& item) { manager->resumeDownloadItem(item); }},
+    };
+    quint32 seed = 40;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string path = "/changed" + std::to_string(seed) + ".bin";
+        const std::string before = randomBytes(400 * 1024, seed++);
+        const std::string after = randomBytes(400 * 1024, seed++);
+        service->addFile(kID, path, before);
+        cloud.clearFaults();
+        cloud.injectFault("GET", content,
+                          fakecloud::Fault{.body = {}, .count = 1, .dropMidBody = true, .passThrough = true});
+        const Item item = fileItem(path, false);
+        manager->downloadItems({item});
+        ASSERT_TRUE(waitEnded({item}));
+        ASSERT_EQ(item->state(), TransferState::DownloadFailed);
+        const qint64 partial = QFileInfo(item->localPath() + ".kwp-downloading").size();
+        ASSERT_GT(partial, 0);
+        ASSERT_LT(partial, qint64(before.size()));
+
+        ASSERT_TRUE(service->replaceFile(kID, path, after));
+        road.goOn(item);
+        ASSERT_TRUE(waitUntil([&] { return ended(item) && item->state() != TransferState::DownloadFailed; }));
+        EXPECT_EQ(item->state(), TransferState::Downloaded);
+        EXPECT_EQ(readAll(item->localPath()), QByteArray::fromStdString(after));
+        EXPECT_FALSE(QFileInfo::exists(item->localPath() + ".kwp-downloading"));
+    }
 }
 
 TEST_F(ICloudTransfers, NestedFolderWithANameClashLandsNumberedWithEveryChildIdentical)
@@ -467,6 +512,70 @@ TEST_F(ICloudTransfers, EachFailingStepFailsItsItemAndFreesItsSlot)
     ASSERT_TRUE(waitEnded({vanished}));
     EXPECT_EQ(vanished->state(), TransferState::UploadFailed);
     ASSERT_TRUE(waitUntil([&] { return drive->syncActiveUploadCount == 0; }));
+}
+
+// A commit whose answer is lost (or is an error) after the service made the file: the
+// file in its folder says how the upload ended, and a retry never stores a second copy.
+TEST_F(ICloudTransfers, ACommitWithoutItsAnswerEndsAsTheFolderHoldsTheFileAndARetryStoresOneCopy)
+{
+    const std::string commit = std::string(ICloudService::kDocumentPrefix) + "/ws/.*/update/documents";
+    const std::string listing = std::string(ICloudService::kDrivePrefix) + "/retrieveItemDetailsInFolders";
+    const std::string address = std::string(ICloudService::kDocumentPrefix) + "/ws/.*/upload/web";
+    // Qt sends a request once more when its connection closes before any answer: a lost
+    // answer is lost for both.
+    const fakecloud::Fault lostAfterActing{.body = {}, .count = 2, .closeWithoutReply = true, .afterActing = true};
+    const struct {
+        const char* name;
+        fakecloud::Fault commitFault;
+        bool listingFails;
+        TransferState first; // a failed one is retried from its row
+    } cases[] = {
+        {"answer lost after the commit", lostAfterActing, false, TransferState::Uploaded},
+        {"a gateway's 502 after the commit",
+         {.status = 502, .body = "Bad Gateway", .contentType = "text/plain", .afterActing = true},
+         false,
+         TransferState::Uploaded},
+        {"answer lost, nothing committed",
+         {.body = {}, .count = 2, .closeWithoutReply = true},
+         false,
+         TransferState::UploadFailed},
+        {"answer lost after the commit, and the folder not listed", lostAfterActing, true, TransferState::UploadFailed},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.clearFaults();
+        const std::string name = "doc" + std::to_string(round) + ".bin";
+        const std::string bytes = randomBytes(9000, quint32(60 + round++));
+        ASSERT_TRUE(writeFile(local.filePath(QString::fromStdString("up/" + name)), bytes));
+        cloud.injectFault("POST", commit, c.commitFault);
+        if (c.listingFails)
+            cloud.injectFault("POST", listing, fakecloud::Fault{.status = 500, .body = "{}"});
+        const Item item = uploadItem(local.filePath(QString::fromStdString("up/" + name)), false, false);
+        manager->uploadItems({item});
+        ASSERT_TRUE(waitEnded({item}));
+        EXPECT_EQ(item->state(), c.first);
+
+        if (item->state() == TransferState::UploadFailed) {
+            cloud.clearFaults();
+            const size_t addresses = cloud.requestsTo(address).size();
+            item->setState(TransferState::Idle);
+            manager->uploadItem(item);
+            ASSERT_TRUE(waitEnded({item}));
+            EXPECT_EQ(item->state(), TransferState::Uploaded);
+            // A file that had arrived is found, not sent again.
+            if (c.listingFails) {
+                EXPECT_EQ(cloud.requestsTo(address).size(), addresses);
+            }
+        }
+        EXPECT_EQ(service->contentAt(kID, "/" + name), bytes);
+        int copies = 0;
+        for (const auto& entry : service->children(kID, "/"))
+            copies += entry.name.rfind(name.substr(0, name.size() - 4), 0) == 0 ? 1 : 0;
+        EXPECT_EQ(copies, 1);
+        EXPECT_EQ(item->itemIDOrPath().toStdString(), service->entryAt(kID, "/" + name)->drivewsid);
+        ASSERT_TRUE(waitUntil([&] { return drive->activeUploadCount == 0 && drive->uploadArray.empty(); }));
+    }
 }
 
 TEST_F(ICloudTransfers, FolderCreationFailuresFailTheUploadOrCountTheirFiles)
