@@ -45,10 +45,14 @@ TEST_F(DropboxTest, NewFoldersLandUnderTheirParentAndClashesAreRenamed)
     EXPECT_TRUE(service->entryAt("/New/Inner"));
 
     ASSERT_TRUE(waitUntil([&] { return operateHits().size() == 4; }));
-    const auto hits = operateHits();
-    EXPECT_EQ(hits[0].param("ea"), "New Folder");
-    EXPECT_EQ(hits[0].param("el"), "Success");
-    EXPECT_EQ(hits[2].param("el"), "Failed---409---path");
+    // Each hit is its own request: they may arrive in any order.
+    QStringList labels;
+    for (const auto& hit : operateHits()) {
+        EXPECT_EQ(hit.param("ea"), "New Folder");
+        labels << QString::fromStdString(hit.param("el"));
+    }
+    labels.sort();
+    EXPECT_EQ(labels, QStringList({"Failed---409---path", "Success", "Success", "Success"}));
 }
 
 TEST_F(DropboxTest, RenameLandsBesideTheItemAndReportsItsIdToFileSync)
