@@ -125,7 +125,8 @@ void queueItem(BaseDrive& drive, const TransferDirection& direction, const ItemP
     };
     auto start = [self, direction, item] {
         // A cancel, a pause or a start through the queue may have come first.
-        if (item->state() != direction.waiting || !listContains(direction.list(*self, item->isSync()), item.get()))
+        if (item->state() != direction.waiting || !listContains(direction.list(*self, item->isSync()), item.get()) ||
+            direction.holdsSlot(*self, item))
             return;
         if (!direction.hasFreeSlot(*self, item->isSync()))
             return;  // waits for the direction's start-next operation
@@ -152,8 +153,12 @@ void finishFolder(BaseDrive& drive, const TransferDirection& direction, const It
     DriveItemList toQueue;
     std::copy_if(queued.begin(), queued.end(), std::back_inserter(toQueue),
                  [&direction](const ItemPtr& child) { return child->state() != direction.failed; });
-    if (item->state() == direction.analyzing)
+    const TransferState state = item->state();
+    // Waiting: resumed during its walk, it goes on as if it had never been paused.
+    if (state == direction.analyzing || state == direction.waiting)
         item->setState(walked && (queued.empty() || !toQueue.empty()) ? direction.waiting : direction.failed);
+    else if (!walked && state == TransferState::DownloadPaused)
+        item->setState(direction.failed);  // a resume would bring back only what was read
     (drive.*direction.removeTask)(item);
     if (item->state() == direction.waiting) {
         if (!toQueue.empty()) {
@@ -189,10 +194,14 @@ void deliverFolder(const std::shared_ptr<BaseDrive>& self, const TransferDirecti
 // On the main thread: the item's slot is freed, then the next waiting item starts.
 void finishTask(const std::shared_ptr<BaseDrive>& self, const TransferDirection& direction, const ItemPtr& item)
 {
+    // Its run has ended: from now on a resume queues it anew rather than waiting for it.
+    if (Dispatch::isMainThread())
+        direction.forgetSlot(*self, item.get());
     Dispatch::dispatchMain([self, direction, item] {
         if (item->state() == direction.waiting) {
             // Queued again between its end and now (a retry): it keeps its place in the
             // list, and only the slot of the run that ended is given back.
+            direction.forgetSlot(*self, item.get());
             qint64& active = direction.active(*self, item->isSync());
             if (active > 0)
                 --active;
@@ -224,7 +233,7 @@ void ProviderDrive::downloadFolder(const std::shared_ptr<DownLoadAndUploadItem>&
     if (!item)
         return;
     // The folder holds a slot while it is listed.
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
+    kDownloadDirection.takeSlot(*this, item);
     item->setState(TransferState::DownloadAnalyzing);
     auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
     downloadAnalyseFolderQueue->addOperationWithBlock([self, item] {
@@ -409,7 +418,7 @@ void ProviderDrive::uploadFolder(const std::shared_ptr<DownLoadAndUploadItem>& i
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
+    kUploadDirection.takeSlot(*this, item);
     item->setState(TransferState::UploadAnalyzing);
     auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
     uploadAnalyseFolderQueue->addOperationWithBlock([self, item] {
@@ -818,7 +827,7 @@ void ProviderDrive::failDownloadItem(const std::shared_ptr<DownLoadAndUploadItem
 
 void ProviderDrive::countRunningDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
+    kDownloadDirection.takeSlot(*this, item);
     item->setState(TransferState::Downloading);
     if (auto parent = item->parent())
         parent->setState(TransferState::Downloading);
@@ -826,7 +835,7 @@ void ProviderDrive::countRunningDownload(const std::shared_ptr<DownLoadAndUpload
 
 void ProviderDrive::countRunningUpload(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
+    kUploadDirection.takeSlot(*this, item);
     item->setState(TransferState::Uploading);
     if (auto parent = item->parent())
         parent->setState(TransferState::Uploading);

@@ -64,6 +64,23 @@ protected:
         item->setUploadParent("0");
         return item;
     }
+    // An item of the service to download into downloadDir.
+    std::shared_ptr<CLXDriveModel> downloadRow(const std::string& id, const QString& name,
+                                               const QString& mimeType = {}) const
+    {
+        auto item = std::make_shared<CLXDriveModel>();
+        item->setItemIDOrPath(QString::fromStdString(id));
+        item->setFileName(name);
+        item->setMimeType(mimeType);
+        item->setDownloadPath(downloadDir);
+        return item;
+    }
+    std::shared_ptr<CLXDriveModel> folderRow(const std::string& folderID, const QString& name) const
+    {
+        auto folder = downloadRow(folderID, name);
+        folder->setIsFolder(true);
+        return folder;
+    }
     bool waitForState(const std::shared_ptr<DownLoadAndUploadItem>& item, TransferState state) const
     {
         return waitUntil([&] { return item->state() == state; });
@@ -136,11 +153,7 @@ TEST_F(GoogleDriveTest, FolderDownloadExportsTheGoogleDocumentInside)
     service->addGoogleDocument("/Reports/Plan", kDocType, "exported text");
     service->addGoogleDocument("/Reports/Survey", "application/vnd.google-apps.form", "");
 
-    auto folder = std::make_shared<CLXDriveModel>();
-    folder->setItemIDOrPath(QString::fromStdString(folderID));
-    folder->setFileName("Reports");
-    folder->setIsFolder(true);
-    folder->setDownloadPath(downloadDir);
+    auto folder = folderRow(folderID, "Reports");
     drive->downloadItems({folder});
     ASSERT_TRUE(waitUntil([&] { return drive->activedownloadCount == 0 && drive->downloadArray.empty(); }));
 
@@ -167,11 +180,7 @@ TEST_F(GoogleDriveTest, AFolderWhoseLastFileFailsBeforeItsRequestStillEndsOnce)
     service->addFileWithContent("/Mixed/a.pdf", "pdf bytes");
     service->addGoogleDocument("/Mixed/b form", "application/vnd.google-apps.form", "");
 
-    auto folder = std::make_shared<CLXDriveModel>();
-    folder->setItemIDOrPath(QString::fromStdString(folderID));
-    folder->setFileName("Mixed");
-    folder->setIsFolder(true);
-    folder->setDownloadPath(downloadDir);
+    auto folder = folderRow(folderID, "Mixed");
     std::vector<TransferState> ends;
     folder->addObserver(ItemKey::state, [&ends](DownLoadAndUploadItem&, const QString&, const QVariant& value) {
         if (isFinalTransferState(TransferState(value.toULongLong())))
@@ -187,6 +196,51 @@ TEST_F(GoogleDriveTest, AFolderWhoseLastFileFailsBeforeItsRequestStillEndsOnce)
     EXPECT_EQ(children[0]->state(), TransferState::Downloaded);
     EXPECT_EQ(children[1]->state(), TransferState::DownloadFailed);
     EXPECT_TRUE(drive->downloadArray.empty());
+}
+
+// A file paused and resumed while its start is still on its way to the downloader (its
+// type lookup answers late) runs once and gives its one slot back: with the limit at
+// one, the next file still downloads.
+TEST_F(GoogleDriveTest, APauseAndResumeBeforeTheDownloaderHoldsAFileKeepsItsOneSlot)
+{
+    const auto row = [&](const std::string& name, const char* mimeType) {
+        return downloadRow(service->addFileWithContent("/" + name, "bytes of " + name), QString::fromStdString(name),
+                           QString::fromLatin1(mimeType));
+    };
+    // Queued by a folder walk, a file comes without its type: the drive asks for it.
+    auto first = row("first.bin", "");
+    auto second = row("second.bin", "application/octet-stream");
+    const std::string lookup = fakecloud::GoogleDriveService::apiPath("drive/v3/files/[^/]+");
+    fakecloud::Fault late;
+    late.count = 10;
+    late.delay = std::chrono::milliseconds(1500);
+    late.passThrough = true;
+    cloud.injectFault("GET", lookup, late);
+    drive->downloadItems({first});
+    ASSERT_TRUE(waitUntil([&] { return !cloud.requestsTo(lookup).empty(); }));
+    drive->pauseDownloadItem(first);
+    EXPECT_EQ(first->state(), TransferState::DownloadPaused);
+    drive->resumeDownloadItem(first);
+    EXPECT_EQ(first->state(), TransferState::Downloading);
+    ASSERT_TRUE(waitUntil([&] {
+        return first->state() == TransferState::Downloaded && drive->activedownloadCount == 0 &&
+               drive->downloadArray.empty();
+    }));
+    cloud.clearFaults();
+    EXPECT_EQ(cloud.requestsTo(lookup).size(), 1u);
+
+    drive->setDownloadCount(1);
+    drive->downloadItems({second});
+    ASSERT_TRUE(waitUntil([&] {
+        return second->state() == TransferState::Downloaded && drive->activedownloadCount == 0 &&
+               drive->downloadArray.empty();
+    }));
+    for (const auto& item : {first, second}) {
+        QFile file(downloadDir + "/" + item->fileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "bytes of " + item->fileName().toUtf8());
+    }
+    EXPECT_EQ(cloud.requestsTo(fakecloud::GoogleDriveService::apiPath("download/drive/v3/files/[^/]+")).size(), 2u);
 }
 
 TEST_F(GoogleDriveTest, UploadResumesFromTheRangeAfterAShortAcceptance)
@@ -610,17 +664,9 @@ TEST_F(GoogleDriveTest, OnlyTheServicesOwnTypesExportAndAnExportOverTheLimitSays
 {
     const std::string kml = service->addFileWithContent("/route.kml", "<kml/>");
     const std::string big = service->addGoogleDocument("/Big", kDocType, std::string(size_t(11 * MiB), 'x'));
-    const auto row = [&](const std::string& id, const QString& name, const QString& type) {
-        auto item = std::make_shared<CLXDriveModel>();
-        item->setItemIDOrPath(QString::fromStdString(id));
-        item->setFileName(name);
-        item->setMimeType(type);
-        item->setDownloadPath(downloadDir);
-        return item;
-    };
     // A blob whose type merely holds "google" downloads as it is.
-    auto blob = row(kml, "route.kml", "application/vnd.google-earth.kml+xml");
-    auto large = row(big, "Big", kDocType);
+    auto blob = downloadRow(kml, "route.kml", "application/vnd.google-earth.kml+xml");
+    auto large = downloadRow(big, "Big", kDocType);
     drive->downloadItems({blob, large});
     ASSERT_TRUE(waitUntil([&] { return drive->activedownloadCount == 0 && drive->downloadArray.empty(); }));
     EXPECT_EQ(blob->state(), TransferState::Downloaded);

@@ -48,6 +48,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <thread>
 #include <set>
 
@@ -1244,4 +1246,80 @@ TEST_F(TransferListTest, RetryingARowWhoseCloudIsGoneLeavesItFailed)
     ASSERT_TRUE(download->error());
     EXPECT_EQ(download->error()->localizedDescription(), "not found");
     EXPECT_EQ(upload->state(), TransferState::UploadFailed);
+}
+
+// A folder paused and resumed while its listing is still out, at the default limit of
+// five, from its row and from the pause-all button: it is walked once, into one folder,
+// and ends complete.
+TEST_F(TransferListTest, AFolderPausedAndResumedWhileItIsListedIsWalkedOnceAndEnds)
+{
+    const std::map<std::string, std::string> files{
+        {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"Sub/c.txt", "charlie"}, {"Sub/d.txt", "delta"}};
+    for (const auto& [path, bytes] : files)
+        dropbox->addFileWithContent("/Big/" + path, bytes);
+    // Every listing page answers late: the row is paused and resumed while the walk waits.
+    fakecloud::Fault slowListing;
+    slowListing.count = 1000;
+    slowListing.delay = std::chrono::milliseconds(1500);
+    slowListing.passThrough = true;
+    cloud.injectFault("POST", ".*/2/files/list_folder.*", slowListing);
+    const auto drive = manager()->baseDrive();
+
+    struct Case {
+        const char* name;
+        std::function<void(const TransferItem& folder)> pauseAndResume;
+    };
+    const Case cases[] = {
+        {"the row's buttons",
+         [&](const TransferItem& folder) {
+             auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(folder));
+             ASSERT_NE(row, nullptr);
+             ASSERT_TRUE(waitFor([&] { return row->pauseButton->isVisible(); }));
+             click(row->pauseButton);
+             ASSERT_EQ(folder->state(), TransferState::DownloadPaused);
+             ASSERT_TRUE(waitFor([&] { return row->contiuneDownLoadButton->isVisible(); }));
+             click(row->contiuneDownLoadButton);
+         }},
+        {"pause all, then resume all",
+         [&](const TransferItem& folder) {
+             click(controller->pauseBtn);
+             ASSERT_EQ(folder->state(), TransferState::DownloadPaused);
+             click(controller->pauseBtn);
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString into = downloads + "/round" + QString::number(++round);
+        QDir().mkpath(into);
+        auto folder = cloudItem("/Big", true);
+        folder->setDownloadPath(into);
+        cloud.clearRequests();
+        controller->addNewDownloadAry(TransferItems{folder});
+        manager()->downloadItems({folder});
+        showTab(CLXTransferViewController::kDownloadTab);
+        ASSERT_TRUE(waitFor([&] { return !cloud.requestsTo(".*/2/files/list_folder").empty(); }));
+        ASSERT_EQ(folder->state(), TransferState::DownloadAnalyzing);
+        c.pauseAndResume(folder);
+        if (HasFatalFailure())
+            return;
+        // Still in its walk: it waits for the walk's end, which queues its files.
+        EXPECT_TRUE(folder->childArray().isEmpty());
+        EXPECT_EQ(folder->state(), TransferState::DownloadWaiting);
+
+        ASSERT_TRUE(waitFor([&] {
+            return folder->state() == TransferState::Downloaded && controller->completeAryM().contains(folder) &&
+                   drive->activedownloadCount == 0 && drive->downloadArray.empty();
+        }));
+        EXPECT_EQ(QDir(into).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Big"});
+        for (const auto& [path, bytes] : files) {
+            QFile file(into + "/Big/" + QString::fromStdString(path));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+            EXPECT_EQ(file.readAll().toStdString(), bytes) << path;
+        }
+        // One walk: the folder and its sub-folder listed once each.
+        EXPECT_EQ(cloud.requestsTo(".*/2/files/list_folder").size(), 2u);
+        EXPECT_EQ(cloud.requestsTo(".*/2/files/download").size(), files.size());
+        EXPECT_TRUE(waitFor([&] { return folder->fileHistoryID() != 0; }));
+    }
 }
