@@ -33,6 +33,7 @@ struct TransferDirection {
     void (BaseDrive::*removeTask)(const ItemPtr&);
     void (BaseDrive::*startNext)(bool isSync);
 
+    bool isDownload() const { return done == TransferState::Downloaded; }
     DriveItemList& list(BaseDrive& drive, bool isSync) const { return drive.*(isSync ? syncList : userList); }
     qint64& active(BaseDrive& drive, bool isSync) const { return drive.*(isSync ? syncActive : userActive); }
     qint64 limit(const BaseDrive& drive, bool isSync) const { return drive.*(isSync ? syncMax : userMax); }

@@ -108,11 +108,48 @@ double secondsBetween(const QDateTime& from, const QDateTime& to)
     return double(from.msecsTo(to)) / 1000.0;
 }
 
+// A folder whose walk is over and every file of which has ended, done or failed.
+bool folderHasEnded(const TransferDirection& direction, DownLoadAndUploadItem& item)
+{
+    if (!item.isFolder())
+        return false;
+    const auto children = item.childArray();
+    return !children.isEmpty() && std::all_of(children.begin(), children.end(), [&direction](const ItemPtr& child) {
+        return child->state() == direction.done || child->state() == direction.failed;
+    });
+}
+
+// A folder that ended with files missing, queued again (the row's Retry): its failed
+// files go again into the folders the walk made; the walk is not repeated and the
+// files that arrived stay. It ends by the folder rule once they have.
+void retryFailedFiles(BaseDrive& drive, const TransferDirection& direction, const ItemPtr& item)
+{
+    const std::shared_ptr<BaseDrive> self = drive.shared_from_this();
+    Dispatch::dispatchMain([self, direction, item] {
+        DriveItemList failed;
+        const auto children = item->childArray();
+        std::copy_if(children.begin(), children.end(), std::back_inserter(failed),
+                     [&direction](const ItemPtr& child) { return child->state() == direction.failed; });
+        item->setState(direction.waiting);
+        self->holdFolderItem(item);
+        if (failed.empty()) {
+            if (TransferText::endFolderWhenSettled(*item, direction.isDownload()))
+                TransferHistoryWriter::recordFinished(item);
+            return;
+        }
+        (self.get()->*direction.queueItems)(failed);
+    });
+}
+
 // Queues one item in its direction; the start is decided on the main thread.
 void queueItem(BaseDrive& drive, const TransferDirection& direction, const ItemPtr& item)
 {
     if (!item)
         return;
+    if (folderHasEnded(direction, *item)) {
+        retryFailedFiles(drive, direction, item);
+        return;
+    }
     item->setState(direction.waiting);
     const std::shared_ptr<BaseDrive> self = drive.shared_from_this();
     auto enqueue = [self, direction, item] {
@@ -156,17 +193,19 @@ void finishFolder(BaseDrive& drive, const TransferDirection& direction, const It
     const TransferState state = item->state();
     // Waiting: resumed during its walk, it goes on as if it had never been paused.
     if (state == direction.analyzing || state == direction.waiting)
-        item->setState(walked && (queued.empty() || !toQueue.empty()) ? direction.waiting : direction.failed);
+        item->setState(walked ? direction.waiting : direction.failed);
     else if (!walked && state == TransferState::DownloadPaused)
         item->setState(direction.failed);  // a resume would bring back only what was read
     (drive.*direction.removeTask)(item);
     if (item->state() == direction.waiting) {
         if (!toQueue.empty()) {
             (drive.*direction.queueItems)(toQueue);
-        } else {
+        } else if (queued.empty()) {
             item->setProgress(100);
             item->setState(direction.done);
             TransferHistoryWriter::recordFinished(item);
+        } else if (TransferText::endFolderWhenSettled(*item, direction.isDownload())) {
+            TransferHistoryWriter::recordFinished(item);  // every file failed in the walk
         }
     } else if (item->state() == direction.failed) {
         TransferHistoryWriter::recordFinished(item);
@@ -808,21 +847,8 @@ void ProviderDrive::failDownloadItem(const std::shared_ptr<DownLoadAndUploadItem
     item->setState(TransferState::DownloadFailed);
     TransferHistoryWriter::recordFinished(item);
     const auto parent = item->parent();
-    if (!parent || isFinalTransferState(parent->state()))
-        return;
-    const auto children = parent->childArray();
-    qsizetype done = 0;
-    qsizetype failed = 0;
-    for (const ItemPtr& child : children) {
-        if (child->state() == TransferState::Downloaded)
-            ++done;
-        else if (child->state() == TransferState::DownloadFailed)
-            ++failed;
-    }
-    if (children.isEmpty() || done + failed != children.size())
-        return;
-    parent->setState(done == 0 ? TransferState::DownloadFailed : TransferState::Downloaded);
-    TransferHistoryWriter::recordFinished(parent);
+    if (parent && TransferText::endFolderWhenSettled(*parent, true))
+        TransferHistoryWriter::recordFinished(parent);
 }
 
 void ProviderDrive::countRunningDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)
@@ -885,22 +911,8 @@ void ProviderDrive::failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>&
 void ProviderDrive::checkUploadParent(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     const auto parent = item ? item->parent() : nullptr;
-    if (!parent)
-        return;
-    const auto children = parent->childArray();
-    qsizetype done = 0;
-    qsizetype failed = 0;
-    for (const ItemPtr& child : children) {
-        if (child->state() == TransferState::Uploaded)
-            ++done;
-        else if (child->state() == TransferState::UploadFailed)
-            ++failed;
-    }
-    if (children.isEmpty() || done + failed != children.size() || isFinalTransferState(parent->state()))
-        return;
-    // A folder none of whose files went up has failed.
-    parent->setState(done == 0 ? TransferState::UploadFailed : TransferState::Uploaded);
-    TransferHistoryWriter::recordFinished(parent);
+    if (parent && TransferText::endFolderWhenSettled(*parent, false))
+        TransferHistoryWriter::recordFinished(parent);
 }
 
 // ---------------------------------------------------------------- transfer analytics

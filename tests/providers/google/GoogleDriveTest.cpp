@@ -8,6 +8,7 @@
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "CloudAPI/BaseDriveAPI.h"
 #include "CloudAPI/transfer/DownLoader.h"
+#include "CloudAPI/transfer/TransferText.h"
 #include "hub/CLXBaseManager.h"
 #include "hub/CLXCloudManager.h"
 #include "providers/google/CLXGoogleManager.h"
@@ -172,8 +173,9 @@ TEST_F(GoogleDriveTest, FolderDownloadExportsTheGoogleDocumentInside)
 }
 
 // A folder whose last file fails before it reaches the downloader (a form has no export)
-// still ends, once, and gives its slot back.
-TEST_F(GoogleDriveTest, AFolderWhoseLastFileFailsBeforeItsRequestStillEndsOnce)
+// ends failed, once, saying a file is missing; the file that arrived stays, and the
+// folder gives its slot back.
+TEST_F(GoogleDriveTest, AFolderWhoseLastFileFailsBeforeItsRequestEndsFailedOnce)
 {
     drive->setDownloadCount(1);
     const std::string folderID = service->addFolder("/Mixed");
@@ -188,13 +190,16 @@ TEST_F(GoogleDriveTest, AFolderWhoseLastFileFailsBeforeItsRequestStillEndsOnce)
     });
     drive->downloadItems({folder});
     ASSERT_TRUE(waitUntil([&] { return isFinalTransferState(folder->state()) && drive->activedownloadCount == 0; }));
-    // One file arrived: the folder is done, and says so once.
-    EXPECT_EQ(ends, std::vector<TransferState>{TransferState::Downloaded});
+    EXPECT_EQ(ends, std::vector<TransferState>{TransferState::DownloadFailed});
+    EXPECT_EQ(folder->failureReason(), TransferText::missingFilesText(1, 2, true));
     const auto children = folder->childArray();
     ASSERT_EQ(children.size(), 2);
     EXPECT_EQ(children[0]->fileName(), "a.pdf");
     EXPECT_EQ(children[0]->state(), TransferState::Downloaded);
     EXPECT_EQ(children[1]->state(), TransferState::DownloadFailed);
+    QFile arrived(downloadDir + "/Mixed/a.pdf");
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arrived.readAll(), "pdf bytes");
     EXPECT_TRUE(drive->downloadArray.empty());
 }
 

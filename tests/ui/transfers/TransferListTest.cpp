@@ -1323,3 +1323,131 @@ TEST_F(TransferListTest, AFolderPausedAndResumedWhileItIsListedIsWalkedOnceAndEn
         EXPECT_TRUE(waitFor([&] { return folder->fileHistoryID() != 0; }));
     }
 }
+
+// A folder one of whose two files the service refuses ends failed, saying how many are
+// missing, with the other file in place; its row's Retry sends only the refused file
+// again (the walk is not repeated) and the folder then reaches the finished list. The
+// same for a folder upload.
+TEST_F(TransferListTest, AFolderWithARefusedFileEndsFailedAndItsRetrySendsOnlyThatFile)
+{
+    // English for the reasons read below; the language the test found is put back.
+    struct English {
+        QVariant found = UserDefaults::standard().objectForKey("AppleLanguages");
+        English() { UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"})); }
+        ~English()
+        {
+            if (found.isValid())
+                UserDefaults::standard().setObject("AppleLanguages", found);
+            else
+                UserDefaults::standard().removeObjectForKey("AppleLanguages");
+        }
+    } english;
+    const auto refusedOnce = [] {
+        fakecloud::Fault refused;
+        refused.status = 409;
+        refused.body = R"({"error_summary": "path/disallowed_name/..", )"
+                       R"("error": {".tag": "path", "path": {".tag": "disallowed_name"}}})";
+        return refused;
+    };
+    const auto drive = manager()->baseDrive();
+    const auto idle = [&] {
+        return drive->activedownloadCount == 0 && drive->downloadArray.empty() && drive->activeUploadCount == 0 &&
+               drive->uploadArray.empty();
+    };
+    const auto contentOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    const auto failedChild = [](const TransferItem& folder, TransferState failed) {
+        std::shared_ptr<DownLoadAndUploadItem> found;
+        int count = 0;
+        for (const auto& child : folder->childArray()) {
+            if (child->state() == failed) {
+                found = child;
+                ++count;
+            }
+        }
+        EXPECT_EQ(count, 1);
+        return found;
+    };
+
+    // Download.
+    dropbox->addFileWithContent("/Two/one.txt", "first file");
+    dropbox->addFileWithContent("/Two/two.txt", "second file");
+    cloud.injectFault("POST", ".*/2/files/download", refusedOnce());
+    auto folder = cloudItem("/Two", true);
+    controller->addNewDownloadAry(TransferItems{folder});
+    manager()->downloadItems({folder});
+    ASSERT_TRUE(waitFor([&] { return folder->state() == TransferState::DownloadFailed && idle(); }));
+    EXPECT_EQ(folder->failureReason(), "1 of 2 files could not be downloaded");
+    const auto refusedDownload = failedChild(folder, TransferState::DownloadFailed);
+    ASSERT_TRUE(refusedDownload);
+    for (const auto& child : folder->childArray()) {
+        const QString path = downloads + "/Two/" + child->fileName();
+        if (child == refusedDownload)
+            EXPECT_FALSE(QFileInfo::exists(path));
+        else
+            EXPECT_EQ(contentOf(path), child->fileName() == "one.txt" ? "first file" : "second file");
+    }
+    showTab(CLXTransferViewController::kDownloadTab);
+    auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(folder));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(waitFor([&] { return row->downloadFaildField->text() == folder->failureReason(); }));
+    EXPECT_FALSE(controller->completeAryM().contains(folder));
+
+    cloud.clearRequests();
+    ASSERT_TRUE(waitFor([&] { return row->reDownLoad->isVisible(); }));
+    click(row->reDownLoad);
+    ASSERT_TRUE(waitFor([&] {
+        return folder->state() == TransferState::Downloaded && controller->completeAryM().contains(folder) && idle();
+    }));
+    EXPECT_TRUE(folder->failureReason().isEmpty());
+    EXPECT_EQ(contentOf(downloads + "/Two/one.txt"), "first file");
+    EXPECT_EQ(contentOf(downloads + "/Two/two.txt"), "second file");
+    EXPECT_EQ(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Two"});
+    EXPECT_TRUE(cloud.requestsTo(".*/2/files/list_folder.*").empty());
+    const auto again = cloud.requestsTo(".*/2/files/download");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again[0].header("dropbox-api-arg").find(refusedDownload->itemIDOrPath().toStdString()), std::string::npos)
+        << again[0].header("dropbox-api-arg");
+
+    // Upload.
+    const QString local = temp.path() + "/Pair";
+    ASSERT_TRUE(QDir().mkpath(local));
+    for (const char* name : {"left.txt", "right.txt"}) {
+        QFile file(local + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("bytes of ") + name);
+    }
+    cloud.injectFault("POST", ".*/2/files/upload_session/finish", refusedOnce());
+    auto up = std::make_shared<CLXDriveModel>();
+    up->setIsFolder(true);
+    up->setLocalPath(local);
+    up->setFileName("Pair");
+    up->setUploadParent("/Up");
+    up->setDriveID(driveID);
+    up->setDriveType("dropbox");
+    controller->addNewUploadAry(TransferItems{up});
+    manager()->uploadItems({up});
+    ASSERT_TRUE(waitFor([&] { return up->state() == TransferState::UploadFailed && idle(); }));
+    EXPECT_EQ(up->failureReason(), "1 of 2 files could not be uploaded");
+    const auto refusedUpload = failedChild(up, TransferState::UploadFailed);
+    ASSERT_TRUE(refusedUpload);
+    EXPECT_FALSE(dropbox->entryAt("/Up/Pair/" + refusedUpload->fileName().toStdString()));
+    showTab(CLXTransferViewController::kUploadTab);
+    auto* upRow = qobject_cast<TransferUpTableCellView*>(hoveredRow(up));
+    ASSERT_NE(upRow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return upRow->downloadFaildField->text() == up->failureReason(); }));
+
+    cloud.clearRequests();
+    ASSERT_TRUE(waitFor([&] { return upRow->reUpLoad->isVisible(); }));
+    click(upRow->reUpLoad);
+    ASSERT_TRUE(waitFor([&] {
+        return up->state() == TransferState::Uploaded && controller->completeAryM().contains(up) && idle();
+    }));
+    for (const char* name : {"left.txt", "right.txt"})
+        EXPECT_EQ(dropbox->fileContent(std::string("/Up/Pair/") + name), std::string("bytes of ") + name) << name;
+    // Only the refused file went again; no folder was made anew.
+    EXPECT_TRUE(cloud.requestsTo(".*/2/files/create_folder_v2").empty());
+    EXPECT_EQ(cloud.requestsTo(".*/2/files/upload_session/finish").size(), 1u);
+}
