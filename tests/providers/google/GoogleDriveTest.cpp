@@ -9,6 +9,7 @@
 #include "CloudAPI/BaseDriveAPI.h"
 #include "CloudAPI/transfer/DownLoader.h"
 #include "CloudAPI/transfer/TransferText.h"
+#include "core/LocalizedText.h"
 #include "hub/CLXBaseManager.h"
 #include "hub/CLXCloudManager.h"
 #include "providers/google/CLXGoogleManager.h"
@@ -248,6 +249,25 @@ TEST_F(GoogleDriveTest, APauseAndResumeBeforeTheDownloaderHoldsAFileKeepsItsOneS
     EXPECT_EQ(cloud.requestsTo(fakecloud::GoogleDriveService::apiPath("download/drive/v3/files/[^/]+")).size(), 2u);
 }
 
+// A token refused again after its renewal: a folder download's walk hears of it at once
+// and the folder ends failed, with the sign-in notice posted once.
+TEST_F(GoogleDriveTest, AFolderDownloadWhoseTokenIsRefusedAfterRenewalEndsFailedAtOnce)
+{
+    const std::string folderID = service->addFolder("/Locked");
+    service->addFileWithContent("/Locked/inside.txt", "inside");
+    service->setTokenValidator([](const std::string&) { return false; });
+    auto folder = folderRow(folderID, "Locked");
+    drive->downloadItems({folder});
+    ASSERT_TRUE(waitUntil([&] {
+        return folder->state() == TransferState::DownloadFailed && drive->activedownloadCount == 0 &&
+               drive->downloadArray.empty();
+    }));
+    EXPECT_EQ(folder->failureReason(), LocalizedText("TransferControl_FolderListFailedTxt").replace("%@", "Locked"));
+    ASSERT_EQ(tokenNotices.size(), 1u);
+    EXPECT_EQ(tokenNotices[0], static_cast<const void*>(drive.get()));
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/Locked/inside.txt"));
+}
+
 TEST_F(GoogleDriveTest, UploadResumesFromTheRangeAfterAShortAcceptance)
 {
     const std::string bytes = randomBytes(size_t(40 * MiB), 7);
@@ -386,7 +406,7 @@ TEST_F(GoogleDriveTest, AFolderCopyMissingAFolderIsReportedFailed)
     EXPECT_FALSE(service->entryAt("/Target/Project/top.txt"));
 }
 
-TEST_F(GoogleDriveTest, ATokenStillRefusedAfterARenewalPostsRefreshTokenInvalidFromEveryCall)
+TEST_F(GoogleDriveTest, ATokenStillRefusedAfterARenewalPostsRefreshTokenInvalidAndFailsEveryCall)
 {
     const std::string folder = service->addFolder("/Docs");
     const QString id = QString::fromStdString(folder);
@@ -410,11 +430,12 @@ TEST_F(GoogleDriveTest, ATokenStillRefusedAfterARenewalPostsRefreshTokenInvalidF
         tokenNotices.clear();
         CallbackRecorder recorder;
         c.call(recorder.success(), recorder.fail());
-        ASSERT_TRUE(waitUntil([&] { return !tokenNotices.empty(); }));
+        // The notice, once, and the caller's failure: a walk waiting for it ends.
+        ASSERT_TRUE(recorder.waitFor(1));
+        EXPECT_FALSE(recorder.last().success);
+        EXPECT_EQ(recorder.last().response->responseCode(), DriveResponseCode::TokenInvalid);
+        ASSERT_EQ(tokenNotices.size(), 1u);
         EXPECT_EQ(tokenNotices[0], static_cast<const void*>(drive.get()));
-        // Neither callback: the notice is the answer.
-        QTest::qWait(50);
-        EXPECT_EQ(recorder.count(), 0u);
     }
     EXPECT_TRUE(service->entryAt("/Docs"));
     EXPECT_FALSE(service->entryAt("/New"));
