@@ -334,6 +334,11 @@ public:
     qint64 syncdownloadMaxCount = 5;
     qint64 syncActivedownloadCount = 0;
     DriveItemList syncdownloadArray;
+    // Items that hold a running slot of their direction: a folder while it is walked, a
+    // file from its start until its completion has given the slot back.
+    using SlotHolders = std::map<const DownLoadAndUploadItem*, std::weak_ptr<DownLoadAndUploadItem>>;
+    SlotHolders downloadSlotHolders;
+    SlotHolders uploadSlotHolders;
 
     // ---- Transfer scheduling (main thread, unless said otherwise)
     // At most the limit of each kind (user / sync, download / upload) runs at once;

@@ -62,6 +62,7 @@ void freeSlot(BaseDrive& drive, const TransferDirection& direction, const ItemPt
     const bool isSync = item->isSync();
     DriveItemList& list = direction.list(drive, isSync);
     removeFromList(list, item.get());
+    direction.forgetSlot(drive, item.get());
     qint64& count = direction.active(drive, isSync);
     // Never below zero: a negative count would let more than the limit run.
     count = std::max<qint64>(0, count - 1);
@@ -76,7 +77,8 @@ void startWaiting(BaseDrive& drive, const TransferDirection& direction, bool isS
     for (const ItemPtr& item : waiting) {
         if (!direction.hasFreeSlot(drive, item->isSync()))
             break;
-        if (item->state() != direction.waiting)
+        // A folder resumed during its walk waits too, but its walk still runs.
+        if (item->state() != direction.waiting || direction.holdsSlot(drive, item))
             continue;
         spdlog::debug("starting waiting {} ({})", direction.word, kindName(item->isSync()));
         direction.run(drive, item);
@@ -252,8 +254,12 @@ void BaseDrive::resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>&
     if (item->isFolder()) {
         const auto children = item->childArray();
         if (children.isEmpty()) {
-            // Paused before its listing gave any file: list it again.
-            downloadItem(item);
+            // Still in its walk: it only waits again, and the walk's end queues its files.
+            // Paused before its walk began: it is queued for its walk.
+            if (kDownloadDirection.holdsSlot(*this, item))
+                item->setState(TransferState::DownloadWaiting);
+            else
+                downloadItem(item);
             return;
         }
         item->setState(TransferState::DownloadWaiting);
@@ -263,6 +269,16 @@ void BaseDrive::resumeDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>&
     }
     if (auto loader = downLoaderOf(item)) {
         loader->resumeDownloadItem(item);
+        return;
+    }
+    if (kDownloadDirection.holdsSlot(*this, item)) {
+        // Its start is still on its way to a downloader (a start pacing, a type lookup, a
+        // token renewal): it goes on, and its completion gives the one slot back.
+        if (item->state() == TransferState::DownloadPaused) {
+            if (auto parent = item->parent())
+                parent->setState(TransferState::Downloading);
+            item->setState(TransferState::Downloading);
+        }
         return;
     }
     // No downloader knows it (it never started, or the one that ran it is gone): it

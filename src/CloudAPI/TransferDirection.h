@@ -25,6 +25,7 @@ struct TransferDirection {
     qint64 BaseDrive::*syncActive;
     qint64 BaseDrive::*userMax;
     qint64 BaseDrive::*syncMax;
+    BaseDrive::SlotHolders BaseDrive::*slotHolders;
 
     void (BaseDrive::*runFolder)(const ItemPtr&);
     void (BaseDrive::*runFile)(const ItemPtr&);
@@ -32,12 +33,26 @@ struct TransferDirection {
     void (BaseDrive::*removeTask)(const ItemPtr&);
     void (BaseDrive::*startNext)(bool isSync);
 
+    bool isDownload() const { return done == TransferState::Downloaded; }
     DriveItemList& list(BaseDrive& drive, bool isSync) const { return drive.*(isSync ? syncList : userList); }
     qint64& active(BaseDrive& drive, bool isSync) const { return drive.*(isSync ? syncActive : userActive); }
     qint64 limit(const BaseDrive& drive, bool isSync) const { return drive.*(isSync ? syncMax : userMax); }
     bool hasFreeSlot(const BaseDrive& drive, bool isSync) const
     {
         return drive.*(isSync ? syncActive : userActive) < limit(drive, isSync);
+    }
+    // The item takes a running slot of its kind and is known to hold it until it gives it back.
+    void takeSlot(BaseDrive& drive, const ItemPtr& item) const
+    {
+        active(drive, item->isSync()) += 1;
+        (drive.*slotHolders)[item.get()] = item;
+    }
+    void forgetSlot(BaseDrive& drive, const DownLoadAndUploadItem* item) const { (drive.*slotHolders).erase(item); }
+    bool holdsSlot(const BaseDrive& drive, const ItemPtr& item) const
+    {
+        const auto& holders = drive.*slotHolders;
+        const auto it = holders.find(item.get());
+        return it != holders.end() && it->second.lock() == item;
     }
     // A waiting item starts: a folder is analysed first, a file goes to its loader.
     void run(BaseDrive& drive, const ItemPtr& item) const { (drive.*(item->isFolder() ? runFolder : runFile))(item); }
@@ -56,6 +71,7 @@ inline constexpr TransferDirection kDownloadDirection{
     .syncActive = &BaseDrive::syncActivedownloadCount,
     .userMax = &BaseDrive::downloadMaxCount,
     .syncMax = &BaseDrive::syncdownloadMaxCount,
+    .slotHolders = &BaseDrive::downloadSlotHolders,
     .runFolder = &BaseDrive::downloadFolder,
     .runFile = &BaseDrive::startDownloadItem,
     .queueItems = &BaseDrive::downloadItems,
@@ -76,6 +92,7 @@ inline constexpr TransferDirection kUploadDirection{
     .syncActive = &BaseDrive::syncActiveUploadCount,
     .userMax = &BaseDrive::uploadMaxCount,
     .syncMax = &BaseDrive::syncUploadMaxCount,
+    .slotHolders = &BaseDrive::uploadSlotHolders,
     .runFolder = &BaseDrive::uploadFolder,
     .runFile = &BaseDrive::startUploadItem,
     .queueItems = &BaseDrive::uploadItems,

@@ -196,8 +196,8 @@ public:
     // Why the transfer failed, in the user's words (e.g. the name is taken), for the
     // failed row; empty when there is nothing more to say than that it failed. Any
     // state other than a failure clears it.
-    QString failureReason() const;
-    void setFailureReason(const QString& value);
+    QString failureReason() const override;
+    void setFailureReason(const QString& value) override;
 
 protected:
     // Guards the fields of this item and of its subclasses.

@@ -61,6 +61,8 @@ public:
     virtual void setCurrentStartTime(const QDateTime&) {}
     virtual QDateTime currentEndTime() const { return {}; }
     virtual void setCurrentEndTime(const QDateTime&) {}
+    virtual QString failureReason() const { return {}; }
+    virtual void setFailureReason(const QString&) {}
 
     // The folder item this item belongs to; the child does not hold it.
     virtual std::shared_ptr<DownloadAndUploadDelegate> parent() const = 0;

@@ -1229,23 +1229,19 @@ void DownLoader::checkParent(const std::shared_ptr<Task>& task)
     const auto children = parent->childArray();
     if (children.isEmpty())
         return;
-    qsizetype done = 0;
-    qsizetype failed = 0;
+    qsizetype ended = 0;
     qint64 sizeSum = 0;
     for (const auto& child : children) {
-        if (child->state() == TransferState::Downloaded)
-            ++done;
-        else if (child->state() == TransferState::DownloadFailed)
-            ++failed;
+        if (child->state() == TransferState::Downloaded || child->state() == TransferState::DownloadFailed)
+            ++ended;
         sizeSum += child->fileSize();
     }
-    if (done + failed != children.size())
+    if (ended != children.size())
         return;
     if (parent->fileSize() == 0)
         parent->setFileSize(sizeSum);
-    // A folder none of whose files arrived has failed.
-    parent->setState(done == 0 ? TransferState::DownloadFailed : TransferState::Downloaded);
-    TransferHistoryWriter::recordFinished(parent);
+    if (TransferText::endFolderWhenSettled(*parent, true))
+        TransferHistoryWriter::recordFinished(parent);
 }
 
 void DownLoader::removeFromList(const ItemPtr& item)

@@ -96,6 +96,49 @@ void applyFolderProgress(DownloadAndUploadDelegate& folder, bool isDownload)
     }
 }
 
+bool endFolderWhenSettled(DownloadAndUploadDelegate& folder, bool isDownload)
+{
+    const TransferState done = isDownload ? TransferState::Downloaded : TransferState::Uploaded;
+    const TransferState failed = isDownload ? TransferState::DownloadFailed : TransferState::UploadFailed;
+    if (isFinalTransferState(folder.state()))
+        return false;
+    const auto children = folder.childArray();
+    qsizetype doneCount = 0;
+    qsizetype failedCount = 0;
+    for (const auto& child : children) {
+        if (child->state() == done)
+            ++doneCount;
+        else if (child->state() == failed)
+            ++failedCount;
+    }
+    if (children.isEmpty() || doneCount + failedCount != children.size())
+        return false;
+    if (failedCount == 0) {
+        folder.setState(done);
+        return true;
+    }
+    // Files are missing: never reported as done. The reason goes first, so that whoever
+    // follows the state reads it with the failure.
+    folder.setFailureReason(missingFilesText(failedCount, children.size(), isDownload));
+    folder.setState(failed);
+    return true;
+}
+
+QString missingFilesText(qsizetype missing, qsizetype total, bool isDownload)
+{
+    QString key = isDownload ? QStringLiteral("TransferControl_FilesNotDownloadedTxt")
+                             : QStringLiteral("TransferControl_FilesNotUploadedTxt");
+    if (total != 1)
+        key += u'1';
+    QString text = LocalizedText(key);
+    for (const qsizetype value : {missing, total}) {
+        const qsizetype at = text.indexOf(QLatin1String("%d"));
+        if (at >= 0)
+            text.replace(at, 2, QString::number(value));
+    }
+    return text;
+}
+
 } // namespace TransferText
 
 namespace TransferHistoryWriter {

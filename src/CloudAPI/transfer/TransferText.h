@@ -32,6 +32,14 @@ int wholePercent(qint64 done, qint64 total);
 // speed is the sum over the files running now. Main thread.
 void applyFolderProgress(DownloadAndUploadDelegate& folder, bool isDownload);
 
+// The one rule of a folder transfer's end, for downloads and uploads alike: once every
+// file of it has ended, it is done when all of them arrived, else failed with a reason
+// that counts the files missing ("2 of 5 files could not be downloaded"). The files that
+// arrived stay. Answers whether the folder ended now. Main thread.
+bool endFolderWhenSettled(DownloadAndUploadDelegate& folder, bool isDownload);
+// "<missing> of <total> files could not be downloaded" (or uploaded), localised.
+QString missingFilesText(qsizetype missing, qsizetype total, bool isDownload);
+
 } // namespace TransferText
 
 namespace TransferHistoryWriter {

@@ -504,24 +504,8 @@ void UpLoader::refused(const std::shared_ptr<Call>& call, const std::shared_ptr<
 
 void UpLoader::checkParent(const std::shared_ptr<DownloadAndUploadDelegate>& parent)
 {
-    if (!parent)
-        return;
-    const auto children = parent->childArray();
-    if (children.isEmpty())
-        return;
-    qsizetype done = 0;
-    qsizetype failed = 0;
-    for (const auto& child : children) {
-        if (child->state() == TransferState::Uploaded)
-            ++done;
-        else if (child->state() == TransferState::UploadFailed)
-            ++failed;
-    }
-    if (done + failed != children.size() || isFinalTransferState(parent->state()))
-        return;
-    // A folder none of whose files went up has failed.
-    parent->setState(done == 0 ? TransferState::UploadFailed : TransferState::Uploaded);
-    TransferHistoryWriter::recordFinished(parent);
+    if (parent && TransferText::endFolderWhenSettled(*parent, false))
+        TransferHistoryWriter::recordFinished(parent);
 }
 
 // ---- Cancel

@@ -454,11 +454,10 @@ ProviderDrive::ReplyHandler ProviderDrive::failing(DriveAPICallback fail)
 ProviderDrive::ReplyHandler ProviderDrive::failingNoticingRefusal(DriveAPICallback fail)
 {
     return [this, fail = std::move(fail)](const Reply& reply) {
-        if (reply.code == DriveResponseCode::TokenInvalid) {
-            if (!reply.refusalNoticed)
-                responseTokenInvalidWithNotify();
-            return;
-        }
+        // The notice asks the user to sign in again, once; the caller still hears of the
+        // failure, so a walk that waits for this answer ends now.
+        if (reply.code == DriveResponseCode::TokenInvalid && !reply.refusalNoticed)
+            responseTokenInvalidWithNotify();
         if (fail)
             fail(failureResponse(reply));
     };

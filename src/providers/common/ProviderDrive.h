@@ -131,7 +131,7 @@ public:
     static void shapeSearchPage(QVariantMap& page, const QString& listKey, const QVariant& hits, const QString& next);
     // The handlers of the standard report, for this drive's own send() (which runs them
     // only while the drive lives): `success` gets successResponse(), `fail` the classified
-    // failure; the noticing one posts "Refresh Token Invalid" for a refused token instead.
+    // failure; the noticing one also posts "Refresh Token Invalid" (once) for a refused token.
     static ReplyHandler delivering(DriveAPICallback success);
     static ReplyHandler failing(DriveAPICallback fail);
     ReplyHandler failingNoticingRefusal(DriveAPICallback fail);

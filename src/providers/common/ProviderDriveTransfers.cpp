@@ -108,11 +108,48 @@ double secondsBetween(const QDateTime& from, const QDateTime& to)
     return double(from.msecsTo(to)) / 1000.0;
 }
 
+// A folder whose walk is over and every file of which has ended, done or failed.
+bool folderHasEnded(const TransferDirection& direction, DownLoadAndUploadItem& item)
+{
+    if (!item.isFolder())
+        return false;
+    const auto children = item.childArray();
+    return !children.isEmpty() && std::all_of(children.begin(), children.end(), [&direction](const ItemPtr& child) {
+        return child->state() == direction.done || child->state() == direction.failed;
+    });
+}
+
+// A folder that ended with files missing, queued again (the row's Retry): its failed
+// files go again into the folders the walk made; the walk is not repeated and the
+// files that arrived stay. It ends by the folder rule once they have.
+void retryFailedFiles(BaseDrive& drive, const TransferDirection& direction, const ItemPtr& item)
+{
+    const std::shared_ptr<BaseDrive> self = drive.shared_from_this();
+    Dispatch::dispatchMain([self, direction, item] {
+        DriveItemList failed;
+        const auto children = item->childArray();
+        std::copy_if(children.begin(), children.end(), std::back_inserter(failed),
+                     [&direction](const ItemPtr& child) { return child->state() == direction.failed; });
+        item->setState(direction.waiting);
+        self->holdFolderItem(item);
+        if (failed.empty()) {
+            if (TransferText::endFolderWhenSettled(*item, direction.isDownload()))
+                TransferHistoryWriter::recordFinished(item);
+            return;
+        }
+        (self.get()->*direction.queueItems)(failed);
+    });
+}
+
 // Queues one item in its direction; the start is decided on the main thread.
 void queueItem(BaseDrive& drive, const TransferDirection& direction, const ItemPtr& item)
 {
     if (!item)
         return;
+    if (folderHasEnded(direction, *item)) {
+        retryFailedFiles(drive, direction, item);
+        return;
+    }
     item->setState(direction.waiting);
     const std::shared_ptr<BaseDrive> self = drive.shared_from_this();
     auto enqueue = [self, direction, item] {
@@ -125,7 +162,8 @@ void queueItem(BaseDrive& drive, const TransferDirection& direction, const ItemP
     };
     auto start = [self, direction, item] {
         // A cancel, a pause or a start through the queue may have come first.
-        if (item->state() != direction.waiting || !listContains(direction.list(*self, item->isSync()), item.get()))
+        if (item->state() != direction.waiting || !listContains(direction.list(*self, item->isSync()), item.get()) ||
+            direction.holdsSlot(*self, item))
             return;
         if (!direction.hasFreeSlot(*self, item->isSync()))
             return;  // waits for the direction's start-next operation
@@ -152,16 +190,22 @@ void finishFolder(BaseDrive& drive, const TransferDirection& direction, const It
     DriveItemList toQueue;
     std::copy_if(queued.begin(), queued.end(), std::back_inserter(toQueue),
                  [&direction](const ItemPtr& child) { return child->state() != direction.failed; });
-    if (item->state() == direction.analyzing)
-        item->setState(walked && (queued.empty() || !toQueue.empty()) ? direction.waiting : direction.failed);
+    const TransferState state = item->state();
+    // Waiting: resumed during its walk, it goes on as if it had never been paused.
+    if (state == direction.analyzing || state == direction.waiting)
+        item->setState(walked ? direction.waiting : direction.failed);
+    else if (!walked && state == TransferState::DownloadPaused)
+        item->setState(direction.failed);  // a resume would bring back only what was read
     (drive.*direction.removeTask)(item);
     if (item->state() == direction.waiting) {
         if (!toQueue.empty()) {
             (drive.*direction.queueItems)(toQueue);
-        } else {
+        } else if (queued.empty()) {
             item->setProgress(100);
             item->setState(direction.done);
             TransferHistoryWriter::recordFinished(item);
+        } else if (TransferText::endFolderWhenSettled(*item, direction.isDownload())) {
+            TransferHistoryWriter::recordFinished(item);  // every file failed in the walk
         }
     } else if (item->state() == direction.failed) {
         TransferHistoryWriter::recordFinished(item);
@@ -189,10 +233,14 @@ void deliverFolder(const std::shared_ptr<BaseDrive>& self, const TransferDirecti
 // On the main thread: the item's slot is freed, then the next waiting item starts.
 void finishTask(const std::shared_ptr<BaseDrive>& self, const TransferDirection& direction, const ItemPtr& item)
 {
+    // Its run has ended: from now on a resume queues it anew rather than waiting for it.
+    if (Dispatch::isMainThread())
+        direction.forgetSlot(*self, item.get());
     Dispatch::dispatchMain([self, direction, item] {
         if (item->state() == direction.waiting) {
             // Queued again between its end and now (a retry): it keeps its place in the
             // list, and only the slot of the run that ended is given back.
+            direction.forgetSlot(*self, item.get());
             qint64& active = direction.active(*self, item->isSync());
             if (active > 0)
                 --active;
@@ -224,7 +272,7 @@ void ProviderDrive::downloadFolder(const std::shared_ptr<DownLoadAndUploadItem>&
     if (!item)
         return;
     // The folder holds a slot while it is listed.
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
+    kDownloadDirection.takeSlot(*this, item);
     item->setState(TransferState::DownloadAnalyzing);
     auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
     downloadAnalyseFolderQueue->addOperationWithBlock([self, item] {
@@ -409,7 +457,7 @@ void ProviderDrive::uploadFolder(const std::shared_ptr<DownLoadAndUploadItem>& i
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
+    kUploadDirection.takeSlot(*this, item);
     item->setState(TransferState::UploadAnalyzing);
     auto self = std::static_pointer_cast<ProviderDrive>(shared_from_this());
     uploadAnalyseFolderQueue->addOperationWithBlock([self, item] {
@@ -799,26 +847,13 @@ void ProviderDrive::failDownloadItem(const std::shared_ptr<DownLoadAndUploadItem
     item->setState(TransferState::DownloadFailed);
     TransferHistoryWriter::recordFinished(item);
     const auto parent = item->parent();
-    if (!parent || isFinalTransferState(parent->state()))
-        return;
-    const auto children = parent->childArray();
-    qsizetype done = 0;
-    qsizetype failed = 0;
-    for (const ItemPtr& child : children) {
-        if (child->state() == TransferState::Downloaded)
-            ++done;
-        else if (child->state() == TransferState::DownloadFailed)
-            ++failed;
-    }
-    if (children.isEmpty() || done + failed != children.size())
-        return;
-    parent->setState(done == 0 ? TransferState::DownloadFailed : TransferState::Downloaded);
-    TransferHistoryWriter::recordFinished(parent);
+    if (parent && TransferText::endFolderWhenSettled(*parent, true))
+        TransferHistoryWriter::recordFinished(parent);
 }
 
 void ProviderDrive::countRunningDownload(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    (item->isSync() ? syncActivedownloadCount : activedownloadCount) += 1;
+    kDownloadDirection.takeSlot(*this, item);
     item->setState(TransferState::Downloading);
     if (auto parent = item->parent())
         parent->setState(TransferState::Downloading);
@@ -826,7 +861,7 @@ void ProviderDrive::countRunningDownload(const std::shared_ptr<DownLoadAndUpload
 
 void ProviderDrive::countRunningUpload(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
+    kUploadDirection.takeSlot(*this, item);
     item->setState(TransferState::Uploading);
     if (auto parent = item->parent())
         parent->setState(TransferState::Uploading);
@@ -899,22 +934,8 @@ void ProviderDrive::failUploadItem(const std::shared_ptr<DownLoadAndUploadItem>&
 void ProviderDrive::checkUploadParent(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     const auto parent = item ? item->parent() : nullptr;
-    if (!parent)
-        return;
-    const auto children = parent->childArray();
-    qsizetype done = 0;
-    qsizetype failed = 0;
-    for (const ItemPtr& child : children) {
-        if (child->state() == TransferState::Uploaded)
-            ++done;
-        else if (child->state() == TransferState::UploadFailed)
-            ++failed;
-    }
-    if (children.isEmpty() || done + failed != children.size() || isFinalTransferState(parent->state()))
-        return;
-    // A folder none of whose files went up has failed.
-    parent->setState(done == 0 ? TransferState::UploadFailed : TransferState::Uploaded);
-    TransferHistoryWriter::recordFinished(parent);
+    if (parent && TransferText::endFolderWhenSettled(*parent, false))
+        TransferHistoryWriter::recordFinished(parent);
 }
 
 // ---------------------------------------------------------------- transfer analytics

@@ -4,6 +4,7 @@
 #include "providers/pcloud/pCloud.h"
 
 #include "CloudAPI/DriveResponseClassifier.h"
+#include "CloudAPI/TransferDirection.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/model/TransferState.h"
 #include "providers/common/ProviderNames.h"
@@ -112,7 +113,7 @@ void pCloud::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
 {
     if (!item)
         return;
-    (item->isSync() ? syncActiveUploadCount : activeUploadCount) += 1;
+    kUploadDirection.takeSlot(*this, item);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     performGuardedOperation(
         GuardedOperation::StartUpload,

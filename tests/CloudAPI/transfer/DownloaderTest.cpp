@@ -5,6 +5,7 @@
 
 #include "CloudAPI/model/CLXTransferHistoryTable.h"
 #include "CloudAPI/transfer/TransferPaths.h"
+#include "CloudAPI/transfer/TransferText.h"
 #include "core/LocalizedText.h"
 
 #include <httplib.h>
@@ -625,16 +626,21 @@ TEST_F(DownloaderTest, FailedMoveIntoPlaceFailsTheItem)
     EXPECT_FALSE(QFileInfo::exists(downloadDir + "/m.bin"));
 }
 
-TEST_F(DownloaderTest, FolderEndsDoneUnlessEveryFileFailed)
+TEST_F(DownloaderTest, AFolderEndsDoneOnlyWhenEveryFileArrivedElseFailedCountingTheMissing)
 {
     host->putBlob("ok1", "1");
     host->putBlob("ok2", "22");
+    host->putBlob("ok3", "333");
     struct Case {
         std::vector<std::string> children;
         TransferState expected;
+        QString reason;
     };
-    const Case cases[] = {{{"ok1", "missing-a", "ok2"}, TransferState::Downloaded},
-                          {{"missing-b", "missing-c"}, TransferState::DownloadFailed}};
+    const Case cases[] = {
+        {{"ok1", "missing-a", "ok2"}, TransferState::DownloadFailed, TransferText::missingFilesText(1, 3, true)},
+        {{"missing-b", "missing-c"}, TransferState::DownloadFailed, TransferText::missingFilesText(2, 2, true)},
+        {{"ok3"}, TransferState::Downloaded, QString()},
+    };
     int round = 0;
     for (const Case& c : cases) {
         auto folderItem = std::make_shared<DownLoadAndUploadItem>();
@@ -648,6 +654,7 @@ TEST_F(DownloaderTest, FolderEndsDoneUnlessEveryFileFailed)
         folderItem->setChildArray(children);
         downloader->downloadItems(children);
         ASSERT_TRUE(waitForState(folderItem, c.expected)) << round;
+        EXPECT_EQ(folderItem->failureReason(), c.reason) << round;
         for (const auto& child : children)
             EXPECT_TRUE(isFinalTransferState(child->state()));
         ++round;

@@ -1,6 +1,7 @@
 // The one rule of a folder transfer's figures, the same for both directions.
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "CloudAPI/transfer/TransferText.h"
+#include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -60,4 +61,57 @@ TEST(FolderProgress, BothDirectionsSumTheirFilesAlike)
             sum += child.done;
         EXPECT_EQ(folder->currentSize(), sum);
     }
+}
+
+// A folder ends only once every file has ended: done when all arrived, else failed with
+// the missing files counted; one that has ended already is left as it is.
+TEST(FolderEnd, BothDirectionsEndByOneRule)
+{
+    const QVariant language = UserDefaults::standard().objectForKey("AppleLanguages");
+    UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
+    using S = TransferState;
+    const struct {
+        bool isDownload;
+        std::vector<S> files;
+        bool ends;
+        S state;
+        const char* reason;
+    } cases[] = {
+        {true, {S::Downloaded, S::Downloading}, false, S::Downloading, ""},
+        {true, {S::Downloaded, S::Downloaded}, true, S::Downloaded, ""},
+        {true, {S::Downloaded, S::DownloadFailed, S::DownloadFailed}, true, S::DownloadFailed,
+         "2 of 3 files could not be downloaded"},
+        {false, {S::UploadFailed}, true, S::UploadFailed, "1 of 1 file could not be uploaded"},
+        {false, {S::Uploaded, S::UploadWaiting}, false, S::Uploading, ""},
+        {false, {S::Uploaded, S::UploadFailed}, true, S::UploadFailed, "1 of 2 files could not be uploaded"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Child> children;
+        for (const S file : c.files)
+            children.push_back({file, 0, 0});
+        auto folder = folderOf(0, children);
+        folder->setState(c.isDownload ? S::Downloading : S::Uploading);
+        EXPECT_EQ(TransferText::endFolderWhenSettled(*folder, c.isDownload), c.ends) << c.reason;
+        EXPECT_EQ(folder->state(), c.state) << c.reason;
+        EXPECT_EQ(folder->failureReason(), QString::fromUtf8(c.reason));
+        // Asked again, nothing changes.
+        EXPECT_FALSE(TransferText::endFolderWhenSettled(*folder, c.isDownload));
+        EXPECT_EQ(folder->state(), c.state);
+    }
+    // Every language counts the missing files with both numbers in place.
+    for (const QString language : {"en", "ja", "fr", "de", "es", "ar"}) {
+        UserDefaults::standard().setObject("AppleLanguages", QStringList{language});
+        for (const bool isDownload : {true, false}) {
+            for (const qsizetype total : {1, 5}) {
+                const QString text = TransferText::missingFilesText(1, total, isDownload);
+                EXPECT_FALSE(text.contains(u'%')) << language.toStdString() << " " << text.toStdString();
+                EXPECT_FALSE(text.contains(QLatin1String("Txt"))) << language.toStdString() << " " << text.toStdString();
+                EXPECT_TRUE(text.contains(QString::number(total))) << language.toStdString() << " " << text.toStdString();
+            }
+        }
+    }
+    if (language.isValid())
+        UserDefaults::standard().setObject("AppleLanguages", language);
+    else
+        UserDefaults::standard().removeObjectForKey("AppleLanguages");
 }

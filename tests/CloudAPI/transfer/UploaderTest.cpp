@@ -5,6 +5,7 @@
 
 #include "CloudAPI/transfer/ChunkedUpload.h"
 #include "CloudAPI/transfer/FileUploadRequest.h"
+#include "CloudAPI/transfer/TransferText.h"
 #include "CloudAPI/transfer/UpLoader.h"
 #include "platform/Dispatch.h"
 
@@ -392,15 +393,21 @@ TEST_F(UploaderTest, EmptyFileUploadsWholeAndChunked)
     EXPECT_EQ(host->upload("empty-chunked").size, 0u);
 }
 
-TEST_F(UploaderTest, FolderEndsUploadedUnlessEveryFileFailed)
+TEST_F(UploaderTest, AFolderEndsUploadedOnlyWhenEveryFileWentUpElseFailedCountingTheMissing)
 {
     struct Case {
         bool firstFails;
         bool secondFails;
         TransferState expected;
+        QString reason;
+    };
+    const Case cases[] = {
+        {false, true, TransferState::UploadFailed, TransferText::missingFilesText(1, 2, false)},
+        {true, true, TransferState::UploadFailed, TransferText::missingFilesText(2, 2, false)},
+        {false, false, TransferState::Uploaded, QString()},
     };
     int round = 0;
-    for (const Case c : {Case{false, true, TransferState::Uploaded}, Case{true, true, TransferState::UploadFailed}}) {
+    for (const Case& c : cases) {
         auto folderItem = std::make_shared<DownLoadAndUploadItem>();
         folderItem->setIsFolder(true);
         QList<std::shared_ptr<DownLoadAndUploadItem>> children;
@@ -420,6 +427,7 @@ TEST_F(UploaderTest, FolderEndsUploadedUnlessEveryFileFailed)
         for (const auto& child : children)
             uploader->uploadItem(child, callbacks.success(), callbacks.fail());
         ASSERT_TRUE(waitForState(folderItem, c.expected)) << round;
+        EXPECT_EQ(folderItem->failureReason(), c.reason) << round;
         ++round;
     }
 }

@@ -88,13 +88,9 @@ TEST_F(ExpiredTokenTest, RefusedTokenIsRenewedOnceBeforeTheNotice)
             if (c.road == Road::Request) {
                 CallbackRecorder recorder;
                 drive->getList("0", "50", "0", recorder.success(), recorder.fail());
-                if (c.renewalRefused) {
-                    // A refused renewal is the drive's notice, not the caller's failure.
-                    ASSERT_TRUE(waitUntil([&] { return tokenNotices.size() > noticesBefore; }));
-                } else {
-                    ASSERT_TRUE(recorder.waitFor(1, testWaitBoundMs()));
-                    succeeded = recorder.last().success;
-                }
+                // A refused renewal is the drive's notice and the caller's failure.
+                ASSERT_TRUE(recorder.waitFor(1, testWaitBoundMs()));
+                succeeded = recorder.last().success;
             } else {
                 const QString folder = temp.path() + "/" + QString::number(index);
                 auto item = std::make_shared<CLXDriveModel>();

@@ -6,6 +6,7 @@
 
 #include "providers/dropbox/CLXDropBoxManager.h"
 #include "CloudAPI/transfer/TransferPaths.h"
+#include "CloudAPI/transfer/TransferText.h"
 
 class DropboxRealTransferTest : public TransferQueueTest {
 protected:
@@ -179,10 +180,12 @@ TEST_F(DropboxRealTransferTest, FilesThatMustBeExportedFailAtOnceWithoutARequest
     service->addFileWithContent("/Export/plain.txt", "plain");
     service->setDownloadable("/Export/doc.gdoc", false);
 
-    // A folder download: the file that cannot come fails, the other arrives.
+    // A folder download: the file that cannot come fails, the other arrives, and the
+    // folder ends failed with the file it misses counted.
     auto folder = cloudItem("/Export", true);
     drive->downloadItems({folder});
-    ASSERT_TRUE(waitForState(folder, TransferState::Downloaded));
+    ASSERT_TRUE(waitForState(folder, TransferState::DownloadFailed));
+    EXPECT_EQ(folder->failureReason(), TransferText::missingFilesText(1, 2, true));
     ASSERT_EQ(folder->childArray().size(), 2);
     std::shared_ptr<DownLoadAndUploadItem> exported;
     for (const auto& child : folder->childArray()) {

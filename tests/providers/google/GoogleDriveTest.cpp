@@ -8,6 +8,8 @@
 #include "CloudAPI/model/CLXDriveModel.h"
 #include "CloudAPI/BaseDriveAPI.h"
 #include "CloudAPI/transfer/DownLoader.h"
+#include "CloudAPI/transfer/TransferText.h"
+#include "core/LocalizedText.h"
 #include "hub/CLXBaseManager.h"
 #include "hub/CLXCloudManager.h"
 #include "providers/google/CLXGoogleManager.h"
@@ -63,6 +65,23 @@ protected:
         item->setFileName(QFileInfo(QString::fromStdString(path)).fileName());
         item->setUploadParent("0");
         return item;
+    }
+    // An item of the service to download into downloadDir.
+    std::shared_ptr<CLXDriveModel> downloadRow(const std::string& id, const QString& name,
+                                               const QString& mimeType = {}) const
+    {
+        auto item = std::make_shared<CLXDriveModel>();
+        item->setItemIDOrPath(QString::fromStdString(id));
+        item->setFileName(name);
+        item->setMimeType(mimeType);
+        item->setDownloadPath(downloadDir);
+        return item;
+    }
+    std::shared_ptr<CLXDriveModel> folderRow(const std::string& folderID, const QString& name) const
+    {
+        auto folder = downloadRow(folderID, name);
+        folder->setIsFolder(true);
+        return folder;
     }
     bool waitForState(const std::shared_ptr<DownLoadAndUploadItem>& item, TransferState state) const
     {
@@ -136,11 +155,7 @@ TEST_F(GoogleDriveTest, FolderDownloadExportsTheGoogleDocumentInside)
     service->addGoogleDocument("/Reports/Plan", kDocType, "exported text");
     service->addGoogleDocument("/Reports/Survey", "application/vnd.google-apps.form", "");
 
-    auto folder = std::make_shared<CLXDriveModel>();
-    folder->setItemIDOrPath(QString::fromStdString(folderID));
-    folder->setFileName("Reports");
-    folder->setIsFolder(true);
-    folder->setDownloadPath(downloadDir);
+    auto folder = folderRow(folderID, "Reports");
     drive->downloadItems({folder});
     ASSERT_TRUE(waitUntil([&] { return drive->activedownloadCount == 0 && drive->downloadArray.empty(); }));
 
@@ -159,19 +174,16 @@ TEST_F(GoogleDriveTest, FolderDownloadExportsTheGoogleDocumentInside)
 }
 
 // A folder whose last file fails before it reaches the downloader (a form has no export)
-// still ends, once, and gives its slot back.
-TEST_F(GoogleDriveTest, AFolderWhoseLastFileFailsBeforeItsRequestStillEndsOnce)
+// ends failed, once, saying a file is missing; the file that arrived stays, and the
+// folder gives its slot back.
+TEST_F(GoogleDriveTest, AFolderWhoseLastFileFailsBeforeItsRequestEndsFailedOnce)
 {
     drive->setDownloadCount(1);
     const std::string folderID = service->addFolder("/Mixed");
     service->addFileWithContent("/Mixed/a.pdf", "pdf bytes");
     service->addGoogleDocument("/Mixed/b form", "application/vnd.google-apps.form", "");
 
-    auto folder = std::make_shared<CLXDriveModel>();
-    folder->setItemIDOrPath(QString::fromStdString(folderID));
-    folder->setFileName("Mixed");
-    folder->setIsFolder(true);
-    folder->setDownloadPath(downloadDir);
+    auto folder = folderRow(folderID, "Mixed");
     std::vector<TransferState> ends;
     folder->addObserver(ItemKey::state, [&ends](DownLoadAndUploadItem&, const QString&, const QVariant& value) {
         if (isFinalTransferState(TransferState(value.toULongLong())))
@@ -179,14 +191,81 @@ TEST_F(GoogleDriveTest, AFolderWhoseLastFileFailsBeforeItsRequestStillEndsOnce)
     });
     drive->downloadItems({folder});
     ASSERT_TRUE(waitUntil([&] { return isFinalTransferState(folder->state()) && drive->activedownloadCount == 0; }));
-    // One file arrived: the folder is done, and says so once.
-    EXPECT_EQ(ends, std::vector<TransferState>{TransferState::Downloaded});
+    EXPECT_EQ(ends, std::vector<TransferState>{TransferState::DownloadFailed});
+    EXPECT_EQ(folder->failureReason(), TransferText::missingFilesText(1, 2, true));
     const auto children = folder->childArray();
     ASSERT_EQ(children.size(), 2);
     EXPECT_EQ(children[0]->fileName(), "a.pdf");
     EXPECT_EQ(children[0]->state(), TransferState::Downloaded);
     EXPECT_EQ(children[1]->state(), TransferState::DownloadFailed);
+    QFile arrived(downloadDir + "/Mixed/a.pdf");
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arrived.readAll(), "pdf bytes");
     EXPECT_TRUE(drive->downloadArray.empty());
+}
+
+// A file paused and resumed while its start is still on its way to the downloader (its
+// type lookup answers late) runs once and gives its one slot back: with the limit at
+// one, the next file still downloads.
+TEST_F(GoogleDriveTest, APauseAndResumeBeforeTheDownloaderHoldsAFileKeepsItsOneSlot)
+{
+    const auto row = [&](const std::string& name, const char* mimeType) {
+        return downloadRow(service->addFileWithContent("/" + name, "bytes of " + name), QString::fromStdString(name),
+                           QString::fromLatin1(mimeType));
+    };
+    // Queued by a folder walk, a file comes without its type: the drive asks for it.
+    auto first = row("first.bin", "");
+    auto second = row("second.bin", "application/octet-stream");
+    const std::string lookup = fakecloud::GoogleDriveService::apiPath("drive/v3/files/[^/]+");
+    fakecloud::Fault late;
+    late.count = 10;
+    late.delay = std::chrono::milliseconds(1500);
+    late.passThrough = true;
+    cloud.injectFault("GET", lookup, late);
+    drive->downloadItems({first});
+    ASSERT_TRUE(waitUntil([&] { return !cloud.requestsTo(lookup).empty(); }));
+    drive->pauseDownloadItem(first);
+    EXPECT_EQ(first->state(), TransferState::DownloadPaused);
+    drive->resumeDownloadItem(first);
+    EXPECT_EQ(first->state(), TransferState::Downloading);
+    ASSERT_TRUE(waitUntil([&] {
+        return first->state() == TransferState::Downloaded && drive->activedownloadCount == 0 &&
+               drive->downloadArray.empty();
+    }));
+    cloud.clearFaults();
+    EXPECT_EQ(cloud.requestsTo(lookup).size(), 1u);
+
+    drive->setDownloadCount(1);
+    drive->downloadItems({second});
+    ASSERT_TRUE(waitUntil([&] {
+        return second->state() == TransferState::Downloaded && drive->activedownloadCount == 0 &&
+               drive->downloadArray.empty();
+    }));
+    for (const auto& item : {first, second}) {
+        QFile file(downloadDir + "/" + item->fileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "bytes of " + item->fileName().toUtf8());
+    }
+    EXPECT_EQ(cloud.requestsTo(fakecloud::GoogleDriveService::apiPath("download/drive/v3/files/[^/]+")).size(), 2u);
+}
+
+// A token refused again after its renewal: a folder download's walk hears of it at once
+// and the folder ends failed, with the sign-in notice posted once.
+TEST_F(GoogleDriveTest, AFolderDownloadWhoseTokenIsRefusedAfterRenewalEndsFailedAtOnce)
+{
+    const std::string folderID = service->addFolder("/Locked");
+    service->addFileWithContent("/Locked/inside.txt", "inside");
+    service->setTokenValidator([](const std::string&) { return false; });
+    auto folder = folderRow(folderID, "Locked");
+    drive->downloadItems({folder});
+    ASSERT_TRUE(waitUntil([&] {
+        return folder->state() == TransferState::DownloadFailed && drive->activedownloadCount == 0 &&
+               drive->downloadArray.empty();
+    }));
+    EXPECT_EQ(folder->failureReason(), LocalizedText("TransferControl_FolderListFailedTxt").replace("%@", "Locked"));
+    ASSERT_EQ(tokenNotices.size(), 1u);
+    EXPECT_EQ(tokenNotices[0], static_cast<const void*>(drive.get()));
+    EXPECT_FALSE(QFileInfo::exists(downloadDir + "/Locked/inside.txt"));
 }
 
 TEST_F(GoogleDriveTest, UploadResumesFromTheRangeAfterAShortAcceptance)
@@ -327,7 +406,7 @@ TEST_F(GoogleDriveTest, AFolderCopyMissingAFolderIsReportedFailed)
     EXPECT_FALSE(service->entryAt("/Target/Project/top.txt"));
 }
 
-TEST_F(GoogleDriveTest, ATokenStillRefusedAfterARenewalPostsRefreshTokenInvalidFromEveryCall)
+TEST_F(GoogleDriveTest, ATokenStillRefusedAfterARenewalPostsRefreshTokenInvalidAndFailsEveryCall)
 {
     const std::string folder = service->addFolder("/Docs");
     const QString id = QString::fromStdString(folder);
@@ -351,11 +430,12 @@ TEST_F(GoogleDriveTest, ATokenStillRefusedAfterARenewalPostsRefreshTokenInvalidF
         tokenNotices.clear();
         CallbackRecorder recorder;
         c.call(recorder.success(), recorder.fail());
-        ASSERT_TRUE(waitUntil([&] { return !tokenNotices.empty(); }));
+        // The notice, once, and the caller's failure: a walk waiting for it ends.
+        ASSERT_TRUE(recorder.waitFor(1));
+        EXPECT_FALSE(recorder.last().success);
+        EXPECT_EQ(recorder.last().response->responseCode(), DriveResponseCode::TokenInvalid);
+        ASSERT_EQ(tokenNotices.size(), 1u);
         EXPECT_EQ(tokenNotices[0], static_cast<const void*>(drive.get()));
-        // Neither callback: the notice is the answer.
-        QTest::qWait(50);
-        EXPECT_EQ(recorder.count(), 0u);
     }
     EXPECT_TRUE(service->entryAt("/Docs"));
     EXPECT_FALSE(service->entryAt("/New"));
@@ -610,17 +690,9 @@ TEST_F(GoogleDriveTest, OnlyTheServicesOwnTypesExportAndAnExportOverTheLimitSays
 {
     const std::string kml = service->addFileWithContent("/route.kml", "<kml/>");
     const std::string big = service->addGoogleDocument("/Big", kDocType, std::string(size_t(11 * MiB), 'x'));
-    const auto row = [&](const std::string& id, const QString& name, const QString& type) {
-        auto item = std::make_shared<CLXDriveModel>();
-        item->setItemIDOrPath(QString::fromStdString(id));
-        item->setFileName(name);
-        item->setMimeType(type);
-        item->setDownloadPath(downloadDir);
-        return item;
-    };
     // A blob whose type merely holds "google" downloads as it is.
-    auto blob = row(kml, "route.kml", "application/vnd.google-earth.kml+xml");
-    auto large = row(big, "Big", kDocType);
+    auto blob = downloadRow(kml, "route.kml", "application/vnd.google-earth.kml+xml");
+    auto large = downloadRow(big, "Big", kDocType);
     drive->downloadItems({blob, large});
     ASSERT_TRUE(waitUntil([&] { return drive->activedownloadCount == 0 && drive->downloadArray.empty(); }));
     EXPECT_EQ(blob->state(), TransferState::Downloaded);

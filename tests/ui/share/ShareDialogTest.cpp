@@ -196,6 +196,13 @@ TEST_F(ShareDialogTest, EmailAddressesAreSplitTrimmedAndBounded)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         const size_t before = content->emailShares().size();
+        // The reply is held long enough for the look at the button while it is out.
+        if (!c.reached.empty()) {
+            fakecloud::Fault held;
+            held.delay = std::chrono::milliseconds(1500);
+            held.passThrough = true;
+            cloud.injectFault("POST", "/account/api/share_file/email/.+", held);
+        }
         dialog->shareEmailInputTextField()->setPlainText(c.typed);
         click(dialog->shareInviteBtn());
         ASSERT_TRUE(dialog->invitePromptView());

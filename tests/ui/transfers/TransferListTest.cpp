@@ -48,6 +48,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <thread>
 #include <set>
 
@@ -1244,4 +1246,208 @@ TEST_F(TransferListTest, RetryingARowWhoseCloudIsGoneLeavesItFailed)
     ASSERT_TRUE(download->error());
     EXPECT_EQ(download->error()->localizedDescription(), "not found");
     EXPECT_EQ(upload->state(), TransferState::UploadFailed);
+}
+
+// A folder paused and resumed while its listing is still out, at the default limit of
+// five, from its row and from the pause-all button: it is walked once, into one folder,
+// and ends complete.
+TEST_F(TransferListTest, AFolderPausedAndResumedWhileItIsListedIsWalkedOnceAndEnds)
+{
+    const std::map<std::string, std::string> files{
+        {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"Sub/c.txt", "charlie"}, {"Sub/d.txt", "delta"}};
+    for (const auto& [path, bytes] : files)
+        dropbox->addFileWithContent("/Big/" + path, bytes);
+    // Every listing page answers late: the row is paused and resumed while the walk waits.
+    fakecloud::Fault slowListing;
+    slowListing.count = 1000;
+    slowListing.delay = std::chrono::milliseconds(1500);
+    slowListing.passThrough = true;
+    cloud.injectFault("POST", ".*/2/files/list_folder.*", slowListing);
+    const auto drive = manager()->baseDrive();
+
+    struct Case {
+        const char* name;
+        std::function<void(const TransferItem& folder)> pauseAndResume;
+    };
+    const Case cases[] = {
+        {"the row's buttons",
+         [&](const TransferItem& folder) {
+             auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(folder));
+             ASSERT_NE(row, nullptr);
+             ASSERT_TRUE(waitFor([&] { return row->pauseButton->isVisible(); }));
+             click(row->pauseButton);
+             ASSERT_EQ(folder->state(), TransferState::DownloadPaused);
+             ASSERT_TRUE(waitFor([&] { return row->contiuneDownLoadButton->isVisible(); }));
+             click(row->contiuneDownLoadButton);
+         }},
+        {"pause all, then resume all",
+         [&](const TransferItem& folder) {
+             click(controller->pauseBtn);
+             ASSERT_EQ(folder->state(), TransferState::DownloadPaused);
+             click(controller->pauseBtn);
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString into = downloads + "/round" + QString::number(++round);
+        QDir().mkpath(into);
+        auto folder = cloudItem("/Big", true);
+        folder->setDownloadPath(into);
+        cloud.clearRequests();
+        controller->addNewDownloadAry(TransferItems{folder});
+        manager()->downloadItems({folder});
+        showTab(CLXTransferViewController::kDownloadTab);
+        ASSERT_TRUE(waitFor([&] { return !cloud.requestsTo(".*/2/files/list_folder").empty(); }));
+        ASSERT_EQ(folder->state(), TransferState::DownloadAnalyzing);
+        c.pauseAndResume(folder);
+        if (HasFatalFailure())
+            return;
+        // Still in its walk: it waits for the walk's end, which queues its files.
+        EXPECT_TRUE(folder->childArray().isEmpty());
+        EXPECT_EQ(folder->state(), TransferState::DownloadWaiting);
+
+        ASSERT_TRUE(waitFor([&] {
+            return folder->state() == TransferState::Downloaded && controller->completeAryM().contains(folder) &&
+                   drive->activedownloadCount == 0 && drive->downloadArray.empty();
+        }));
+        EXPECT_EQ(QDir(into).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Big"});
+        for (const auto& [path, bytes] : files) {
+            QFile file(into + "/Big/" + QString::fromStdString(path));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+            EXPECT_EQ(file.readAll().toStdString(), bytes) << path;
+        }
+        // One walk: the folder and its sub-folder listed once each.
+        EXPECT_EQ(cloud.requestsTo(".*/2/files/list_folder").size(), 2u);
+        EXPECT_EQ(cloud.requestsTo(".*/2/files/download").size(), files.size());
+        EXPECT_TRUE(waitFor([&] { return folder->fileHistoryID() != 0; }));
+    }
+}
+
+// A folder one of whose two files the service refuses ends failed, saying how many are
+// missing, with the other file in place; its row's Retry sends only the refused file
+// again (the walk is not repeated) and the folder then reaches the finished list. The
+// same for a folder upload.
+TEST_F(TransferListTest, AFolderWithARefusedFileEndsFailedAndItsRetrySendsOnlyThatFile)
+{
+    // English for the reasons read below; the language the test found is put back.
+    struct English {
+        QVariant found = UserDefaults::standard().objectForKey("AppleLanguages");
+        English() { UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"})); }
+        ~English()
+        {
+            if (found.isValid())
+                UserDefaults::standard().setObject("AppleLanguages", found);
+            else
+                UserDefaults::standard().removeObjectForKey("AppleLanguages");
+        }
+    } english;
+    const auto refusedOnce = [] {
+        fakecloud::Fault refused;
+        refused.status = 409;
+        refused.body = R"({"error_summary": "path/disallowed_name/..", )"
+                       R"("error": {".tag": "path", "path": {".tag": "disallowed_name"}}})";
+        return refused;
+    };
+    const auto drive = manager()->baseDrive();
+    const auto idle = [&] {
+        return drive->activedownloadCount == 0 && drive->downloadArray.empty() && drive->activeUploadCount == 0 &&
+               drive->uploadArray.empty();
+    };
+    const auto contentOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    const auto failedChild = [](const TransferItem& folder, TransferState failed) {
+        std::shared_ptr<DownLoadAndUploadItem> found;
+        int count = 0;
+        for (const auto& child : folder->childArray()) {
+            if (child->state() == failed) {
+                found = child;
+                ++count;
+            }
+        }
+        EXPECT_EQ(count, 1);
+        return found;
+    };
+
+    // Download.
+    dropbox->addFileWithContent("/Two/one.txt", "first file");
+    dropbox->addFileWithContent("/Two/two.txt", "second file");
+    cloud.injectFault("POST", ".*/2/files/download", refusedOnce());
+    auto folder = cloudItem("/Two", true);
+    controller->addNewDownloadAry(TransferItems{folder});
+    manager()->downloadItems({folder});
+    ASSERT_TRUE(waitFor([&] { return folder->state() == TransferState::DownloadFailed && idle(); }));
+    EXPECT_EQ(folder->failureReason(), "1 of 2 files could not be downloaded");
+    const auto refusedDownload = failedChild(folder, TransferState::DownloadFailed);
+    ASSERT_TRUE(refusedDownload);
+    for (const auto& child : folder->childArray()) {
+        const QString path = downloads + "/Two/" + child->fileName();
+        if (child == refusedDownload)
+            EXPECT_FALSE(QFileInfo::exists(path));
+        else
+            EXPECT_EQ(contentOf(path), child->fileName() == "one.txt" ? "first file" : "second file");
+    }
+    showTab(CLXTransferViewController::kDownloadTab);
+    auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(folder));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(waitFor([&] { return row->downloadFaildField->text() == folder->failureReason(); }));
+    EXPECT_FALSE(controller->completeAryM().contains(folder));
+
+    cloud.clearRequests();
+    ASSERT_TRUE(waitFor([&] { return row->reDownLoad->isVisible(); }));
+    click(row->reDownLoad);
+    ASSERT_TRUE(waitFor([&] {
+        return folder->state() == TransferState::Downloaded && controller->completeAryM().contains(folder) && idle();
+    }));
+    EXPECT_TRUE(folder->failureReason().isEmpty());
+    EXPECT_EQ(contentOf(downloads + "/Two/one.txt"), "first file");
+    EXPECT_EQ(contentOf(downloads + "/Two/two.txt"), "second file");
+    EXPECT_EQ(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Two"});
+    EXPECT_TRUE(cloud.requestsTo(".*/2/files/list_folder.*").empty());
+    const auto again = cloud.requestsTo(".*/2/files/download");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again[0].header("dropbox-api-arg").find(refusedDownload->itemIDOrPath().toStdString()), std::string::npos)
+        << again[0].header("dropbox-api-arg");
+
+    // Upload.
+    const QString local = temp.path() + "/Pair";
+    ASSERT_TRUE(QDir().mkpath(local));
+    for (const char* name : {"left.txt", "right.txt"}) {
+        QFile file(local + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("bytes of ") + name);
+    }
+    cloud.injectFault("POST", ".*/2/files/upload_session/finish", refusedOnce());
+    auto up = std::make_shared<CLXDriveModel>();
+    up->setIsFolder(true);
+    up->setLocalPath(local);
+    up->setFileName("Pair");
+    up->setUploadParent("/Up");
+    up->setDriveID(driveID);
+    up->setDriveType("dropbox");
+    controller->addNewUploadAry(TransferItems{up});
+    manager()->uploadItems({up});
+    ASSERT_TRUE(waitFor([&] { return up->state() == TransferState::UploadFailed && idle(); }));
+    EXPECT_EQ(up->failureReason(), "1 of 2 files could not be uploaded");
+    const auto refusedUpload = failedChild(up, TransferState::UploadFailed);
+    ASSERT_TRUE(refusedUpload);
+    EXPECT_FALSE(dropbox->entryAt("/Up/Pair/" + refusedUpload->fileName().toStdString()));
+    showTab(CLXTransferViewController::kUploadTab);
+    auto* upRow = qobject_cast<TransferUpTableCellView*>(hoveredRow(up));
+    ASSERT_NE(upRow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return upRow->downloadFaildField->text() == up->failureReason(); }));
+
+    cloud.clearRequests();
+    ASSERT_TRUE(waitFor([&] { return upRow->reUpLoad->isVisible(); }));
+    click(upRow->reUpLoad);
+    ASSERT_TRUE(waitFor([&] {
+        return up->state() == TransferState::Uploaded && controller->completeAryM().contains(up) && idle();
+    }));
+    for (const char* name : {"left.txt", "right.txt"})
+        EXPECT_EQ(dropbox->fileContent(std::string("/Up/Pair/") + name), std::string("bytes of ") + name) << name;
+    // Only the refused file went again; no folder was made anew.
+    EXPECT_TRUE(cloud.requestsTo(".*/2/files/create_folder_v2").empty());
+    EXPECT_EQ(cloud.requestsTo(".*/2/files/upload_session/finish").size(), 1u);
 }
