@@ -7,29 +7,39 @@
 #include "support/TestWait.h"
 
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "CloudAPI/model/CLXClipboard.h"
 #include "core/CLXSoftWareInfo.h"
 #include "core/Endpoints.h"
+#include "core/LocalizedText.h"
 #include "emulator/Demo.h"
 #include "emulator/DropboxService.h"
 #include "emulator/Emulator.h"
 #include "emulator/FakeCloud.h"
+#include "emulator/GoogleDriveService.h"
+#include "emulator/TaskService.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXOfflineTaskManager.h"
 #include "hub/OfflineTaskDelegate.h"
+#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "providers/CloudServices.h"
+#include "ui/controls/CLXBorderRectAndColorView.h"
 #include "ui/controls/CLXCheckButton.h"
 #include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXFolderTreeModel.h"
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/CLXImageAndColorButton.h"
 #include "ui/controls/CLXOutlineView.h"
+#include "ui/controls/CLXPromptView.h"
+#include "ui/controls/CLXToolBarButton.h"
 #include "ui/controls/CLXSyncOutCellView.h"
 #include "ui/controls/CLXTextLinkButton.h"
 #include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXMoveAlertViewController.h"
 #include "ui/dialogs/CLXUploadAlertViewController.h"
+#include "ui/folder/CLXFileTableCellView.h"
 #include "ui/folder/CLXLowAllCloudViewController.h"
+#include "ui/folder/CLXLowCloudItemView.h"
 #include "ui/login/CLXLoginViewController.h"
 #include "ui/login/CLXSecireTextField.h"
 #include "ui/controls/CLXCustomTextFiled.h"
@@ -37,6 +47,7 @@
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/search/CLXLowSearchCloudViewController.h"
+#include "ui/search/CLXSearchView.h"
 #include "ui/share/CLXShareViewController.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
@@ -44,6 +55,8 @@
 #include "ui/sidebar/CLXMainNavigationView.h"
 #include "ui/sidebar/CLXMenuButton.h"
 #include "ui/sync/CLXSyncAlertViewController.h"
+#include "ui/sync/CLXSyncItemView.h"
+#include "ui/controls/CLXCircularSeletedBtn.h"
 #include "ui/transfers/CLXSyncTransferViewController.h"
 #include "ui/transfers/CLXTransferViewController.h"
 #include "ui/transfers/SyncTaskCellViews.h"
@@ -142,13 +155,21 @@ protected:
     {
         return dynamic_cast<fakecloud::DropboxService*>(emulator.provider("dropbox"));
     }
-    // The Dropbox drive's folder view through its sidebar button, listed.
-    CLXLowAllCloudViewController* openDropbox()
+    // Whether the cloud of this type holds the path.
+    bool exists(const QString& type, const std::string& path)
     {
-        main->gotoBindCloudView(driveOf("dropbox"));
+        if (type == "dropbox")
+            return dropbox()->entryAt(path).has_value();
+        auto* google = dynamic_cast<fakecloud::GoogleDriveService*>(emulator.provider("google"));
+        return type == "google" && google->entryAt(path).has_value();
+    }
+    // A cloud's folder view through its sidebar button, listed.
+    CLXLowAllCloudViewController* openCloud(const QString& type)
+    {
+        main->gotoBindCloudView(driveOf(type));
         auto* folder = qobject_cast<CLXLowAllCloudViewController*>(page->currentPage());
         EXPECT_NE(folder, nullptr);
-        if (folder)
+        if (folder) {
             // The drive may still be settling its token after the sign-in: a few more tries.
             EXPECT_TRUE(waitUntil([&] {
                 if (named(folder->dataSourAryM(), "Welcome.txt"))
@@ -157,7 +178,103 @@ protected:
                     folder->reload();
                 return false;
             }));
+        }
         return folder;
+    }
+    CLXLowAllCloudViewController* openDropbox() { return openCloud("dropbox"); }
+    // A click on the item's tile, as a user picks it before Edit > Copy (the grid takes
+    // the keyboard focus from any text field).
+    static void clickTile(CLXLowAllCloudViewController* folder, const QString& name)
+    {
+        const int row = int(folder->dataSourAryM().indexOf(named(folder->dataSourAryM(), name)));
+        ASSERT_GE(row, 0) << name.toStdString();
+        CLXBlankDraggableCollectionView* grid = folder->collectionView();
+        ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() > row; }));
+        click(grid->viewport(), grid->visualRect(grid->model()->index(row, 0)).center());
+        ASSERT_EQ(folder->collectionView()->selectionIndexes(), CLXIndexSet({row}));
+    }
+    // A click on the grid where it shows no tile: nothing selected, the grid in focus.
+    static void clickGridSpace(CLXLowAllCloudViewController* folder)
+    {
+        CLXBlankDraggableCollectionView* grid = folder->collectionView();
+        click(grid->viewport(), QPoint(grid->viewport()->width() - 4, grid->viewport()->height() - 4));
+        ASSERT_TRUE(folder->collectionView()->selectionIndexes().isEmpty());
+    }
+    // Double click on a folder of the page, then its listing.
+    static void enter(CLXLowAllCloudViewController* folder, const QString& name)
+    {
+        const int depth = folder->doubleclickCount();
+        ASSERT_TRUE(named(folder->dataSourAryM(), name)) << name.toStdString();
+        folder->collectionViewDoubleClick(named(folder->dataSourAryM(), name));
+        ASSERT_TRUE(waitUntil([&] { return folder->doubleclickCount() == depth + 1 && !folder->isLoading(); }));
+    }
+    // New folder, named in place; the row once the service has answered.
+    static CLXDriveModelPtr makeFolder(CLXLowAllCloudViewController* folder, const QString& name)
+    {
+        folder->createFolder(CLXActionSender::selection());
+        EXPECT_TRUE(waitUntil([&] { return folder->isCreateFolder() && folder->nameField(); }));
+        QLineEdit* field = folder->nameField();
+        if (!field)
+            return nullptr;
+        field->selectAll();
+        QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+        CLXDriveModelPtr made;
+        EXPECT_TRUE(waitUntil([&] {
+            made = named(folder->dataSourAryM(), name);
+            return made && !made->isForbiddden();
+        }));
+        return made;
+    }
+    // The texts of the banners the page shows.
+    static QStringList bannerTexts(const CLXBaseViewController* view)
+    {
+        QStringList texts;
+        for (auto* banner : view->contentBox()->findChildren<CLXPromptView*>(Qt::FindDirectChildrenOnly))
+            texts << banner->textString();
+        return texts;
+    }
+    // Answers the open panel of the window with a file of the test's folder.
+    void chooseLocalFile(const QString& name)
+    {
+        QFileDialog* panel = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (panel = delegate->window()->findChild<QFileDialog*>()) && panel->isVisible(); }));
+        panel->setDirectory(local.path());
+        auto* field = panel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, name);
+        QMetaObject::invokeMethod(panel, "accept");
+    }
+    // From History, New > Upload Files to Cloud, to the root of the cloud of this type.
+    void uploadFromHistory(const QString& name, const QString& type)
+    {
+        main->gotoHistoryFileView();
+        auto* history = qobject_cast<CLXBaseViewController*>(page->currentPage());
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(page->getDriveViewDic().value(CLXMainPageViewController::HistoryPage), history);
+        localFile(name);
+        history->uploadFileNeedAlertView(nullptr);
+        // The open panel, then the dialog over the window.
+        chooseLocalFile(name);
+        CLXUploadAlertViewController* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = history->uploadAlertView()) && dialog->isOpen() && !dialog->isLoading(); }));
+        const auto target = node(dialog->treeModel(), [&](const CLXDriveModel& m) { return m.driveID() == driveOf(type); });
+        ASSERT_NE(target, nullptr);
+        dialog->outLineView()->layoutRowViews();
+        auto* cell = qobject_cast<CLXSyncOutCellView*>(dialog->outLineView()->viewForIndex(dialog->treeModel()->indexOf(target.get())));
+        ASSERT_NE(cell, nullptr);
+        click(cell->checkButton());
+        click(dialog->okButton());
+    }
+    // The program's transfer list has finished the upload of this name.
+    bool uploadFinished(const QString& name)
+    {
+        CLXTransferViewController* transfers = main->transferViewController();
+        for (const auto& item : transfers ? transfers->completeAryM() : TransferItems{}) {
+            if (item && item->fileName() == name)
+                return true;
+        }
+        return false;
     }
     static void select(CLXBaseViewController* view, const QString& name)
     {
@@ -207,30 +324,7 @@ TEST_F(MainViewRoadsTest, AMoveGoesThroughTheDestinationDialogToTheCloud)
 
 TEST_F(MainViewRoadsTest, AnUploadFromHistoryGoesThroughTheTargetDialogToTheTransferList)
 {
-    main->gotoHistoryFileView();
-    auto* history = qobject_cast<CLXBaseViewController*>(page->currentPage());
-    ASSERT_NE(history, nullptr);
-    EXPECT_EQ(page->getDriveViewDic().value(CLXMainPageViewController::HistoryPage), history);
-    ASSERT_NE(history, nullptr);
-    const QString path = localFile("road.txt");
-    history->uploadFileNeedAlertView(nullptr);
-    // The open panel, then the dialog over the window.
-    QFileDialog* panel = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (panel = delegate->window()->findChild<QFileDialog*>()) && panel->isVisible(); }));
-    panel->setDirectory(local.path());
-    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, "road.txt");
-    QMetaObject::invokeMethod(panel, "accept");
-    CLXUploadAlertViewController* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = history->uploadAlertView()) && dialog->isOpen() && !dialog->isLoading(); }));
-    const auto target = node(dialog->treeModel(), [&](const CLXDriveModel& m) { return m.driveID() == driveOf("dropbox"); });
-    ASSERT_NE(target, nullptr);
-    dialog->outLineView()->layoutRowViews();
-    auto* cell = qobject_cast<CLXSyncOutCellView*>(dialog->outLineView()->viewForIndex(dialog->treeModel()->indexOf(target.get())));
-    ASSERT_NE(cell, nullptr);
-    click(cell->checkButton());
-    click(dialog->okButton());
+    ASSERT_NO_FATAL_FAILURE(uploadFromHistory("road.txt", "dropbox"));
     // The program's transfer list has it, and it reaches the cloud.
     CLXTransferViewController* transfers = main->transferViewController();
     ASSERT_NE(transfers, nullptr);
@@ -336,4 +430,88 @@ TEST_F(MainViewRoadsTest, ARowDraggedOutOfTheProgramIsDownloadedIntoTheChosenFol
         return false;
     }));
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(local.filePath("Welcome.txt")); }));
+}
+
+// ---- Results that need no refresh
+
+TEST_F(MainViewRoadsTest, AFolderMadeHereTakesAPasteAFolderAndAnUploadAtOnce)
+{
+    for (const QString type : {"dropbox", "google"}) {
+        SCOPED_TRACE(type.toStdString());
+        CLXLowAllCloudViewController* folder = openCloud(type);
+        ASSERT_NE(folder, nullptr);
+        // Edit > Copy on a file of the root.
+        ASSERT_NO_FATAL_FAILURE(clickTile(folder, "Welcome.txt"));
+        delegate->copyMenuItem()->trigger();
+        ASSERT_EQ(CLXClipboard::singleton().oriAryM().size(), 1);
+        const CLXDriveModelPtr fresh = makeFolder(folder, "Fresh");
+        ASSERT_NE(fresh, nullptr);
+        // The name field gives the keyboard to no other field (Edit > Paste stays the page's).
+        EXPECT_NE(QApplication::focusWidget(), page->searchView()->searchTextFiled());
+        ASSERT_TRUE(waitUntil([&] { return exists(type, "/Fresh"); }));
+
+        // Into the new folder: Edit > Paste copies the file there, and its row comes.
+        ASSERT_NO_FATAL_FAILURE(enter(folder, "Fresh"));
+        ASSERT_NO_FATAL_FAILURE(clickGridSpace(folder));
+        delegate->pasteMenuItem()->trigger();
+        EXPECT_FALSE(bannerTexts(folder).contains(LocalizedText("Paste_NoTarget")));
+        EXPECT_TRUE(waitUntil([&] { return exists(type, "/Fresh/Welcome.txt"); }));
+        EXPECT_TRUE(waitUntil([&] { return named(folder->dataSourAryM(), "Welcome.txt") != nullptr; }));
+
+        // A folder in it, and an upload into it, without a refresh.
+        ASSERT_NE(makeFolder(folder, "Inner"), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return exists(type, "/Fresh/Inner"); }));
+        localFile("seed.txt");
+        folder->uploadFile();
+        ASSERT_NO_FATAL_FAILURE(chooseLocalFile("seed.txt"));
+        EXPECT_TRUE(waitUntil([&] { return exists(type, "/Fresh/seed.txt"); }));
+        EXPECT_TRUE(waitUntil([&] { return named(folder->dataSourAryM(), "seed.txt") != nullptr; }));
+    }
+}
+
+TEST_F(MainViewRoadsTest, APasteThatCannotBeDoneSaysWhy)
+{
+    CLXLowAllCloudViewController* folder = openDropbox();
+    ASSERT_NE(folder, nullptr);
+    struct Case {
+        const char* name;
+        std::function<CLXLowAllCloudViewController*()> road;  // the page pasted into
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"nothing copied",
+         [&] {
+             clickGridSpace(folder);
+             delegate->copyMenuItem()->trigger();
+             return folder;
+         },
+         "Paste_NothingCopied"},
+        {"the folder it came from",
+         [&] {
+             clickTile(folder, "Welcome.txt");
+             delegate->copyMenuItem()->trigger();
+             return folder;
+         },
+         "Paste_SameFolder"},
+        {"another cloud",
+         [&] {
+             main->gotoBindCloudView(driveOf("dropbox"));
+             clickTile(folder, "Welcome.txt");
+             delegate->copyMenuItem()->trigger();
+             CLXLowAllCloudViewController* google = openCloud("google");
+             if (google)
+                 clickGridSpace(google);
+             return google;
+         },
+         "Paste_OtherCloud"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLXLowAllCloudViewController* target = c.road();
+        ASSERT_NE(target, nullptr);
+        ASSERT_EQ(page->currentPage(), target);
+        delegate->pasteMenuItem()->trigger();
+        EXPECT_TRUE(bannerTexts(target).contains(LocalizedText(c.reason))) << bannerTexts(target).join("|").toStdString();
+        EXPECT_TRUE(target->promptDic().isEmpty());
+    }
 }
