@@ -515,3 +515,67 @@ TEST_F(MainViewRoadsTest, APasteThatCannotBeDoneSaysWhy)
         EXPECT_TRUE(target->promptDic().isEmpty());
     }
 }
+
+TEST_F(MainViewRoadsTest, AStarFromAnItemsOwnButtonShowsOnItAtOnce)
+{
+    CLXLowAllCloudViewController* folder = openDropbox();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NO_FATAL_FAILURE(enter(folder, "Photos"));
+    const QImage hollow = Bundle::imageNamed("list_star");
+    const QImage filled = Bundle::imageNamed("list_starComplete");
+    auto starred = [](const CLXDriveModelPtr& item) {
+        for (const auto& star : CLXCloudManager::singleton().starAry()) {
+            if (star && star->itemIDOrPath() == item->itemIDOrPath())
+                return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* name;
+        int view;
+        const char* file;
+    };
+    for (const Case& c : {Case{"list row", 0, "Meadow.png"}, Case{"grid tile", 1, "Sunrise.jpg"}}) {
+        SCOPED_TRACE(c.name);
+        folder->showViewMode(c.view);
+        const CLXDriveModelPtr item = named(folder->dataSourAryM(), c.file);
+        ASSERT_NE(item, nullptr);
+        const int row = int(folder->dataSourAryM().indexOf(item));
+        // The star button of the item under the pointer, as the page now shows it.
+        auto starButton = [&]() -> CLXToolBarButton* {
+            if (c.view == 0) {
+                CLXCustomTableView* table = folder->itemTableView();
+                table->layoutRowViews();
+                auto* cell = qobject_cast<CLXFileTableCellView*>(table->viewAtRow(row));
+                return cell ? cell->collectionBtn() : nullptr;
+            }
+            CLXLowCloudItemView* strip = folder->tileToolView();
+            return strip->isVisible() && strip->model() == item ? strip->buttons().first() : nullptr;
+        };
+        // The pointer rests over the item, whose buttons show.
+        if (c.view == 0) {
+            CLXCustomTableView* table = folder->itemTableView();
+            ASSERT_TRUE(waitUntil([&] { return table->viewAtRow(row) != nullptr; }));
+            uitest::moveTo(table->viewport(), table->visualRect(table->model()->index(row, 0)).center());
+        } else {
+            CLXBlankDraggableCollectionView* grid = folder->collectionView();
+            ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() > row; }));
+            uitest::moveTo(grid->viewport(), grid->visualRect(grid->model()->index(row, 0)).center());
+        }
+        CLXToolBarButton* button = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (button = starButton()) && button->isVisible(); }));
+        ASSERT_EQ(button->mouseExitedImage(), starred(item) ? filled : hollow);
+
+        // Twice from the same button (the demonstration starred Sunrise.jpg, not Meadow.png):
+        // each change shows once the hub has its answer.
+        for (int round = 0; round < 2; ++round) {
+            const bool star = !starred(item);
+            SCOPED_TRACE(star);
+            click(button, button->rect().center());
+            ASSERT_TRUE(waitUntil([&] { return starred(item) == star && folder->promptDic().isEmpty(); }));
+            button = starButton();
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->mouseExitedImage(), star ? filled : hollow);
+        }
+    }
+}
