@@ -516,6 +516,32 @@ TEST_F(MainViewRoadsTest, APasteThatCannotBeDoneSaysWhy)
     }
 }
 
+TEST_F(MainViewRoadsTest, APastedCopyTheServiceRenamesTakesItsName)
+{
+    dropbox()->addFileWithContent("/Documents/Welcome.txt", "older", "2024-01-01T00:00:00Z");
+    CLXLowAllCloudViewController* folder = openDropbox();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickTile(folder, "Welcome.txt"));
+    delegate->copyMenuItem()->trigger();
+    ASSERT_NO_FATAL_FAILURE(enter(folder, "Documents"));
+    const qsizetype before = folder->dataSourAryM().size();
+    ASSERT_NO_FATAL_FAILURE(clickGridSpace(folder));
+    delegate->pasteMenuItem()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return folder->dataSourAryM().size() == before + 1 && folder->promptDic().isEmpty(); }));
+    const auto copy = dropbox()->entryAt("/Documents/Welcome (1).txt");
+    ASSERT_TRUE(copy.has_value());
+    // The new row is the service's copy: its name and id.
+    const CLXDriveModelPtr row = folder->dataSourAryM().last();
+    EXPECT_EQ(row->fileName(), "Welcome (1).txt");
+    EXPECT_EQ(row->displayName(), "Welcome (1)");
+    EXPECT_EQ(row->itemIDOrPath(), QString::fromStdString(copy->id));
+    EXPECT_EQ(row->filePath(), "/Documents/Welcome (1).txt");
+    QStringList names;
+    for (const auto& m : folder->dataSourAryM())
+        names << m->fileName();
+    EXPECT_EQ(names.count("Welcome.txt"), 1);
+}
+
 TEST_F(MainViewRoadsTest, AStarFromAnItemsOwnButtonShowsOnItAtOnce)
 {
     CLXLowAllCloudViewController* folder = openDropbox();
