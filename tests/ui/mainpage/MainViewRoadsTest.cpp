@@ -605,3 +605,27 @@ TEST_F(MainViewRoadsTest, AStarFromAnItemsOwnButtonShowsOnItAtOnce)
         }
     }
 }
+
+TEST_F(MainViewRoadsTest, AnUploadFromTheTargetDialogJoinsItsFoldersCachedListingOnly)
+{
+    // The root is listed and kept; the page shows a folder below it.
+    CLXLowAllCloudViewController* folder = openDropbox();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NO_FATAL_FAILURE(enter(folder, "Documents"));
+
+    ASSERT_NO_FATAL_FAILURE(uploadFromHistory("road.txt", "dropbox"));
+    ASSERT_TRUE(waitUntil([&] { return dropbox()->entryAt("/road.txt").has_value() && uploadFinished("road.txt"); }));
+    // The kept listing of the root takes it; the folder shown, another, does not.
+    EXPECT_TRUE(waitUntil([&] { return named(folder->tempDic().value(1), "road.txt") != nullptr; }));
+    EXPECT_FALSE(named(folder->dataSourAryM(), "road.txt"));
+    EXPECT_FALSE(named(folder->tempDic().value(2), "road.txt"));
+
+    // Back on the cloud, up to the root through the trail: the kept listing has it.
+    main->gotoBindCloudView(driveOf("dropbox"));
+    ASSERT_EQ(page->currentPage(), folder);
+    folder->pathButtonClick(folder->allPathBtnDic().value(1));
+    ASSERT_EQ(folder->doubleclickCount(), 1);
+    EXPECT_TRUE(waitUntil([&] {
+        return named(folder->dataSourAryM(), "Welcome.txt") && named(folder->dataSourAryM(), "road.txt");
+    }));
+}
