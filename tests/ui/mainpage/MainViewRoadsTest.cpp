@@ -266,6 +266,36 @@ protected:
         click(cell->checkButton());
         click(dialog->okButton());
     }
+    // The task list from its button, once its scheduled tasks are listed.
+    CLXSyncTransferViewController* showTaskList()
+    {
+        click(page->syncButton());
+        auto* tasks = qobject_cast<CLXSyncTransferViewController*>(page->syncTransferList());
+        EXPECT_NE(tasks, nullptr);
+        if (!tasks || !waitUntil([&] { return tasks->isVisible() && !tasks->isLoadTask() && !tasks->syncTaskAryM().empty(); }))
+            return nullptr;
+        return tasks;
+    }
+    // The sync editor a scheduled task's edit link opens, on its settings.
+    static CLXSyncAlertViewController* editScheduled(CLXSyncTransferViewController* tasks, const CLXOfflineTaskEntity* task)
+    {
+        SyncTaskCellView* row = nullptr;
+        const bool shown = waitUntil([&] {
+            tasks->table(0)->layoutRowViews();
+            row = qobject_cast<SyncTaskCellView*>(tasks->cellFor(0, task));
+            return row != nullptr;
+        });
+        EXPECT_TRUE(shown);
+        if (!shown)
+            return nullptr;
+        click(row->editTaskButton);
+        CLXSyncAlertViewController* editor = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            editor = tasks->findChild<CLXSyncAlertViewController*>();
+            return editor && editor->view() && editor->view()->isVisible() && editor->syncSettingAlertView()->isVisible();
+        }));
+        return editor;
+    }
     // The program's transfer list has finished the upload of this name.
     bool uploadFinished(const QString& name)
     {
@@ -357,11 +387,9 @@ TEST_F(MainViewRoadsTest, TheSharesButtonOpensTheRegisteredSharesPageWithTheAcco
 
 TEST_F(MainViewRoadsTest, TheTaskListTakesTheHubsLocalTaskAndItsEditLinkOpensTheEditor)
 {
-    click(page->syncButton());
-    auto* tasks = qobject_cast<CLXSyncTransferViewController*>(page->syncTransferList());
+    CLXSyncTransferViewController* tasks = showTaskList();
     ASSERT_NE(tasks, nullptr);
     EXPECT_EQ(CLXCloudManager::singleton().syncTransferViewController(), tasks);
-    ASSERT_TRUE(waitUntil([&] { return tasks->isVisible() && !tasks->isLoadTask() && !tasks->syncTaskAryM().empty(); }));
 
     // A local task reaches the list through the task service's hub.
     auto local = std::make_shared<CLXOfflineTaskEntity>();
@@ -376,19 +404,7 @@ TEST_F(MainViewRoadsTest, TheTaskListTakesTheHubsLocalTaskAndItsEditLinkOpensThe
     EXPECT_EQ(tasks->syncListAryM().front(), local);
 
     // A scheduled task's edit link opens the program's sync editor on it.
-    const auto scheduled = tasks->syncTaskAryM().front();
-    SyncTaskCellView* row = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        tasks->table(0)->layoutRowViews();
-        row = qobject_cast<SyncTaskCellView*>(tasks->cellFor(0, scheduled.get()));
-        return row != nullptr;
-    }));
-    click(row->editTaskButton);
-    CLXSyncAlertViewController* editor = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        editor = tasks->findChild<CLXSyncAlertViewController*>();
-        return editor && editor->view() && editor->view()->isVisible();
-    }));
+    EXPECT_NE(editScheduled(tasks, tasks->syncTaskAryM().front().get()), nullptr);
 }
 
 TEST_F(MainViewRoadsTest, ARowDraggedOutOfTheProgramIsDownloadedIntoTheChosenFolder)
@@ -628,4 +644,40 @@ TEST_F(MainViewRoadsTest, AnUploadFromTheTargetDialogJoinsItsFoldersCachedListin
     EXPECT_TRUE(waitUntil([&] {
         return named(folder->dataSourAryM(), "Welcome.txt") && named(folder->dataSourAryM(), "road.txt");
     }));
+}
+
+TEST_F(MainViewRoadsTest, EditingAScheduledTaskKeepsItScheduledAndOffersNoRunNow)
+{
+    CLXSyncTransferViewController* tasks = showTaskList();
+    ASSERT_NE(tasks, nullptr);
+    std::shared_ptr<CLXOfflineTaskEntity> weekly;
+    for (const auto& task : tasks->syncTaskAryM()) {
+        if (task->taskName == "Weekly photo backup")
+            weekly = task;
+    }
+    ASSERT_NE(weekly, nullptr);
+    CLXSyncAlertViewController* editor = editScheduled(tasks, weekly.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->settingTimeButton()->isSelected());
+    // Now is not there to choose: neither by itself nor through a channel that runs at once.
+    EXPECT_FALSE(editor->imediateLyButton()->isEnabled());
+    QTest::mouseClick(editor->imediateLyButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor->imediateLyButton()->isSelected());
+    QTest::mouseClick(editor->syncItemView(2), Qt::LeftButton);
+    EXPECT_TRUE(editor->syncItemView(2)->isSelected());
+    EXPECT_FALSE(editor->imediateLyButton()->isSelected());
+    QTest::mouseClick(editor->syncItemView(1), Qt::LeftButton);
+    EXPECT_TRUE(editor->settingTimeButton()->isSelected());
+
+    // Done: the change keeps the schedule, on the server and in the list.
+    emulator.tasks().clearCalls();
+    QTest::mouseClick(editor->syncSettingAlertOkBtn(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !emulator.tasks().callsWith("PATCH").empty(); }));
+    const auto patch = emulator.tasks().callsWith("PATCH").front();
+    EXPECT_EQ(patch.body.value("frequency").toString(), "week");
+    EXPECT_FALSE(patch.body.value("execute_time").toString().isEmpty());
+    const auto schedule = emulator.tasks().schedule(weekly->secondID.toStdString());
+    ASSERT_TRUE(schedule.has_value());
+    EXPECT_EQ(schedule->value("frequency").toString(), "week");
+    EXPECT_EQ(schedule->value("status").toString(), "waiting");
 }
