@@ -323,7 +323,9 @@ std::optional<QVariantMap> Box::copySuccessReport(const BaseDriveAPI& request)
 {
     auto report = ProviderDrive::copySuccessReport(request);
     const BoxMetadata copy = BoxMetadata::fromJson(BoxReply::object(request));
-    if (report && copy.isValid())
+    if (report && copy.isValid()) {
         report->insert(QStringLiteral("targetID"), copy.id);
+        report->insert(QStringLiteral("targetName"), copy.name);
+    }
     return report;
 }

@@ -82,6 +82,9 @@ void ProviderManager::createFolder(const QString& name, const QString& parent, c
                     entity->setDriveID(drive->driveID());
                 entity->setIsFolder(true);
                 entity->setExtension(QStringLiteral("Folder"));
+                entity->setFileTypeEnum(FileTypeCode::Folder);
+                // Its drive type too: paste, upload and the row's buttons find a folder by it.
+                self->finishRowLook(entity);
             }
             self->notifyLoadDriveComplete({DriveResultList::fromRow(entity)}, DriveEvent::NewFolder);
         },

@@ -559,6 +559,8 @@ std::optional<QVariantMap> Dropbox::copySuccessReport(const BaseDriveAPI& reques
     if (!copied.id.isEmpty()) {
         report->insert(QStringLiteral("targetID"), copied.id);
         report->insert(QStringLiteral("targetPath"), copied.pathDisplay);
+        // A name taken in the target folder is numbered: the copy goes by the service's name.
+        report->insert(QStringLiteral("targetName"), copied.name);
     }
     return report;
 }

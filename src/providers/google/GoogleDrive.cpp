@@ -445,13 +445,20 @@ std::optional<QVariantMap> GoogleDrive::copySuccessReport(const BaseDriveAPI& re
     if (!report)
         return report;
     const QString reported = report->value(QStringLiteral("deleteItem")).toString();
-    QString targetID = GoogleDriveMetadata::fromJson(GoogleDriveReply::object(request)).id;
+    const GoogleDriveMetadata copied = GoogleDriveMetadata::fromJson(GoogleDriveReply::object(request));
+    QString targetID = copied.id;
+    QString targetName = copied.name;
     {
         std::lock_guard lock(m_copyMutex);
-        if (m_folderNameDict.contains(reported))
+        if (m_folderNameDict.contains(reported)) {
+            // A folder's copy: the reply is of one of its files.
             targetID = m_folderNameDict.take(reported).toString();
+            targetName.clear();
+        }
     }
     if (!targetID.isEmpty())
         report->insert(QStringLiteral("targetID"), targetID);
+    if (!targetName.isEmpty())
+        report->insert(QStringLiteral("targetName"), targetName);
     return report;
 }

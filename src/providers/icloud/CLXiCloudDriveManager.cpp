@@ -554,8 +554,11 @@ void CLXiCloudDriveManager::createFolder(const QString& name, const QString& par
             if (!self)
                 return;
             const QVariantList folders = contentMap(response).value(QStringLiteral("folders")).toList();
-            if (!folders.isEmpty() && isMap(folders.constFirst()))
+            if (!folders.isEmpty() && isMap(folders.constFirst()) && entity) {
                 self->createDriveEntity(entity, folders.constFirst().toMap());
+                // As a listed row: the folder's drive is known at once.
+                entity->setDriveID(self->m_drive ? self->m_drive->driveID() : QString());
+            }
             self->notifyLoadDriveComplete(list, DriveEvent::NewFolder);
         },
         [weak, list](const std::shared_ptr<DriveAPIResponse>&) {

@@ -727,8 +727,10 @@ std::optional<QVariantMap> pCloud::copySuccessReport(const BaseDriveAPI& request
         return report;
     const PCloudMetadata copied = PCloudMetadata::fromJson(replyMap(request).value(QStringLiteral("metadata")));
     if (request.parent().isEmpty()) {
-        if (!copied.fileid.isEmpty())
+        if (!copied.fileid.isEmpty()) {
             report->insert(QStringLiteral("targetID"), copied.fileid);
+            report->insert(QStringLiteral("targetName"), copied.name);
+        }
         return report;
     }
     // A folder's first copied file names the folder's new copy.

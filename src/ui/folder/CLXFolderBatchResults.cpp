@@ -12,6 +12,7 @@
 #include "ui/pages/CLXPageListModel.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -68,8 +69,15 @@ CLXDriveModelPtr copyOfSource(const CLXDriveModel& source, const QVariantMap& re
     copy->setFileLoadURL(source.fileLoadURL());
     copy->setCreatedDateString(source.createdDateString());
     copy->setLastModifiedDateString(source.lastModifiedDateString());
-    copy->setDisplayName(source.displayName());
-    copy->setFileName(source.fileName());
+    // The name the service gave the copy (a taken name is numbered), else the source's.
+    const QString name = report.value(QStringLiteral("targetName")).toString();
+    if (name.isEmpty() || name == source.fileName()) {
+        copy->setDisplayName(source.displayName());
+        copy->setFileName(source.fileName());
+    } else {
+        copy->setFileName(name);
+        copy->setDisplayName(source.isFolder() ? name : QFileInfo(name).completeBaseName());
+    }
     copy->setFileSystemCreatedDate(source.fileSystemCreatedDate());
     copy->setFileSize(source.fileSize());
     copy->setFileSystemLastDate(source.fileSystemLastDate());

@@ -410,6 +410,8 @@ void CLXLowAllCloudViewController::loadDriveDataFail(const QVariantList& list, D
 void CLXLowAllCloudViewController::changeContentViewWithDataArr(const QList<CLXDriveModelPtr>& rows, bool)
 {
     const int generation = ++m_listingGeneration;
+    m_gridFillPending = false;
+    m_gridFillRows.clear();
     if (rows.isEmpty()) {
         endLoading();
         setDataSourAryM({});
@@ -422,11 +424,14 @@ void CLXLowAllCloudViewController::changeContentViewWithDataArr(const QList<CLXD
         if (!m_dataSourAryM.isEmpty())
             setDataSourAryM({});
         setContent(Content::Grid);
+        m_gridFillRows = rows;
+        m_gridFillPending = true;
         QPointer<CLXLowAllCloudViewController> self(this);
-        QTimer::singleShot(gridFillDelayMs, this, [self, rows, generation] {
+        QTimer::singleShot(gridFillDelayMs, this, [self, generation] {
             if (!self || self->m_listingGeneration != generation)
                 return;
-            self->setDataSourAryM(rows);
+            self->m_gridFillPending = false;
+            self->setDataSourAryM(std::exchange(self->m_gridFillRows, {}));
             self->CLXBaseViewController::changeStarSate();
             self->collectionView()->setSelectionIndexes({});
             self->reloadViews();
@@ -1583,11 +1588,29 @@ void CLXLowAllCloudViewController::sortByMenuTag(int tag)
 
 void CLXLowAllCloudViewController::addItemToViewArray(qint32 level, const CLXDriveModelPtr& model)
 {
-    // The level may list another folder by now (the user went back and opened a
-    // sibling): only the folder the upload went into takes the item.
-    if (model && m_tempDic.contains(level) && m_oldFileidDic.value(level) == model->uploadParent()) {
+    // Only the folder the upload went into takes the item, wherever its listing is kept:
+    // the level the upload was started from may list another folder by now (the user
+    // went back and opened a sibling), and an upload from the upload-target dialog of
+    // another page names no level of this one.
+    if (model && !(m_tempDic.contains(level) && m_oldFileidDic.value(level) == model->uploadParent())) {
+        level = 0;
+        for (auto it = m_oldFileidDic.cbegin(); it != m_oldFileidDic.cend(); ++it) {
+            if (it.value() == model->uploadParent() && m_tempDic.contains(it.key())) {
+                level = it.key();
+                break;
+            }
+        }
+    }
+    // A listing that came in after the upload ended may hold it already.
+    const bool listed = model && level > 0 && !model->itemIDOrPath().isEmpty()
+                        && std::any_of(m_tempDic[level].cbegin(), m_tempDic[level].cend(), [&](const CLXDriveModelPtr& m) {
+                               return m && m->itemIDOrPath() == model->itemIDOrPath();
+                           });
+    if (model && level > 0 && !listed) {
         m_tempDic[level].append(model);
-        if (level == m_doubleclickCount) {
+        if (level == m_doubleclickCount && m_gridFillPending) {
+            m_gridFillRows.append(model);
+        } else if (level == m_doubleclickCount) {
             QList<CLXDriveModelPtr> rows = m_dataSourAryM;
             rows.append(model);
             setDataSourAryM(rows);

@@ -328,6 +328,10 @@ private:
     QMap<int, CLXDriveModelPtr> m_oldPathTextDic;
     // Keeps the delayed steps of one listing from running after a newer one.
     int m_listingGeneration = 0;
+    // The rows a grid shows once its short fill delay has passed; uploads that finish
+    // meanwhile join them.
+    QList<CLXDriveModelPtr> m_gridFillRows;
+    bool m_gridFillPending = false;
     QTimer* m_thumbnailWatch = nullptr;
     int m_thumbnailWatchTicks = 0;
 

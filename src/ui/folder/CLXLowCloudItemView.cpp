@@ -34,11 +34,9 @@ void CLXLowCloudItemView::showForItem(const std::shared_ptr<CLXDriveModel>& item
         for (int i = 0; i < m_buttons.size() && i < m_looks.size(); ++i)
             CLXItemButtons::apply(m_buttons[i], m_looks[i]);
         m_isSaveStar = item->isStar();
-    } else if (m_isSaveStar != item->isStar() && !m_looks.isEmpty() && m_looks.first().tag == 1001) {
+    } else {
         // Only the star follows the item on a later hover.
-        m_isSaveStar = item->isStar();
-        m_looks[0] = CLXItemButtons::tileButtons(*item, m_favourites, m_multiCloud).first();
-        CLXItemButtons::apply(m_buttons[0], m_looks[0]);
+        followStar();
     }
     setGeometry(itemViewRect.x(), itemViewRect.bottom() + 1 - stripHeight, itemViewRect.width(), stripHeight);
     m_toolView->setGeometry(rect());
@@ -46,6 +44,15 @@ void CLXLowCloudItemView::showForItem(const std::shared_ptr<CLXDriveModel>& item
                                                         : QStringLiteral("collection_toolView_color")));
     show();
     raise();
+}
+
+void CLXLowCloudItemView::followStar()
+{
+    if (!m_model || m_isSaveStar == m_model->isStar() || m_looks.isEmpty() || m_looks.first().tag != 1001)
+        return;
+    m_isSaveStar = m_model->isStar();
+    m_looks[0] = CLXItemButtons::tileButtons(*m_model, m_favourites, m_multiCloud).first();
+    CLXItemButtons::apply(m_buttons[0], m_looks[0]);
 }
 
 void CLXLowCloudItemView::hideToolView()

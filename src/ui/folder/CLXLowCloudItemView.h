@@ -25,6 +25,8 @@ public:
     // coordinates); a null item hides it.
     void showForItem(const std::shared_ptr<CLXDriveModel>& item, const QRect& itemViewRect, bool selected);
     void hideToolView();
+    // The star button shows the shown item's mark again (it changed meanwhile).
+    void followStar();
     std::shared_ptr<CLXDriveModel> model() const { return m_model; }
 
     void setTarget(CLXItemActionTarget* target) { m_target = target; }

@@ -376,6 +376,10 @@ void CLXBaseViewController::closeGridNameEditor()
 {
     if (QLineEdit* editor = m_gridNameEditor) {
         m_gridNameEditor = nullptr;
+        // Hiding the focused editor would hand the focus on to the next field (the search
+        // field), which would then take Edit > Paste meant for the folder.
+        if (editor->hasFocus())
+            editor->clearFocus();
         editor->hide();
         editor->deleteLater();
     }
@@ -776,10 +780,23 @@ void CLXBaseViewController::pasteboardCopyToDetailView()
         showNotSupportTip();
         return;
     }
-    CLXClipboard& clipboard = CLXClipboard::singleton();
-    if (!m_baseManager || clipboard.oriBaseManager() != m_baseManager || clipboard.oriAryM().isEmpty()
-        || m_currentDriveID.isEmpty() || m_currentDriveID == m_saveCurID)
+    if (!m_baseManager)
         return;
+    // A paste that cannot be done says why.
+    CLXClipboard& clipboard = CLXClipboard::singleton();
+    const char* refusal = nullptr;
+    if (clipboard.oriAryM().isEmpty())
+        refusal = "Paste_NothingCopied";
+    else if (clipboard.oriBaseManager() != m_baseManager)
+        refusal = "Paste_OtherCloud";
+    else if (m_currentDriveID.isEmpty())
+        refusal = "Paste_NoTarget";
+    else if (m_currentDriveID == m_saveCurID)
+        refusal = "Paste_SameFolder";
+    if (refusal) {
+        loadPromtViewTitle(lt(refusal), 1);
+        return;
+    }
     CLXDriveModelPtr target;
     if (m_currentDriveID == QLatin1String("0")) {
         target = std::make_shared<CLXDriveModel>();
@@ -791,7 +808,9 @@ void CLXBaseViewController::pasteboardCopyToDetailView()
     } else {
         target = getCopyTargetModel();
     }
-    if (!target)
+    if (!target) {
+        loadPromtViewTitle(lt("Paste_NoTarget"), 1);
         return;
+    }
     moveOrCopyToFolder(clipboard.oriAryM(), MoveCopyKind::Paste, target);
 }

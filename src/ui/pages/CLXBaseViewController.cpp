@@ -27,6 +27,7 @@
 #include "ui/dialogs/CLXMoveAlertViewController.h"
 #include "ui/dialogs/CLXUploadAlertViewController.h"
 #include "ui/folder/CLXFileTableCellView.h"
+#include "ui/folder/CLXLowCloudItemView.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/share/CLXShareAlertViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
@@ -1309,7 +1310,7 @@ void CLXBaseViewController::addStarRecordsSuccessed(const Notification& notifica
                 item->setIsStar(false);
             }
         }
-        reloadViews();
+        showStarMarks(entry.array);
     }
     finishStarBatch(key, false, false);
 }
@@ -1340,11 +1341,14 @@ void CLXBaseViewController::cancleStarRecordsSuccessed(const Notification& notif
         if (entry.promptModel)
             entry.promptModel->currutCount += 1;
     }
-    reloadViews();
+    QList<CLXDriveModelPtr> unstarred;
     for (const auto& item : array) {
-        if (item && item->itemIDOrPath() == id)
+        if (item && item->itemIDOrPath() == id) {
             item->setIsStar(false);
+            unstarred << item;
+        }
     }
+    showStarMarks(unstarred);
     if (!key.isEmpty())
         finishStarBatch(key, true, false);
 }
@@ -1365,21 +1369,33 @@ void CLXBaseViewController::cancleStarRecordsFailed(const Notification& notifica
 void CLXBaseViewController::changeStarSate()
 {
     const CLXDriveModelList& stars = CLXCloudManager::singleton().starAry();
+    QHash<QString, CLXDriveModelPtr> byID;
+    for (const auto& star : stars) {
+        if (star && !byID.contains(star->itemIDOrPath()))
+            byID.insert(star->itemIDOrPath(), star);
+    }
+    QList<CLXDriveModelPtr> changed;
     for (const auto& item : m_dataSourAryM) {
         if (!item)
             continue;
-        const auto found = std::find_if(stars.cbegin(), stars.cend(), [&](const CLXDriveModelPtr& star) {
-            return star && star->itemIDOrPath() == item->itemIDOrPath();
-        });
-        if (found != stars.cend()) {
-            item->setIsStar(true);
-            if (StringHelper::stringIsNilOrEmpty(item->historyID()))
-                item->setHistoryID((*found)->historyID());
-        } else {
-            item->setIsStar(false);
+        const CLXDriveModelPtr found = byID.value(item->itemIDOrPath());
+        if (found && StringHelper::stringIsNilOrEmpty(item->historyID()))
+            item->setHistoryID(found->historyID());
+        if (item->isStar() != bool(found)) {
+            item->setIsStar(bool(found));
+            changed << item;
         }
     }
-    reloadViews();
+    showStarMarks(changed);
+}
+
+void CLXBaseViewController::showStarMarks(const QList<CLXDriveModelPtr>& items)
+{
+    // A row's buttons take their looks when its cell is made: the changed rows' cells
+    // are made anew, or a star answered while the page stays would never show.
+    refreshItems(items);
+    if (m_tileToolView)
+        m_tileToolView->followStar();
 }
 
 // ---------------------------------------------------------------- file actions

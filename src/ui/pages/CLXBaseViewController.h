@@ -592,6 +592,8 @@ private:
     void thumbnailArrived(const CLXDriveModelPtr& model, int rowHint);
     void askForPaths(int kind, const std::function<void(const QStringList&)>& chosen);
     void finishStarBatch(const QString& key, bool cancel, bool failure);
+    // The rows, tiles and the hovered tile's strip show the items' star marks.
+    void showStarMarks(const QList<CLXDriveModelPtr>& items);
     void releaseBaseData();
     void clearGridSelection();
     void startStarBatch(const QList<CLXDriveModelPtr>& items, bool cancel);

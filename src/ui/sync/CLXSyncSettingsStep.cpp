@@ -249,6 +249,7 @@ void CLXSyncAlertViewController::showSyncModeAlertViewWithSuperView(QWidget* hos
                                        m_ui->settingTimeText->height());
     for (auto* l : {m_ui->syncDateLabel, m_ui->immediatelyText, m_ui->settingTimeText})
         setLabelColor(l, "text_normalColor");
+    m_ui->imediateLyButton->setEnabled(true);
     m_ui->imediateLyButton->setIsSelected(true);
     m_ui->settingTimeButton->setIsSelected(false);
     m_ui->settingTimeButton->setEnabled(true);
@@ -456,10 +457,11 @@ void CLXSyncAlertViewController::restoreEdit(const QVariantMap& dic)
     } else {
         m_ui->syncModePopBtn->setCurrentIndex(-1);
     }
-    if (!dic.contains(QStringLiteral("isCustom"))) {
-        changeSyncTime(m_ui->imediateLyButton);
-        return;
-    }
+    // A change carries no "run now": the server would keep the task's schedule (the
+    // change of a task to run at once names no time). Editing keeps a schedule; Now is
+    // not offered.
+    m_ui->imediateLyButton->setEnabled(false);
+    setLabelColor(m_ui->immediatelyText, "text_disableColor");
     changeSyncTime(m_ui->settingTimeButton);
     const QString frequency = dic.value(QStringLiteral("frequency")).toString();
     const QStringList words{QStringLiteral("once"), QStringLiteral("day"), QStringLiteral("week"),
@@ -529,11 +531,14 @@ void CLXSyncAlertViewController::changeSyncPath(QObject* sender)
     } else if (tag == 2 || tag == 3) {
         for (int t = 1; t <= 3; ++t)
             syncItemView(t)->setIsSelected(t == tag);
-        m_ui->settingTimeButton->setIsSelected(false);
-        m_ui->imediateLyButton->setIsSelected(true);
         m_ui->settingTimeButton->setEnabled(false);
         setLabelColor(m_ui->settingTimeText, "text_disableColor");
-        changeSyncTime(m_ui->imediateLyButton);
+        // An edited task keeps its schedule (Now is not offered when editing).
+        if (!m_isEditSync) {
+            m_ui->settingTimeButton->setIsSelected(false);
+            m_ui->imediateLyButton->setIsSelected(true);
+            changeSyncTime(m_ui->imediateLyButton);
+        }
     }
     changeCheckBoxAndTitleState();
 }

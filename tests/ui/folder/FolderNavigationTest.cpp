@@ -231,6 +231,25 @@ TEST_F(FolderNavigationTest, AFinishedUploadJoinsOnlyTheFolderItWentInto)
     view->addItemToViewArray(upload->curViewCount(), upload);
     EXPECT_EQ(namesOf(view->dataSourAryM()), QStringList({"b.txt"}));
     EXPECT_EQ(view->tempDic().value(2).size(), 1);
+
+    // Uploads from the upload-target dialog name no level, only their folder: one into the
+    // root joins its kept listing while B is shown, one that finishes while the root's
+    // tiles are coming back joins them, and the root shows both without a listing.
+    auto toRoot = [](const QString& name) {
+        auto item = std::make_shared<CLXDriveModel>();
+        item->setFileName(name);
+        item->setItemIDOrPath("id:" + name);
+        item->setUploadParent("0");
+        return item;
+    };
+    view->addItemToViewArray(0, toRoot("early.txt"));
+    EXPECT_EQ(namesOf(view->dataSourAryM()), QStringList({"b.txt"}));
+    EXPECT_EQ(namesOf(view->tempDic().value(1)), QStringList({"A", "B", "early.txt"}));
+    const int listings = listingsAsked();
+    click(view->allPathBtnDic().value(1));
+    view->addItemToViewArray(0, toRoot("late.txt"));
+    EXPECT_TRUE(showsLevel(1, {"A", "B", "early.txt", "late.txt"}));
+    EXPECT_EQ(listingsAsked(), listings);
 }
 
 TEST_F(FolderNavigationTest, ADeepPathFoldsIntoTheOverflowMenuWhoseRowsGoBack)
