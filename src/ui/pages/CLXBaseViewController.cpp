@@ -398,10 +398,11 @@ void CLXBaseViewController::setDataSourAryM(const QList<CLXDriveModelPtr>& rows)
 
 void CLXBaseViewController::reloadViews()
 {
-    // The rows' check boxes show their items' marks (the selection set them).
+    // The rows show their items' marks (the selection set them) and greyed looks (a
+    // pop-up or an operation set them), whatever they were when the rows were filled.
     for (auto* row : m_itemTableView->viewport()->findChildren<CLXFileTableCellView*>()) {
-        if (row->isVisible() && row->model())
-            row->setCheckState(row->model()->checkState());
+        if (row->isVisible())
+            row->showModelState();
     }
     m_itemTableView->viewport()->update();
     m_collectionView->viewport()->update();

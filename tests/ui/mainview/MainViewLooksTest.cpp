@@ -1,0 +1,68 @@
+// How the main view's pages look after what a user does on them, signed in to the
+// emulator's demo account: rows after the view switch.
+#include "MainViewFixture.h"
+
+#include "ui/controls/CLXCustomTableView.h"
+#include "ui/controls/CLXToolBarButton.h"
+#include "ui/controls/CLXToolBarView.h"
+#include "ui/folder/CLXFileTableCellView.h"
+#include "ui/pages/CLXSortMenuView.h"
+
+#include <QLineEdit>
+
+namespace {
+
+using mainviewtest::MainViewFixture;
+using uitest::click;
+
+class MainViewLooksTest : public MainViewFixture {
+protected:
+    // Dark pixels (text) of the picture inside the widget's rectangle.
+    static int ink(const QImage& shot, QWidget* window, QWidget* widget)
+    {
+        const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 120 ? 1 : 0;
+        return dark;
+    }
+};
+
+TEST_F(MainViewLooksTest, RowsShownByTheViewSwitchAreDrawnInFullColour)
+{
+    CLXLowAllCloudViewController* folder = openCloud("dropbox");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(folder->content(), CLXBaseViewController::Content::Grid);
+    const int rows = int(folder->dataSourAryM().size());
+    ASSERT_GE(rows, 3);
+
+    // The view pop-up greys the items while it is open; its list entry switches the view.
+    click(folder->toolbarView()->button(CLXToolBarView::Slot::switch_));
+    ASSERT_TRUE(folder->isSortMenuOpen());
+    click(folder->sortMenuView()->item(int(SortMenuTag::List)));
+    ASSERT_FALSE(folder->isSortMenuOpen());
+    ASSERT_EQ(folder->content(), CLXBaseViewController::Content::List);
+    CLXCustomTableView* table = folder->itemTableView();
+    ASSERT_TRUE(waitUntil([&] {
+        for (int row = 0; row < rows; ++row) {
+            QWidget* cell = table->viewAtRow(row);
+            if (!cell || !cell->isVisible())
+                return false;
+        }
+        return true;
+    }));
+    // The pointer leaves the rows without crossing them.
+    QCursor::setPos(window.widget()->mapToGlobal(QPoint(window.widget()->width() - 2, window.widget()->height() - 2)));
+    QCoreApplication::processEvents();
+
+    // Each row's name is drawn in the text colour, not faded.
+    const QImage shot = uitest::picture(window.widget());
+    for (int row = 0; row < rows; ++row) {
+        auto* cell = qobject_cast<CLXFileTableCellView*>(table->viewAtRow(row));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_GT(ink(shot, window.widget(), cell->fileName()), 20) << cell->fileName()->text().toStdString();
+    }
+}
+
+} // namespace
