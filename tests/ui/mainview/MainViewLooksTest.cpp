@@ -1,12 +1,18 @@
 // How the main view's pages look after what a user does on them, signed in to the
-// emulator's demo account: rows after the view switch.
+// emulator's demo account: rows after the view switch, the clouds the share lists
+// name.
 #include "MainViewFixture.h"
 
+#include "core/LocalizedText.h"
+#include "core/ProviderDescriptor.h"
 #include "ui/controls/CLXCustomTableView.h"
+#include "ui/controls/CLXSelectedButton.h"
 #include "ui/controls/CLXToolBarButton.h"
 #include "ui/controls/CLXToolBarView.h"
 #include "ui/folder/CLXFileTableCellView.h"
 #include "ui/pages/CLXSortMenuView.h"
+#include "ui/share/CLXShareRightTableCellView.h"
+#include "ui/sidebar/CLXMenuButton.h"
 
 #include <QLineEdit>
 
@@ -63,6 +69,45 @@ TEST_F(MainViewLooksTest, RowsShownByTheViewSwitchAreDrawnInFullColour)
         ASSERT_NE(cell, nullptr);
         EXPECT_GT(ink(shot, window.widget(), cell->fileName()), 20) << cell->fileName()->text().toStdString();
     }
+}
+
+TEST_F(MainViewLooksTest, BothShareListsNameTheSourceCloudAsTheProviderTableDoes)
+{
+    click(sidebar()->shareBtn());
+    auto* shares = qobject_cast<CLXShareViewController*>(page()->detailContent());
+    ASSERT_NE(shares, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return shares->loadShareEnum() == CLXShareViewController::Loaded
+               && shares->loadCollectionShareEnum() == CLXShareViewController::Loaded;
+    }));
+    // The cloud's name in the table, in the language shown.
+    auto tableName = [](const QString& word) {
+        const ProviderDescriptor* row = ProviderRegistry::find(word);
+        return row ? LocalizedText(row->displayKey) : QString();
+    };
+    auto shownNames = [&] {
+        QStringList names;
+        shares->rightTableView()->layoutRowViews();
+        for (int row = 0; row < shares->currentList().size(); ++row) {
+            CLXShareRightTableCellView* cell = shares->cellAt(row);
+            names << (cell ? cell->cloudName()->text() : QStringLiteral("<no row>"));
+        }
+        return names.join(" | ").toStdString();
+    };
+    // My shares: the linked drives' names.
+    QStringList own;
+    for (const auto& item : shares->currentList())
+        own << CLXCloudManager::singleton().getBindDrive(item->driveID())->driveName();
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_EQ(shownNames(), own.join(" | ").toStdString());
+
+    // Starred shares of other people's clouds: the table's names of their service words.
+    click(shares->myCollectionBtn());
+    QStringList starred;
+    for (const auto& item : shares->currentList())
+        starred << tableName(item->shareCollectionSerVice());
+    ASSERT_EQ(starred.join(" | ").toStdString(), "Google Drive | OneDrive");
+    EXPECT_EQ(shownNames(), starred.join(" | ").toStdString());
 }
 
 } // namespace
