@@ -1,6 +1,6 @@
 // How the main view's pages look after what a user does on them, signed in to the
 // emulator's demo account: rows after the view switch, the clouds the share lists
-// name.
+// name, the preview's pictures.
 #include "MainViewFixture.h"
 
 #include "core/LocalizedText.h"
@@ -9,7 +9,10 @@
 #include "ui/controls/CLXSelectedButton.h"
 #include "ui/controls/CLXToolBarButton.h"
 #include "ui/controls/CLXToolBarView.h"
+#include "ui/controls/CLXIKimageView.h"
+#include "ui/dialogs/CLXPreviewWindowController.h"
 #include "ui/folder/CLXFileTableCellView.h"
+#include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXSortMenuView.h"
 #include "ui/share/CLXShareRightTableCellView.h"
 #include "ui/sidebar/CLXMenuButton.h"
@@ -32,6 +35,30 @@ protected:
             for (int x = area.left(); x <= area.right(); ++x)
                 dark += qGray(shot.pixel(x, y)) < 120 ? 1 : 0;
         return dark;
+    }
+    // A double click on the tile of the item of that name.
+    static void openTile(CLXLowAllCloudViewController* folder, const QString& name)
+    {
+        int row = -1;
+        for (int i = 0; i < folder->dataSourAryM().size(); ++i) {
+            if (folder->dataSourAryM().at(i)->fileName() == name)
+                row = i;
+        }
+        ASSERT_GE(row, 0) << name.toStdString();
+        CLXBlankDraggableCollectionView* grid = folder->collectionView();
+        uitest::doubleClick(grid->viewport(), grid->visualRect(grid->model()->index(row, 0)).center());
+    }
+    // The size of what the image view draws over its background.
+    static QSize drawnPicture(CLXIKimageView* view)
+    {
+        const QImage shot = view->grab().toImage();
+        const QRgb ground = shot.pixel(1, 1);
+        QRect drawn;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) != ground)
+                    drawn |= QRect(x, y, 1, 1);
+        return drawn.size();
     }
 };
 
@@ -108,6 +135,40 @@ TEST_F(MainViewLooksTest, BothShareListsNameTheSourceCloudAsTheProviderTableDoes
         starred << tableName(item->shareCollectionSerVice());
     ASSERT_EQ(starred.join(" | ").toStdString(), "Google Drive | OneDrive");
     EXPECT_EQ(shownNames(), starred.join(" | ").toStdString());
+}
+
+TEST_F(MainViewLooksTest, EveryPictureOfThePreviewOpensUprightWhateverTheOneBeforeWasTurnedTo)
+{
+    CLXLowAllCloudViewController* folder = openCloud("dropbox");
+    ASSERT_NE(folder, nullptr);
+    openTile(folder, "Photos");
+    ASSERT_TRUE(waitUntil([&] {
+        return !folder->isLoading() && folder->dataSourAryM().size() >= 2
+               && folder->dataSourAryM().front()->filePath().startsWith("/Photos/");
+    }));
+    openTile(folder, "Sunrise.jpg");
+    CLXPreviewWindowController* preview = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (preview = folder->preview()) && !preview->isLoading(); }));
+    ASSERT_EQ(preview->curEntity()->fileName(), "Sunrise.jpg");
+    const QSize sunrise = drawnPicture(preview->imageView());
+    ASSERT_GT(sunrise.width(), sunrise.height());
+
+    // Turned a quarter, Sunrise stands on its side.
+    click(preview->roteButton());
+    const QSize turned = drawnPicture(preview->imageView());
+    EXPECT_LT(turned.width(), turned.height());
+    // Its full image keeps the turn.
+    click(preview->hdButton());
+    ASSERT_TRUE(waitUntil([&] { return !preview->isLoading() && preview->curEntity()->isHaveOriginalImage(); }));
+    EXPECT_EQ(preview->imageView()->rotationAngle(), -M_PI / 2);
+
+    // The next picture, Meadow (wider than tall), opens upright.
+    click(preview->rightButton());
+    ASSERT_TRUE(waitUntil([&] { return preview->curEntity()->fileName() == "Meadow.png" && !preview->isLoading(); }));
+    EXPECT_EQ(preview->imageView()->rotationAngle(), 0.0);
+    const QSize meadow = drawnPicture(preview->imageView());
+    EXPECT_GT(meadow.width(), meadow.height()) << meadow.width() << "x" << meadow.height();
+    preview->closeWindow();
 }
 
 } // namespace
