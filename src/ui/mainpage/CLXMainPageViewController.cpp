@@ -431,6 +431,11 @@ void CLXMainPageViewController::resetSearchScope()
     } else {
         scope = allCloudsEntity();
     }
+    showSearchScope(scope);
+}
+
+void CLXMainPageViewController::showSearchScope(const CLXCloudEntityPtr& scope)
+{
     m_searchView->setSelectedCloudEntity(scope);
     m_searchView->setCloudImage(scope->image());
     LabelImage::set(m_searchView->cloudImageView(), scope->image(), QSize(20, 20));
@@ -507,10 +512,7 @@ void CLXMainPageViewController::cloudDriveDetailSwitch(const CLXCloudEntityPtr& 
     }
     if (request.kind == CLXPageKind::CloudFolder) {
         m_addButton->setHasLimit(category == int(CloudCategory::GooglePhotos));
-        m_searchView->setSelectedCloudEntity(entity);
-        LabelImage::set(m_searchView->cloudImageView(), entity->image(), QSize(20, 20));
-        m_searchView->setCloudImage(entity->image());
-        m_searchView->selectedNameTextFiled()->setText(entity->name());
+        showSearchScope(entity);
     }
     showPage(page);
     m_baseViewController = page;
@@ -1280,10 +1282,7 @@ void CLXMainPageViewController::chooseSearchParameter(const CLXSearchChoice& cho
     switch (m_pullDownIndex) {
     case 1:
         if (choice.cloudEntity) {
-            m_searchView->setSelectedCloudEntity(choice.cloudEntity);
-            LabelImage::set(m_searchView->cloudImageView(), choice.cloudEntity->image(), QSize(20, 20));
-            m_searchView->setCloudImage(choice.cloudEntity->image());
-            m_searchView->selectedNameTextFiled()->setText(choice.cloudEntity->name());
+            showSearchScope(choice.cloudEntity);
         }
         closeChooseView(1);
         break;
@@ -1333,6 +1332,7 @@ void CLXMainPageViewController::startSearch(QObject*)
     m_addButton->hide();
     setDetailContent(results);
     const CLXCloudEntityPtr scope = m_searchView->selectedCloudEntity();
+    m_searchScope = scope;
     if (CLXDetailPage* page = pageInterface(results)) {
         page->searchName(m_searchView->searchTextFiled()->text(), scope ? scope->driveID() : QString(),
                          scope ? scope->name() : QString(), FileTypeCode(m_currentFileType),
@@ -1385,6 +1385,12 @@ void CLXMainPageViewController::showOrCloseSearchResult(int eyeType)
         setDetailContent(m_searchViewController);
         raiseLoadAnalysisView();
         addRightView();
+        // As while the results were up: the selected cloud grey behind them (a click on it
+        // or a page shown from it took that away) and the bar's choice the search had.
+        if (m_delegate)
+            m_delegate->changeSearchingCloudBtnState(1);
+        if (m_searchScope)
+            showSearchScope(m_searchScope);
     }
     if (m_delegate)
         m_delegate->showBottomPromptView();

@@ -1,9 +1,11 @@
 // How the main view's pages look after what a user does on them, signed in to the
 // emulator's demo account: rows after the view switch, the clouds the share lists
-// name, the preview's pictures.
+// name, the preview's pictures, the sidebar and search bar when the eye brings the
+// results back.
 #include "MainViewFixture.h"
 
 #include "core/LocalizedText.h"
+#include "core/SkinPalette.h"
 #include "core/ProviderDescriptor.h"
 #include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXSelectedButton.h"
@@ -14,6 +16,7 @@
 #include "ui/folder/CLXFileTableCellView.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
 #include "ui/pages/CLXSortMenuView.h"
+#include "ui/search/CLXSearchParamterChooseView.h"
 #include "ui/share/CLXShareRightTableCellView.h"
 #include "ui/sidebar/CLXMenuButton.h"
 
@@ -169,6 +172,58 @@ TEST_F(MainViewLooksTest, EveryPictureOfThePreviewOpensUprightWhateverTheOneBefo
     const QSize meadow = drawnPicture(preview->imageView());
     EXPECT_GT(meadow.width(), meadow.height()) << meadow.width() << "x" << meadow.height();
     preview->closeWindow();
+}
+
+TEST_F(MainViewLooksTest, TheEyeBringsBackTheResultsWithTheGreyCloudAndTheScopeTheyHad)
+{
+    CLXDrawOneImageBtn* dropbox = driveButton("dropbox");
+    ASSERT_TRUE(openCloud("dropbox"));
+    CLXSearchView* bar = page()->searchView();
+    // Every cloud: the all-clouds row of the bar's cloud choice.
+    click(bar->pullDownBtn());
+    click(bar->namePullDownBtn());
+    CLXSearchPullDownItem* everyCloud = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (CLXSearchPullDownItem* row : page()->chooseSearchParaterView()->rows()) {
+            if (row->isVisible() && row->cloudEntity() && row->cloudEntity()->driveID().isEmpty())
+                everyCloud = row;
+        }
+        return everyCloud != nullptr;
+    }));
+    click(everyCloud);
+    const CLXCloudEntityPtr scope = bar->selectedCloudEntity();
+    ASSERT_TRUE(scope && scope->driveID().isEmpty());
+    search("Plan");
+    ASSERT_GE(results()->dataSourAryM().size(), 2);
+
+    // The grey of the sidebar's cloud, as drawn beside its icon.
+    auto disc = [&] { return uitest::pixel(window.widget(), dropbox->mapTo(window.widget(), QPoint(3, dropbox->height() / 2))); };
+    const QColor grey = SkinPalette(QStringLiteral("tableView_loseFocus_color"));
+    const QColor blue = SkinPalette(QStringLiteral("tableView_select_color"));
+    ASSERT_TRUE(dropbox->isGryReClickBtn());
+    ASSERT_TRUE(uitest::near(disc(), grey, 2)) << disc().name().toStdString();
+
+    // A click on the grey cloud shows its page, blue, with its own scope.
+    click(dropbox);
+    ASSERT_NE(page()->detailContent(), static_cast<QWidget*>(results()));
+    ASSERT_TRUE(uitest::near(disc(), blue, 2)) << disc().name().toStdString();
+    ASSERT_EQ(bar->selectedCloudEntity()->driveID(), drive("dropbox")->driveID());
+
+    // The eye brings the results back as they were: the cloud grey, the scope every cloud.
+    click(bar->eyeBtn());
+    ASSERT_EQ(page()->detailContent(), static_cast<QWidget*>(results()));
+    EXPECT_TRUE(dropbox->isGryReClickBtn());
+    EXPECT_TRUE(dropbox->cloudEntity()->isGrayReClick());
+    EXPECT_TRUE(uitest::near(disc(), grey, 2)) << disc().name().toStdString();
+    EXPECT_TRUE(bar->selectedCloudEntity() == scope);
+    EXPECT_TRUE(bar->cloudImage() == scope->image());
+    EXPECT_EQ(bar->selectedNameTextFiled()->text().toStdString(), scope->name().toStdString());
+
+    // And once more away and back.
+    click(bar->eyeBtn());
+    click(bar->eyeBtn());
+    EXPECT_TRUE(dropbox->isGryReClickBtn());
+    EXPECT_TRUE(bar->selectedCloudEntity() == scope);
 }
 
 } // namespace
