@@ -403,6 +403,7 @@ void CLXMainPageViewController::layoutParts()
         m_contentBoxView->setGeometry(0, 0, m_contentBox->width(), m_contentBox->height());
     if (m_loadAnalysisView)
         m_loadAnalysisView->setGeometry(m_detailView->geometry());
+    tellPageCover();
 }
 
 // ---- Page switch
@@ -538,8 +539,11 @@ void CLXMainPageViewController::setDetailContent(QWidget* view)
 {
     if (m_detailContent == view)
         return;
-    if (m_detailContent)
+    if (m_detailContent) {
         m_detailContent->hide();
+        if (CLXDetailPage* left = pageInterface(m_detailContent))
+            left->setCoveredRight(0);
+    }
     m_detailContent = view;
     if (view) {
         view->setParent(m_detailBox);
@@ -547,6 +551,14 @@ void CLXMainPageViewController::setDetailContent(QWidget* view)
         view->show();
         view->lower();
     }
+    tellPageCover();
+}
+
+void CLXMainPageViewController::tellPageCover()
+{
+    // The panel's box lies over the right end of the detail box, which the page fills.
+    if (CLXDetailPage* page = pageInterface(m_detailContent))
+        page->setCoveredRight(m_contentBox->isVisibleTo(this) ? m_contentBox->width() : 0);
 }
 
 void CLXMainPageViewController::raiseLoadAnalysisView()
@@ -858,6 +870,7 @@ void CLXMainPageViewController::togglePanel(QWidget* panel, bool isSync)
     panel->setProperty("slideGeneration", panel->property("slideGeneration").toInt() + 1);
     m_contentBox->show();
     m_contentBox->raise();
+    tellPageCover();
     const bool swap = m_contentBoxView && m_contentBoxView != panel && m_contentBoxView->parentWidget() == m_contentBox;
     if (swap) {
         QWidget* other = m_contentBoxView;
@@ -896,8 +909,10 @@ void CLXMainPageViewController::slidePanelOut(QWidget* panel, bool)
             return;
         kept->hide();
         kept->setParent(nullptr);
-        if (self->m_contentBoxView == kept)
+        if (self->m_contentBoxView == kept) {
             self->m_contentBox->hide();
+            self->tellPageCover();
+        }
     });
 }
 

@@ -156,6 +156,8 @@ private:
     void showSearchScope(const CLXCloudEntityPtr& scope);
     void showPage(QWidget* page);
     void setDetailContent(QWidget* view);
+    // Tells the page shown how much of it the list panel covers.
+    void tellPageCover();
     void raiseLoadAnalysisView();
     void addRightView();
     void sendAddCloudEvent(const QString& label);

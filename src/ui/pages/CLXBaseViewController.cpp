@@ -353,7 +353,7 @@ void CLXBaseViewController::placeViews()
     m_collectionView->setGeometry(0, 0, w, std::max(0, boxHeight - countBarHeight));
     m_loadingBox->setGeometry(body);
     if (m_detailCountView->parentWidget() == this)
-        m_detailCountView->setGeometry(0, height() - countBarHeight, w, countBarHeight);
+        m_detailCountView->setGeometry(0, height() - countBarHeight, countBarWidth(), countBarHeight);
     if (m_detailView)
         m_detailView->setGeometry(width() - m_detailShift, top, CLXFileDetailView::panelWidth, height() - top);
 }
@@ -560,10 +560,24 @@ void CLXBaseViewController::showDetailCountViewWithTotalCount(int total, int fol
     m_detailCountView->setIsCountView(true);
     m_detailCountView->setParent(nullptr);
     m_detailCountView->setParent(this);
-    m_detailCountView->setGeometry(0, height() - countBarHeight, std::max(0, width() - rightReservedWidth()),
-                                   countBarHeight);
+    m_detailCountView->setGeometry(0, height() - countBarHeight, countBarWidth(), countBarHeight);
     m_detailCountView->show();
     m_detailCountView->raise();
+}
+
+int CLXBaseViewController::countBarWidth() const
+{
+    // Its line stays whole beside the transfer or task list instead of running under it.
+    return std::max(0, width() - std::max(rightReservedWidth(), m_coveredRight));
+}
+
+void CLXBaseViewController::setCoveredRight(int width)
+{
+    if (m_coveredRight == width)
+        return;
+    m_coveredRight = width;
+    if (m_detailCountView->parentWidget() == this)
+        m_detailCountView->setGeometry(0, height() - countBarHeight, countBarWidth(), countBarHeight);
 }
 
 void CLXBaseViewController::closeDetailCountView()

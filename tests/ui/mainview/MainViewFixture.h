@@ -8,11 +8,13 @@
 
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "core/CLXSoftWareInfo.h"
 #include "core/Endpoints.h"
 #include "emulator/Demo.h"
 #include "emulator/Emulator.h"
 #include "hub/CLXCloudEntity.h"
 #include "hub/CLXCloudManager.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/CloudServices.h"
 #include "ui/controls/CLXDrawImageBtn.h"
@@ -50,15 +52,12 @@ protected:
             CLXMainPageSlots::setPageFactory(kind, {});
     }
 
-    // The interface language of the run (set before the main view is made).
-    virtual QString language() const { return QStringLiteral("en"); }
-
     void SetUp() override
     {
         user = fakecloud::seedDemo(emulator);
         ASSERT_TRUE(emulator.start());
         Endpoints::setOverrideBase(QString::fromStdString(emulator.baseUrl()));
-        UserDefaults::standard().setObject("AppleLanguages", QStringList{language()});
+        UserDefaults::standard().setObject("AppleLanguages", QStringList{QStringLiteral("en")});
         CLXCloudManager& hub = CLXCloudManager::singleton();
         bool signedIn = false;
         NotificationObservers observers;
@@ -83,6 +82,15 @@ protected:
         emulator.stop();
         Endpoints::setOverrideBase({});
         UserDefaults::standard().setObject("AppleLanguages", QStringList{QStringLiteral("en")});
+        CLXSoftWareInfo::singleton().setChooseLanguageType(LanguageType::English);
+    }
+
+    // What the language window does with a choice while the program runs.
+    static void chooseLanguage(const QString& code, LanguageType type)
+    {
+        CLXSoftWareInfo::singleton().setChooseLanguageType(type);
+        UserDefaults::standard().setObject("AppleLanguages", QStringList{code});
+        NotificationCenter::defaultCenter().postNotification(QStringLiteral("change_all_language"));
     }
 
     CLXMainPageViewController* page() const { return main->mainPage(); }

@@ -1,11 +1,16 @@
 // How the main view's pages look after what a user does on them, signed in to the
 // emulator's demo account: rows after the view switch, the clouds the share lists
 // name, the preview's pictures, the sidebar and search bar when the eye brings the
-// results back.
+// results back, the task list and the count line in German.
 #include "MainViewFixture.h"
 
 #include "core/LocalizedText.h"
 #include "core/SkinPalette.h"
+#include "core/StringHelper.h"
+#include "hub/CLXOfflineTaskEntity.h"
+#include "ui/controls/CLXBottomPromptView.h"
+#include "ui/controls/CLXImageAndColorButton.h"
+#include "ui/controls/DesignFonts.h"
 #include "core/ProviderDescriptor.h"
 #include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXSelectedButton.h"
@@ -19,6 +24,8 @@
 #include "ui/search/CLXSearchParamterChooseView.h"
 #include "ui/share/CLXShareRightTableCellView.h"
 #include "ui/sidebar/CLXMenuButton.h"
+#include "ui/transfers/CLXSyncTransferViewController.h"
+#include "ui/transfers/SyncTaskCellViews.h"
 
 #include <QLineEdit>
 
@@ -224,6 +231,86 @@ TEST_F(MainViewLooksTest, TheEyeBringsBackTheResultsWithTheGreyCloudAndTheScopeT
     click(bar->eyeBtn());
     EXPECT_TRUE(dropbox->isGryReClickBtn());
     EXPECT_TRUE(bar->selectedCloudEntity() == scope);
+}
+
+TEST_F(MainViewLooksTest, InGermanTheTaskListAndTheCountLineShowTheirWholeTextsAndTheServersWords)
+{
+    CLXLowAllCloudViewController* folder = openCloud("dropbox");
+    ASSERT_NE(folder, nullptr);
+    // A folder whose count line is long in German.
+    openTile(folder, "Photos");
+    ASSERT_TRUE(waitUntil([&] {
+        return !folder->isLoading() && !folder->dataSourAryM().isEmpty()
+               && folder->dataSourAryM().front()->filePath().startsWith("/Photos/");
+    }));
+    // The language chosen while the program runs.
+    chooseLanguage("de", LanguageType::German);
+    ASSERT_TRUE(waitUntil([&] { return folder->detailCountTitle()->text().contains("Objekte"); }));
+
+    click(page()->syncButton());
+    auto* tasks = qobject_cast<CLXSyncTransferViewController*>(page()->syncTransferList());
+    ASSERT_NE(tasks, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tasks->isVisible() && !tasks->isLoadTask(); }));
+    click(tasks->syncCompleteBtn);
+    ASSERT_TRUE(waitUntil([&] { return !tasks->isLoadcomplete() && tasks->syncCompleteAryM().size() == 3; }));
+    QCoreApplication::processEvents();
+
+    // The failure texts come from the server in the language the program asks in.
+    QStringList failures;
+    for (const auto& task : tasks->syncCompleteAryM()) {
+        if (!task->failedText.isEmpty())
+            failures << task->failedText;
+    }
+    EXPECT_EQ(failures.join(" | ").toStdString(),
+              "3 Dateien nicht ins Ziel geschrieben. | Zu wenig Speicherplatz auf dem Ziel.");
+    for (const auto& task : tasks->syncCompleteAryM()) {
+        if (task->failedText.isEmpty())
+            continue;
+        auto* row = qobject_cast<SyncCompleteCellView*>(tasks->cellFor(2, task.get()));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->timeField->text(), task->failedText);
+        EXPECT_LE(StringHelper::calcuTextBounds(task->failedText, row->timeField->font()).width(), row->timeField->width());
+    }
+
+    // "Alle löschen" is drawn whole on one line: the ink of its first line spans the title.
+    CLXSelectedButton* clear = tasks->deleteBtn;
+    ASSERT_EQ(clear->buttonTitle(), QString::fromUtf8("Alle löschen"));
+    const QImage title = uitest::picture(clear);
+    int left = title.width();
+    int right = -1;
+    for (int y = 0; y < std::min(title.height(), 16); ++y)
+        for (int x = 0; x < title.width(); ++x)
+            if (qGray(title.pixel(x, y)) < 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    const qreal whole = StringHelper::calcuTextBounds(clear->buttonTitle(), DesignFonts::font("Helvetica Neue", 12)).width();
+    EXPECT_GE(right - left + 1, whole - 4) << "ink " << left << ".." << right << " of " << title.width();
+
+    // The folder page's count line ends where the task list begins, its text whole.
+    CLXBottomPromptView* bar = folder->detailCountView();
+    const int panelLeft = page()->contentBox()->mapTo(window.widget(), QPoint(0, 0)).x();
+    EXPECT_LE(bar->mapTo(window.widget(), QPoint(bar->width(), 0)).x(), panelLeft);
+    QLabel* line = folder->detailCountTitle();
+    const qreal lineWidth = StringHelper::calcuTextBounds(line->text(), line->font()).width();
+    EXPECT_LE(lineWidth, line->width()) << line->text().toStdString();
+    // As drawn: the ink of the line left of the panel spans the whole text.
+    const QImage shot = uitest::picture(window.widget());
+    const QRect band(line->mapTo(window.widget(), QPoint(0, 0)), line->size());
+    int first = shot.width();
+    int last = -1;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x < std::min(band.right() + 1, panelLeft); ++x)
+            if (qGray(shot.pixel(x, y)) < 200) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    EXPECT_GE(last - first + 1, lineWidth - 4) << line->text().toStdString();
+
+    // Closed again, the line has the page's width.
+    click(page()->syncButton());
+    ASSERT_TRUE(waitUntil([&] { return !page()->contentBox()->isVisible(); }));
+    EXPECT_EQ(bar->width(), folder->width());
 }
 
 } // namespace
