@@ -146,6 +146,7 @@ void seedDemoTasks(Emulator& emulator)
         all.insert("updated_at", serverTime(now.addSecs(-hoursAgo * 3600 + 420)));
         tasks.updateRun(run, all);
     };
+    // The server words its failure texts in the language the client asks in.
     finished(daily, QJsonObject{{"status", "success"}, {"count", 12}, {"size", 3 * 1024 * 1024}}, 26);
     finished(weekly,
              QJsonObject{{"status", "success"},
@@ -155,7 +156,12 @@ void seedDemoTasks(Emulator& emulator)
                          {"files", QJsonArray{QJsonObject{{"name", "IMG_0042.HEIC"}}, QJsonObject{{"name", "IMG_0043.HEIC"}},
                                               QJsonObject{{"name", "Holiday video.mov"}}}},
                          {"code", "task.upload.error"},
-                         {"code_text", "3 files could not be written to the target."}},
+                         {"code_text", QJsonObject{{"en", "3 files could not be written to the target."},
+                                                   {"de", "3 Dateien nicht ins Ziel geschrieben."},
+                                                   {"fr", "3 fichiers non écrits dans la cible."},
+                                                   {"es", "3 archivos no escritos en el destino."},
+                                                   {"ja", "3 個のファイルを書き込めませんでした。"},
+                                                   {"ar", "تعذّرت كتابة 3 ملفات في الهدف."}}}},
              50);
     finished(daily,
              QJsonObject{{"status", "failed"},
@@ -163,7 +169,12 @@ void seedDemoTasks(Emulator& emulator)
                          {"files_count", 8},
                          {"files", QJsonArray{QJsonObject{{"name", "Budget 2024.csv"}}, QJsonObject{{"name", "Plan.txt"}}}},
                          {"code", "task.space.insufficient"},
-                         {"code_text", "Not enough space on the target drive."}},
+                         {"code_text", QJsonObject{{"en", "Not enough space on the target drive."},
+                                                   {"de", "Zu wenig Speicherplatz auf dem Ziel."},
+                                                   {"fr", "Espace insuffisant sur la cible."},
+                                                   {"es", "Espacio insuficiente en el destino."},
+                                                   {"ja", "ターゲットの空き容量が不足しています。"},
+                                                   {"ar", "لا توجد مساحة كافية على الهدف."}}}},
              74);
 
     auto mover = std::make_shared<DemoRunMover>(emulator);

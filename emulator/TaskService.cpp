@@ -26,6 +26,33 @@ const char* const kScheduleKeys[] = {"name",      "id",   "source_drive_id", "ta
                                      "conflict",  "mode", "scope",           "type",            "target_path",
                                      "frequency", "source_drive", "target_drive"};
 
+// The languages of an Accept-Language value, most wanted first ("de-DE,de;q=0.9" gives
+// de, de), as primary subtags in lower case.
+QStringList acceptedLanguages(const std::string& header)
+{
+    QStringList languages;
+    for (const QString& entry : q(header).split(',', Qt::SkipEmptyParts)) {
+        const QString tag = entry.section(';', 0, 0).trimmed().section('-', 0, 0).toLower();
+        if (!tag.isEmpty())
+            languages << tag;
+    }
+    return languages;
+}
+
+// A failure text given in several languages ({"en": ..., "de": ...}) is worded in the
+// first language the client accepts that it has, else in English.
+QJsonValue wordedText(const QJsonValue& text, const QStringList& languages)
+{
+    if (!text.isObject())
+        return text;
+    const QJsonObject texts = text.toObject();
+    for (const QString& language : languages) {
+        if (texts.contains(language))
+            return texts.value(language);
+    }
+    return texts.value("en");
+}
+
 } // namespace
 
 struct TaskService::State : TokenState {
@@ -74,9 +101,10 @@ struct TaskService::State : TokenState {
         return settings;
     }
 
-    QJsonObject runRecord(const QJsonObject& run) const
+    QJsonObject runRecord(const QJsonObject& run, const QStringList& languages = {}) const
     {
         QJsonObject record = run;
+        record.insert("code_text", wordedText(record.value("code_text"), languages));
         const std::string scheduleID = s(record.take("_schedule").toString());
         QJsonObject task;
         auto it = schedules.find(scheduleID);
@@ -88,7 +116,7 @@ struct TaskService::State : TokenState {
         return record;
     }
 
-    QJsonObject list(const std::string& which) const
+    QJsonObject list(const std::string& which, const QStringList& languages) const
     {
         QJsonArray data;
         if (which == "waiting") {
@@ -103,7 +131,7 @@ struct TaskService::State : TokenState {
                 const QString status = run.value("status").toString();
                 const bool running = status == "running";
                 if ((which == "running") == running)
-                    data.append(runRecord(run));
+                    data.append(runRecord(run, languages));
             }
         }
         return QJsonObject{{"data", data}};
@@ -148,7 +176,7 @@ struct TaskService::State : TokenState {
             return reply(res, 200, schedule);
         }
         if (seg.size() == 2 && method == "GET" && (seg[1] == "waiting" || seg[1] == "running" || seg[1] == "completed"))
-            return reply(res, 200, list(seg[1]));
+            return reply(res, 200, list(seg[1], acceptedLanguages(req.get_header_value("Accept-Language"))));
         if (seg.size() == 2 && method == "DELETE" && seg[1] == "completed") {
             std::vector<std::string> kept;
             for (const std::string& id : runOrder) {
@@ -175,7 +203,7 @@ struct TaskService::State : TokenState {
                 return fieldError(res, 404, "id", "No query results.");
             it->second.insert("status", "cancel");
             it->second.insert("updated_at", q(timestamp()));
-            return reply(res, 200, runRecord(it->second));
+            return reply(res, 200, runRecord(it->second, acceptedLanguages(req.get_header_value("Accept-Language"))));
         }
         if (seg.size() == 2 && method == "DELETE") {
             auto it = schedules.find(seg[1]);

@@ -68,7 +68,9 @@ public:
     // A running run of the schedule; its id.
     std::string startRun(const std::string& scheduleID);
     // Merges the fields ("status", "size", "count", "files_count", "files", "code", ...)
-    // into the run.
+    // into the run. "code_text" may be given in several languages ({"en": ..., "de": ...}):
+    // the server words it in the language the request accepts (Accept-Language), else
+    // in English.
     void updateRun(const std::string& runID, const QJsonObject& fields);
     std::optional<QJsonObject> schedule(const std::string& id) const;
     std::optional<QJsonObject> run(const std::string& id) const;

@@ -590,6 +590,9 @@ private:
             return;
         if (!m_headersHandled)
             onHeaders(reply);
+        // An aborted reply (paused, cancelled, timed out) is closed: nothing is left to read.
+        if (!reply->isOpen())
+            return;
         if (reply == m_reply && (m_readingRefusal || m_readingBusy)) {
             const QByteArray piece = reply->readAll();
             m_refusal.append(piece.left(std::max<qsizetype>(0, kRefusalBodyLimit - m_refusal.size())));

@@ -531,6 +531,8 @@ void CLXPreviewWindowController::loadThumImageFail()
     if (m_closed)
         return;
     ++m_loadNumber;
+    // The failure picture stands upright.
+    m_shownEntity.reset();
     openImage(image(QStringLiteral("nodata_loadfailed")));
     showPhotosWithisFailed(true);
 }
@@ -539,6 +541,11 @@ void CLXPreviewWindowController::openImage(const QImage& picture)
 {
     if (picture.isNull())
         return;
+    // Each item's picture opens upright; its full image keeps the turn given to its thumbnail.
+    if (m_shownEntity != m_curEntity) {
+        m_shownEntity = m_curEntity;
+        m_imageView->setRotationAngle(0);
+    }
     m_imageView->setImage(picture);
 }
 

@@ -124,6 +124,8 @@ private:
 
     QList<CLXDriveModelPtr> m_photoArray;
     CLXDriveModelPtr m_curEntity;
+    // The item whose picture the view shows (a turn given to it stays with it).
+    CLXDriveModelPtr m_shownEntity;
     std::shared_ptr<CLXBaseManager> m_baseManager;
     bool m_isOtherPreview = false;
     bool m_isLoading = false;

@@ -212,6 +212,14 @@ void CLXFileTableCellView::setCheckState(int state)
         m_checkButton->setState(shown);
 }
 
+void CLXFileTableCellView::showModelState()
+{
+    if (!m_model)
+        return;
+    setCheckState(m_model->checkState());
+    refreshLook();
+}
+
 void CLXFileTableCellView::setIsOpenMenu(bool open)
 {
     m_isOpenMenu = open;

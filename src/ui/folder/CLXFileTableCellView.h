@@ -51,6 +51,9 @@ public:
     // Favourites list: its own button set.
     void setIsFavourites(bool value) { m_isFavourites = value; }
     void setCheckState(int state);
+    // Shows the item's check mark and greyed look as they are now (the page changed
+    // them in place).
+    void showModelState();
     bool isOpenMenu() const { return m_isOpenMenu; }
     void setIsOpenMenu(bool open);
     // Hover suspended while a pop-up of the page is open.

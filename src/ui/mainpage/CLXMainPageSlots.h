@@ -61,6 +61,8 @@ public:
     virtual void setDisplayDelegate(CLXMainPageViewController* page) { Q_UNUSED(page); }
     // A cloud's folder page (the New menu, Ctrl+C and Ctrl+V follow it).
     virtual bool isCloudFolderPage() const { return false; }
+    // The transfer or task list lies over the page's right side, this wide (0: none).
+    virtual void setCoveredRight(int width) { Q_UNUSED(width); }
 
     // Refreshes on re-entry.
     virtual void configRecentlyVisitsView() {}

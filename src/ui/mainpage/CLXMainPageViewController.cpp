@@ -403,6 +403,7 @@ void CLXMainPageViewController::layoutParts()
         m_contentBoxView->setGeometry(0, 0, m_contentBox->width(), m_contentBox->height());
     if (m_loadAnalysisView)
         m_loadAnalysisView->setGeometry(m_detailView->geometry());
+    tellPageCover();
 }
 
 // ---- Page switch
@@ -431,6 +432,11 @@ void CLXMainPageViewController::resetSearchScope()
     } else {
         scope = allCloudsEntity();
     }
+    showSearchScope(scope);
+}
+
+void CLXMainPageViewController::showSearchScope(const CLXCloudEntityPtr& scope)
+{
     m_searchView->setSelectedCloudEntity(scope);
     m_searchView->setCloudImage(scope->image());
     LabelImage::set(m_searchView->cloudImageView(), scope->image(), QSize(20, 20));
@@ -507,10 +513,7 @@ void CLXMainPageViewController::cloudDriveDetailSwitch(const CLXCloudEntityPtr& 
     }
     if (request.kind == CLXPageKind::CloudFolder) {
         m_addButton->setHasLimit(category == int(CloudCategory::GooglePhotos));
-        m_searchView->setSelectedCloudEntity(entity);
-        LabelImage::set(m_searchView->cloudImageView(), entity->image(), QSize(20, 20));
-        m_searchView->setCloudImage(entity->image());
-        m_searchView->selectedNameTextFiled()->setText(entity->name());
+        showSearchScope(entity);
     }
     showPage(page);
     m_baseViewController = page;
@@ -536,8 +539,11 @@ void CLXMainPageViewController::setDetailContent(QWidget* view)
 {
     if (m_detailContent == view)
         return;
-    if (m_detailContent)
+    if (m_detailContent) {
         m_detailContent->hide();
+        if (CLXDetailPage* left = pageInterface(m_detailContent))
+            left->setCoveredRight(0);
+    }
     m_detailContent = view;
     if (view) {
         view->setParent(m_detailBox);
@@ -545,6 +551,14 @@ void CLXMainPageViewController::setDetailContent(QWidget* view)
         view->show();
         view->lower();
     }
+    tellPageCover();
+}
+
+void CLXMainPageViewController::tellPageCover()
+{
+    // The panel's box lies over the right end of the detail box, which the page fills.
+    if (CLXDetailPage* page = pageInterface(m_detailContent))
+        page->setCoveredRight(m_contentBox->isVisibleTo(this) ? m_contentBox->width() : 0);
 }
 
 void CLXMainPageViewController::raiseLoadAnalysisView()
@@ -856,6 +870,7 @@ void CLXMainPageViewController::togglePanel(QWidget* panel, bool isSync)
     panel->setProperty("slideGeneration", panel->property("slideGeneration").toInt() + 1);
     m_contentBox->show();
     m_contentBox->raise();
+    tellPageCover();
     const bool swap = m_contentBoxView && m_contentBoxView != panel && m_contentBoxView->parentWidget() == m_contentBox;
     if (swap) {
         QWidget* other = m_contentBoxView;
@@ -894,8 +909,10 @@ void CLXMainPageViewController::slidePanelOut(QWidget* panel, bool)
             return;
         kept->hide();
         kept->setParent(nullptr);
-        if (self->m_contentBoxView == kept)
+        if (self->m_contentBoxView == kept) {
             self->m_contentBox->hide();
+            self->tellPageCover();
+        }
     });
 }
 
@@ -1280,10 +1297,7 @@ void CLXMainPageViewController::chooseSearchParameter(const CLXSearchChoice& cho
     switch (m_pullDownIndex) {
     case 1:
         if (choice.cloudEntity) {
-            m_searchView->setSelectedCloudEntity(choice.cloudEntity);
-            LabelImage::set(m_searchView->cloudImageView(), choice.cloudEntity->image(), QSize(20, 20));
-            m_searchView->setCloudImage(choice.cloudEntity->image());
-            m_searchView->selectedNameTextFiled()->setText(choice.cloudEntity->name());
+            showSearchScope(choice.cloudEntity);
         }
         closeChooseView(1);
         break;
@@ -1333,6 +1347,7 @@ void CLXMainPageViewController::startSearch(QObject*)
     m_addButton->hide();
     setDetailContent(results);
     const CLXCloudEntityPtr scope = m_searchView->selectedCloudEntity();
+    m_searchScope = scope;
     if (CLXDetailPage* page = pageInterface(results)) {
         page->searchName(m_searchView->searchTextFiled()->text(), scope ? scope->driveID() : QString(),
                          scope ? scope->name() : QString(), FileTypeCode(m_currentFileType),
@@ -1385,6 +1400,12 @@ void CLXMainPageViewController::showOrCloseSearchResult(int eyeType)
         setDetailContent(m_searchViewController);
         raiseLoadAnalysisView();
         addRightView();
+        // As while the results were up: the selected cloud grey behind them (a click on it
+        // or a page shown from it took that away) and the bar's choice the search had.
+        if (m_delegate)
+            m_delegate->changeSearchingCloudBtnState(1);
+        if (m_searchScope)
+            showSearchScope(m_searchScope);
     }
     if (m_delegate)
         m_delegate->showBottomPromptView();

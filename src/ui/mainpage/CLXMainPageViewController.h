@@ -152,8 +152,12 @@ private:
     void configTopViewContent();
     void layoutParts();
     void resetSearchScope();
+    // The bar's cloud choice: the entity, its icon and its name.
+    void showSearchScope(const CLXCloudEntityPtr& scope);
     void showPage(QWidget* page);
     void setDetailContent(QWidget* view);
+    // Tells the page shown how much of it the list panel covers.
+    void tellPageCover();
     void raiseLoadAnalysisView();
     void addRightView();
     void sendAddCloudEvent(const QString& label);
@@ -183,6 +187,8 @@ private:
     // The search last started, and the last one that ended (its hits all in, or cancelled).
     quint64 m_searchRun = 0;
     quint64 m_searchEndedRun = 0;
+    // The cloud choice of the search last started (the results' scope).
+    CLXCloudEntityPtr m_searchScope;
     CLXBorderRectAndColorView* m_topView = nullptr;
     CLXGridientButton* m_addButton = nullptr;
     CLXImageAndColorButton* m_syncButton = nullptr;

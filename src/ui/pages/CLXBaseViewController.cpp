@@ -354,7 +354,7 @@ void CLXBaseViewController::placeViews()
     m_collectionView->setGeometry(0, 0, w, std::max(0, boxHeight - countBarHeight));
     m_loadingBox->setGeometry(body);
     if (m_detailCountView->parentWidget() == this)
-        m_detailCountView->setGeometry(0, height() - countBarHeight, w, countBarHeight);
+        m_detailCountView->setGeometry(0, height() - countBarHeight, countBarWidth(), countBarHeight);
     if (m_detailView)
         m_detailView->setGeometry(width() - m_detailShift, top, CLXFileDetailView::panelWidth, height() - top);
 }
@@ -399,10 +399,11 @@ void CLXBaseViewController::setDataSourAryM(const QList<CLXDriveModelPtr>& rows)
 
 void CLXBaseViewController::reloadViews()
 {
-    // The rows' check boxes show their items' marks (the selection set them).
+    // The rows show their items' marks (the selection set them) and greyed looks (a
+    // pop-up or an operation set them), whatever they were when the rows were filled.
     for (auto* row : m_itemTableView->viewport()->findChildren<CLXFileTableCellView*>()) {
-        if (row->isVisible() && row->model())
-            row->setCheckState(row->model()->checkState());
+        if (row->isVisible())
+            row->showModelState();
     }
     m_itemTableView->viewport()->update();
     m_collectionView->viewport()->update();
@@ -560,10 +561,24 @@ void CLXBaseViewController::showDetailCountViewWithTotalCount(int total, int fol
     m_detailCountView->setIsCountView(true);
     m_detailCountView->setParent(nullptr);
     m_detailCountView->setParent(this);
-    m_detailCountView->setGeometry(0, height() - countBarHeight, std::max(0, width() - rightReservedWidth()),
-                                   countBarHeight);
+    m_detailCountView->setGeometry(0, height() - countBarHeight, countBarWidth(), countBarHeight);
     m_detailCountView->show();
     m_detailCountView->raise();
+}
+
+int CLXBaseViewController::countBarWidth() const
+{
+    // Its line stays whole beside the transfer or task list instead of running under it.
+    return std::max(0, width() - std::max(rightReservedWidth(), m_coveredRight));
+}
+
+void CLXBaseViewController::setCoveredRight(int width)
+{
+    if (m_coveredRight == width)
+        return;
+    m_coveredRight = width;
+    if (m_detailCountView->parentWidget() == this)
+        m_detailCountView->setGeometry(0, height() - countBarHeight, countBarWidth(), countBarHeight);
 }
 
 void CLXBaseViewController::closeDetailCountView()

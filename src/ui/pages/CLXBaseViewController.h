@@ -80,6 +80,8 @@ public:
     // Drops what the page holds and every observer: the subclass's part first
     // (releasePageData), then the base's. Safe to call more than once.
     void releaseData() override;
+    // The count bar ends where a list panel over the page begins.
+    void setCoveredRight(int width) override;
 
     // ---- Properties
     QObject* delegate() const { return m_delegate; }
@@ -463,6 +465,8 @@ protected:
     virtual int topBarHeight() const { return 0; }
     // The width kept free right of the content (the subclass's side panel, as shown now).
     virtual int rightReservedWidth() const { return m_detailShift; }
+    // The count bar's width: the page's, but for what lies over its right side.
+    int countBarWidth() const;
     // Lays the content out again (after the reserved parts changed).
     void placeViews();
     // The item view or row whose more menu just closed (a tile's or a row's mark goes).
@@ -579,6 +583,7 @@ protected:
     bool m_isShow = false;
     CLXFileDetailView* m_detailView = nullptr;
     int m_detailShift = 0;
+    int m_coveredRight = 0;
     QPointer<QVariantAnimation> m_detailAnimation;
 
 private:

@@ -1,6 +1,7 @@
 #include "ui/share/CLXShareRightTableCellView.h"
 
 #include "core/LocalizedText.h"
+#include "core/ProviderDescriptor.h"
 #include "core/SkinPalette.h"
 #include "core/TempHelper.h"
 #include "hub/CLXCloudManager.h"
@@ -22,6 +23,14 @@ QLabel* text(QWidget* parent)
     l->setTextFormat(Qt::PlainText);
     l->setFont(DesignFonts::font(QStringLiteral("Helvetica Neue"), 12));
     return l;
+}
+
+// A starred share's cloud by the provider table's name for its service word (the word
+// alone says "google" for Google Drive); a word the table does not know shows as it came.
+QString serviceName(const QString& service)
+{
+    const ProviderDescriptor* row = ProviderRegistry::find(service);
+    return row && !row->displayKey.isEmpty() ? LocalizedText(row->displayKey) : service;
 }
 
 } // namespace
@@ -91,7 +100,7 @@ void CLXShareRightTableCellView::setDriveModel(const CLXDriveModelPtr& model)
     } else {
         const QString service = model->shareCollectionSerVice();
         LabelImage::set(m_cloudImageView, service.isEmpty() ? QImage() : TempHelper::getCloudImage(service), QSize(20, 20));
-        m_cloudName->setText(service);
+        m_cloudName->setText(serviceName(service));
     }
     m_visitNumber->setVisible(m_isMyShare);
     m_downLoadNumber->setVisible(m_isMyShare);

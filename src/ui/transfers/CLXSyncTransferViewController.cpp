@@ -258,9 +258,6 @@ void CLXSyncTransferViewController::configBtnAndTextFiled()
         {syncCompleteBtn, "TransferControl_Sync3", 14, kCompletedTab, "switchView"},
         {deleteBtn, "TransferControl_CleanAllCompleteTxt", 12, kDeleteTag, "deleteAll"},
     });
-    // The clear button keeps this width: its title's whole width plus 20.
-    const int deleteWidth = int(StringHelper::calcuTextBounds(deleteBtn->buttonTitle(), bodyFont()).width()) + 20;
-    deleteBtn->resize(deleteWidth, 24);
     moveLineView->setCornerRadius(0);
     moveLineView->setBackgroundColor(SkinPalette(QStringLiteral("text_click_normalColor")));
     bottomLineView->setBackgroundColor(SkinPalette(QStringLiteral("line_windowColor")));
@@ -309,7 +306,9 @@ void CLXSyncTransferViewController::layoutViews()
     lineView->setGeometry(0, 54, w, 1);
     bottomView->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
     bottomLineView->setGeometry(0, 0, w, 1);
-    deleteBtn->setGeometry(int(std::ceil(w - deleteBtn->width() - 8.0)), 8, deleteBtn->width(), 24);
+    // The clear button is its title's whole width plus 20, in the language shown.
+    const int deleteWidth = int(StringHelper::calcuTextBounds(deleteBtn->buttonTitle(), bodyFont()).width()) + 20;
+    deleteBtn->setGeometry(int(std::ceil(w - deleteWidth - 8.0)), 8, deleteWidth, 24);
     circleLoadingView->setGeometry((w - 60) / 2, kTopHeight, 60, 40);
     nodataBox->setGeometry(0, kTopHeight, w, std::max(0, h - kTopHeight));
     noDataView->setGeometry(nodataBox->rect());

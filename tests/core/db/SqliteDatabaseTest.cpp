@@ -1,11 +1,10 @@
 #include "core/db/SqliteDatabase.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 namespace {
 
@@ -15,28 +14,6 @@ QString scratchPath(const QString& name)
     QDir().mkpath(dir);
     return dir + "/" + name;
 }
-
-// Collects developer-console lines while alive.
-class MessageCapture {
-public:
-    MessageCapture() { s_lines.clear(); m_previous = qInstallMessageHandler(&MessageCapture::handler); }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList lines()
-    {
-        std::lock_guard guard(s_lock);
-        return s_lines;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        std::lock_guard guard(s_lock);
-        s_lines.append(text);
-    }
-    static inline std::mutex s_lock;
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 } // namespace
 

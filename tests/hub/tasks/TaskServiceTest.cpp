@@ -5,6 +5,7 @@
 #include "CloudAPI/account/OfflineTaskChannel.h"
 #include "CloudAPI/account/WebSocketUtility.h"
 #include "TaskServiceTestSupport.h"
+#include "core/CLXSoftWareInfo.h"
 #include "core/LocalizedText.h"
 #include "platform/UserDefaults.h"
 #include "emulator/TaskSocketServer.h"
@@ -143,6 +144,32 @@ TEST(TaskService, ListsArriveAsRowsInReplyOrder)
     EXPECT_EQ(c[0]->failedText, "Download failed");
     EXPECT_EQ(c[0]->successCount, 0);
     EXPECT_TRUE(f.list->listFailures.empty());
+}
+
+TEST(TaskService, TheServerWordsAFailureInTheLanguageTheProgramAsksIn)
+{
+    ServiceFixture f;
+    const std::string daily = f.tasks.addSchedule(QJsonObject{{"name", "Daily"}, {"frequency", "day"}});
+    const std::string done = f.tasks.startRun(daily);
+    f.tasks.updateRun(done, QJsonObject{{"status", "failed"}, {"code", "task.space.insufficient"},
+                                        {"code_text", QJsonObject{{"en", "No space."}, {"de", "Kein Platz."},
+                                                                  {"ja", "容量不足。"}}}});
+    struct Case {
+        LanguageType language;
+        const char* text;
+    };
+    // Spanish asks for English (the program's Accept-Language for it); French has no text here.
+    for (const Case& c : {Case{LanguageType::German, "Kein Platz."}, Case{LanguageType::Japanese, "容量不足。"},
+                          Case{LanguageType::Spanish, "No space."}, Case{LanguageType::French, "No space."},
+                          Case{LanguageType::English, "No space."}}) {
+        SCOPED_TRACE(c.text);
+        CLXSoftWareInfo::singleton().setChooseLanguageType(c.language);
+        f.list->lists.clear();
+        f.manager.getStatusList(OfflineTaskListKind::Completed);
+        ASSERT_TRUE(waitUntil([&] { return f.list->lists.size() == 1; }));
+        ASSERT_EQ(f.list->lists[0].entities.size(), 1u);
+        EXPECT_EQ(f.list->lists[0].entities[0]->failedText, QString::fromUtf8(c.text));
+    }
 }
 
 TEST(TaskService, ListFailuresAndRepliesWithoutDataReportTheKind)

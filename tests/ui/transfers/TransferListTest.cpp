@@ -3,6 +3,7 @@
 // and the folder view follow, and the row and bottom-bar actions reach the drive.
 
 #include "ui/UiTestSupport.h"
+#include "support/MessageCapture.h"
 #include "support/TestWait.h"
 
 #include "CloudAPI/BaseDrive.h"
@@ -583,6 +584,8 @@ TEST_F(TransferListTest, ACancelledDownloadLeavesNoPartialFileWhereAPauseKeepsOn
         return QDir(downloads).filePath(item->fileName() + ".kwp-downloading");
     };
     ASSERT_TRUE(waitFor([&] { return QFileInfo(partialOf(paused)).size() > 0 && QFileInfo(partialOf(running)).size() > 0; }));
+    // Nothing reads a download's reply once a pause or a cancel has closed it.
+    MessageCapture console;
 
     // Pause, resume and pause again from the row: the partial file stays for the resume.
     // The row says what the download does: its percent while bytes arrive, "Paused".
@@ -614,6 +617,7 @@ TEST_F(TransferListTest, ACancelledDownloadLeavesNoPartialFileWhereAPauseKeepsOn
     EXPECT_TRUE(waitFor([&] { return leftovers().isEmpty(); })) << leftovers().join(", ").toStdString();
     EXPECT_TRUE(QDir(downloads).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << QDir(downloads).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    EXPECT_EQ(MessageCapture::linesWith("device not open").join("\n").toStdString(), "");
     dropbox->setDownloadPace(std::chrono::milliseconds(0));
 }
 
