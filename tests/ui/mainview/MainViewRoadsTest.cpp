@@ -3,8 +3,7 @@
 // the list pages, the cloud each found item lies in (list and grid), and the sidebar
 // during a search and on the way to the add-cloud page.
 
-#include "support/TestWait.h"
-#include "ui/UiTestSupport.h"
+#include "MainViewFixture.h"
 
 #include "CloudAPI/BaseDrive.h"
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
@@ -110,77 +109,8 @@ double logoMatch(const QImage& picture, QPoint at, const QImage& logo)
     return opaque > 0 ? double(same) / opaque : 0;
 }
 
-class MainViewRoadsTest : public ::testing::Test {
+class MainViewRoadsTest : public mainviewtest::MainViewFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        CloudServices::registerAll();
-        InputBroadcast::install();
-        // The pages main() registers.
-        CLXLowAllCloudViewController::registerPageFactories();
-        CLXHomePageViewController::registerPageFactory();
-        CLXLowSearchCloudViewController::registerPageFactories();
-        CLXShareViewController::registerPageFactory();
-    }
-    static void TearDownTestSuite()
-    {
-        for (CLXPageKind kind : {CLXPageKind::Home, CLXPageKind::History, CLXPageKind::Share, CLXPageKind::Star,
-                                 CLXPageKind::Trash, CLXPageKind::Search, CLXPageKind::CloudFolder,
-                                 CLXPageKind::SearchedFolder})
-            CLXMainPageSlots::setPageFactory(kind, {});
-    }
-
-    void SetUp() override
-    {
-        user = fakecloud::seedDemo(emulator);
-        ASSERT_TRUE(emulator.start());
-        Endpoints::setOverrideBase(QString::fromStdString(emulator.baseUrl()));
-        UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
-        CLXCloudManager& hub = CLXCloudManager::singleton();
-        bool signedIn = false;
-        NotificationObservers observers;
-        observers.add(CloudHubNotification::AccountLoginSuccessed, [&](const Notification&) { signedIn = true; });
-        hub.loginAccount(QString::fromStdString(user.email), QString::fromStdString(user.password), false, {}, false);
-        ASSERT_TRUE(waitUntil([&] { return signedIn; }));
-        // As in the main window: a content view with the main view and, above it,
-        // the dialog hosts.
-        auto* content = new QWidget(window.widget());
-        content->setGeometry(window.widget()->rect());
-        main = new CLXMainViewController(nullptr, content);
-        main->setGeometry(content->rect());
-        for (auto*& host : hosts) {
-            host = new CLXAlertSuperView(content);
-            host->setGeometry(content->rect());
-        }
-        ASSERT_TRUE(window.show());
-    }
-
-    void TearDown() override
-    {
-        delete main;
-        CLXCloudManager::singleton().logoutAccount();
-        emulator.stop();
-        Endpoints::setOverrideBase({});
-    }
-
-    CLXMainPageViewController* page() const { return main->mainPage(); }
-    CLXMainNavigationView* sidebar() const { return main->navigationView(); }
-    std::shared_ptr<BaseDrive> drive(const QString& type) const
-    {
-        for (const auto& d : CLXCloudManager::singleton().driveManager()->driveArray()) {
-            if (d->driveType() == type)
-                return d;
-        }
-        return nullptr;
-    }
-    CLXDrawOneImageBtn* driveButton(const QString& type) const
-    {
-        for (CLXDrawOneImageBtn* button : sidebar()->allBtnArray()) {
-            if (button->cloudEntity() && button->cloudEntity()->driveID() == drive(type)->driveID())
-                return button;
-        }
-        return nullptr;
-    }
     // A press of a sidebar button as the pointer makes it (an overflow button is
     // pressed as the more-clouds popover's row does).
     void press(QWidget* button)
@@ -216,23 +146,6 @@ protected:
         QMetaObject::invokeMethod(panel, "accept");
     }
     bool hostsIdle() const { return hosts[0]->isIdle() && hosts[1]->isIdle(); }
-    // Starts a search for the text from the search bar and waits for its end.
-    void search(const QString& text)
-    {
-        page()->searchView()->searchTextFiled()->setText(text);
-        click(page()->searchView()->searchBtn());
-        ASSERT_TRUE(waitUntil([&] { return results() && !results()->isLoading() && page()->searchView()->searchSate() == 2; }));
-    }
-    CLXLowSearchCloudViewController* results() const
-    {
-        return qobject_cast<CLXLowSearchCloudViewController*>(page()->searchViewController());
-    }
-
-    fakecloud::Emulator emulator;
-    fakecloud::DemoUser user;
-    uitest::Window window{{1080, 640}};
-    CLXMainViewController* main = nullptr;
-    CLXAlertSuperView* hosts[2] = {};
 };
 
 // ---- The New menu and the task list's link
