@@ -485,7 +485,7 @@ TEST_F(MainPageTest, ASearchStartsHidesShowsAndClears)
     EXPECT_EQ(page->searchView()->searchSate(), 0);
     EXPECT_EQ(shown()->objectName(), CLXMainPageViewController::HistoryPage);
     EXPECT_TRUE(page->addButton()->isVisible());
-    // The eye greys the sidebar's cloud again, as while the results were first up.
+    // The eye greys the selected cloud again behind the results; clearing ends that.
     EXPECT_EQ(delegate.searchingStates, (QList<int>{1, 1, 0}));
 
     // Clearing while a search runs cancels it and keeps what arrived.

@@ -17,6 +17,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/CloudServices.h"
+#include "ui/controls/CLXCanClickText.h"
 #include "ui/controls/CLXDrawImageBtn.h"
 #include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
@@ -116,9 +117,18 @@ protected:
     {
         uitest::click(driveButton(type));
         auto* folder = qobject_cast<CLXLowAllCloudViewController*>(page()->detailContent());
-        if (!folder || !waitUntil([&] { return !folder->isLoading() && !folder->dataSourAryM().isEmpty(); }))
+        if (!folder)
             return nullptr;
-        return folder;
+        // A listing right after the sign-in may fail while the drive settles: the page
+        // offers its retry, which a user would take.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (waitUntil([&] { return !folder->isLoading(); }) && !folder->dataSourAryM().isEmpty())
+                return folder;
+            folder->reload(CLXActionSender{});
+        }
+        ADD_FAILURE() << "not listed: loading " << folder->isLoading() << ", "
+                      << folder->noDataText()->shownText().toStdString();
+        return nullptr;
     }
     // Starts a search for the text from the search bar and waits for its end.
     void search(const QString& text)

@@ -178,7 +178,9 @@ TEST_F(MainViewLooksTest, EveryPictureOfThePreviewOpensUprightWhateverTheOneBefo
     EXPECT_EQ(preview->imageView()->rotationAngle(), 0.0);
     const QSize meadow = drawnPicture(preview->imageView());
     EXPECT_GT(meadow.width(), meadow.height()) << meadow.width() << "x" << meadow.height();
+    // Closed, it goes (it is modal).
     preview->closeWindow();
+    EXPECT_TRUE(waitUntil([&] { return !folder->preview(); }));
 }
 
 TEST_F(MainViewLooksTest, TheEyeBringsBackTheResultsWithTheGreyCloudAndTheScopeTheyHad)

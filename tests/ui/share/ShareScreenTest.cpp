@@ -180,7 +180,7 @@ TEST_F(ShareScreenTest, TabsShowLoadingEmptyAndFailurePagesAndRetry)
     ASSERT_EQ(screen->currentList().size(), 1);
     CLXShareRightTableCellView* c = cell(0);
     EXPECT_EQ(c->name()->text(), "Team photos");
-    // The cloud's name from the provider table, not the service word.
+    // The provider table's name of the service word.
     EXPECT_EQ(c->cloudName()->text(), "Google Drive");
     EXPECT_FALSE(c->visitNumber()->isVisible());
     // Back to the own tab: the empty page again.
