@@ -3,6 +3,9 @@
 // the bundled fonts are registered, and small helpers for real widgets driven by
 // simulated input and checked on their pictures.
 
+#include "hub/CLXCloudManager.h"
+#include "platform/NotificationCenter.h"
+#include "support/TestWait.h"
 #include "ui/controls/CLXAnimation.h"
 #include "ui/controls/DesignFonts.h"
 
@@ -134,6 +137,16 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 6)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Signs in through the hub as the sign-in form does; true once the hub reports it.
+inline bool signInThroughHub(const QString& email, const QString& password)
+{
+    bool signedIn = false;
+    NotificationObservers observers;
+    observers.add(CloudHubNotification::AccountLoginSuccessed, [&](const Notification&) { signedIn = true; });
+    CLXCloudManager::singleton().loginAccount(email, password, false, QString(), false);
+    return waitFor([&] { return signedIn; });
 }
 
 } // namespace uitest

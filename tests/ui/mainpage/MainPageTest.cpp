@@ -92,11 +92,7 @@ protected:
         Endpoints::setOverrideBase(QString::fromStdString(emulator.baseUrl()));
         UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
         CLXCloudManager& hub = CLXCloudManager::singleton();
-        bool signedIn = false;
-        NotificationObservers observers;
-        observers.add(CloudHubNotification::AccountLoginSuccessed, [&](const Notification&) { signedIn = true; });
-        hub.loginAccount(QString::fromStdString(user.email), QString::fromStdString(user.password), false, {}, false);
-        ASSERT_TRUE(waitFor([&] { return signedIn; }));
+        ASSERT_TRUE(uitest::signInThroughHub(QString::fromStdString(user.email), QString::fromStdString(user.password)));
         for (const auto& drive : hub.driveManager()->driveArray())
             hub.saveCloudManager(drive);
         ASSERT_EQ(hub.driveManager()->driveArray().size(), fakecloud::providerKinds().size());

@@ -59,12 +59,7 @@ protected:
         ASSERT_TRUE(emulator.start());
         Endpoints::setOverrideBase(QString::fromStdString(emulator.baseUrl()));
         UserDefaults::standard().setObject("AppleLanguages", QStringList{QStringLiteral("en")});
-        CLXCloudManager& hub = CLXCloudManager::singleton();
-        bool signedIn = false;
-        NotificationObservers observers;
-        observers.add(CloudHubNotification::AccountLoginSuccessed, [&](const Notification&) { signedIn = true; });
-        hub.loginAccount(QString::fromStdString(user.email), QString::fromStdString(user.password), false, {}, false);
-        ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+        ASSERT_TRUE(uitest::signInThroughHub(QString::fromStdString(user.email), QString::fromStdString(user.password)));
         auto* content = new QWidget(window.widget());
         content->setGeometry(window.widget()->rect());
         main = new CLXMainViewController(nullptr, content);

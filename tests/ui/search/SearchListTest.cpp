@@ -131,11 +131,7 @@ protected:
         CLXStandIns::registerFactories();
         CLXLowSearchCloudViewController::registerPageFactories();
         CLXCloudManager& hub = CLXCloudManager::singleton();
-        bool signedIn = false;
-        NotificationObservers observers;
-        observers.add(CloudHubNotification::AccountLoginSuccessed, [&](const Notification&) { signedIn = true; });
-        hub.loginAccount(QString::fromStdString(user.email), QString::fromStdString(user.password), false, {}, false);
-        ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+        ASSERT_TRUE(uitest::signInThroughHub(QString::fromStdString(user.email), QString::fromStdString(user.password)));
         for (const auto& drive : hub.driveManager()->driveArray())
             hub.saveCloudManager(drive);
         page = new CLXMainPageViewController(&delegate, category(CloudCategory::Home), window.widget());

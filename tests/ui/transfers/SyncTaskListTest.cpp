@@ -85,11 +85,7 @@ protected:
         Endpoints::setOverrideBase(QString::fromStdString(emulator.baseUrl()));
         UserDefaults::standard().setObject("AppleLanguages", QStringList{"en"});
         emulator.account().addUser("tia@example.com", "secret-pw");
-        NotificationObservers observers;
-        bool signedIn = false;
-        observers.add(CloudHubNotification::AccountLoginSuccessed, [&](const Notification&) { signedIn = true; });
-        CLXCloudManager::singleton().loginAccount("tia@example.com", "secret-pw", false, QString(), false);
-        ASSERT_TRUE(waitFor([&] { return signedIn; }));
+        ASSERT_TRUE(uitest::signInThroughHub("tia@example.com", "secret-pw"));
 
         FakeEditor::openings.clear();
         FakeEditor::made = 0;

@@ -93,11 +93,7 @@ protected:
         dropbox->setTokenValidator(
             [server, id](const std::string& token) { return server->isProviderTokenValid(id, token); });
 
-        NotificationObservers observers;
-        bool signedIn = false;
-        observers.add(CloudHubNotification::AccountLoginSuccessed, [&](const Notification&) { signedIn = true; });
-        CLXCloudManager::singleton().loginAccount(QString::fromStdString(email), "secret-pw", false, QString(), false);
-        ASSERT_TRUE(waitFor([&] { return signedIn; }));
+        ASSERT_TRUE(uitest::signInThroughHub(QString::fromStdString(email), "secret-pw"));
         ASSERT_TRUE(CLXCloudManager::singleton().getBindDrive(driveID));
         ASSERT_TRUE(temp.isValid());
         downloads = temp.path() + "/downloads";
