@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -155,6 +156,10 @@ struct ICloudService::Impl {
     std::atomic<int> running[2]{};
     std::atomic<int> peak[2]{};
     std::atomic<long long> pauseMs{0};
+    // While held, document-service calls wait here (outside the lock).
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool gateHeld = false;
 
     Account* account(const std::string& appleID) const
     {
@@ -622,6 +627,10 @@ std::shared_ptr<ICloudService> ICloudService::install(FakeCloud& cloud)
             while (now > seen && !impl->peak[kind].compare_exchange_weak(seen, now)) { }
             if (const long long pause = impl->pauseMs.load(); pause > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            {
+                std::unique_lock gate(impl->gateMutex);
+                impl->gateChanged.wait_for(gate, std::chrono::seconds(30), [&impl] { return !impl->gateHeld; });
+            }
             inner(req, res);
             --impl->running[kind];
         };
@@ -955,6 +964,13 @@ int ICloudService::peakConcurrent(DocumentCall call) const
 void ICloudService::setDocumentCallPause(std::chrono::milliseconds pause)
 {
     d->pauseMs = pause.count();
+}
+
+void ICloudService::holdDocumentCalls(bool hold)
+{
+    std::lock_guard lock(d->gateMutex);
+    d->gateHeld = hold;
+    d->gateChanged.notify_all();
 }
 
 std::optional<ICloudEntry> ICloudService::entryAt(const std::string& appleID, const std::string& path) const

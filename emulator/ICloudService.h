@@ -111,6 +111,8 @@ public:
     enum class DocumentCall { DownloadAddress, UploadAddressOrCommit };
     int peakConcurrent(DocumentCall call) const;
     void setDocumentCallPause(std::chrono::milliseconds pause);
+    // While held, document-service calls wait (at most 30 s) before they are answered.
+    void holdDocumentCalls(bool hold);
 
 private:
     ICloudService();

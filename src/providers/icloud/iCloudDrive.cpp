@@ -1091,6 +1091,11 @@ void iCloudDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>
     if (!item)
         return;
     countRunningDownload(item);
+    queueDownloadAddress(item);
+}
+
+void iCloudDrive::queueDownloadAddress(const ItemPtr& item)
+{
     std::weak_ptr<BaseDrive> weak = weak_from_this();
     const QString docwsUrl = m_docwsUrl;
     const QVariantMap cookies = m_cookie;
@@ -1098,9 +1103,13 @@ void iCloudDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>
         auto self = std::static_pointer_cast<iCloudDrive>(weak.lock());
         if (!self)
             return;
-        // Paused or cancelled while it waited here: nothing starts, the slot goes on.
+        // Paused or cancelled while it waited here: nothing starts. Whether its slot goes
+        // is settled on the main thread, where a resume looks at the slot too.
         if (item->state() != TransferState::Downloading) {
-            self->finishDownloadTask(item);
+            Dispatch::dispatchMain([weak, item] {
+                if (auto drive = std::static_pointer_cast<iCloudDrive>(weak.lock()))
+                    drive->giveUpDownloadStart(item);
+            });
             return;
         }
         item->setCurrentStartTime(Clock::now());
@@ -1108,6 +1117,16 @@ void iCloudDrive::startDownloadItem(const std::shared_ptr<DownLoadAndUploadItem>
         auto request = std::make_shared<iCloudDriveDownloadOneAPI>(item->docwsID(), zone, docwsUrl, cookies);
         awaitItemStep(std::move(self), request, item, &iCloudDrive::readDownloadAddress);
     });
+}
+
+void iCloudDrive::giveUpDownloadStart(const ItemPtr& item)
+{
+    // Resumed since the worker looked: the resume found it holding its slot and let it
+    // go on, so it asks for its address now.
+    if (item->state() == TransferState::Downloading)
+        queueDownloadAddress(item);
+    else
+        finishDownloadTask(item);
 }
 
 void iCloudDrive::readDownloadAddress(const ItemPtr& item, BaseRequest& r, bool ok)

@@ -176,6 +176,11 @@ private:
     // Queues such a step on `queue`, after every step queued before it.
     void queueItemStep(OperationQueue& queue, const std::shared_ptr<BaseRequest>& request, const ItemPtr& item,
                        ItemStep read);
+    // A started download's address call, on the download queue after the calls before it.
+    void queueDownloadAddress(const ItemPtr& item);
+    // On the main thread: a start the queue gave up (its item paused or cancelled) frees
+    // its slot, unless a resume came meanwhile.
+    void giveUpDownloadStart(const ItemPtr& item);
     void readDownloadAddress(const ItemPtr& item, BaseRequest& request, bool succeeded);
     void failDownloadAddress(const ItemPtr& item, int status, const QString& description);
     void requestUploadAddress(const ItemPtr& item);

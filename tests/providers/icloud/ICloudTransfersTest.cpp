@@ -7,6 +7,7 @@
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/model/TransferState.h"
 #include "core/LocalizedText.h"
+#include "platform/Dispatch.h"
 #include "support/TestBytes.h"
 
 #include <httplib.h>
@@ -16,12 +17,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -215,6 +218,56 @@ TEST_F(ICloudTransfers, ADownloadGoingOnAfterTheFileChangedStartsOverOnTheNewVer
         EXPECT_EQ(readAll(item->localPath()), QByteArray::fromStdString(after));
         EXPECT_FALSE(QFileInfo::exists(item->localPath() + ".kwp-downloading"));
     }
+}
+
+// A paused file whose start gives up on the drive's worker while a resume comes in:
+// the resume is not lost between the two, and the file arrives whole.
+TEST_F(ICloudTransfers, AResumeWhileAPausedFileGivesUpItsStartStillDownloadsIt)
+{
+    const std::string firstBytes = randomBytes(200 * 1024, 61);
+    const std::string secondBytes = randomBytes(200 * 1024, 62);
+    service->addFile(kID, "/first.bin", firstBytes);
+    service->addFile(kID, "/second.bin", secondBytes);
+    const Item first = fileItem("/first.bin", false);
+    const Item second = fileItem("/second.bin", false);
+
+    // The first file's address call is held, so the second's start waits behind it on
+    // the worker; the second is paused meanwhile.
+    service->holdDocumentCalls(true);
+    manager->downloadItems({first, second});
+    ASSERT_TRUE(waitUntil([&] {
+        return second->state() == TransferState::Downloading && drive->downloadFileQueue->operationCount() == 2;
+    }));
+    manager->pauseDownloadItem(second);
+    ASSERT_EQ(second->state(), TransferState::DownloadPaused);
+
+    // Once the first has its address, the worker moves to the second and gives up its
+    // start. The resume reaches the main thread after that and before anything else.
+    bool resumed = false;
+    const auto token = first->addObserver(
+        ItemKey::state, [&](DownLoadAndUploadItem&, const QString&, const QVariant& value) {
+            if (resumed || TransferState(value.toULongLong()) != TransferState::DownloadWaiting)
+                return;
+            resumed = true;
+            Semaphore workerIdle;
+            std::thread watcher([&] {
+                drive->downloadFileQueue->waitUntilAllOperationsAreFinished();
+                workerIdle.signal();
+            });
+            EXPECT_TRUE(workerIdle.wait(std::chrono::milliseconds(testWaitBoundMs())));
+            watcher.join();
+            manager->resumeDownloadItem(second);
+        });
+    const auto unobserve = qScopeGuard([&] { first->removeObserver(token); });
+    service->holdDocumentCalls(false);
+
+    ASSERT_TRUE(waitUntil([&] { return ended(first) && ended(second); }));
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(first->state(), TransferState::Downloaded);
+    EXPECT_EQ(second->state(), TransferState::Downloaded);
+    EXPECT_EQ(readAll(first->localPath()), QByteArray::fromStdString(firstBytes));
+    EXPECT_EQ(readAll(second->localPath()), QByteArray::fromStdString(secondBytes));
+    EXPECT_TRUE(waitUntil([&] { return drive->activedownloadCount == 0 && drive->downloadArray.empty(); }));
 }
 
 TEST_F(ICloudTransfers, NestedFolderWithANameClashLandsNumberedWithEveryChildIdentical)
