@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -56,16 +57,14 @@ int titleWidth(const CLXSelectedButton* button)
     return int(StringHelper::calcuTextBounds(button->buttonTitle(), bodyFont()).width()) + 10;
 }
 
-// The height the text view needs to show all its lines at a width.
-int wrappedTextHeight(const QTextEdit* view, const QFont& font, int width)
+// The height the text view needs to show all its lines at a width: its own text, with
+// the fonts and line spacing it is shown in.
+int wrappedTextHeight(const QTextEdit* view, int width)
 {
-    QTextDocument document;
-    document.setDefaultFont(font);
-    document.setDocumentMargin(view->document()->documentMargin());
-    document.setPlainText(view->toPlainText());
+    const std::unique_ptr<QTextDocument> document(view->document()->clone());
     const int frame = view->frameWidth();
-    document.setTextWidth(std::max(1, width - 2 * frame));
-    return int(std::ceil(document.size().height())) + 2 * frame;
+    document->setTextWidth(std::max(1, width - 2 * frame));
+    return int(std::ceil(document->size().height())) + 2 * frame;
 }
 
 // "Date_Today", "Date_Yesterday" or the day as yyyy/MM/dd.
@@ -150,13 +149,14 @@ CLXTransferViewController::CLXTransferViewController(QWidget* parent) : QWidget(
     connect(m_center, &TransferCenter::itemsInserted, this, &CLXTransferViewController::scheduleListRefresh);
     connect(m_center, &TransferCenter::itemsRemoved, this, &CLXTransferViewController::scheduleListRefresh);
     connect(m_center, &TransferCenter::itemFinished, this, &CLXTransferViewController::scheduleListRefresh);
+    // The pause-all button names what a press would do for the downloads as they stand.
+    connect(m_center, &TransferCenter::itemsChanged, this, &CLXTransferViewController::followDownloadStates);
 
     // The user's failed and finished transfers of earlier runs.
     m_center->readHistory();
     m_transferType = 0;
     refreshTab();
     configBottomTitle();
-    m_hasPauseAll = false;
     pauseBtn->hide();
 
     m_observers.add(kLanguageChanged, [this](const Notification&) {
@@ -244,7 +244,7 @@ void CLXTransferViewController::layoutViews()
     // Wrapped inside the pane, 20 points from each edge at most 520 wide.
     const int subWidth = std::max(40, std::min(520, w - 40));
     noDataSubTextView->setGeometry((w - subWidth) / 2, middle + 30, subWidth,
-                                   std::max(44, wrappedTextHeight(noDataSubTextView, bodyFont(), subWidth)));
+                                   std::max(44, wrappedTextHeight(noDataSubTextView, subWidth)));
     bottomLineView->setGeometry(0, h - kBottomBarHeight, w, 1);
     bottomTitle->setGeometry(20, h - kBottomBarHeight + 10, std::max(60, w / 2), 20);
     deleteBtn->setGeometry(deleteBtn->x(), h - kBottomBarHeight + 8, deleteBtn->width(), 24);
@@ -282,6 +282,41 @@ void CLXTransferViewController::configBottomTitle()
     const int w = width();
     const int deleteWidth = titleWidth(deleteBtn);
     deleteBtn->setGeometry(int(std::ceil(w - deleteWidth - 8.0)), deleteBtn->y(), deleteWidth, deleteBtn->height());
+    followDownloadStates();
+    placePauseButton();
+}
+
+void CLXTransferViewController::followDownloadStates()
+{
+    // "Resume all" only while downloads are paused and none runs or waits: with any
+    // running beside paused ones, a press pauses those first.
+    bool paused = false;
+    for (const TransferItem& item : m_center->downLoadAryM()) {
+        switch (item->state()) {
+        case TransferState::DownloadPaused:
+            paused = true;
+            break;
+        case TransferState::Idle:
+        case TransferState::DownloadWaiting:
+        case TransferState::DownloadAnalyzing:
+        case TransferState::Downloading:
+            showPauseAllAs(false);
+            return;
+        default:
+            break;
+        }
+    }
+    showPauseAllAs(paused);
+}
+
+void CLXTransferViewController::showPauseAllAs(bool resume)
+{
+    m_hasPauseAll = resume;
+    const QString title = LocalizedText(resume ? QStringLiteral("TransferControl_StartAllTransferingTxt")
+                                               : QStringLiteral("TransferControl_StopAllTransferingTxt"));
+    if (pauseBtn->buttonTitle() == title)
+        return;
+    pauseBtn->setButtonTitle(title);
     placePauseButton();
 }
 
@@ -540,15 +575,14 @@ void CLXTransferViewController::pauseAll(QObject*)
 {
     pauseBtn->setIsSelect(false);
     if (m_hasPauseAll) {
-        m_hasPauseAll = false;
         m_center->resumeAllDownloads();
-        pauseBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_StopAllTransferingTxt")));
+        // The rows run again on a later turn; the button offers to pause them already.
+        showPauseAllAs(false);
     } else {
-        m_hasPauseAll = true;
+        // Pauses take effect at once: the button follows what they left.
         m_center->pauseAllDownloads(m_transferType == 1);
-        pauseBtn->setButtonTitle(LocalizedText(QStringLiteral("TransferControl_StartAllTransferingTxt")));
+        followDownloadStates();
     }
-    placePauseButton();
 }
 
 void CLXTransferViewController::deleteAll(QObject*)

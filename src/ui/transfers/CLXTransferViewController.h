@@ -73,6 +73,8 @@ public:
 
     // 0 uploads, 1 downloads, 2 finished.
     int transferType() const { return m_transferType; }
+    // Whether the pause-all button offers to resume: downloads are paused and none runs
+    // or waits.
     bool hasPauseAll() const { return m_hasPauseAll; }
     CLXTransferPopover* devPopover() const { return m_devPopover; }
     CLXAlertViewController* alertViewController() const { return m_alertViewController; }
@@ -137,6 +139,8 @@ private:
     void configBottomTitle();
     void scheduleListRefresh();
     void placePauseButton();
+    void followDownloadStates();
+    void showPauseAllAs(bool resume);
     void refreshTab();
     void doChangeLanguage();
     void layoutViews();

@@ -425,7 +425,8 @@ TEST_F(SyncTaskListTest, CancelAndDeleteReachTheService)
     list->closeTask(running->deleteTaskButton);
     EXPECT_TRUE(list->syncListAryM().empty());
     ASSERT_TRUE(waitFor([&] { return calls("PATCH", "cancel") == 1; }));
-    EXPECT_EQ(emulator.tasks().run(run)->value("status").toString(), "cancel");
+    // A request is recorded as it arrives: the run shows the cancel once it was handled.
+    EXPECT_TRUE(waitFor([&] { return emulator.tasks().run(run)->value("status").toString() == "cancel"; }));
 
     // The cancelled run comes back in the completed list as cancelled, under its name.
     emulator.tasks().updateRun(run, QJsonObject{{"count", 24}});

@@ -66,6 +66,19 @@ QString freshEmail()
 
 using uitest::click;
 
+// English while it lives; the language it found is put back.
+struct English {
+    QVariant found = UserDefaults::standard().objectForKey("AppleLanguages");
+    English() { UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"})); }
+    ~English()
+    {
+        if (found.isValid())
+            UserDefaults::standard().setObject("AppleLanguages", found);
+        else
+            UserDefaults::standard().removeObjectForKey("AppleLanguages");
+    }
+};
+
 struct FolderViewSpy : TransferFolderView {
     std::vector<std::pair<qint32, TransferItem>> calls;
     void addItemToViewArray(qint32 depth, const TransferItem& item) override { calls.emplace_back(depth, item); }
@@ -911,6 +924,8 @@ TEST_F(TransferListTest, TheMainPageShowsTheTipBubbleWithTheCountAndItsCloseButt
 
 TEST(TransferPaneTest, AtANarrowWidthTheEmptyTextWrapsInsideThePaneAndTheCornersAreRound)
 {
+    // The English text, whatever an earlier test left set.
+    const English english;
     auto pane = std::make_unique<CLXTransferViewController>();
     pane->resize(420, 560);
     pane->show();
@@ -1225,6 +1240,94 @@ TEST_F(TransferControlTest, PauseResumeAndCancelReachDownloadsStartedBeforeAToke
     EXPECT_EQ(gets.back().header("range"), "bytes=" + std::to_string(pausedAt) + "-");
 }
 
+// The pause-all button names what it would do for the rows as they stand, however they
+// came to be paused or running: "Resume all" only while downloads are paused and none
+// runs or waits, "Pause all" otherwise (an empty list too).
+TEST_F(TransferControlTest, ThePauseAllButtonFollowsTheRows)
+{
+    const English english;
+    drive->setDownloadCount(5);
+    addFiles("/Ft", 3);
+    auto first = cloudItem("/Ft/1.bin");
+    auto second = cloudItem("/Ft/2.bin");
+    const QString pauseAll = LocalizedText("TransferControl_StopAllTransferingTxt");
+    const QString resumeAll = LocalizedText("TransferControl_StartAllTransferingTxt");
+    const auto footerReads = [&](const QString& title) {
+        return waitFor([&] { return controller->pauseBtn->buttonTitle() == title; });
+    };
+    const auto rowButton = [&](const TransferItem& item, bool paused) -> HoverButton* {
+        auto* row = qobject_cast<TransferDownTableCellView*>(hoveredRow(item));
+        if (!row)
+            return nullptr;
+        HoverButton* button = paused ? row->contiuneDownLoadButton : row->pauseButton;
+        return waitFor([&] { return button->isVisible(); }) ? button : nullptr;
+    };
+    const auto reaches = [](const TransferItem& item, TransferState state) {
+        return waitFor([&] { return item->state() == state; });
+    };
+
+    dropbox->setDownloadPace(std::chrono::milliseconds(20));
+    controller->addNewDownloadAry(TransferItems{first});
+    manager()->downloadItems({first});
+    showTab(CLXTransferViewController::kDownloadTab);
+    ASSERT_TRUE(waitFor([&] { return first->currentSize() > 0; }));
+    EXPECT_EQ(controller->pauseBtn->buttonTitle(), pauseAll);
+
+    // Paused by the button, resumed by the row: the button offers to pause again.
+    click(controller->pauseBtn);
+    ASSERT_TRUE(reaches(first, TransferState::DownloadPaused));
+    EXPECT_TRUE(footerReads(resumeAll));
+    HoverButton* button = rowButton(first, true);
+    ASSERT_NE(button, nullptr);
+    click(button);
+    ASSERT_TRUE(reaches(first, TransferState::Downloading));
+    EXPECT_TRUE(footerReads(pauseAll));
+
+    // Paused by the row: the button offers to resume.
+    button = rowButton(first, false);
+    ASSERT_NE(button, nullptr);
+    click(button);
+    ASSERT_TRUE(reaches(first, TransferState::DownloadPaused));
+    EXPECT_TRUE(footerReads(resumeAll));
+
+    // A new download beside a paused one runs: pressing pauses it too, and pressing
+    // again resumes both.
+    controller->addNewDownloadAry(TransferItems{second});
+    manager()->downloadItems({second});
+    ASSERT_TRUE(reaches(second, TransferState::Downloading));
+    EXPECT_TRUE(footerReads(pauseAll));
+    click(controller->pauseBtn);
+    ASSERT_TRUE(reaches(second, TransferState::DownloadPaused));
+    EXPECT_EQ(first->state(), TransferState::DownloadPaused);
+    EXPECT_TRUE(footerReads(resumeAll));
+    click(controller->pauseBtn);
+    ASSERT_TRUE(reaches(first, TransferState::Downloading));
+    ASSERT_TRUE(reaches(second, TransferState::Downloading));
+    EXPECT_TRUE(footerReads(pauseAll));
+
+    // Paused, then removed: with the list empty nothing is left to resume, and a later
+    // download runs under "Pause all".
+    click(controller->pauseBtn);
+    ASSERT_TRUE(reaches(first, TransferState::DownloadPaused));
+    ASSERT_TRUE(reaches(second, TransferState::DownloadPaused));
+    EXPECT_TRUE(footerReads(resumeAll));
+    for (const auto& item : {first, second}) {
+        auto* row = hoveredRow(item);
+        ASSERT_NE(row, nullptr);
+        click(row->closeButton);
+    }
+    EXPECT_TRUE(controller->downLoadAryM().isEmpty());
+    EXPECT_TRUE(footerReads(pauseAll));
+    dropbox->setDownloadPace(std::chrono::milliseconds(0));
+    auto third = cloudItem("/Ft/3.bin");
+    controller->addNewDownloadAry(TransferItems{third});
+    manager()->downloadItems({third});
+    ASSERT_TRUE(reaches(third, TransferState::Downloaded));
+    ASSERT_TRUE(waitFor([&] { return controller->downLoadAryM().isEmpty() && driveIdle(); }));
+    EXPECT_EQ(controller->pauseBtn->buttonTitle(), pauseAll);
+    EXPECT_TRUE(contentOf(third->localPath()).toStdString() == bytesOf('3'));
+}
+
 // A row restored from the history whose cloud is no longer linked: a retry leaves it
 // failed, with its reason, instead of waiting for ever.
 TEST_F(TransferListTest, RetryingARowWhoseCloudIsGoneLeavesItFailed)
@@ -1330,18 +1433,8 @@ TEST_F(TransferListTest, AFolderPausedAndResumedWhileItIsListedIsWalkedOnceAndEn
 // same for a folder upload.
 TEST_F(TransferListTest, AFolderWithARefusedFileEndsFailedAndItsRetrySendsOnlyThatFile)
 {
-    // English for the reasons read below; the language the test found is put back.
-    struct English {
-        QVariant found = UserDefaults::standard().objectForKey("AppleLanguages");
-        English() { UserDefaults::standard().setObject("AppleLanguages", QStringList({"en"})); }
-        ~English()
-        {
-            if (found.isValid())
-                UserDefaults::standard().setObject("AppleLanguages", found);
-            else
-                UserDefaults::standard().removeObjectForKey("AppleLanguages");
-        }
-    } english;
+    // English for the reasons read below.
+    const English english;
     const auto refusedOnce = [] {
         fakecloud::Fault refused;
         refused.status = 409;
