@@ -122,26 +122,34 @@ QWidget* popoverAndTip()
     return page;
 }
 
-QWidget* pane()
+// A pane on its download tab: one running, one waiting and one paused download, or the
+// three paused (the bottom button then offers to resume them).
+CLXTransferViewController* downloadPane(bool allPaused)
 {
-    auto* page = new Page("Transfer list", {"downloads", "empty uploads"});
     auto* list = new CLXTransferViewController;
     list->resize(760, 420);
     list->addNewDownloadAry(TransferItems{item("Holiday photos", TransferState::Idle, 0, true, true),
                              item("report.pdf", TransferState::Idle, 0, true),
                              item("video.mp4", TransferState::Idle, 0, true)});
     const auto& downloads = list->downLoadAryM();
-    downloads[0]->setState(TransferState::Downloading);
+    downloads[0]->setState(allPaused ? TransferState::DownloadPaused : TransferState::Downloading);
     downloads[0]->setProgress(42);
     downloads[0]->setCurrentProgressStr(QStringLiteral("42%"));
-    downloads[1]->setState(TransferState::DownloadWaiting);
+    downloads[1]->setState(allPaused ? TransferState::DownloadPaused : TransferState::DownloadWaiting);
     downloads[2]->setState(TransferState::DownloadPaused);
     downloads[2]->setProgress(63);
     downloads[2]->setCurrentProgressStr(QStringLiteral("63%"));
+    list->switchView(list->downLoadBtn);
+    return list;
+}
+
+QWidget* pane()
+{
+    auto* page = new Page("Transfer list", {"downloads", "paused downloads", "empty uploads"});
     auto* empty = new CLXTransferViewController;
     empty->resize(760, 420);
-    page->addRow("Pane", {Page::holder(list, {760, 420}), Page::holder(empty, {760, 420})});
-    list->switchView(list->downLoadBtn);
+    page->addRow("Pane", {Page::holder(downloadPane(false), {760, 420}), Page::holder(downloadPane(true), {760, 420}),
+                          Page::holder(empty, {760, 420})});
     return page;
 }
 
