@@ -106,8 +106,11 @@ void TaskSocketServer::accepted()
             client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown client"));
             continue;
         }
+        if (!m_greeting.isEmpty())
+            client->sendTextMessage(m_greeting);
         if (m_dropAfterHandshake) {
-            // The handshake's answer goes out first, so that the client sees an opening.
+            // The handshake's answer (and the greeting) goes out first, so that the
+            // client sees an opening.
             client->flush();
             client->abort();
             continue;

@@ -5,7 +5,8 @@
 // the {"id": ...} subscriptions and the heartbeats (empty texts) it receives, pushes
 // progress objects or raw texts to its clients, and can close them as a server
 // would, drop them, refuse new connections (nothing listens on the port), hold
-// their handshakes for a while or drop each one right after its handshake.
+// their handshakes for a while, greet each one with a text, or drop each one right
+// after its handshake (and its greeting).
 
 #include <QJsonObject>
 #include <QList>
@@ -54,6 +55,9 @@ public:
     // As a server (or a proxy before it) that answers each opening handshake and then
     // cuts the connection at once, without a close frame.
     void dropAfterHandshake(bool drop) { m_dropAfterHandshake = drop; }
+    // A text sent to each client as soon as its handshake is answered (an error or a
+    // progress object); empty: none.
+    void greetEachClient(const QString& text) { m_greeting = text; }
 
     // ---- What arrived
     int handshakes() const { return m_handshakes; }           // every opening handshake
@@ -85,6 +89,7 @@ private:
     int m_rejected = 0;
     int m_heartbeats = 0;
     bool m_dropAfterHandshake = false;
+    QString m_greeting;
     QStringList m_clientHeaders;
     QStringList m_messages;
     QStringList m_ids;

@@ -4,6 +4,7 @@
 
 #include "CloudAPI/account/WebSocketUtility.h"
 #include "platform/NotificationCenter.h"
+#include "support/TestWait.h"
 
 #include <chrono>
 #include <deque>
@@ -53,6 +54,27 @@ public:
         for (const auto& timer : std::vector<std::shared_ptr<Repeating>>(timers)) {
             if (timer->valid)
                 timer->block();
+        }
+    }
+
+    // Fires the reopens as their pauses pass on a clock of the test's own, which starts
+    // at the first pause scheduled from here on: each new pause moves it on, and the
+    // reopen is fired unless the clock has passed `span`. Stops early once `cap`
+    // pauses were scheduled (a client that never waits). False when no reopen was
+    // scheduled within the wait's bound.
+    bool fireReopensWithin(std::chrono::milliseconds span, size_t cap = 20)
+    {
+        const size_t start = scheduled.size();
+        std::chrono::milliseconds clock{0};
+        for (size_t seen = start;;) {
+            if (!waitUntil([&] { return scheduled.size() > seen; }))
+                return false;
+            seen = scheduled.size();
+            clock += scheduled.back();  // an earlier pause still pending was cancelled
+            if (clock > span || seen - start > cap)
+                return true;
+            while (fireNext()) {
+            }
         }
     }
 

@@ -361,7 +361,7 @@ void WebSocketUtility::socketOpened(QWebSocket* socket)
     socket->setProperty(kOpened, true);
     // The pause is not reset yet: a server (or proxy) that answers the handshake and
     // then drops the connection would otherwise be reconnected to at once, for ever.
-    // The connection counts as good after a heartbeat period or a message.
+    // The connection counts as good once it is still open a heartbeat period later.
     initHeartBeat();
     if (socket != m_socket.get())
         return;
@@ -395,7 +395,8 @@ void WebSocketUtility::socketMessage(QWebSocket* socket, const QString& message)
 {
     if (socket != m_socket.get())
         return;
-    m_reconnectDelay = 0;
+    // A message proves nothing about the connection: a server may send one (an error, a
+    // progress object) on each connection and drop it. Only the heartbeat resets the pause.
     spdlog::debug("Task socket message of {} characters", message.size());
     NotificationCenter::defaultCenter().postNotification(WebSocketDidReceiveMessageNote, nullptr, {},
                                                          QVariant(message));

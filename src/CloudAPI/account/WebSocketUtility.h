@@ -9,11 +9,12 @@
 //   "kWebSocketDidCloseNote"           the server closed the connection (no reconnect follows)
 //
 // The pause starts again from 0 only once a connection has proved good: it was still
-// open at its first heartbeat (a period after its opening) or delivered a message. A
-// server that answers each handshake and drops the connection at once thus meets the
-// growing pause. A close cancels a reopen already scheduled, and a reopen whose time
-// comes while a newer connection is being made or is open leaves it alone. A text
-// sent while the connection is being made is dropped without harming it.
+// open at its first heartbeat (a period after its opening). A message proves nothing,
+// so a server that answers each handshake, perhaps with one message, and drops the
+// connection at once meets the growing pause. A close cancels a reopen already
+// scheduled, and a reopen whose time comes while a newer connection is being made or
+// is open leaves it alone. A text sent while the connection is being made is dropped
+// without harming it.
 //
 // Threads: the connection, its events, the heartbeat and the reconnect timer belong
 // to the main thread. sendData may be called from any thread: the text goes through

@@ -125,8 +125,10 @@ private:
     // made the file: findUploadedFile settles it.
     void resumeUpload(const std::shared_ptr<Upload>& upload);
     // The upload is done when the file at its target has its name, size and the service's
-    // own digest of the local file (quickXorHash, else sha1Hash); else it fails with `failure`.
-    void findUploadedFile(const std::shared_ptr<Upload>& upload, const QString& failure);
+    // own digest of the local file (quickXorHash, else sha1Hash); else it fails with
+    // `failure`, or, when nothing at all stands there and `absent` is given, runs that.
+    void findUploadedFile(const std::shared_ptr<Upload>& upload, const QString& failure,
+                          std::function<void()> absent = {});
     void uploadFinished(const std::shared_ptr<Upload>& upload, const QVariantMap& record);
     void uploadFailed(const std::shared_ptr<Upload>& upload, const QString& text, bool quota);
 

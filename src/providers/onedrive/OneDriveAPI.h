@@ -197,6 +197,9 @@ public:
     RequestSerializerType requestSerializerType() const override { return RequestSerializerType::HTTP; }
     QString requestUrl() const override;
     QString className() const override { return QStringLiteral("OneDUploadAPI"); }
+    // It renames on a clash: sent again after the first made the file, it would make a
+    // second one. The drive looks at the target instead.
+    bool isSafeToRepeat() const override { return false; }
 };
 
 // The item named fileName (cleaned) in the folder `parent`: "me/drive/items/{parent}:/{name}".

@@ -45,7 +45,7 @@ struct OneDrive::Upload {
     QString uploadUrl;
     qint64 size = 0;
     int resumes = 0;
-    bool lastFragmentInDoubt = false;  // its answer was lost: it may have made the file
+    bool lastFragmentInDoubt = false;  // its answer was not had: it may have made the file
 };
 
 // ---------------------------------------------------------------- listing entries
@@ -153,8 +153,23 @@ void OneDrive::uploadEmptyFile(const std::shared_ptr<Upload>& upload)
                 self->uploadFinished(upload, OneDriveReply::object(reply.request));
         },
         [weak, upload](const Reply& reply) {
-            if (auto self = std::static_pointer_cast<OneDrive>(weak.lock()))
-                self->uploadFailed(upload, reply.failureLabel(), reply.code == DriveResponseCode::StorageQuotaExceeded);
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            const int status = reply.status();
+            // The request renames on a clash, so it is never sent blindly again: when it
+            // may have made the file, the target says; only a file not there goes again.
+            if ((isLostReply(reply.request) || (status >= 500 && status != 507)) && upload->resumes < kMaxResumes &&
+                upload->item->state() != TransferState::UploadCancelled) {
+                ++upload->resumes;
+                std::weak_ptr<BaseDrive> inner = weak;
+                self->findUploadedFile(upload, reply.failureLabel(), [inner, upload] {
+                    if (auto drive = std::static_pointer_cast<OneDrive>(inner.lock()))
+                        drive->uploadEmptyFile(upload);
+                });
+                return;
+            }
+            self->uploadFailed(upload, reply.failureLabel(), reply.code == DriveResponseCode::StorageQuotaExceeded);
         });
 }
 
@@ -227,12 +242,14 @@ void OneDrive::sendFragment(const std::shared_ptr<Upload>& upload, qint64 offset
                         return;
                     }
                     const int status = reply.status();
-                    const bool inDoubt = isLostReply(reply.request) || (status >= 500 && status != 507);
-                    // A lost reply, a busy service or a range the session did not expect: the
-                    // session knows which bytes it holds, so ask it and go on from there.
-                    if ((inDoubt || status == 416) && upload->resumes < kMaxResumes) {
+                    // A lost reply, a busy service or a range the session says it already
+                    // has (the transport sent the fragment twice) may hide a fragment taken:
+                    // the session knows which bytes it holds, so ask it and go on from
+                    // there. The last one may have made the file and closed the session.
+                    const bool inDoubt = isLostReply(reply.request) || (status >= 500 && status != 507) || status == 416;
+                    if (inDoubt && upload->resumes < kMaxResumes) {
                         ++upload->resumes;
-                        upload->lastFragmentInDoubt = inDoubt && offset + length == upload->size;
+                        upload->lastFragmentInDoubt = offset + length == upload->size;
                         drive->resumeUpload(upload);
                         return;
                     }
@@ -289,7 +306,8 @@ void OneDrive::resumeUpload(const std::shared_ptr<Upload>& upload)
         });
 }
 
-void OneDrive::findUploadedFile(const std::shared_ptr<Upload>& upload, const QString& failure)
+void OneDrive::findUploadedFile(const std::shared_ptr<Upload>& upload, const QString& failure,
+                                std::function<void()> absent)
 {
     auto request = std::make_shared<OneDGetItemByPathAPI>();
     request->initWithFileName(upload->item->fileName(), upload->item->uploadParent(), accessToken());
@@ -329,18 +347,24 @@ void OneDrive::findUploadedFile(const std::shared_ptr<Upload>& upload, const QSt
                         return;
                     }
                     if (!same) {
-                        spdlog::warn("OneDrive upload: the last fragment's answer was lost and its file is not there");
+                        spdlog::warn("OneDrive upload: the last answer was not had and the file is not there");
                         self->uploadFailed(upload, failure, false);
                         return;
                     }
-                    spdlog::info("OneDrive upload: the last fragment's answer was lost, but the file stands at its target");
+                    spdlog::info("OneDrive upload: the last answer was not had, but the file stands at its target");
                     self->uploadFinished(upload, object);
                 });
             });
         },
-        [weak, upload, failure](const Reply&) {
-            if (auto self = std::static_pointer_cast<OneDrive>(weak.lock()))
-                self->uploadFailed(upload, failure, false);
+        [weak, upload, failure, absent](const Reply& reply) {
+            auto self = std::static_pointer_cast<OneDrive>(weak.lock());
+            if (!self)
+                return;
+            if (absent && reply.status() == 404 && upload->item->state() != TransferState::UploadCancelled) {
+                absent();
+                return;
+            }
+            self->uploadFailed(upload, failure, false);
         });
 }
 

@@ -168,49 +168,51 @@ TEST(TaskSocket, FailuresBackOffThroughSixtyFourSecondsThenStop)
 
 TEST(TaskSocket, AServerThatDropsEveryHandshakeIsRetriedWithAGrowingPause)
 {
-    TaskSocketServer server;
-    ASSERT_TRUE(server.listen());
-    server.dropAfterHandshake(true);
-    SocketFixture f;
+    // The server cuts each connection right after its handshake, or after one text (an
+    // error or a progress object): neither proves the connection good.
+    for (const QString greeting : {QString(), QStringLiteral(R"({"code":"task.token.expired","id":"r1"})")}) {
+        SCOPED_TRACE(greeting.isEmpty() ? "silent" : "one text");
+        TaskSocketServer server;
+        ASSERT_TRUE(server.listen());
+        server.greetEachClient(greeting);
+        server.dropAfterHandshake(true);
+        SocketFixture f;
 
-    // The reopens are fired as their pauses pass on a clock of our own: within the
-    // first 10 seconds only a handful of attempts are made.
-    f.utility.WebSocketOpenWithURLString(server.url());
-    std::chrono::milliseconds clock{0};
-    for (;;) {
-        ASSERT_TRUE(waitUntil([&] { return !f.timers->pending.empty(); }));
-        clock += f.timers->scheduled.back();
-        if (clock > 10s || f.timers->scheduled.size() > 20)
-            break;
-        ASSERT_TRUE(f.timers->fireNext());
-    }
-    ASSERT_EQ(server.handshakes(), 4);
-    EXPECT_EQ(f.notes.opened, 4);  // each attempt was answered, then cut
+        // The reopens are fired as their pauses pass: within the first 10 seconds only
+        // a handful of attempts are made.
+        f.utility.WebSocketOpenWithURLString(server.url());
+        ASSERT_TRUE(f.timers->fireReopensWithin(10s));
+        ASSERT_EQ(server.handshakes(), 4);
+        EXPECT_EQ(f.notes.opened, 4);  // each attempt was answered, then cut
+        ASSERT_TRUE(waitUntil([&] { return f.notes.messages.size() == (greeting.isEmpty() ? 0u : 4u); }));
+        for (const QString& message : f.notes.messages)
+            EXPECT_EQ(message, greeting);
 
-    // The pause keeps doubling up to the last one tried, and then no more attempts.
-    for (;;) {
-        ASSERT_TRUE(f.timers->fireNext());
-        ASSERT_TRUE(waitUntil([&] { return !f.timers->pending.empty() || server.handshakes() == 8; }));
-        if (server.handshakes() == 8)
-            break;
+        // The pause keeps doubling up to the last one tried, and then no more attempts.
+        for (;;) {
+            ASSERT_TRUE(f.timers->fireNext());
+            ASSERT_TRUE(waitUntil([&] { return !f.timers->pending.empty() || server.handshakes() == 8; }));
+            if (server.handshakes() == 8)
+                break;
+        }
+        ASSERT_TRUE(waitUntil([&] { return f.utility.getSocket() == nullptr; }));
+        QTest::qWait(100);
+        const std::vector<std::chrono::milliseconds> expected{0s, 2s, 4s, 8s, 16s, 32s, 64s};
+        EXPECT_EQ(f.timers->scheduled, expected);
+        EXPECT_TRUE(f.timers->pending.empty());
+        EXPECT_EQ(f.notes.opened, 8);
+        EXPECT_EQ(f.notes.closed, 0);
     }
-    ASSERT_TRUE(waitUntil([&] { return f.utility.getSocket() == nullptr; }));
-    QTest::qWait(100);
-    const std::vector<std::chrono::milliseconds> expected{0s, 2s, 4s, 8s, 16s, 32s, 64s};
-    EXPECT_EQ(f.timers->scheduled, expected);
-    EXPECT_TRUE(f.timers->pending.empty());
-    EXPECT_EQ(f.notes.opened, 8);
-    EXPECT_EQ(f.notes.closed, 0);
 }
 
 TEST(TaskSocket, OnlyAConnectionThatProvedItselfResetsThePause)
 {
     // The pause is 4 s when the connection opens; what it did before the drop decides
-    // the next one.
+    // the next one. A message proves nothing: a server may send one and drop each time.
     const struct {
         std::string_view proof;
         std::chrono::milliseconds next;
-    } cases[] = {{"nothing", 4s}, {"message", 0s}, {"heartbeat", 0s}};
+    } cases[] = {{"nothing", 4s}, {"message", 4s}, {"heartbeat", 0s}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.proof));
         TaskSocketServer server;

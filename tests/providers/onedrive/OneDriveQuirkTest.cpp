@@ -337,10 +337,14 @@ TEST_F(OneDriveTest, LargeUploadResumesFromTheSessionAfterALostReply)
     ASSERT_TRUE(waitFor([&] { return drive->activeUploadCount == 0; }));
 }
 
-// The last fragment makes the file and ends its session: when its answer is lost or is a
-// server error, the session then answers 404, and the file at the upload's target says
-// whether it was made. It is taken for the upload only with the upload's name, size and
+// The last fragment makes the file and ends its session: when its answer is lost, is a
+// server error or refuses the range as already received (the transport sent it twice),
+// the session then answers 404, and the file at the upload's target says whether it
+// was made. It is taken for the upload only with the upload's name, size and
 // the service's own digest (quickXorHash): an older file of that name and size is not.
+// An empty file goes up in one request, which renames on a clash: it is never sent
+// blindly again, but settled at the target the same way and sent again only when
+// nothing stands there.
 TEST_F(OneDriveTest, ALastFragmentWhoseAnswerWasNotHadEndsDoneWhenItsFileStandsAtTheTarget)
 {
     const ScopedRetryBackoff quick(std::chrono::milliseconds(10), std::chrono::milliseconds(50), 3);
@@ -350,16 +354,21 @@ TEST_F(OneDriveTest, ALastFragmentWhoseAnswerWasNotHadEndsDoneWhenItsFileStandsA
         bool afterActing;
         bool olderFile;  // a file of the name and size stands at the target already
         TransferState end;
+        bool empty = false;  // the file is empty: one PUT to the folder instead of a session
     } cases[] = {
         {"server error after the file was made", 502, true, false, TransferState::Uploaded},
         {"answer lost after the file was made", 0, true, false, TransferState::Uploaded},
         {"server error before the file was made", 502, false, false, TransferState::Uploaded},
+        {"range already received after the file was made", 416, true, false, TransferState::Uploaded},
+        {"range refused before the file was made", 416, false, false, TransferState::Uploaded},
         {"an older file of the name and size stands there", 502, true, true, TransferState::UploadFailed},
+        {"empty file: server error after it was made", 502, true, false, TransferState::Uploaded, true},
+        {"empty file: server error before it was made", 502, false, false, TransferState::Uploaded, true},
     };
     quint32 seed = 50;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string bytes = randomBytes(3000, seed);
+        const std::string bytes = c.empty ? std::string() : randomBytes(3000, seed);
         const std::string older = randomBytes(3000, seed + 100);
         const QString name = QStringLiteral("last%1.bin").arg(seed);
         const std::string target = "/" + name.toStdString();
@@ -371,10 +380,12 @@ TEST_F(OneDriveTest, ALastFragmentWhoseAnswerWasNotHadEndsDoneWhenItsFileStandsA
             fault.closeWithoutReply = true;
         } else {
             fault.status = c.status;
-            fault.body = R"({"error":{"code":"generalException","message":"Bad Gateway"}})";
+            fault.body = c.status == 416
+                             ? R"({"error":{"code":"invalidRange","message":"The uploaded fragment overlaps with data that has already been received."}})"
+                             : R"({"error":{"code":"generalException","message":"Bad Gateway"}})";
         }
         cloud.clearRequests();
-        cloud.injectFault("PUT", "/onedrive-upload/.*", fault);
+        cloud.injectFault("PUT", c.empty ? ".*:/content" : "/onedrive-upload/.*", fault);
         auto item = localItem(bytes, name, "0", seed++);
         drive->uploadItems({item});
         ASSERT_TRUE(waitFor([&] { return isFinalTransferState(item->state()); }));

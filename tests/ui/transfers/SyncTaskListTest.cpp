@@ -39,6 +39,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVariantAnimation>
@@ -401,6 +402,40 @@ TEST_F(SyncTaskListTest, ANewRunKeepsTheConnectionBeingMadeAndIsAnnouncedOnItsOp
     EXPECT_TRUE(timers->scheduled.empty());
     EXPECT_EQ(WebSocketUtility::instance().getSocket(), connecting.data());
     EXPECT_EQ(emulator.taskSocket().openClients(), 1);
+}
+
+TEST_F(SyncTaskListTest, AServerThatSendsOneTextAndDropsIsRetriedWithAGrowingPauseAndTheTextIsRead)
+{
+    using namespace std::chrono_literals;
+    const std::string run = emulator.tasks().startRun(schedule("Greeted"));
+    const auto timers = holdReopensAndShowARun(run);
+    const auto entity = list->syncListAryM()[0];
+    auto& socket = emulator.taskSocket();
+
+    // From now on the task server answers each connection with the run's progress and
+    // drops it.
+    const int before = socket.handshakes();
+    socket.greetEachClient(QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"id", QString::fromStdString(run)}, {"current_size", 600}, {"size", 1200},
+                                  {"count", 2}, {"current_count", 1}, {"files_count", 0}})
+            .toJson(QJsonDocument::Compact)));
+    socket.dropAfterHandshake(true);
+    socket.dropClients();
+    ASSERT_TRUE(timers->fireReopensWithin(10s));
+    const int attempts = socket.handshakes() - before;
+    EXPECT_GE(attempts, 1);
+    EXPECT_LE(attempts, 4);
+    ASSERT_TRUE(waitFor([&] { return int(entity->progress) == 50; }));
+    EXPECT_EQ(entity->countProgressStr, SyncTaskText::formatKey("SyncControl_TransferingTips1", {1, 2}));
+
+    // A connection that stays up to its heartbeat starts the pause again from 0.
+    socket.greetEachClient({});
+    socket.dropAfterHandshake(false);
+    while (timers->fireNext()) {
+    }
+    ASSERT_TRUE(waitFor([&] { return socket.openClients() == 1 && subscriptions(run) > 1; }));
+    timers->tick();
+    EXPECT_EQ(WebSocketUtility::instance().reconnectDelay(), 0);
 }
 
 TEST_F(SyncTaskListTest, CancelAndDeleteReachTheService)
