@@ -492,8 +492,8 @@ void AccountServer::Impl::registerBindingPage(FakeCloud& host)
     std::weak_ptr<Impl> weak = weak_from_this();
     // The provider's authorisation page of a binding: the user agrees, the drive is linked.
     FakeCloud* served = &host;
-    host.route("GET", std::string(kSignInPrefix) + "/bind/([a-z]+)", [weak, served](const httplib::Request& req,
-                                                                                  httplib::Response& res) {
+    const std::string path = std::string(kSignInPrefix) + "/bind/([a-z]+)";
+    host.route("GET", path, [weak, served](const httplib::Request& req, httplib::Response& res) {
         auto impl = weak.lock();
         if (!impl)
             return page(res, 503, "Gone");

@@ -61,9 +61,9 @@ public:
     // the port could not be taken (another program holds it), and nothing is pending then.
     // A "user" message that carries a "state" is taken only with this `state`; one
     // without is taken as from a page that does not echo it (and logged). `page` is the
-    // page opened for this wait: a binding's comes from the account server's reply and
-    // may live on another origin than the account site, which is trusted for this
-    // wait's message as well.
+    // page opened for this wait (a binding's comes from the account server's reply and
+    // may live on another origin than the account site): its origin is trusted for
+    // this wait's message as well.
     quint64 waitFor(Action expected, const QString& state = {}, const QUrl& page = {});
     // Ends one wait without a report.
     void cancelWait(quint64 ticket);
