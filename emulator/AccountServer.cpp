@@ -87,6 +87,7 @@ struct AccountServer::Impl : std::enable_shared_from_this<Impl> {
     std::optional<LinkedDrive> nextBinding;
     std::string browserUser;
     int callbackPort = 0;
+    FakeCloud* bindingHost = nullptr;  // none: the site's own
     CallbackStyle callbackStyle = CallbackStyle::Json;
     std::chrono::seconds tokenLifetime{std::chrono::hours(24)};
     std::chrono::seconds providerLifetime{std::chrono::hours(1)};
@@ -181,7 +182,9 @@ struct AccountServer::Impl : std::enable_shared_from_this<Impl> {
         return drive.id;
     }
 
-    std::string callbackMessage(const std::vector<std::pair<std::string, std::string>>& pairs) const
+    // As the page at `origin` hands it to the program.
+    std::string callbackMessage(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                const std::string& origin) const
     {
         if (callbackStyle == CallbackStyle::Flat) {
             std::string text = "{";
@@ -195,7 +198,7 @@ struct AccountServer::Impl : std::enable_shared_from_this<Impl> {
             object.insert(q(key), q(value));
         const std::string body = QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
         // As a page of the site posts it from the browser, which names the page's origin.
-        return "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(callbackPort) + "\r\nOrigin: " + base() +
+        return "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(callbackPort) + "\r\nOrigin: " + origin +
                "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
                body;
     }
@@ -231,6 +234,13 @@ struct AccountServer::Impl : std::enable_shared_from_this<Impl> {
 
     void registerRoutes();
     void registerPages();
+    void registerBindingPage(FakeCloud& host);
+
+    static void page(httplib::Response& res, int status, const std::string& text)
+    {
+        res.status = status;
+        res.set_content("<html><body>" + text + "</body></html>", "text/html");
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -335,7 +345,8 @@ void AccountServer::Impl::registerRoutes()
                    return fieldError(res, 422, "service", "The selected service is invalid.");
                const std::string state = randomHex(24);
                impl.bindStates[state] = {email, service};
-               const std::string url = impl.base() + kSignInPrefix + "/bind/" + service + "?state=" + state;
+               const std::string host = impl.bindingHost ? impl.bindingHost->advertisedBaseUrl() : impl.base();
+               const std::string url = host + kSignInPrefix + "/bind/" + service + "?state=" + state;
                reply(res, 200, QJsonObject{{"url", q(url)}});
            });
 
@@ -429,13 +440,8 @@ void AccountServer::Impl::registerPages()
 {
     const std::string site = kSignInPrefix;
     std::weak_ptr<Impl> weak = weak_from_this();
-    auto page = [](httplib::Response& res, int status, const std::string& text) {
-        res.status = status;
-        res.set_content("<html><body>" + text + "</body></html>", "text/html");
-    };
-
     // Browser sign-in with a Google, Facebook or Twitter account.
-    cloud->route("GET", site + "/auth/([a-z]+)", [weak, page](const httplib::Request& req, httplib::Response& res) {
+    cloud->route("GET", site + "/auth/([a-z]+)", [weak](const httplib::Request& req, httplib::Response& res) {
         auto impl = weak.lock();
         if (!impl)
             return page(res, 503, "Gone");
@@ -451,15 +457,43 @@ void AccountServer::Impl::registerPages()
             std::vector<std::pair<std::string, std::string>> pairs{{"action", "user"}, {"code", code}};
             if (const std::string state = req.get_param_value("state"); !state.empty())
                 pairs.emplace_back("state", state);
-            message = impl->callbackMessage(pairs);
+            message = impl->callbackMessage(pairs, impl->base());
             port = impl->callbackPort;
         }
         const bool delivered = deliverCallback(port, message);
         page(res, 200, delivered ? "Signed in; you may close this window." : "The application is not listening.");
     });
 
+    registerBindingPage(*cloud);
+
+    cloud->route("GET", site + "/auto_login", [](const httplib::Request&, httplib::Response& res) {
+        page(res, 200, "Signed in.");
+    });
+
+    // The web site's own pages the program links to.
+    const std::pair<const char*, const char*> sitePages[] = {
+        {"/account/password/reset", "Reset your password"},
+        {"/account/password", "Change your password"},
+        {"/account/email", "Confirm your e-mail address"},
+        {"/terms", "Terms of use"},
+        {"/privacy", "Privacy policy"},
+        {"/cookies", "Cookie policy"},
+    };
+    for (const auto& [path, title] : sitePages) {
+        const std::string text = title;
+        cloud->route("GET", site + path, [text](const httplib::Request&, httplib::Response& res) {
+            page(res, 200, "<h1>" + text + "</h1>");
+        });
+    }
+}
+
+void AccountServer::Impl::registerBindingPage(FakeCloud& host)
+{
+    std::weak_ptr<Impl> weak = weak_from_this();
     // The provider's authorisation page of a binding: the user agrees, the drive is linked.
-    cloud->route("GET", site + "/bind/([a-z]+)", [weak, page](const httplib::Request& req, httplib::Response& res) {
+    FakeCloud* served = &host;
+    const std::string path = std::string(kSignInPrefix) + "/bind/([a-z]+)";
+    host.route("GET", path, [weak, served](const httplib::Request& req, httplib::Response& res) {
         auto impl = weak.lock();
         if (!impl)
             return page(res, 503, "Gone");
@@ -493,32 +527,13 @@ void AccountServer::Impl::registerPages()
                                              {"total", linked.total},
                                              {"used", linked.used},
                                              {"token", linked.token},
-                                             {"expires_timestamp", std::to_string(*linked.expiresTimestamp)}});
+                                             {"expires_timestamp", std::to_string(*linked.expiresTimestamp)}},
+                                            served->advertisedBaseUrl());
             port = impl->callbackPort;
         }
         const bool delivered = deliverCallback(port, message);
         page(res, 200, delivered ? "The cloud is linked; you may close this window." : "The application is not listening.");
     });
-
-    cloud->route("GET", site + "/auto_login", [page](const httplib::Request&, httplib::Response& res) {
-        page(res, 200, "Signed in.");
-    });
-
-    // The web site's own pages the program links to.
-    const std::pair<const char*, const char*> sitePages[] = {
-        {"/account/password/reset", "Reset your password"},
-        {"/account/password", "Change your password"},
-        {"/account/email", "Confirm your e-mail address"},
-        {"/terms", "Terms of use"},
-        {"/privacy", "Privacy policy"},
-        {"/cookies", "Cookie policy"},
-    };
-    for (const auto& [path, title] : sitePages) {
-        const std::string text = title;
-        cloud->route("GET", site + path, [page, text](const httplib::Request&, httplib::Response& res) {
-            page(res, 200, "<h1>" + text + "</h1>");
-        });
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -702,6 +717,13 @@ void AccountServer::setNextBinding(const LinkedDrive& drive)
 {
     std::lock_guard lock(d->mutex);
     d->nextBinding = drive;
+}
+
+void AccountServer::serveBindingPagesOn(FakeCloud& host)
+{
+    d->registerBindingPage(host);
+    std::lock_guard lock(d->mutex);
+    d->bindingHost = &host;
 }
 
 void AccountServer::setCallbackPort(int port)

@@ -111,6 +111,10 @@ public:
     void setProviderToken(const std::string& driveId, const std::string& token, std::optional<int64_t> expires);
     // The record the next binding page links (id, token and expiry are given when empty).
     void setNextBinding(const LinkedDrive& drive);
+    // The binding pages are served by `host` as well, and the binding reply's "url"
+    // names that host: a provider's page on an origin of its own. `host` must outlive
+    // the bindings that use it.
+    void serveBindingPagesOn(FakeCloud& host);
 
     // ---- Browser pages
     void setCallbackPort(int port);

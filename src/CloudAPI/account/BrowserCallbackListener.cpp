@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -49,6 +48,13 @@ bool isComplete(BrowserCallbackListener::Action action, const QVariantMap& messa
 
 const QString kStateKey = QStringLiteral("state");
 
+// A character of an HTTP token (a method), in ASCII whatever the locale.
+bool isTokenChar(char c)
+{
+    const char lower = char(c | 0x20);
+    return (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z') || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+
 } // namespace
 
 BrowserCallbackListener::BrowserCallbackListener(QObject* parent) : QObject(parent) {}
@@ -76,7 +82,7 @@ int BrowserCallbackListener::pendingCount(Action action) const
     return count;
 }
 
-quint64 BrowserCallbackListener::waitFor(Action expected, const QString& state)
+quint64 BrowserCallbackListener::waitFor(Action expected, const QString& state, const QUrl& page)
 {
     if (!ensureListening())
         return 0;
@@ -85,7 +91,7 @@ quint64 BrowserCallbackListener::waitFor(Action expected, const QString& state)
     connect(timer, &QTimer::timeout, this, [this, timer] { expire(timer); });
     timer->start(m_waitTimeout);
     const quint64 ticket = m_nextTicket++;
-    m_pending.push_back({expected, ticket, timer, expected == Action::User ? state : QString()});
+    m_pending.push_back({expected, ticket, timer, expected == Action::User ? state : QString(), originOf(page)});
     return ticket;
 }
 
@@ -221,8 +227,8 @@ void BrowserCallbackListener::dropConnection(QTcpSocket* socket)
 void BrowserCallbackListener::deliver(const QByteArray& bytes)
 {
     const qsizetype start = std::max<qsizetype>(bodyStart(bytes), 0);
-    const QByteArray head = bytes.left(start > 0 ? start : bytes.indexOf('{'));
-    if (!fromTrustedSite(head)) {
+    const QStringList origins = originsNamedIn(bytes.left(start > 0 ? start : bytes.indexOf('{')));
+    if (std::none_of(m_pending.begin(), m_pending.end(), [&](const Pending& pending) { return trusts(pending, origins); })) {
         spdlog::warn("Browser callback: a request from a page of another site refused");
         return;
     }
@@ -237,7 +243,7 @@ void BrowserCallbackListener::deliver(const QByteArray& bytes)
         action = Action::User;
     else if (word == actionWord(Action::Drive))
         action = Action::Drive;
-    const auto it = action ? takerOf(*action, *message) : m_pending.end();
+    const auto it = action ? takerOf(*action, *message, origins) : m_pending.end();
     if (it == m_pending.end()) {
         if (action == Action::User && message->contains(kStateKey))
             spdlog::warn("Browser callback: a sign-in message whose state no pending sign-in issued refused");
@@ -254,8 +260,8 @@ void BrowserCallbackListener::deliver(const QByteArray& bytes)
         m_messageHandler(*action, *message);
 }
 
-std::list<BrowserCallbackListener::Pending>::iterator BrowserCallbackListener::takerOf(Action action,
-                                                                                     const QVariantMap& message)
+std::list<BrowserCallbackListener::Pending>::iterator
+BrowserCallbackListener::takerOf(Action action, const QVariantMap& message, const QStringList& origins)
 {
     if (!isComplete(action, message))
         return m_pending.end();
@@ -263,23 +269,29 @@ std::list<BrowserCallbackListener::Pending>::iterator BrowserCallbackListener::t
     const bool carriesState = action == Action::User && message.contains(kStateKey);
     const QString state = message.value(kStateKey).toString();
     return std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending& pending) {
-        return pending.action == action && (!carriesState || (!pending.state.isEmpty() && pending.state == state));
+        return pending.action == action && trusts(pending, origins) &&
+               (!carriesState || (!pending.state.isEmpty() && pending.state == state));
     });
 }
 
-bool BrowserCallbackListener::fromTrustedSite(const QByteArray& head) const
+QStringList BrowserCallbackListener::originsNamedIn(const QByteArray& head)
 {
-    // A browser names the page's site in "Origin"; a request without one is no page of
-    // another site.
+    // A browser names the page's site in "Origin"; one that names no site reads as empty.
+    QStringList origins;
     for (const QByteArray& raw : head.split('\n')) {
         const QByteArray line = raw.trimmed();
-        if (!line.toLower().startsWith("origin:"))
-            continue;
-        const QString origin = originOf(QUrl(QString::fromLatin1(line.mid(7).trimmed())));
-        if (origin.isEmpty() || origin != m_trustedOrigin)
-            return false;
+        if (line.toLower().startsWith("origin:"))
+            origins << originOf(QUrl(QString::fromLatin1(line.mid(7).trimmed())));
     }
-    return true;
+    return origins;
+}
+
+bool BrowserCallbackListener::trusts(const Pending& pending, const QStringList& origins) const
+{
+    // A request without an "Origin" is no page of another site.
+    return std::all_of(origins.begin(), origins.end(), [&](const QString& origin) {
+        return !origin.isEmpty() && (origin == m_trustedOrigin || origin == pending.pageOrigin);
+    });
 }
 
 QString BrowserCallbackListener::originOf(const QUrl& url)
@@ -308,14 +320,19 @@ void BrowserCallbackListener::expire(QTimer* timer)
 
 qsizetype BrowserCallbackListener::bodyStart(const QByteArray& bytes)
 {
-    const qsizetype lineEnd = bytes.indexOf('\n');
-    if (lineEnd < 0)
-        return bytes.contains('{') ? 0 : -1;
-    static const QRegularExpression requestLine(QStringLiteral("^[A-Z]+ \\S+ HTTP/\\d\\.\\d\\r?$"));
-    if (!requestLine.match(QString::fromLatin1(bytes.left(lineEnd))).hasMatch())
+    // A request begins with its method, a token, and a blank (after any empty lines); an
+    // unfinished first line that does so is already a request, whose address is no
+    // message however long it grows.
+    qsizetype lineStart = 0;
+    while (lineStart < bytes.size() && (bytes.at(lineStart) == '\r' || bytes.at(lineStart) == '\n'))
+        ++lineStart;
+    qsizetype methodEnd = lineStart;
+    while (methodEnd < bytes.size() && isTokenChar(bytes.at(methodEnd)))
+        ++methodEnd;
+    if (methodEnd == lineStart || bytes.mid(methodEnd, 1) != " ")
         return 0;
     // The head of an HTTP request ends at its first empty line.
-    for (qsizetype end = lineEnd; end >= 0; end = bytes.indexOf('\n', end + 1)) {
+    for (qsizetype end = bytes.indexOf('\n', lineStart); end >= 0; end = bytes.indexOf('\n', end + 1)) {
         if (bytes.mid(end + 1, 1) == "\n")
             return end + 2;
         if (bytes.mid(end + 1, 2) == "\r\n")

@@ -4,10 +4,12 @@
 // over TCP to 127.0.0.1. The listener listens only while such a flow that the user
 // started is pending, takes only the action that flow expects, reads one bounded
 // message per connection up to its closing brace, and gives every wait a time-out.
-// A request whose HTTP lines name an `Origin` other than the account site's is a
-// page of another site and is refused; a sign-in message that carries a "state" must
-// carry its flow's. It never writes to a connection. Main thread only (the socket is
-// event driven).
+// Bytes that begin like an HTTP request carry their message in the body alone, read
+// once the head has ended; a head that outgrows the read is dropped. A request whose
+// HTTP lines name an `Origin` other than the account site's, or than the page opened
+// for the wait, is a page of another site and is refused; a sign-in message that
+// carries a "state" must carry its flow's. It never writes to a connection. Main
+// thread only (the socket is event driven).
 
 #include <QObject>
 #include <QString>
@@ -58,8 +60,11 @@ public:
     // Starts one wait for a message of the given action and returns its ticket; 0 when
     // the port could not be taken (another program holds it), and nothing is pending then.
     // A "user" message that carries a "state" is taken only with this `state`; one
-    // without is taken as from a page that does not echo it (and logged).
-    quint64 waitFor(Action expected, const QString& state = {});
+    // without is taken as from a page that does not echo it (and logged). `page` is the
+    // page opened for this wait (a binding's comes from the account server's reply and
+    // may live on another origin than the account site): its origin is trusted for
+    // this wait's message as well.
+    quint64 waitFor(Action expected, const QString& state = {}, const QUrl& page = {});
     // Ends one wait without a report.
     void cancelWait(quint64 ticket);
     // Ends every wait and drops open connections; reports nothing.
@@ -79,8 +84,9 @@ public:
     // Where the message ends: the index just past the brace that closes the first "{"
     // of the body, or -1 while it is incomplete.
     static qsizetype messageEnd(const QByteArray& bytes);
-    // Where the body starts: past the head of an HTTP request (-1 while the head is
-    // incomplete); 0 for bare text.
+    // Where the body starts: past the head of bytes that begin like an HTTP request
+    // (-1 while the head is incomplete, however short its first line still is); 0 for
+    // bare text.
     static qsizetype bodyStart(const QByteArray& bytes);
     // "scheme://host:port" of an address (the port spelled out), empty for none.
     static QString originOf(const QUrl& url);
@@ -93,6 +99,7 @@ private:
         quint64 ticket;
         QTimer* timer;  // child of the listener
         QString state;  // the sign-in flow's own, empty for a binding
+        QString pageOrigin;  // of the page opened for this wait, empty for none
     };
     struct Connection;
 
@@ -102,8 +109,9 @@ private:
     void readFrom(QTcpSocket* socket);
     void dropConnection(QTcpSocket* socket);
     void deliver(const QByteArray& bytes);
-    bool fromTrustedSite(const QByteArray& head) const;
-    std::list<Pending>::iterator takerOf(Action action, const QVariantMap& message);
+    static QStringList originsNamedIn(const QByteArray& head);
+    bool trusts(const Pending& pending, const QStringList& origins) const;
+    std::list<Pending>::iterator takerOf(Action action, const QVariantMap& message, const QStringList& origins);
     void expire(QTimer* timer);
     static void discard(QTimer* timer);
 

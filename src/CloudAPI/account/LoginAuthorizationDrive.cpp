@@ -888,8 +888,9 @@ quint64 LoginAuthorizationDrive::openInBrowser(const QUrl& url, Action expected,
         return 0;
     }
     // Listening starts before the page opens, so that a quick page finds the port open.
+    // The page's own origin is trusted for its message beside the account site's.
     m_listener->setTrustedSite(QUrl(Endpoints::signInPage()));
-    const quint64 ticket = m_listener->waitFor(expected, state);
+    const quint64 ticket = m_listener->waitFor(expected, state, url);
     if (ticket == 0) {
         reportFailure(failureType, failureInfo(QStringLiteral("The browser callback port is in use.")));
         return 0;

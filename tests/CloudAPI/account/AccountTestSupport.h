@@ -130,6 +130,25 @@ inline bool sendAndWaitForClose(quint16 port, const QByteArray& request)
     return waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
 }
 
+// Writes the pieces on one connection, each read by the listener before the next is
+// written, then waits as sendAndWaitForClose does. Between two pieces a connection of
+// its own, opened after the piece was written, carries a message no wait takes; once
+// the listener has closed that one it has read the piece too.
+inline bool sendInPiecesAndWaitForClose(quint16 port, const std::vector<QByteArray>& pieces)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return false;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0 && !sendAndWaitForClose(port, R"({"action":"none"})"))
+            return false;
+        socket.write(pieces[i]);
+        socket.flush();
+    }
+    return waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
+}
+
 class AccountTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -80,6 +80,15 @@ TEST(BrowserCallbackParsing, FlatRuleAndJson)
     // An HTTP request's message is its body: a brace in its head does not start it.
     EXPECT_EQ(BrowserCallbackListener::messageEnd("POST / HTTP/1.1\r\nX-A: {\"b\":1}\r\n"), -1);
     EXPECT_EQ(BrowserCallbackListener::messageEnd("POST / HTTP/1.1\r\nX-A: {}\r\n\r\n{\"b\":1}"), 35);
+    // Bytes that begin like a request line are a request until its head has ended, and
+    // its address never carries the message, whatever its method looks like.
+    for (const QByteArray& request : {QByteArray("GET /?{action:user,code:c}"), QByteArray("POST /?{\"action\":\"user\"}&p=1"),
+                                      QByteArray("patch /?{action:user,code:c} HTTP/1.1\r\n\r\n"),
+                                      QByteArray("\r\nGET /?{action:user,code:c} HTTP/1.1\r\n")}) {
+        SCOPED_TRACE(request.toStdString());
+        EXPECT_EQ(BrowserCallbackListener::messageEnd(request), -1);
+    }
+    EXPECT_EQ(BrowserCallbackListener::messageEnd("{action:user,code:c}"), 20);
 }
 
 TEST(BrowserCallbackListener, ListensOnLoopbackOnlyWhileAFlowIsPending)
@@ -218,4 +227,38 @@ TEST(BrowserCallbackListener, ASignInMessageNeedsItsFlowsStateAndNoPageOfAnother
     ASSERT_NE(listener.waitFor(Action::User), 0u);
     ASSERT_TRUE(sendAndWaitForClose(port, own));
     EXPECT_EQ(received->messages.size(), 3u);
+}
+
+TEST(BrowserCallbackListener, AWaitTrustsThePageItOpenedForItsOwnMessageAlone)
+{
+    BrowserCallbackListener listener;
+    const quint16 port = freeLoopbackPort();
+    listener.setPort(port);
+    listener.setTrustedSite(QUrl("https://www.nubelink.com/signin"));
+    auto received = attach(listener);
+    auto post = [](const QByteArray& origin, const QByteArray& body) {
+        return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin + "\r\nContent-Type: text/plain\r\n\r\n" + body;
+    };
+    const QByteArray signIn = R"({"action":"user","code":"c-1"})";
+    const QByteArray binding = R"({"action":"drive","id":"d1"})";
+    const QByteArray provider = "https://auth.provider.example:8443";
+    ASSERT_NE(listener.waitFor(Action::User, {}, QUrl("https://www.nubelink.com/signin/auth/google")), 0u);
+    ASSERT_NE(listener.waitFor(Action::Drive, {}, QUrl(provider + "/bind/box?state=s")), 0u);
+
+    // The binding page's origin hands in no sign-in; another port of its host no binding.
+    ASSERT_TRUE(sendAndWaitForClose(port, post(provider, signIn)));
+    ASSERT_TRUE(sendAndWaitForClose(port, post("https://auth.provider.example", binding)));
+    EXPECT_TRUE(received->messages.empty());
+    ASSERT_TRUE(sendAndWaitForClose(port, post(provider, binding)));
+    ASSERT_EQ(received->messages.size(), 1u);
+    EXPECT_EQ(received->messages[0].first, Action::Drive);
+
+    // Its wait is over: a later one that opened no page trusts the account site alone.
+    ASSERT_NE(listener.waitFor(Action::Drive), 0u);
+    ASSERT_TRUE(sendAndWaitForClose(port, post(provider, binding)));
+    EXPECT_EQ(received->messages.size(), 1u);
+    ASSERT_TRUE(sendAndWaitForClose(port, post("https://www.nubelink.com", binding)));
+    ASSERT_TRUE(sendAndWaitForClose(port, post("https://www.nubelink.com", signIn)));
+    EXPECT_EQ(received->messages.size(), 3u);
+    EXPECT_FALSE(listener.isListening());
 }

@@ -204,6 +204,112 @@ TEST_F(AccountTest, UnsolicitedMessagesChangeNothing)
     EXPECT_TRUE(session->callbackListener().isListening());
 }
 
+TEST_F(AccountTest, APageGivesItsMessageOnlyInTheBodyOfARequestWhoseHeadHasEnded)
+{
+    using Action = BrowserCallbackListener::Action;
+    server->addUser("mallory@example.com", "pw");
+    signIn("ann@example.com");
+    // On the account's list but not yet in the program: a binding message naming it links it.
+    const std::string unlinked = server->addLinkedDrive("ann@example.com", linkedDrive("pcloud", nowSeconds() + 3600));
+    visitPages = false;
+    BrowserCallbackListener& listener = session->callbackListener();
+    auto openWaits = [&] {
+        if (listener.pendingCount(Action::Drive) == 0) {
+            session->driveAuthorizedWithName("box");
+            ASSERT_TRUE(waitFor([&] { return listener.pendingCount(Action::Drive) == 1; }));
+        }
+        if (listener.pendingCount(Action::User) == 0)
+            session->userLoginWithThird("google", true);
+        ASSERT_EQ(listener.pendingCount(Action::User), 1);
+    };
+
+    // What a page of any site can make a browser send: an address longer than one read,
+    // or a request line that comes in two pieces, with the message early in it.
+    auto malloryCode = [&] {
+        return "{action:user,code:" + QByteArray::fromStdString(server->issueLoginCode("mallory@example.com")) + "}";
+    };
+    const QByteArray bindMessage = "{action:drive,id:" + QByteArray::fromStdString(unlinked) + "}";
+    const QByteArray beyondOneRead = "&p=" + QByteArray(BrowserCallbackListener::kMaxMessageBytes, 'a');
+    const QByteArray plainHead = " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray foreignHead =
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: https://evil.example\r\nContent-Type: text/plain\r\n\r\n";
+    struct Form {
+        const char* name;
+        std::vector<QByteArray> pieces;
+    };
+    const Form forms[] = {
+        {"a long GET", {"GET /?" + malloryCode() + beyondOneRead + plainHead}},
+        {"a long POST from another site", {"POST /?" + malloryCode() + beyondOneRead + foreignHead + malloryCode()}},
+        {"a long binding GET", {"GET /?" + bindMessage + beyondOneRead + plainHead}},
+        {"a POST whose request line comes in two pieces", {"POST /?" + malloryCode(), foreignHead + malloryCode()}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        ASSERT_NO_FATAL_FAILURE(openWaits());
+        const size_t events = delegate->events.size();
+        ASSERT_TRUE(sendInPiecesAndWaitForClose(port, form.pieces));
+        EXPECT_EQ(listener.pendingCount(Action::User), 1);
+        EXPECT_EQ(listener.pendingCount(Action::Drive), 1);
+        EXPECT_EQ(delegate->events.size(), events);
+    }
+    EXPECT_TRUE(account("/auth/login/code").empty());
+    EXPECT_EQ(server->userOfToken(session->userLoginToken().toStdString()), "ann@example.com");
+
+    // The pages the program opened still finish both flows.
+    auto lastOpened = [&](const QString& path) {
+        auto it = std::find_if(opened.rbegin(), opened.rend(), [&](const QString& url) { return url.contains(path); });
+        return it == opened.rend() ? std::string() : it->toStdString();
+    };
+    server->openInBrowser(lastOpened("/signin/bind/box"));
+    ASSERT_TRUE(waitFor([&] { return delegate->count("success", AccountResultType::BindDrive) == 1; }));
+    EXPECT_TRUE(driveWithID(*session, server->linkedDrives("ann@example.com").back().id));
+    EXPECT_FALSE(driveWithID(*session, unlinked));
+    server->setBrowserSignInUser("ann@example.com");
+    const size_t before = delegate->events.size();
+    server->openInBrowser(lastOpened("/signin/auth/google"));
+    ASSERT_TRUE(waitFor([&] { return sessionLoggedInSince(before); }));
+    EXPECT_EQ(account("/auth/login/code").size(), 1u);
+    EXPECT_FALSE(listener.isListening());
+}
+
+TEST_F(AccountTest, ABindingPageOnAnOriginOfItsOwnLinksItsDriveAndAThirdOriginIsRefused)
+{
+    // The provider's page host: the account server's binding reply names it.
+    fakecloud::FakeCloud provider;
+    ASSERT_TRUE(provider.start());
+    server->serveBindingPagesOn(provider);
+    signIn("ann@example.com");
+    const std::string unlinked = server->addLinkedDrive("ann@example.com", linkedDrive("pcloud", nowSeconds() + 3600));
+    visitPages = false;
+    session->driveAuthorizedWithName("box");
+    ASSERT_TRUE(waitFor([&] { return session->callbackListener().isListening(); }));
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_TRUE(opened[0].startsWith(QString::fromStdString(provider.baseUrl()) + "/signin/bind/box?state="));
+
+    const QByteArray message = R"({"action":"drive","id":")" + QByteArray::fromStdString(unlinked) + "\"}";
+    // Another site, and the page host's address under another scheme or host name.
+    const QByteArray providerPort = QByteArray::number(provider.port());
+    for (const QByteArray& origin : {QByteArray("https://evil.example"), "https://127.0.0.1:" + providerPort,
+                                     "http://localhost:" + providerPort}) {
+        SCOPED_TRACE(origin.toStdString());
+        ASSERT_TRUE(sendAndWaitForClose(port, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin +
+                                                  "\r\nContent-Type: text/plain\r\n\r\n" + message));
+        EXPECT_EQ(session->callbackListener().pendingCount(), 1);
+    }
+    EXPECT_EQ(delegate->count("success", AccountResultType::BindDrive), 0);
+    EXPECT_EQ(delegate->count("failure", AccountResultType::BindDrive), 0);
+
+    server->openInBrowser(opened[0].toStdString());
+    ASSERT_TRUE(waitFor([&] { return delegate->count("success", AccountResultType::BindDrive) == 1; }));
+    const auto linked = server->linkedDrives("ann@example.com");
+    auto drive = driveWithID(*session, linked.back().id);
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(drive->driveType(), "box");
+    EXPECT_FALSE(driveWithID(*session, unlinked));
+    EXPECT_FALSE(session->callbackListener().isListening());
+    EXPECT_TRUE(server->waitForBrowser(10s));
+}
+
 TEST_F(AccountTest, BrowserSignInEndsInACodeSignIn)
 {
     server->addUser("carol@example.com", "pw");
