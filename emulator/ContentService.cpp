@@ -193,6 +193,22 @@ struct ContentService::Impl {
         return id;
     }
 
+    // The history holds an item once: a new visit takes the earlier entry's place at
+    // the front, keeping its id and first visit.
+    void takeEarlierVisitLocked(const std::string& email, QJsonObject& entry)
+    {
+        auto& entries = content[email][kHistory];
+        const auto earlier = std::find_if(entries.begin(), entries.end(), [&](const QJsonObject& held) {
+            return held.value("drive_id") == entry.value("drive_id") && held.value("path_id") == entry.value("path_id")
+                   && held.value("album_id") == entry.value("album_id");
+        });
+        if (earlier == entries.end())
+            return;
+        entry.insert("id", earlier->value("id"));
+        entry.insert("created_at", earlier->value("created_at"));
+        entries.erase(earlier);
+    }
+
     QJsonObject* findLocked(const std::string& email, const std::string& kind, const std::string& id)
     {
         for (QJsonObject& entry : content[email][kind]) {
@@ -283,9 +299,11 @@ void ContentService::Impl::registerRoutes(const std::shared_ptr<Impl>& self)
         on("POST", "/" + kind + "/.+", 2, self,
            [kind](Impl& impl, const std::string& email, const Segments& segments, const httplib::Request& req,
                   httplib::Response& res) {
-               const std::optional<QJsonObject> entry = impl.posted(email, segments[1], jsonBody(req), res);
+               std::optional<QJsonObject> entry = impl.posted(email, segments[1], jsonBody(req), res);
                if (!entry)
                    return;
+               if (kind == kHistory)
+                   impl.takeEarlierVisitLocked(email, *entry);
                impl.addLocked(email, kind, *entry, true);
                reply(res, 200, impl.content[email][kind].front());
            });

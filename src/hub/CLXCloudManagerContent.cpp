@@ -52,6 +52,15 @@ void pauseAfterRemoval()
         std::this_thread::sleep_for(half);
 }
 
+// Two history rows of one item: the same entry, or the same item of the same drive
+// (and album).
+bool sameHistoryItem(const CLXDriveModel& a, const CLXDriveModel& b)
+{
+    if (!a.historyID().isEmpty() && a.historyID() == b.historyID())
+        return true;
+    return a.driveID() == b.driveID() && a.itemIDOrPath() == b.itemIDOrPath() && a.albumID() == b.albumID();
+}
+
 std::optional<QVariant> present(const QVariantMap& record, const char* key)
 {
     const auto it = record.constFind(QLatin1String(key));
@@ -477,8 +486,13 @@ void CloudHubContent::addContent(CLXCloudManager& hub, const std::vector<CLXFile
                     row->setDriveType(driveType);
                     row->setCloudImage(CLXUserHistoryTable::cloudImageForType(driveType));
                 }
-                if (auto table = self->userTable())
+                if (auto table = self->userTable()) {
+                    // One row per item: a new visit takes the place of the row held for it.
+                    table->fileHisArray().removeIf([&row](const CLXDriveModelPtr& held) {
+                        return held && sameHistoryItem(*held, *row);
+                    });
                     table->fileHisArray().prepend(row);
+                }
             }
             post(*self, CloudHubNotification::HomePageHistoryReload);
         },

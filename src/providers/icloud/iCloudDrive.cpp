@@ -3,6 +3,7 @@
 #include "CloudAPI/DriveResponseClassifier.h"
 #include "CloudAPI/model/DownLoadAndUploadItem.h"
 #include "CloudAPI/model/TransferState.h"
+#include "providers/common/ProviderNames.h"
 #include "providers/common/ProviderReply.h"
 #include "SoftUpdate/CLXLogManager.h"
 #include "providers/icloud/ICloudConfig.h"
@@ -1377,6 +1378,12 @@ void iCloudDrive::readCommit(const ItemPtr& item, BaseRequest& r, bool ok)
         item->setZone(ICloudIDs::kZone);
         if (isFile)
             item->setEtag(document.value(QStringLiteral("etag")).toString());
+        // A name taken in the folder is numbered: the file goes by the service's name.
+        const QString name = document.value(QStringLiteral("name")).toString();
+        if (isFile && !name.isEmpty()) {
+            item->setFileName(name);
+            item->setDisplayName(ProviderNames::deletingPathExtension(name));
+        }
     }
     endUploadSucceeded(item, item->fileSize());
 }

@@ -400,7 +400,7 @@ void OneDrive::copyNewItemStutasCheckLocation(const QString& location, const QSt
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(g_monitorTimeoutMs.load()));
 }
 
-void OneDrive::reportCopy(const QString& sourceID, bool succeeded, const QString& targetID)
+void OneDrive::reportCopy(const QString& sourceID, bool succeeded, const QString& targetID, const QString& targetName)
 {
     auto target = delegate();
     if (!target)
@@ -409,10 +409,33 @@ void OneDrive::reportCopy(const QString& sourceID, bool succeeded, const QString
     if (succeeded) {
         if (!targetID.isEmpty())
             report.insert(QStringLiteral("targetID"), targetID);
+        if (!targetName.isEmpty())
+            report.insert(QStringLiteral("targetName"), targetName);
         target->driveBatchAPIRequestWithSuccess(report, false);
     } else {
         target->driveBatchAPIRequestWithFail(report, false);
     }
+}
+
+void OneDrive::reportCompletedCopy(const QString& sourceID, const QString& targetID)
+{
+    if (targetID.isEmpty()) {
+        reportCopy(sourceID, true, targetID);
+        return;
+    }
+    // The monitor names only the new item: the item itself tells the name the service gave it.
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    getFolderInfo(
+        targetID, false,
+        [weak, sourceID, targetID](const std::shared_ptr<DriveAPIResponse>& response) {
+            const OneDriveMetadata copied = OneDriveMetadata::fromJson(response ? response->content() : QVariant());
+            if (auto self = std::static_pointer_cast<OneDrive>(weak.lock()))
+                self->reportCopy(sourceID, true, targetID, copied.id == targetID ? copied.name : QString());
+        },
+        [weak, sourceID, targetID](const std::shared_ptr<DriveAPIResponse>&) {
+            if (auto self = std::static_pointer_cast<OneDrive>(weak.lock()))
+                self->reportCopy(sourceID, true, targetID);
+        });
 }
 
 void OneDrive::pollMonitor(const QString& location, const QString& sourceID,
@@ -451,7 +474,7 @@ void OneDrive::pollMonitor(const QString& location, const QString& sourceID,
             const QVariantMap status = OneDriveReply::object(reply.request);
             const QString state = status.value(QStringLiteral("status")).toString();
             if (state == QLatin1String("completed")) {
-                self->reportCopy(sourceID, true, status.value(QStringLiteral("resourceId")).toString());
+                self->reportCompletedCopy(sourceID, status.value(QStringLiteral("resourceId")).toString());
             } else if (state == QLatin1String("failed") || state.isEmpty()) {
                 // A copy refused for want of room says so only here, at its monitor.
                 if (status.value(QStringLiteral("error")).toMap().value(QStringLiteral("code")).toString() ==
@@ -473,7 +496,7 @@ void OneDrive::pollMonitor(const QString& location, const QString& sourceID,
                                                       ? reply.request.response()->valueForHTTPHeaderField("Location")
                                                       : QByteArray()));
                 const QString id = QUrl::fromPercentEncoding(item.path().section(QLatin1Char('/'), -1).toUtf8());
-                self->reportCopy(sourceID, true, id);
+                self->reportCompletedCopy(sourceID, id);
                 return;
             }
             // A lost reply or a busy service says nothing about the copy: ask again.

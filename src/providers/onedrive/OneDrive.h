@@ -114,7 +114,9 @@ private:
     // Runs `then` with the root's id: at once when known, else after reading the root item.
     void withRootItemID(std::function<void(OneDrive& self, const QString& rootID)> then, DriveAPICallback fail);
     void pollMonitor(const QString& location, const QString& sourceID, std::chrono::steady_clock::time_point deadline);
-    void reportCopy(const QString& sourceID, bool succeeded, const QString& targetID);
+    void reportCopy(const QString& sourceID, bool succeeded, const QString& targetID, const QString& targetName = {});
+    // A copy the monitor reported done, under the name the service gave it.
+    void reportCompletedCopy(const QString& sourceID, const QString& targetID);
     void listPage(const std::shared_ptr<BaseRequest>& request, bool isSearch, DriveAPICallback success,
                   DriveAPICallback fail);
 

@@ -709,6 +709,9 @@ void CLXBaseViewController::observeCopyTransfer(const CLXDriveModelPtr& transfer
             item->setDriveID(driveID);
             item->setDriveType(driveType);
             item->setHistoryID(sourceID);
+            // Uploaded, it is a new document: the service gives its id (and its name, when taken).
+            item->setItemIDOrPath(QString());
+            item->setDocwsID(QString());
             if (const auto manager = weakManager.lock())
                 manager->uploadItem(std::static_pointer_cast<DownLoadAndUploadItem>(item->shared_from_this()));
             return;
@@ -719,6 +722,7 @@ void CLXBaseViewController::observeCopyTransfer(const CLXDriveModelPtr& transfer
                                      {QStringLiteral("docwsID"), item->docwsID()},
                                      {QStringLiteral("zone"), item->zone()},
                                      {QStringLiteral("etag"), item->etag()},
+                                     {QStringLiteral("targetName"), item->fileName()},
                                      {QStringLiteral("type"), QStringLiteral("copy")}};
             self->stopObservingCopyTransfer(*token);
             Dispatch::dispatchMain([self, report] {

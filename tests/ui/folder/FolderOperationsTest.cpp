@@ -13,10 +13,13 @@
 #include "emulator/ContentService.h"
 #include "emulator/DropboxService.h"
 #include "emulator/GoogleDriveService.h"
+#include "emulator/ICloudService.h"
 #include "emulator/OneDriveService.h"
 #include "emulator/PCloudService.h"
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXCloudManagerContent.h"
+#include "hub/CLXDriveDelegate.h"
+#include "hub/iCloudLinkStore.h"
 #include "platform/UserDefaults.h"
 #include "providers/CloudServices.h"
 #include "providers/common/ProviderTestSupport.h"
@@ -108,6 +111,12 @@ public:
     }
 };
 
+// Told when an Apple ID has signed in.
+struct AppleSignIn : CLXDriveDelegate {
+    bool done = false;
+    void iCloudLoginSuccessCompleteWithCloudEntity() override { done = true; }
+};
+
 struct Linked {
     std::string word;
     QString driveID;
@@ -148,8 +157,10 @@ protected:
         if (signedIn)
             CLXCloudManager::singleton().logoutAccount();
         // The next test's drives may come back under the same ids.
-        for (const auto& l : linked)
+        for (const auto& l : linked) {
             CLXCloudManager::singleton().cloudManagerDic().remove(l.driveID);
+            iCloudLinkStore::removeAppleID(QString::fromStdString(email), l.driveID);
+        }
         content.reset();
         UserDefaults::standard().removeObjectForKey("AppleLanguages");
         ProviderTestEnvironment::TearDown();
@@ -621,6 +632,105 @@ TEST_F(FolderOperationsTest, PasteCopiesIntoOtherFoldersOfTheSameCloudOnly)
     TestFolder* other = open(linked[1]);
     other->pasteboardCopyToDetailView();
     EXPECT_TRUE(other->promptDic().isEmpty());
+}
+
+TEST_F(FolderOperationsTest, ACopyTheServiceNamesItsOwnWayJoinsUnderTheServicesNameAndID)
+{
+    signIn({"onedrive", "google"});
+    const Linked onedrive = linked[0];
+    const Linked google = linked[1];
+    // iCloud Drive, linked with its Apple ID.
+    const std::string appleID = "ops@icloud.example";
+    auto icloud = fakecloud::ICloudService::install(cloud);
+    icloud->addAccount(appleID, "apple-pw", "Ops", false);
+    auto signedInApple = std::make_shared<AppleSignIn>();
+    const auto appleManager = CLXCloudManager::makeICloudManager(QString::fromStdString(appleID), "apple-pw", signedInApple);
+    ASSERT_TRUE(appleManager);
+    ASSERT_TRUE(waitUntil([&] { return signedInApple->done; }));
+    // Signed in again, the hub brings the Apple ID back from its kept session.
+    CLXCloudManager::singleton().logoutAccount();
+    NotificationObservers watch;
+    bool again = false;
+    watch.add(CloudHubNotification::AccountLoginSuccessed, [&](const Notification&) { again = true; });
+    CLXCloudManager::singleton().loginAccount(QString::fromStdString(email), "secret-pw", false, QString(), false);
+    ASSERT_TRUE(waitUntil([&] {
+        return again && CLXCloudManager::singleton().cloudManagerDic().contains(QString::fromStdString(appleID));
+    }));
+    Linked apple;
+    apple.driveID = QString::fromStdString(appleID);
+    linked.push_back(apple);
+    const auto appleIDOf = [&](const std::string& path) {
+        const auto entry = icloud->entryAt(appleID, path);
+        return entry ? QString::fromStdString(entry->drivewsid) : QString();
+    };
+
+    struct Case {
+        const char* name;
+        const Linked* cloud;
+        QString source;                             // at the root, copied into /Projects
+        std::function<void(const CLXDriveModelPtr&)> meanwhile;  // on the service, before the copy
+        QString copyName;                           // what the service calls the copy
+        std::function<QString()> copyID;            // the copy's id on the service
+    };
+    QString googleTripsCopy;
+    const Case cases[] = {
+        {"OneDrive file renamed on the service since it was listed", &onedrive, "c.txt",
+         [&](const CLXDriveModelPtr& row) {
+             // Another device renames it: the monitor names the copy only by its id.
+             bool renamed = false;
+             CLXCloudManager::singleton().cloudManagerDic().value(onedrive.driveID)->baseDrive()->reName(
+                 "d.txt", {QVariantMap{{"itemIDOrPath", row->itemIDOrPath()}, {"isFolder", false}}},
+                 [&](const auto&) { renamed = true; }, {});
+             ASSERT_TRUE(waitUntil([&] { return renamed; }));
+         },
+         "d.txt",
+         [&] {
+             const auto copied = dynamic_cast<fakecloud::OneDriveService&>(*onedrive.service).entryAt("/Projects/d.txt");
+             return copied ? QString::fromStdString(copied->id) : QString();
+         }},
+        {"iCloud Drive file whose name is taken", &apple, "c.txt", {}, "c (1).txt", [&] { return appleIDOf("/Projects/c (1).txt"); }},
+        {"iCloud Drive folder whose name is taken", &apple, "Trips", {}, "Trips (1)", [&] { return appleIDOf("/Projects/Trips (1)"); }},
+        // Google Drive keeps equal names side by side: the copy is the new folder.
+        {"Google Drive folder beside one of its name", &google, "Trips", {}, "Trips", [&] { return googleTripsCopy; }},
+    };
+    for (const std::string& path : {"/c.txt", "/Trips/t.txt", "/Projects/c.txt", "/Projects/Trips/old.txt"}) {
+        onedrive.service->addFileWithContent(path, "x", "2024-01-01T00:00:00Z");
+        google.service->addFileWithContent(path, "x", "2024-01-01T00:00:00Z");
+        icloud->addFile(appleID, path, "x");
+    }
+    auto* googleService = dynamic_cast<fakecloud::GoogleDriveService*>(google.service.get());
+    ASSERT_NE(googleService, nullptr);
+    const std::string googleTrips = googleService->entryAt("/Projects/Trips")->id;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder* page = open(*c.cloud, 0, c.source);
+        const CLXDriveModelPtr source = named(page, c.source);
+        ASSERT_TRUE(source);
+        select(page, {c.source});
+        page->copyToPasteboard();
+        if (c.meanwhile) {
+            ASSERT_NO_FATAL_FAILURE(c.meanwhile(source));
+        }
+        page->collectionViewDoubleClick(named(page, "Projects"));
+        ASSERT_TRUE(listed(page));
+        const qsizetype before = page->dataSourAryM().size();
+        page->pasteboardCopyToDetailView();
+        ASSERT_TRUE(waitUntil([&] { return page->promptDic().isEmpty() && page->dataSourAryM().size() == before + 1; }));
+        if (c.cloud == &google) {
+            const std::string projects = googleService->entryAt("/Projects")->id;
+            for (const auto& child : googleService->children(projects)) {
+                if (child.name == "Trips" && child.id != googleTrips)
+                    googleTripsCopy = QString::fromStdString(child.id);
+            }
+        }
+        // Without a refresh: the row is the service's copy, by its name and id.
+        const CLXDriveModelPtr copy = page->dataSourAryM().last();
+        EXPECT_EQ(copy->fileName(), c.copyName);
+        EXPECT_EQ(copy->displayName(), source->isFolder() ? c.copyName : QFileInfo(c.copyName).completeBaseName());
+        EXPECT_FALSE(c.copyID().isEmpty());
+        EXPECT_EQ(copy->itemIDOrPath(), c.copyID());
+    }
 }
 
 // ---------------------------------------------------------------- sync, share, reload

@@ -11,6 +11,7 @@
 #include "core/CLXSoftWareInfo.h"
 #include "core/Endpoints.h"
 #include "core/LocalizedText.h"
+#include "emulator/ContentService.h"
 #include "emulator/Demo.h"
 #include "emulator/DropboxService.h"
 #include "emulator/Emulator.h"
@@ -46,6 +47,7 @@
 #include "ui/controls/CLXLoginButton.h"
 #include "ui/mainpage/CLXMainPageViewController.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
+#include "ui/search/CLXContentPages.h"
 #include "ui/search/CLXLowSearchCloudViewController.h"
 #include "ui/search/CLXSearchView.h"
 #include "ui/share/CLXShareViewController.h"
@@ -556,6 +558,56 @@ TEST_F(MainViewRoadsTest, APastedCopyTheServiceRenamesTakesItsName)
     for (const auto& m : folder->dataSourAryM())
         names << m->fileName();
     EXPECT_EQ(names.count("Welcome.txt"), 1);
+}
+
+TEST_F(MainViewRoadsTest, HistoryKeepsOneEntryForAFolderUploadedIntoAgain)
+{
+    // Every history entry the hub has been answered for, counted as the replies come.
+    int recorded = 0;
+    NotificationObservers watch;
+    watch.add(CloudHubNotification::HomePageHistoryReload, [&](const Notification&) { ++recorded; });
+    CLXLowAllCloudViewController* folder = openDropbox();
+    ASSERT_NE(folder, nullptr);
+    // A new folder, then a file uploaded into it; then one into Documents, which the
+    // history already lists.
+    ASSERT_NE(makeFolder(folder, "P"), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return dropbox()->entryAt("/P").has_value(); }));
+    for (const QString name : {"P", "Documents"}) {
+        SCOPED_TRACE(name.toStdString());
+        if (folder->doubleclickCount() != 1)
+            folder->pathButtonClick(folder->allPathBtnDic().value(1));
+        ASSERT_TRUE(waitUntil([&] { return named(folder->dataSourAryM(), name) && !folder->isLoading(); }));
+        ASSERT_NO_FATAL_FAILURE(enter(folder, name));
+        const QString file = name + ".txt";
+        localFile(file);
+        folder->uploadFile();
+        ASSERT_NO_FATAL_FAILURE(chooseLocalFile(file));
+        ASSERT_TRUE(waitUntil([&] { return uploadFinished(file); }));
+    }
+    // The folder made, and each folder uploaded into: three entries sent and answered.
+    const std::string added = std::string(fakecloud::AccountServer::kApiPrefix) + "/history/" + driveOf("dropbox").toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto paths = emulator.content().rawPaths();
+        return std::count(paths.begin(), paths.end(), added) == 3 && recorded == 3;
+    }));
+
+    main->gotoHistoryFileView();
+    auto* history = qobject_cast<CLXContentListPage*>(page->currentPage());
+    ASSERT_NE(history, nullptr);
+    auto shown = [&](const QString& name) {
+        int count = 0;
+        for (const auto& row : history->listViewController()->dataSourAryM())
+            count += row && row->driveType() == "dropbox" && row->fileName() == name;
+        return count;
+    };
+    // What the hub holds, and then the server's list once more.
+    for (const char* road : {"the hub's list", "the server's list"}) {
+        SCOPED_TRACE(road);
+        ASSERT_TRUE(waitUntil([&] { return shown("P") > 0 && !CLXCloudManager::singleton().isLoadingHistory(); }));
+        EXPECT_EQ(shown("P"), 1);
+        EXPECT_EQ(shown("Documents"), 1);
+        history->reloadData();
+    }
 }
 
 TEST_F(MainViewRoadsTest, AStarFromAnItemsOwnButtonShowsOnItAtOnce)

@@ -143,7 +143,8 @@ TEST_F(PageOperationsTest, ACopyByTransferReportsEachItemOnceAndNeverUploadsAFai
     transfers.value("FILE::c")->setState(TransferState::DownloadCancelled);
     ASSERT_TRUE(waitUntil([&] { return page.successes.size() + page.failures.size() == 3; }));
     EXPECT_EQ(page.successes[0], (QVariantMap{{"deleteItem", "FILE::a"}, {"targetID", "FILE::new"}, {"docwsID", "new-doc"},
-                                              {"zone", "com.apple.CloudDocs"}, {"etag", "e2"}, {"type", "copy"}}));
+                                              {"zone", "com.apple.CloudDocs"}, {"etag", "e2"}, {"targetName", "a.txt"},
+                                              {"type", "copy"}}));
     ASSERT_EQ(page.failures.size(), 2u);
     EXPECT_EQ(page.failures[0], (QVariantMap{{"deleteItem", "FILE::b"}, {"type", "copy"}}));
     EXPECT_EQ(page.failures[1], (QVariantMap{{"deleteItem", "FILE::c"}, {"type", "copy"}}));
