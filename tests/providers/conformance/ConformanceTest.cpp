@@ -684,6 +684,48 @@ TEST_P(ProviderConformance, ExpiredTokenIsRenewedBeforeTheAccountCall)
     EXPECT_EQ(refreshRequests().size(), 1u);
 }
 
+TEST_P(ProviderConformance, AListingSentBeforeARenewalGoesAgainWithTheNewToken)
+{
+    // The account call renews the token while a listing is on its way with the old one,
+    // which the service stops taking as soon as the renewal is in.
+    seedFile("/Listed.txt", "l");
+    auto gate = std::make_shared<fakecloud::FaultGate>();
+    fakecloud::Fault held;
+    held.passThrough = true;
+    held.gate = gate;
+    cloud.injectFault("*", quirks.listingRoutes, held);
+    int posts = 0;
+    observers.add(CloudHubNotification::RefreshLoginCloud, [&](const Notification& n) {
+        if (n.sender == drive.get())
+            ++posts;
+    });
+    cloud.clearRequests();
+
+    const size_t listed = screen->reportsOf(DriveEvent::FolderListing);
+    manager->recursiveDirectoryContentsDics(harness->root(), false);
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1; }));
+    drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-1));
+    manager->getAccount();
+    ASSERT_TRUE(waitUntil([&] { return posts >= 1; }));
+    const std::string renewed = drive->accessToken().toStdString();
+    ASSERT_NE(renewed, initialToken);
+    ASSERT_FALSE(account->isProviderTokenValid(driveID, initialToken));
+    gate->open();
+
+    const auto report = waitForReport(DriveEvent::FolderListing, listed + 1);
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(report->complete);
+    EXPECT_TRUE(rowNamed(DriveResultList::rowsOf(report->list), "Listed.txt"));
+    // Refused once with the old token, then sent with the new one; no second renewal.
+    const auto listings = cloud.requestsTo(quirks.listingRoutes);
+    ASSERT_EQ(listings.size(), 2u);
+    EXPECT_EQ(listings[0].header("authorization"), "Bearer " + initialToken);
+    EXPECT_EQ(listings[1].header("authorization"), "Bearer " + renewed);
+    EXPECT_EQ(account->refreshCount(driveID), 1);
+    EXPECT_EQ(drive->accessToken().toStdString(), renewed);
+    EXPECT_TRUE(tokenNotices.empty());
+}
+
 TEST_P(ProviderConformance, ATransferWhoseTokenExpiredRenewsItOnceAndGoesOn)
 {
     if (quirks.tokenRoads.empty())
