@@ -164,6 +164,7 @@ struct FakeCloud::Impl {
     std::vector<RouteEntry> routes;
     std::vector<FaultEntry> faults;
     std::vector<RecordedRequest> requests;
+    std::vector<std::weak_ptr<FaultGate>> gates;  // opened by stop()
 
     // Lets stop() cut short the delays of faults in progress.
     std::mutex stopMutex;
@@ -268,6 +269,8 @@ void FakeCloud::Impl::dispatch(const httplib::Request& req, httplib::Response& r
 
     const std::optional<Fault> fault = takeFault(req);
     if (fault) {
+        if (fault->gate)
+            fault->gate->pass();
         if (fault->delay.count() > 0)
             wait(fault->delay);
         if (fault->afterActing) {
@@ -306,6 +309,29 @@ void FakeCloud::Impl::dispatch(const httplib::Request& req, httplib::Response& r
             return offset < cut && inner(offset, std::min(length, cut - offset), sink);
         };
     }
+}
+
+void FaultGate::open()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+    }
+    m_changed.notify_all();
+}
+
+int FaultGate::waiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
+void FaultGate::pass()
+{
+    std::unique_lock lock(m_mutex);
+    ++m_waiting;
+    m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_open; });
+    --m_waiting;
 }
 
 FakeCloud::FakeCloud() : FakeCloud(Options{}) {}
@@ -504,6 +530,15 @@ void FakeCloud::stop()
         d->stopping = true;
     }
     d->stopSignal.notify_all();
+    std::vector<std::weak_ptr<FaultGate>> gates;
+    {
+        std::lock_guard lock(d->mutex);
+        gates.swap(d->gates);
+    }
+    for (const auto& weak : gates) {
+        if (auto gate = weak.lock())
+            gate->open();
+    }
     d->server->stop();
     // Idle keep-alive connections would hold the worker threads for seconds.
     shutdownConnections(d->port, 0);
@@ -554,6 +589,8 @@ void FakeCloud::injectFault(const std::string& method, const std::string& pathPa
 {
     std::lock_guard lock(d->mutex);
     const int count = fault.count;
+    if (fault.gate)
+        d->gates.push_back(fault.gate);
     d->faults.push_back({method, std::regex(pathPattern), std::move(fault), count});
 }
 

@@ -5,9 +5,11 @@
 // faults can be injected per route.
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <utility>
@@ -32,6 +34,23 @@ struct RecordedRequest {
 
     std::string header(const std::string& lowerName) const;
     std::string param(const std::string& name) const;
+};
+
+// A latch for Fault::gate: the calls the fault takes wait there until it opens (or the
+// emulator stops; at most 30 s), then go on as the fault says.
+class FaultGate {
+public:
+    void open();
+    // Calls waiting at the gate now.
+    int waiting() const;
+    // The handler's side: blocks until the gate opens or the bound runs out.
+    void pass();
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    int m_waiting = 0;
 };
 
 // What a route answers instead of its handler, for the next `count` matching calls.
@@ -59,6 +78,9 @@ struct Fault {
     // the way back, a gateway failing after the service committed).
     bool afterActing = false;
     std::vector<std::pair<std::string, std::string>> headers = {};  // sent with the fault's own answer
+    // Held at this latch first (before the delay), e.g. a reply kept back until the client
+    // has done something else.
+    std::shared_ptr<FaultGate> gate = {};
 };
 
 // Set on a multipart POST: the names of its parts in the order they came, joined by ",".

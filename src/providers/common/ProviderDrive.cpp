@@ -346,22 +346,33 @@ void ProviderDrive::startSend(const std::shared_ptr<BaseRequest>& request, const
         auto self = std::static_pointer_cast<ProviderDrive>(weak.lock());
         if (!self || !finished)
             return;
-        if (!onSuccessPath && !state->renewed && self->isExpiredTokenReply(*finished)) {
+        const DriveResponseCode code = onSuccessPath ? self->checkResponseTypeWithSuccess(*finished)
+                                                     : self->checkResponseTypeWithFailed(*finished);
+        if (!state->renewed && ((!onSuccessPath && self->isExpiredTokenReply(*finished)) ||
+                                self->refusedReplacedToken(*finished, code))) {
             state->renewed = true;
-            self->renewAndSendAgain(finished, state);
+            self->renewAndSendAgain(finished, onSuccessPath, state);
             return;
         }
-        self->finishSend(*finished, onSuccessPath, *state);
+        self->finishSend(*finished, onSuccessPath, code, *state);
     };
     request->startWithCompletionBlockWithSuccess(
         [finish](const std::shared_ptr<BaseRequest>& finished) { finish(finished, true); },
         [finish](const std::shared_ptr<BaseRequest>& finished) { finish(finished, false); });
 }
 
-void ProviderDrive::finishSend(BaseRequest& finished, bool onSuccessPath, const SendState& state)
+bool ProviderDrive::refusedReplacedToken(const BaseRequest& request, DriveResponseCode code) const
 {
-    const DriveResponseCode code =
-        onSuccessPath ? checkResponseTypeWithSuccess(finished) : checkResponseTypeWithFailed(finished);
+    // A renewal (the account call's, another request's) replaced the token while this
+    // request was on its way: the service refuses the old one, and the new one mends it.
+    const auto* api = dynamic_cast<const BaseDriveAPI*>(&request);
+    return code == DriveResponseCode::TokenInvalid && api && !api->accestoken.isEmpty() &&
+           renewedSince(api->accestoken);
+}
+
+void ProviderDrive::finishSend(BaseRequest& finished, bool onSuccessPath, DriveResponseCode code,
+                               const SendState& state)
+{
     const Reply reply{finished, code, finished.responseJSONObject(), state.refusalNoticed};
     // The failure path never succeeds, whatever its code says (a reply the engine
     // could not read, such as image bytes, is judged by its handler).
@@ -391,11 +402,13 @@ void ProviderDrive::renewTokenThen(std::function<void(ProviderDrive& self, Token
     });
 }
 
-void ProviderDrive::renewAndSendAgain(const std::shared_ptr<BaseRequest>& request,
+void ProviderDrive::renewAndSendAgain(const std::shared_ptr<BaseRequest>& request, bool onSuccessPath,
                                       const std::shared_ptr<SendState>& state)
 {
-    spdlog::info("The access token has expired: renewing it and sending the request again");
-    renewTokenThen([request, state](ProviderDrive& self, TokenRefreshOutcome outcome) {
+    spdlog::info("The access token was refused: renewing it and sending the request again");
+    // A token renewed since this request went counts as the renewal.
+    const auto* api = dynamic_cast<const BaseDriveAPI*>(request.get());
+    renewTokenThen([request, onSuccessPath, state](ProviderDrive& self, TokenRefreshOutcome outcome) {
         if (outcome == TokenRefreshOutcome::Refreshed) {
             if (auto* api = dynamic_cast<BaseDriveAPI*>(request.get()))
                 api->accestoken = self.accessToken();
@@ -407,8 +420,10 @@ void ProviderDrive::renewAndSendAgain(const std::shared_ptr<BaseRequest>& reques
             self.responseTokenInvalidWithNotify();
             state->refusalNoticed = true;
         }
-        self.finishSend(*request, false, *state);
-    });
+        const DriveResponseCode code = onSuccessPath ? self.checkResponseTypeWithSuccess(*request)
+                                                     : self.checkResponseTypeWithFailed(*request);
+        self.finishSend(*request, onSuccessPath, code, *state);
+    }, api ? api->accestoken : QString());
 }
 
 std::shared_ptr<DriveAPIResponse> ProviderDrive::imageResponse(const Reply& reply)
@@ -662,7 +677,7 @@ void ProviderDrive::batchRequestFailed(const std::shared_ptr<BaseRequest>& reque
 {
     if (!request)
         return;
-    if (isExpiredTokenReply(*request)) {
+    if (isExpiredTokenReply(*request) || refusedReplacedToken(*request, checkResponseTypeWithFailed(*request))) {
         std::lock_guard lock(m_batchRenewalMutex);
         const bool resent = std::find(m_resentAfterRenewal.begin(), m_resentAfterRenewal.end(), request.get()) !=
                             m_resentAfterRenewal.end();

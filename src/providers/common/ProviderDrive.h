@@ -107,7 +107,9 @@ public:
     // may be 0 for a reply the engine could not read). Nothing runs once the drive is gone.
     // A reply that says the token expired is not reported: the token is renewed once and
     // the request goes again; a renewal the account server refuses posts "Refresh Token
-    // Invalid", and any failed renewal reports the expired reply.
+    // Invalid", and any failed renewal reports the expired reply. A token refused after
+    // the drive renewed it (while the request was on its way) goes again once with the
+    // new token, without another renewal.
     void send(const std::shared_ptr<BaseRequest>& request, ReplyHandler succeeded, ReplyHandler failed,
               std::optional<TrackerEventAction> usage = std::nullopt);
     // send() with the standard report: `success` gets successResponse(), `fail` the
@@ -476,8 +478,11 @@ private:
     bool renewedSince(const QString& askedWith) const;
     struct SendState;
     void startSend(const std::shared_ptr<BaseRequest>& request, const std::shared_ptr<SendState>& state);
-    void renewAndSendAgain(const std::shared_ptr<BaseRequest>& request, const std::shared_ptr<SendState>& state);
-    void finishSend(BaseRequest& finished, bool onSuccessPath, const SendState& state);
+    // Refused for its token (code 5), and the drive has another one since it went.
+    bool refusedReplacedToken(const BaseRequest& request, DriveResponseCode code) const;
+    void renewAndSendAgain(const std::shared_ptr<BaseRequest>& request, bool onSuccessPath,
+                           const std::shared_ptr<SendState>& state);
+    void finishSend(BaseRequest& finished, bool onSuccessPath, DriveResponseCode code, const SendState& state);
     void queueBatches(MultiItemKind kind, const QVariantList& items, const ItemRequestMaker& makeRequest,
                       const DriveAPICallback& success, const DriveAPICallback& fail);
     void finishOperation(MultiItemKind kind, qint32 itemCount, bool succeeded,

@@ -764,8 +764,9 @@ DownLoader::TokenRenewal ProviderDrive::transferTokenRenewal()
             done(QString());
             return;
         }
-        if (!self->isExpiredTokenRefusal(refusal)) {
-            // A token the service calls wrong, not expired: no renewal mends that.
+        if (!self->isExpiredTokenRefusal(refusal) && !self->renewedSince(refusedToken)) {
+            // A token the service calls wrong, not expired, and still the drive's own: no
+            // renewal mends that.
             spdlog::warn("A download's token was refused, not as expired: no renewal");
             self->responseTokenInvalidWithNotify();
             done(QString());

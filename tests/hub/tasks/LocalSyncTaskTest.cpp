@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 
 using namespace tasktest;
@@ -306,17 +307,28 @@ TEST(LocalSyncTask, MissingDrivesStopThePreparationSilently)
 
 TEST(LocalSyncTask, IdsAreDistinctUpperCaseMd5)
 {
+    // Ids given earlier in the process move later ones on by a microsecond each, so an
+    // id is the digest of the time ("%f" seconds) at its instant or a little after.
+    const auto digestOfTimeFrom = [](const QString& id, qint64 msecs) {
+        for (qint64 micros = msecs * 1000; micros < msecs * 1000 + 10000; ++micros) {
+            if (id == CLXOfflineTaskManager::md5(QString::asprintf("%lld.%06lld", micros / 1000000, micros % 1000000)))
+                return true;
+        }
+        return false;
+    };
     Clock::setOverride([] { return QDateTime::fromMSecsSinceEpoch(1554718830123, QTimeZone::utc()); });
     const QString first = CLXOfflineTaskManager::newLocalTaskID();
     Clock::setOverride([] { return QDateTime::fromMSecsSinceEpoch(1554718830124, QTimeZone::utc()); });
     const QString second = CLXOfflineTaskManager::newLocalTaskID();
-    // The same instant again: the next microsecond, in the same form.
+    // The same instant again still gives another id.
     const QString again = CLXOfflineTaskManager::newLocalTaskID();
     Clock::setOverride({});
-    EXPECT_EQ(again, CLXOfflineTaskManager::md5("1554718830.124001"));
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{32}$").match(first).hasMatch());
-    EXPECT_NE(first, second);
-    EXPECT_EQ(first, CLXOfflineTaskManager::md5("1554718830.123000"));
+    EXPECT_EQ(QSet<QString>({first, second, again}).size(), 3);
+    for (const QString& id : {first, second, again})
+        EXPECT_TRUE(QRegularExpression("^[0-9A-F]{32}$").match(id).hasMatch()) << id.toStdString();
+    EXPECT_TRUE(digestOfTimeFrom(first, 1554718830123));
+    EXPECT_TRUE(digestOfTimeFrom(second, 1554718830124));
+    EXPECT_TRUE(digestOfTimeFrom(again, 1554718830124));
     EXPECT_EQ(CLXOfflineTaskManager::md5("abc"), "900150983CD24FB0D6963F7D28E17F72");
     EXPECT_TRUE(CLXOfflineTaskManager::workingFolder(first).endsWith("/tmp/sync-" + first));
 }

@@ -684,6 +684,79 @@ TEST_P(ProviderConformance, ExpiredTokenIsRenewedBeforeTheAccountCall)
     EXPECT_EQ(refreshRequests().size(), 1u);
 }
 
+TEST_P(ProviderConformance, ARequestSentBeforeARenewalGoesAgainWithTheNewToken)
+{
+    // The account call renews the token while a listing or a download is on its way with
+    // the old one, which the service stops taking as soon as the renewal is in.
+    const std::string bytes = randomBytes(70000, 5);
+    seedFile("/Listed.bin", bytes);
+    std::vector<std::pair<std::string, std::string>> roads{{"listing", quirks.listingRoutes}};
+    for (const auto& road : quirks.tokenRoads) {
+        if (!road.upload)
+            roads.emplace_back(road.name, road.route);
+    }
+    int posts = 0;
+    observers.add(CloudHubNotification::RefreshLoginCloud, [&](const Notification& n) {
+        if (n.sender == drive.get())
+            ++posts;
+    });
+    for (const auto& [name, route] : roads) {
+        SCOPED_TRACE(name);
+        const bool listing = name == "listing";
+        std::shared_ptr<DownLoadAndUploadItem> item;
+        const QString folder = downloadDir + "/" + QString::fromStdString(name);
+        if (!listing) {
+            const auto row = rowNamed(listFolder(harness->root()), "Listed.bin");
+            ASSERT_TRUE(row);
+            QDir().mkpath(folder);
+            row->setDownloadPath(folder);
+            item = row;
+        }
+        const std::string sent = drive->accessToken().toStdString();
+        const int refreshes = account->refreshCount(driveID);
+        const int postsBefore = posts;
+        auto gate = std::make_shared<fakecloud::FaultGate>();
+        fakecloud::Fault held;
+        held.passThrough = true;
+        held.gate = gate;
+        cloud.injectFault("*", route, held);
+        cloud.clearRequests();
+
+        const size_t listed = screen->reportsOf(DriveEvent::FolderListing);
+        if (listing)
+            manager->recursiveDirectoryContentsDics(harness->root(), false);
+        else
+            drive->downloadItems({item});
+        ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1; }));
+        drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-1));
+        manager->getAccount();
+        ASSERT_TRUE(waitUntil([&] { return posts > postsBefore; }));
+        const std::string renewed = drive->accessToken().toStdString();
+        ASSERT_NE(renewed, sent);
+        ASSERT_FALSE(account->isProviderTokenValid(driveID, sent));
+        gate->open();
+
+        if (listing) {
+            const auto report = waitForReport(DriveEvent::FolderListing, listed + 1);
+            ASSERT_TRUE(report);
+            ASSERT_TRUE(report->complete);
+            EXPECT_TRUE(rowNamed(DriveResultList::rowsOf(report->list), "Listed.bin"));
+        } else {
+            ASSERT_TRUE(waitForFinalState(item));
+            EXPECT_EQ(item->state(), TransferState::Downloaded);
+            EXPECT_EQ(readFile(folder + "/Listed.bin"), bytesOf(bytes));
+        }
+        // Refused once with the old token, then sent with the new one; no second renewal.
+        const auto requests = cloud.requestsTo(route);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].header("authorization"), "Bearer " + sent);
+        EXPECT_EQ(requests[1].header("authorization"), "Bearer " + renewed);
+        EXPECT_EQ(account->refreshCount(driveID), refreshes + 1);
+        EXPECT_EQ(drive->accessToken().toStdString(), renewed);
+    }
+    EXPECT_TRUE(tokenNotices.empty());
+}
+
 TEST_P(ProviderConformance, ATransferWhoseTokenExpiredRenewsItOnceAndGoesOn)
 {
     if (quirks.tokenRoads.empty())

@@ -25,6 +25,7 @@
 #include "platform/UserDefaults.h"
 #include "providers/CloudServices.h"
 #include "ui/controls/CLXBorderRectAndColorView.h"
+#include "ui/controls/CLXCanClickText.h"
 #include "ui/controls/CLXCheckButton.h"
 #include "ui/controls/CLXCustomTableView.h"
 #include "ui/controls/CLXFolderTreeModel.h"
@@ -172,14 +173,13 @@ protected:
         auto* folder = qobject_cast<CLXLowAllCloudViewController*>(page->currentPage());
         EXPECT_NE(folder, nullptr);
         if (folder) {
-            // The drive may still be settling its token after the sign-in: a few more tries.
+            // The first listing after the sign-in lists the folder, with no retry.
             EXPECT_TRUE(waitUntil([&] {
-                if (named(folder->dataSourAryM(), "Welcome.txt"))
-                    return true;
-                if (!folder->isLoading() && folder->content() == CLXLowAllCloudViewController::Content::NoData)
-                    folder->reload();
-                return false;
+                return named(folder->dataSourAryM(), "Welcome.txt") ||
+                       (!folder->isLoading() && folder->content() == CLXLowAllCloudViewController::Content::NoData);
             }));
+            EXPECT_TRUE(named(folder->dataSourAryM(), "Welcome.txt"))
+                << folder->noDataText()->shownText().toStdString();
         }
         return folder;
     }

@@ -114,13 +114,9 @@ protected:
         auto* folder = qobject_cast<CLXLowAllCloudViewController*>(page()->detailContent());
         if (!folder)
             return nullptr;
-        // A listing right after the sign-in may fail while the drive settles: the page
-        // offers its retry, which a user would take.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (waitUntil([&] { return !folder->isLoading(); }) && !folder->dataSourAryM().isEmpty())
-                return folder;
-            folder->reload(CLXActionSender{});
-        }
+        // The first listing after the sign-in lists the folder, with no retry.
+        if (waitUntil([&] { return !folder->isLoading(); }) && !folder->dataSourAryM().isEmpty())
+            return folder;
         ADD_FAILURE() << "not listed: loading " << folder->isLoading() << ", "
                       << folder->noDataText()->shownText().toStdString();
         return nullptr;

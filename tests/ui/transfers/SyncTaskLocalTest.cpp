@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <set>
+
 using namespace tasktest;
 
 namespace {
@@ -251,8 +253,13 @@ TEST(SyncTaskLocal, TwoTasksOverTheSameFilesBothEnd)
         const auto destChildren = f.target->children(f.dest);
         ASSERT_EQ(destChildren.size(), 1u);
         EXPECT_EQ(destChildren.front().name, "Photos");
+        // Both compared before either uploaded: each task put each file there once (the
+        // service keeps same-named files side by side).
         const auto copies = f.target->children(destChildren.front().id);
-        EXPECT_GE(copies.size(), 2u);
+        std::multiset<std::string> names;
+        for (const auto& copy : copies)
+            names.insert(copy.name);
+        EXPECT_EQ(names, (std::multiset<std::string>{"a.jpg", "a.jpg", "b.jpg", "b.jpg"}));
         for (const auto& copy : copies) {
             SCOPED_TRACE(copy.name);
             EXPECT_FALSE(copy.isFolder);
