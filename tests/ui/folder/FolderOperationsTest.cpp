@@ -598,7 +598,13 @@ TEST_F(FolderOperationsTest, MoveAndCopyLandInTheChosenFolderAndCancelChangesNot
         l.service->addFileWithContent("/m.txt", "x", "2024-01-01T00:00:00Z");
         l.service->addFileWithContent("/c.txt", "x", "2024-01-01T00:00:00Z");
         TestFolder* page = open(l);
-        const auto projects = named(page, QString::fromStdString(folder.substr(1)));
+        // The first listing, as it ended: no retry stands in for one the drive refused.
+        const QString folderName = QString::fromStdString(folder.substr(1));
+        ASSERT_TRUE(waitUntil([&] {
+            return (named(page, folderName) && named(page, "m.txt") && named(page, "c.txt"))
+                   || page->content() == CLXLowAllCloudViewController::Content::NoData;
+        }));
+        const auto projects = named(page, folderName);
         ASSERT_TRUE(projects);
 
         select(page, {"m.txt"});
@@ -614,12 +620,15 @@ TEST_F(FolderOperationsTest, MoveAndCopyLandInTheChosenFolderAndCancelChangesNot
         EXPECT_TRUE(bannerTexts(*page).contains(t("MainTopTips_moveTips")));
         page->copyItem(CLXActionSender::forItem(named(page, "c.txt")));
         EXPECT_TRUE(bannerTexts(*page).contains(t("MainTopTips_copyTips")));
+        // Both reports are in once the service has handled both requests.
+        ASSERT_TRUE(waitUntil([&] { return page->successes.size() + page->failures.size() >= 2; }));
+        EXPECT_EQ(page->successes.size(), 2u);
         // Google Drive calls a copy sent without its name "Copy of c.txt".
-        ASSERT_TRUE(waitUntil([&] { return l.exists(folder + "/m.txt") && l.exists(folder + "/c.txt"); }));
+        EXPECT_TRUE(l.exists(folder + "/m.txt"));
+        EXPECT_TRUE(l.exists(folder + "/c.txt"));
         EXPECT_FALSE(l.exists("/Projects/m.txt") && folder != "/Projects");
         EXPECT_FALSE(l.exists("/m.txt"));
         EXPECT_TRUE(l.exists("/c.txt"));
-        ASSERT_TRUE(waitUntil([&] { return page->successes.size() >= 2; }));
     }
 }
 
