@@ -47,8 +47,7 @@ void ProviderManager::reName(const QString& newName, const QVariantList& idOrPat
             if (entity) {
                 entity->setFileName(renamed->name);
                 entity->setFilePath(renamed->path);
-                entity->setDisplayName(renamed->isFolder ? renamed->name
-                                                         : ProviderNames::deletingPathExtension(renamed->name));
+                entity->setDisplayName(ProviderNames::displayName(renamed->name, renamed->isFolder));
             }
             self->notifyLoadDriveComplete({DriveResultList::fromRow(entity)}, DriveEvent::Rename);
         },

@@ -78,4 +78,9 @@ QString deletingPathExtension(const QString& name)
     return dot <= 0 ? last : last.left(dot);
 }
 
+QString displayName(const QString& name, bool isFolder)
+{
+    return isFolder ? name : deletingPathExtension(name);
+}
+
 } // namespace ProviderNames

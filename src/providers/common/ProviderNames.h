@@ -20,5 +20,7 @@ QString appendingPathComponent(const QString& parent, const QString& name);
 QString pathExtension(const QString& path);
 // The last component without its extension.
 QString deletingPathExtension(const QString& name);
+// The name a listing shows for an item: a folder's whole name, a file's without its extension.
+QString displayName(const QString& name, bool isFolder);
 
 } // namespace ProviderNames

@@ -522,7 +522,7 @@ void CLXiCloudDriveManager::reName(const QString& newName, const QVariantList& i
                 if (!entity->isFolder() && !extension.isEmpty())
                     name += u'.' + extension;
                 entity->setFileName(name);
-                entity->setDisplayName(entity->isFolder() ? name : ProviderNames::deletingPathExtension(name));
+                entity->setDisplayName(ProviderNames::displayName(name, entity->isFolder()));
                 entity->setFilePath(record.value(QStringLiteral("path_display")).toString());
                 if (record.contains(QStringLiteral("etag")))
                     entity->setEtag(record.value(QStringLiteral("etag")).toString());

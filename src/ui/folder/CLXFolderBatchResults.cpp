@@ -5,6 +5,7 @@
 
 #include "core/LocalizedText.h"
 #include "core/ProviderDescriptor.h"
+#include "providers/common/ProviderNames.h"
 #include "ui/controls/CLXPromptView.h"
 #include "ui/folder/CLXLowCloudItemView.h"
 #include "ui/pages/CLXBlankDraggableCollectionView.h"
@@ -12,7 +13,6 @@
 #include "ui/pages/CLXPageListModel.h"
 
 #include <QDebug>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -76,7 +76,7 @@ CLXDriveModelPtr copyOfSource(const CLXDriveModel& source, const QVariantMap& re
         copy->setFileName(source.fileName());
     } else {
         copy->setFileName(name);
-        copy->setDisplayName(source.isFolder() ? name : QFileInfo(name).completeBaseName());
+        copy->setDisplayName(ProviderNames::displayName(name, source.isFolder()));
     }
     copy->setFileSystemCreatedDate(source.fileSystemCreatedDate());
     copy->setFileSize(source.fileSize());
@@ -141,9 +141,14 @@ void CLXLowAllCloudViewController::levelLoses(int depth, const CLXDriveModelPtr&
     schedulePendingRows();
 }
 
+const QList<CLXDriveModelPtr>& CLXLowAllCloudViewController::rowsToShow() const
+{
+    return m_gridFillPending ? m_gridFillRows : m_dataSourAryM;
+}
+
 bool CLXLowAllCloudViewController::showsID(const QString& id) const
 {
-    for (const auto& item : m_dataSourAryM) {
+    for (const auto& item : rowsToShow()) {
         if (item && item->itemIDOrPath() == id && !m_pendingRows.leaving.contains(item.get()))
             return true;
     }
@@ -205,6 +210,7 @@ void CLXLowAllCloudViewController::applyPendingRows()
     bool changed = false;
     if (!pending.leaving.isEmpty()) {
         const CLXDriveListModel::ModelSet leaving(pending.leaving);
+        m_gridFillRows.removeIf([&](const CLXDriveModelPtr& m) { return leaving.contains(m.get()); });
         const qsizetype before = m_dataSourAryM.size();
         m_dataSourAryM.removeIf([&](const CLXDriveModelPtr& m) { return leaving.contains(m.get()); });
         if (m_dataSourAryM.size() != before) {
@@ -217,7 +223,7 @@ void CLXLowAllCloudViewController::applyPendingRows()
     if (!pending.arriving.isEmpty() && pending.arrivingDepth == m_doubleclickCount) {
         // A listing of the folder that came in meanwhile may hold them already.
         QSet<QString> shownIDs;
-        for (const auto& item : m_dataSourAryM) {
+        for (const auto& item : rowsToShow()) {
             if (item && !item->itemIDOrPath().isEmpty())
                 shownIDs.insert(item->itemIDOrPath());
         }
@@ -228,7 +234,9 @@ void CLXLowAllCloudViewController::applyPendingRows()
                 arriving.append(item);
             }
         }
-        if (!arriving.isEmpty()) {
+        if (!arriving.isEmpty() && m_gridFillPending) {
+            m_gridFillRows.append(arriving);
+        } else if (!arriving.isEmpty()) {
             if (m_content == Content::NoData)
                 setContent(m_curSelectView != 0 ? Content::Grid : Content::List);
             m_dataSourAryM.append(arriving);
@@ -435,7 +443,7 @@ void CLXLowAllCloudViewController::closeBatch(const QString& key, bool emptyPage
             return;
         self->applyPendingRows();
         self->m_promptDic.remove(key);
-        if (emptyPage && self->m_dataSourAryM.isEmpty()) {
+        if (emptyPage && self->rowsToShow().isEmpty()) {
             self->configNoDataViewIsNoInternet(int(NoDataForm::Empty));
             self->setContent(Content::NoData);
         }

@@ -13,6 +13,7 @@
 #include "hub/CLXCloudManager.h"
 #include "hub/CLXiCloudSignIn.h"
 #include "platform/Bundle.h"
+#include "providers/common/ProviderNames.h"
 #include "ui/controls/CLXBottomPromptView.h"
 #include "ui/controls/CLXCheckButton.h"
 #include "ui/controls/CLXCustomTableView.h"
@@ -38,7 +39,6 @@
 #include "ui/pages/CLXPageListModel.h"
 #include "ui/pages/CLXSortMenuView.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -661,7 +661,7 @@ void CLXLowAllCloudViewController::renameOrNewFolderResult(const QVariantList& l
                 selectAllBtn()->show();
         } else {
             if (item && !item->fileName().isEmpty()) {
-                item->setDisplayName(QFileInfo(item->fileName()).completeBaseName());
+                item->setDisplayName(ProviderNames::displayName(item->fileName(), item->isFolder()));
                 refreshItems({item});
             }
             loadPromtViewTitle(LocalizedText(QStringLiteral("ReName_Fail_tip_Str")), 1);

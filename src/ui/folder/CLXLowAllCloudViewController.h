@@ -282,6 +282,8 @@ private:
     void schedulePendingRows();
     // Whether the shown rows hold an item of that id once this turn's changes are in.
     bool showsID(const QString& id) const;
+    // The rows the page shows: during the grid's fill delay, those it is about to show.
+    const QList<CLXDriveModelPtr>& rowsToShow() const;
     // The detail panel lets go of an item that left (shows the cloud's summary).
     void detailLetsGoOf(const CLXDriveModelPtr& item, bool byMoveCopyKey);
     void doChangeLanguage();
@@ -329,7 +331,7 @@ private:
     // Keeps the delayed steps of one listing from running after a newer one.
     int m_listingGeneration = 0;
     // The rows a grid shows once its short fill delay has passed; uploads that finish
-    // meanwhile join them.
+    // and batch results that come meanwhile change them.
     QList<CLXDriveModelPtr> m_gridFillRows;
     bool m_gridFillPending = false;
     QTimer* m_thumbnailWatch = nullptr;

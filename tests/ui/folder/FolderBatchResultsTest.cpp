@@ -197,10 +197,11 @@ TEST_F(FolderBatchResultsTest, ReportsCountOnceAndTheBannerFollowsTheCounts)
         EXPECT_EQ(model->promptView->promptEnum() == 1, c.bannerFailed);
         // The ended batch goes 1.5 s after its last report, a running one stays.
         const bool ended = model->currutCount + model->failCount >= model->totalCount;
-        if (ended)
+        if (ended) {
             EXPECT_TRUE(waitUntil([&] { return !view->promptDic().contains(key); }));
-        else
+        } else {
             view->promptDic().remove(key);
+        }
     }
 }
 
@@ -272,13 +273,15 @@ TEST_F(FolderBatchResultsTest, DestinationsOnTheOpenPathGainTheItems)
     EXPECT_EQ(names(view->dataSourAryM()), QStringList({"E", "a.txt", "m.txt"}));
     EXPECT_EQ(names(view->tempDic().value(1)), QStringList({"E", "a.txt", "m.txt"}));
 
+    // The three batches end 1.5 s after their reports (and would act on the rows shown then).
+    EXPECT_TRUE(waitUntil([&] { return view->promptDic().isEmpty(); }));
+
     // Enter the empty folder E: the no-data page. A copy of a.txt (started at the root)
     // into it shows the list again before the copy is added.
     view->collectionViewDoubleClick(folderE);
     list({});
     ASSERT_EQ(view->content(), View::Content::NoData);
     ASSERT_EQ(view->oldFileidDic().value(2), "E");
-    view->promptDic().remove("a_copy");
     auto copyModel = std::make_shared<CLXBatchPromptModel>();
     copyModel->totalCount = 1;
     copyModel->targetFileID = "E";
@@ -300,8 +303,9 @@ TEST_F(FolderBatchResultsTest, DestinationsOnTheOpenPathGainTheItems)
     report("delete", "a-in-E", true);
     EXPECT_TRUE(view->dataSourAryM().isEmpty());
     // A loaded machine can take longer than the pause to apply the report.
-    if (sinceReport.elapsed() < 1200)
+    if (sinceReport.elapsed() < 1200) {
         EXPECT_EQ(view->content(), View::Content::List);
+    }
     EXPECT_TRUE(waitUntil([&] { return !view->promptDic().contains("a-in-E_delete"); }));
     EXPECT_EQ(view->content(), View::Content::NoData);
 
@@ -382,6 +386,7 @@ TEST_F(FolderBatchResultsTest, OneTurnsScatteredRowsLeaveTogetherKeepingSelectio
         EXPECT_EQ(resets, 0);
         EXPECT_EQ(view->selectedModels(), QList<CLXDriveModelPtr>({rows[7], rows[250], rows[251]}));
         EXPECT_EQ(shown->verticalScrollBar()->value(), scrolled);
-        view->promptDic().clear();
+        // The batch ends 1.5 s later (and clears the selection then): before the next case.
+        EXPECT_TRUE(waitUntil([&] { return view->promptDic().isEmpty(); }));
     }
 }

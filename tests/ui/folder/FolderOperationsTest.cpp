@@ -78,15 +78,41 @@ public:
     // What the destination dialog answers (null: Cancel).
     CLXDriveModelPtr destination;
     int dialogs = 0;
+    // While set, reports wait here until handInHeld(), as if they came later.
+    bool holdReports = false;
+    struct Held {
+        QVariantMap report;
+        bool complete;
+        bool success;
+    };
+    std::vector<Held> held;
     void driveBatchRequestWithSuccess(const QVariantMap& report, bool complete) override
     {
+        if (holdReports) {
+            held.push_back({report, complete, true});
+            return;
+        }
         successes.push_back(report);
         recorded(report, [&] { CLXLowAllCloudViewController::driveBatchRequestWithSuccess(report, complete); });
     }
     void driveBatchRequestWithFail(const QVariantMap& report, bool complete) override
     {
+        if (holdReports) {
+            held.push_back({report, complete, false});
+            return;
+        }
         failures.push_back(report);
         recorded(report, [&] { CLXLowAllCloudViewController::driveBatchRequestWithFail(report, complete); });
+    }
+    void handInHeld()
+    {
+        holdReports = false;
+        for (const Held& h : std::exchange(held, {})) {
+            if (h.success)
+                driveBatchRequestWithSuccess(h.report, h.complete);
+            else
+                driveBatchRequestWithFail(h.report, h.complete);
+        }
     }
     void recorded(const QVariantMap& report, const std::function<void()>& handle)
     {
@@ -226,6 +252,8 @@ protected:
         pages.push_back(page);
         page->setGeometry(0, 0, 1000, 700);
         page->showViewMode(view);
+        // A page made after the window showed is shown by itself.
+        page->show();
         host->raise();
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -279,6 +307,23 @@ protected:
                 rows.append(i);
         }
         page->collectionView()->setSelectionIndexes(rows);
+    }
+
+    // Opens the inline rename of the row named `name` (a new one opens half a second
+    // after the last ended), types `typed` and presses Return.
+    static void renameTo(TestFolder* page, const QString& name, const QString& typed,
+                         const std::function<void()>& beforeReturn = {})
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            page->rename(CLXActionSender::forItem(named(page, name)));
+            return page->isRenameing();
+        }));
+        QLineEdit* field = page->nameField();
+        ASSERT_TRUE(field);
+        field->setText(typed);
+        if (beforeReturn)
+            beforeReturn();
+        QTest::keyClick(field, Qt::Key_Return);
     }
 
     // Answers the page's two-button alert once it shows; its title is kept.
@@ -564,7 +609,13 @@ TEST_F(FolderOperationsTest, MoveAndCopyLandInTheChosenFolderAndCancelChangesNot
         l.service->addFileWithContent("/m.txt", "x", "2024-01-01T00:00:00Z");
         l.service->addFileWithContent("/c.txt", "x", "2024-01-01T00:00:00Z");
         TestFolder* page = open(l);
-        const auto projects = named(page, QString::fromStdString(folder.substr(1)));
+        // The first listing, as it ended: no retry stands in for one the drive refused.
+        const QString folderName = QString::fromStdString(folder.substr(1));
+        ASSERT_TRUE(waitUntil([&] {
+            return (named(page, folderName) && named(page, "m.txt") && named(page, "c.txt"))
+                   || page->content() == CLXLowAllCloudViewController::Content::NoData;
+        }));
+        const auto projects = named(page, folderName);
         ASSERT_TRUE(projects);
 
         select(page, {"m.txt"});
@@ -580,12 +631,15 @@ TEST_F(FolderOperationsTest, MoveAndCopyLandInTheChosenFolderAndCancelChangesNot
         EXPECT_TRUE(bannerTexts(*page).contains(t("MainTopTips_moveTips")));
         page->copyItem(CLXActionSender::forItem(named(page, "c.txt")));
         EXPECT_TRUE(bannerTexts(*page).contains(t("MainTopTips_copyTips")));
+        // Both reports are in once the service has handled both requests.
+        ASSERT_TRUE(waitUntil([&] { return page->successes.size() + page->failures.size() >= 2; }));
+        EXPECT_EQ(page->successes.size(), 2u);
         // Google Drive calls a copy sent without its name "Copy of c.txt".
-        ASSERT_TRUE(waitUntil([&] { return l.exists(folder + "/m.txt") && l.exists(folder + "/c.txt"); }));
+        EXPECT_TRUE(l.exists(folder + "/m.txt"));
+        EXPECT_TRUE(l.exists(folder + "/c.txt"));
         EXPECT_FALSE(l.exists("/Projects/m.txt") && folder != "/Projects");
         EXPECT_FALSE(l.exists("/m.txt"));
         EXPECT_TRUE(l.exists("/c.txt"));
-        ASSERT_TRUE(waitUntil([&] { return page->successes.size() >= 2; }));
     }
 }
 
@@ -889,6 +943,56 @@ TEST_F(FolderOperationsTest, BatchResultsCountRowsAwayAndEndTheBatch)
     }
 }
 
+TEST_F(FolderOperationsTest, ResultsThatComeWhileTheGridFillsReachTheRowsItShows)
+{
+    signIn({"dropbox", "pcloud"});
+    for (const Linked& l : linked) {
+        SCOPED_TRACE(l.word);
+        l.service->addFileWithContent("/A/gone.txt", "1", "2024-01-01T00:00:00Z");
+        l.service->addFileWithContent("/A/out.txt", "2", "2024-01-01T00:00:00Z");
+        l.service->addFileWithContent("/A/B/in.txt", "3", "2024-01-01T00:00:00Z");
+        l.service->addFileWithContent("/A/B/dup.txt", "4", "2024-01-01T00:00:00Z");
+        TestFolder* page = open(l, 1, "A");
+        const auto folderA = named(page, "A");
+        auto enter = [&](const CLXDriveModelPtr& folder, const QString& expect) {
+            page->collectionViewDoubleClick(folder);
+            ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && named(page, expect); }));
+        };
+        enter(folderA, "gone.txt");
+        const auto folderB = named(page, "B");
+
+        // In A: a delete and a move out into B; in B: a move and a copy into A.
+        page->holdReports = true;
+        page->doSureDelete(CLXActionSender::forItem(named(page, "gone.txt")));
+        page->destination = folderB;
+        page->move(CLXActionSender::forItem(named(page, "out.txt")));
+        ASSERT_TRUE(waitUntil([&] { return page->held.size() == 2; }));
+        enter(folderB, "in.txt");
+        page->destination = folderA;
+        page->move(CLXActionSender::forItem(named(page, "in.txt")));
+        page->copyItem(CLXActionSender::forItem(named(page, "dup.txt")));
+        ASSERT_TRUE(waitUntil([&] { return page->held.size() == 4; }));
+        EXPECT_FALSE(l.exists("/A/gone.txt") || l.exists("/A/out.txt"));
+        EXPECT_TRUE(l.exists("/A/in.txt") && l.exists("/A/dup.txt"));
+
+        // Back to A from its crumb: its listing fills the grid after a pause, during
+        // which the four reports come in.
+        page->pathButtonClick(page->allPathBtnDic().value(2));
+        ASSERT_TRUE(page->dataSourAryM().isEmpty());
+        page->handInHeld();
+        EXPECT_EQ(page->successes.size(), 4u);
+        ASSERT_TRUE(waitUntil([&] { return named(page, "B") && !page->hasPendingRows(); }));
+        QStringList shown;
+        for (const auto& m : page->dataSourAryM())
+            shown << m->fileName();
+        shown.sort();
+        EXPECT_EQ(shown, QStringList({"B", "dup.txt", "in.txt"}));
+        EXPECT_EQ(page->listModel()->models(), page->dataSourAryM());
+        ASSERT_TRUE(waitUntil([&] { return page->promptDic().isEmpty(); }));
+        EXPECT_EQ(page->content(), CLXLowAllCloudViewController::Content::Grid);
+    }
+}
+
 // ---------------------------------------------------------------- rename and new folder checks
 
 TEST_F(FolderOperationsTest, RenamesAreSentWithTheExtensionAndClashesAreRefusedBeforeSending)
@@ -899,26 +1003,14 @@ TEST_F(FolderOperationsTest, RenamesAreSentWithTheExtensionAndClashesAreRefusedB
     l.service->addFileWithContent("/Photo.jpg", "jpg", "2024-01-01T00:00:00Z");
     l.service->addFileWithContent("/Trip.jpg", "jpg", "2024-01-01T00:00:00Z");
     TestFolder* page = open(l, 1, "Lake.png");
-    auto renameTo = [&](const QString& name, const QString& typed, const std::function<void()>& beforeReturn = {}) {
-        ASSERT_TRUE(waitUntil([&] {
-            page->rename(CLXActionSender::forItem(named(page, name)));
-            return page->isRenameing();
-        }));
-        QLineEdit* field = page->nameField();
-        ASSERT_TRUE(field);
-        field->setText(typed);
-        if (beforeReturn)
-            beforeReturn();
-        QTest::keyClick(field, Qt::Key_Return);
-    };
-    renameTo("Lake.png", "Pond");
+    renameTo(page, "Lake.png", "Pond");
     ASSERT_TRUE(waitUntil([&] { return l.exists("/Pond.png"); }));
     EXPECT_FALSE(l.exists("/Pond"));
 
     // "Trip" would go as Trip.jpg, which is there: an alert, the old name, nothing sent.
     bool alerted = false;
     const auto photo = named(page, "Photo.jpg");
-    renameTo("Photo.jpg", "Trip", [&] {
+    renameTo(page, "Photo.jpg", "Trip", [&] {
         QTimer::singleShot(0, page, [&] {
             CLXAlertViewController* alert = page->alertViewController();
             alerted = waitUntil([&] { return alert->promptAlertView3->isVisible() || alert->promptBigAlertView3->isVisible(); });
@@ -930,6 +1022,59 @@ TEST_F(FolderOperationsTest, RenamesAreSentWithTheExtensionAndClashesAreRefusedB
     EXPECT_FALSE(photo->isForbiddden());
     ASSERT_TRUE(waitUntil([&] { return alerted; }));
     EXPECT_TRUE(l.exists("/Photo.jpg"));
+}
+
+TEST_F(FolderOperationsTest, ARefusedRenameAndANumberedCopyShowTheNameAsTheListingMakesIt)
+{
+    signIn({"dropbox", "pcloud"});
+    for (const Linked& l : linked) {
+        SCOPED_TRACE(l.word);
+        l.service->addFolder("/my.photos");
+        l.service->addFileWithContent("/.env", "x", "2024-01-01T00:00:00Z");
+        l.service->addFileWithContent("/a.txt", "x", "2024-01-01T00:00:00Z");
+        TestFolder* page = open(l, 0, "a.txt");
+        const bool dropbox = l.word == "dropbox";
+        fakecloud::Fault refused;
+        refused.count = 1000;
+        refused.status = dropbox ? 409 : 200;
+        refused.body = dropbox ? R"({"error_summary":"to/conflict/file/..","error":{".tag":"to","to":{".tag":"conflict","conflict":{".tag":"file"}}}})"
+                               : R"({"result":2004,"error":"File or folder alredy exists."})";
+        for (const std::string& route : dropbox ? std::vector<std::string>{fakecloud::DropboxService::apiPath("2/files/move_v2")}
+                                                : std::vector<std::string>{fakecloud::PCloudService::apiPath("renamefile"),
+                                                                           fakecloud::PCloudService::apiPath("renamefolder")})
+            cloud.injectFault("*", route, refused);
+        struct Case {
+            QString name;
+            QString shown;
+        };
+        for (const Case& c : std::vector<Case>{{"my.photos", "my.photos"}, {".env", ".env"}, {"a.txt", "a"}}) {
+            SCOPED_TRACE(c.name.toStdString());
+            const auto row = named(page, c.name);
+            ASSERT_TRUE(row);
+            ASSERT_EQ(row->displayName(), c.shown);
+            renameTo(page, c.name, "renamed");
+            ASSERT_TRUE(row->isForbiddden());
+            ASSERT_TRUE(waitUntil([&] { return !row->isForbiddden(); }));
+            EXPECT_EQ(row->displayName(), c.shown);
+            EXPECT_TRUE(l.exists("/" + c.name.toStdString()));
+        }
+        cloud.clearFaults();
+    }
+
+    // Dropbox numbers a copy of ".env" pasted beside another as ".env (1)".
+    const Linked& l = linked.front();
+    l.service->addFileWithContent("/Sub/.env", "y", "2024-01-01T00:00:00Z");
+    TestFolder* page = open(l, 0, "Sub");
+    page->collectionViewDoubleClick(named(page, "Sub"));
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && named(page, ".env"); }));
+    select(page, {".env"});
+    page->copyToPasteboard();
+    page->pathButtonClick(page->allPathBtnDic().value(1));
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && named(page, "a.txt"); }));
+    page->pasteboardCopyToDetailView();
+    ASSERT_TRUE(waitUntil([&] { return named(page, ".env (1)") && !page->hasPendingRows(); }));
+    EXPECT_TRUE(l.exists("/.env (1)"));
+    EXPECT_EQ(named(page, ".env (1)")->displayName(), ".env (1)");
 }
 
 TEST_F(FolderOperationsTest, ANewFolderNamedLikeAFolderOffersTheNextFreeName)
