@@ -1488,11 +1488,11 @@ void CLXMainPageViewController::showFolderPage(const CLXDriveModelList& models, 
     QWidget* page = m_driveViewDic.value(driveID);
     if (page) {
         if (CLXDetailPage* detail = pageInterface(page)) {
+            // The page compares the chain with the folders it shows: the same depth can
+            // be another folder.
             detail->setSearchDoubleClickCount(int(models.size()));
-            if (int(models.size()) != detail->doubleclickCount()) {
-                detail->setParentModels(models);
-                detail->SearchCollectionViewDoubleClick(models.front());
-            }
+            detail->setParentModels(models);
+            detail->SearchCollectionViewDoubleClick(models.front());
         }
     } else {
         CLXPageRequest request;

@@ -12,6 +12,8 @@
 #include "core/TempHelper.h"
 #include "emulator/Demo.h"
 #include "emulator/Emulator.h"
+#include "emulator/ContentService.h"
+#include "emulator/DropboxService.h"
 #include "emulator/Providers.h"
 #include "hub/CLXCloudManager.h"
 #include "platform/BundleImage.h"
@@ -24,6 +26,7 @@
 #include "ui/controls/CLXDrawImageBtn.h"
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/CLXTableHeaderView.h"
+#include "ui/controls/CLXTextLinkButton.h"
 #include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXUploadAlertViewController.h"
@@ -48,6 +51,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -368,6 +372,133 @@ TEST_F(MainViewRoadsTest, OpeningAFoundFolderSelectsItsCloudsButton)
     EXPECT_TRUE(google->cloudEntity()->isClick());
     EXPECT_FALSE(dropbox->longTimeDown());
     EXPECT_FALSE(dropbox->cloudEntity()->isClick());
+}
+
+// ---- A folder opened from History or Favourites
+
+TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryOrFavouritesIsTheOneShownWhereverItsCloudsPageWas)
+{
+    auto* service = dynamic_cast<fakecloud::DropboxService*>(emulator.provider("dropbox"));
+    ASSERT_NE(service, nullptr);
+    // A folder two levels down, on both lists besides the demonstration's Documents.
+    for (const char* kind : {fakecloud::ContentService::kHistory, fakecloud::ContentService::kFavorite}) {
+        const auto garden = service->entryAt("/Projects/Garden");
+        ASSERT_TRUE(garden.has_value());
+        QJsonObject record = emulator.content().makeRecord(user.email, drive("dropbox")->driveID().toStdString(),
+                                                           garden->id, true);
+        record.insert("name", "Garden");
+        record.insert("path", "/Projects/Garden");
+        emulator.content().addEntry(user.email, kind, record);
+    }
+    CLXLowAllCloudViewController* folder = openCloud("dropbox");
+    ASSERT_NE(folder, nullptr);
+    const QString cloudName = drive("dropbox")->displayName();
+    QTemporaryDir local;
+
+    // The trail as it shows: the titles of its buttons, left to right.
+    auto trail = [&] {
+        QList<CLXTextLinkButton*> buttons;
+        for (auto* b : folder->topLeftView()->findChildren<CLXTextLinkButton*>(Qt::FindDirectChildrenOnly)) {
+            if (b->isVisibleTo(folder->topLeftView()))
+                buttons << b;
+        }
+        std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+        QStringList titles;
+        for (auto* b : buttons)
+            titles << b->buttonTitle();
+        return titles;
+    };
+    auto names = [&] {
+        QStringList shown;
+        for (const auto& m : folder->dataSourAryM())
+            shown << m->fileName();
+        shown.sort();
+        return shown;
+    };
+
+    struct Case {
+        const char* list;
+        QStringList pageAt;  // the folders entered from the root before
+        const char* path;    // the folder opened from the list
+    };
+    const Case cases[] = {
+        {"history", {"Photos"}, "/Documents"},
+        {"favourites", {"Photos"}, "/Documents"},
+        {"history", {"Photos"}, "/Projects/Garden"},
+        {"favourites", {"Photos", "Holiday"}, "/Projects/Garden"},
+        {"history", {"Photos", "Holiday"}, "/Documents"},
+        {"favourites", {"Projects"}, "/Projects/Garden"},
+    };
+    int uploads = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " " + c.path + " from " + c.pageAt.join("/").toStdString());
+        // The cloud's page, from its root down to the folder of the case.
+        click(driveButton("dropbox"));
+        ASSERT_EQ(page()->detailContent(), static_cast<QWidget*>(folder));
+        if (folder->doubleclickCount() > 1) {
+            folder->pathButtonClick(folder->allPathBtnDic().value(1));
+            ASSERT_TRUE(waitUntil([&] { return !folder->isLoading() && trail() == QStringList{cloudName}; }));
+        }
+        for (const QString& name : c.pageAt) {
+            const int depth = folder->doubleclickCount();
+            CLXDriveModelPtr entered;
+            for (const auto& m : folder->dataSourAryM()) {
+                if (m->fileName() == name)
+                    entered = m;
+            }
+            ASSERT_NE(entered, nullptr) << name.toStdString();
+            folder->collectionViewDoubleClick(entered);
+            ASSERT_TRUE(waitUntil([&] { return folder->doubleclickCount() == depth + 1 && !folder->isLoading(); }));
+        }
+
+        // The list, and a double click on the folder's tile.
+        const bool favourites = std::string(c.list) == "favourites";
+        click(favourites ? sidebar()->starBtn() : sidebar()->historyBtn());
+        auto* listPage = qobject_cast<CLXContentListPage*>(page()->currentPage());
+        ASSERT_NE(listPage, nullptr);
+        CLXLowSearchCloudViewController* list = listPage->listViewController();
+        int hit = -1;
+        auto findHit = [&] {
+            for (int i = 0; i < list->dataSourAryM().size(); ++i) {
+                if (list->dataSourAryM().at(i)->filePath() == c.path)
+                    hit = i;
+            }
+            return hit >= 0;
+        };
+        if (!findHit()) {
+            list->reload(CLXActionSender{});
+            ASSERT_TRUE(waitUntil([&] { return !list->isLoading() && findHit(); }));
+        }
+        list->showViewMode(1);
+        CLXBlankDraggableCollectionView* grid = list->collectionView();
+        ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() > hit; }));
+        grid->scrollTo(grid->model()->index(hit, 0));
+        uitest::doubleClick(grid->viewport(), itemViewOf(grid, hit).center());
+
+        // The cloud's page lists that folder under its own path.
+        ASSERT_EQ(page()->detailContent(), static_cast<QWidget*>(folder));
+        const QStringList levels = QString(c.path).split('/', Qt::SkipEmptyParts);
+        QStringList contents;
+        for (const auto& entry : service->children(c.path))
+            contents << QString::fromStdString(entry.name);
+        contents.sort();
+        ASSERT_FALSE(contents.isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return !folder->isLoading() && names() == contents; }))
+            << names().join("|").toStdString();
+        EXPECT_EQ(folder->currentDriveID().toStdString(), c.path);
+        EXPECT_EQ(folder->doubleclickCount(), levels.size() + 1);
+        EXPECT_TRUE(waitUntil([&] { return trail() == QStringList{cloudName} + levels; }))
+            << trail().join(" > ").toStdString();
+
+        // An upload goes into it.
+        const QString name = QString("up%1.txt").arg(++uploads);
+        QFile file(local.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("here");
+        file.close();
+        folder->addItemsDelay({file.fileName()});
+        EXPECT_TRUE(waitUntil([&] { return service->entryAt(std::string(c.path) + "/" + name.toStdString()).has_value(); }));
+    }
 }
 
 TEST_F(MainViewRoadsTest, TheAddCloudPageComesThroughTheSidebarsAddEntry)
