@@ -486,6 +486,8 @@ protected:
     void showLoadingOverlay();
     void endLoading();
     void setContent(Content content);
+    // The shown list (the page itself while it shows no items) takes the keyboard.
+    void giveKeyboardToList();
     // Whether the list form shows the select-all box.
     virtual bool listHasSelectAll() const { return true; }
     // The check marks follow the selection; the select-all box and the count follow.
