@@ -1470,14 +1470,27 @@ void CLXMainPageViewController::enterSearchedFloderWithPath(const CLXDriveModelL
 {
     if (path.isEmpty())
         return;
-    const CLXDriveModelList models = path;
+    CLXDriveModelList models = path;
     CLXCloudManager& hub = CLXCloudManager::singleton();
     QString driveID;
+    QString driveName;
     if (auto drive = hub.getBindDrive(models.front()->driveID())) {
         if (auto manager = hub.getCloudManager(drive)) {
-            if (auto wrapped = manager->baseDrive())
+            if (auto wrapped = manager->baseDrive()) {
                 driveID = wrapped->driveID();
+                driveName = wrapped->driveName();
+            }
         }
+    }
+    // The parent walk ends below a root the service names by an alias ("0", "root"):
+    // that root is the chain's first level all the same, as for a path.
+    if (const QString top = models.back() ? models.back()->parentID() : QString();
+        top == QLatin1String("0") || top == QLatin1String("root")) {
+        auto root = std::make_shared<CLXDriveModel>();
+        root->setItemIDOrPath(QStringLiteral("0"));
+        root->setFilePath(QStringLiteral("0"));
+        root->setFileName(driveName);
+        models.append(root);
     }
     showFolderPage(models, driveID, models.front()->itemIDOrPath());
 }

@@ -15,6 +15,7 @@
 #include "emulator/ContentService.h"
 #include "emulator/DropboxService.h"
 #include "emulator/Providers.h"
+#include "emulator/TreeAdapter.h"
 #include "hub/CLXCloudManager.h"
 #include "platform/BundleImage.h"
 #include "platform/UserDefaults.h"
@@ -379,8 +380,9 @@ TEST_F(MainViewRoadsTest, OpeningAFoundFolderSelectsItsCloudsButton)
 TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryOrFavouritesIsTheOneShownWhereverItsCloudsPageWas)
 {
     auto* service = dynamic_cast<fakecloud::DropboxService*>(emulator.provider("dropbox"));
-    ASSERT_NE(service, nullptr);
-    // A folder two levels down, on both lists besides the demonstration's Documents.
+    auto* box = dynamic_cast<fakecloud::TreeAdapter*>(emulator.provider("box"));
+    ASSERT_TRUE(service && box);
+    // A Dropbox folder two levels down, on both lists besides the demonstration's Documents.
     for (const char* kind : {fakecloud::ContentService::kHistory, fakecloud::ContentService::kFavorite}) {
         const auto garden = service->entryAt("/Projects/Garden");
         ASSERT_TRUE(garden.has_value());
@@ -390,11 +392,9 @@ TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryOrFavouritesIsTheOneShownWhere
         record.insert("path", "/Projects/Garden");
         emulator.content().addEntry(user.email, kind, record);
     }
-    CLXLowAllCloudViewController* folder = openCloud("dropbox");
-    ASSERT_NE(folder, nullptr);
-    const QString cloudName = drive("dropbox")->displayName();
     QTemporaryDir local;
 
+    CLXLowAllCloudViewController* folder = nullptr;
     // The trail as it shows: the titles of its buttons, left to right.
     auto trail = [&] {
         QList<CLXTextLinkButton*> buttons;
@@ -416,25 +416,46 @@ TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryOrFavouritesIsTheOneShownWhere
         return shown;
     };
 
+    // What the service holds at a path: the names in the folder, or whether it is there.
+    auto childNames = [&](const QString& type, const std::string& path) {
+        QStringList names;
+        if (type == "dropbox") {
+            for (const auto& entry : service->children(path))
+                names << QString::fromStdString(entry.name);
+        } else {
+            for (const auto& entry : box->children(path))
+                names << QString::fromStdString(entry.name);
+        }
+        names.sort();
+        return names;
+    };
+    auto holds = [&](const QString& type, const std::string& path) {
+        return type == "dropbox" ? service->entryAt(path).has_value() : box->entryAt(path).has_value();
+    };
+
     struct Case {
         const char* list;
+        const char* cloud;
         QStringList pageAt;  // the folders entered from the root before
         const char* path;    // the folder opened from the list
     };
     const Case cases[] = {
-        {"history", {"Photos"}, "/Documents"},
-        {"favourites", {"Photos"}, "/Documents"},
-        {"history", {"Photos"}, "/Projects/Garden"},
-        {"favourites", {"Photos", "Holiday"}, "/Projects/Garden"},
-        {"history", {"Photos", "Holiday"}, "/Documents"},
-        {"favourites", {"Projects"}, "/Projects/Garden"},
+        {"history", "dropbox", {"Photos"}, "/Documents"},
+        {"favourites", "dropbox", {"Photos"}, "/Documents"},
+        {"history", "dropbox", {"Photos"}, "/Projects/Garden"},
+        {"favourites", "dropbox", {"Photos", "Holiday"}, "/Projects/Garden"},
+        {"history", "dropbox", {"Photos", "Holiday"}, "/Documents"},
+        {"favourites", "dropbox", {"Projects"}, "/Projects/Garden"},
+        // Found through the parent walk, which ends below the root.
+        {"history", "box", {"Documents"}, "/Photos/Holiday"},
     };
     int uploads = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.list) + " " + c.path + " from " + c.pageAt.join("/").toStdString());
+        SCOPED_TRACE(std::string(c.list) + " " + c.cloud + c.path + " from " + c.pageAt.join("/").toStdString());
         // The cloud's page, from its root down to the folder of the case.
-        click(driveButton("dropbox"));
-        ASSERT_EQ(page()->detailContent(), static_cast<QWidget*>(folder));
+        folder = openCloud(c.cloud);
+        ASSERT_NE(folder, nullptr);
+        const QString cloudName = drive(c.cloud)->displayName();
         if (folder->doubleclickCount() > 1) {
             folder->pathButtonClick(folder->allPathBtnDic().value(1));
             ASSERT_TRUE(waitUntil([&] { return !folder->isLoading() && trail() == QStringList{cloudName}; }));
@@ -460,7 +481,9 @@ TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryOrFavouritesIsTheOneShownWhere
         int hit = -1;
         auto findHit = [&] {
             for (int i = 0; i < list->dataSourAryM().size(); ++i) {
-                if (list->dataSourAryM().at(i)->filePath() == c.path)
+                const auto& row = list->dataSourAryM().at(i);
+                if (row->driveID() == drive(c.cloud)->driveID() && row->isFolder()
+                    && (row->filePath() == c.path || QString(c.path).endsWith("/" + row->fileName())))
                     hit = i;
             }
             return hit >= 0;
@@ -475,17 +498,15 @@ TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryOrFavouritesIsTheOneShownWhere
         grid->scrollTo(grid->model()->index(hit, 0));
         uitest::doubleClick(grid->viewport(), itemViewOf(grid, hit).center());
 
-        // The cloud's page lists that folder under its own path.
-        ASSERT_EQ(page()->detailContent(), static_cast<QWidget*>(folder));
+        // The cloud's page (after the parent walk on Box) lists that folder under its own path.
+        ASSERT_TRUE(waitUntil([&] { return page()->detailContent() == static_cast<QWidget*>(folder); }));
         const QStringList levels = QString(c.path).split('/', Qt::SkipEmptyParts);
-        QStringList contents;
-        for (const auto& entry : service->children(c.path))
-            contents << QString::fromStdString(entry.name);
-        contents.sort();
+        const QStringList contents = childNames(c.cloud, c.path);
         ASSERT_FALSE(contents.isEmpty());
         EXPECT_TRUE(waitUntil([&] { return !folder->isLoading() && names() == contents; }))
             << names().join("|").toStdString();
-        EXPECT_EQ(folder->currentDriveID().toStdString(), c.path);
+        if (std::string(c.cloud) == "dropbox")
+            EXPECT_EQ(folder->currentDriveID().toStdString(), c.path);
         EXPECT_EQ(folder->doubleclickCount(), levels.size() + 1);
         EXPECT_TRUE(waitUntil([&] { return trail() == QStringList{cloudName} + levels; }))
             << trail().join(" > ").toStdString();
@@ -497,7 +518,7 @@ TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryOrFavouritesIsTheOneShownWhere
         file.write("here");
         file.close();
         folder->addItemsDelay({file.fileName()});
-        EXPECT_TRUE(waitUntil([&] { return service->entryAt(std::string(c.path) + "/" + name.toStdString()).has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return holds(c.cloud, std::string(c.path) + "/" + name.toStdString()); }));
     }
 }
 
