@@ -550,6 +550,11 @@ void CLXMainPageViewController::setDetailContent(QWidget* view)
         view->setGeometry(m_detailBox->rect());
         view->show();
         view->lower();
+        // A cloud's folder page takes the keyboard for its items (Edit > Paste among them),
+        // not the search field the hidden page passed it to.
+        auto* list = qobject_cast<CLXBaseViewController*>(view);
+        if (CLXDetailPage* page = pageInterface(view); list && page && page->isCloudFolderPage())
+            list->giveKeyboardToList();
     }
     tellPageCover();
 }

@@ -403,6 +403,8 @@ public:
     // What the content box shows now.
     enum class Content { Grid, List, NoData };
     Content content() const { return m_content; }
+    // The shown list (the page itself while it shows no items) takes the keyboard.
+    void giveKeyboardToList();
     virtual void toolBarButtonIsEnabled(bool enabled);
     bool toolBarEnabled() const { return m_toolBarEnabled; }
     CLXLowCloudItemView* tileToolView() const { return m_tileToolView; }
@@ -486,8 +488,6 @@ protected:
     void showLoadingOverlay();
     void endLoading();
     void setContent(Content content);
-    // The shown list (the page itself while it shows no items) takes the keyboard.
-    void giveKeyboardToList();
     // Whether the list form shows the select-all box.
     virtual bool listHasSelectAll() const { return true; }
     // The check marks follow the selection; the select-all box and the count follow.

@@ -510,6 +510,8 @@ TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryOrFavouritesIsTheOneShownWhere
         EXPECT_EQ(folder->doubleclickCount(), levels.size() + 1);
         EXPECT_TRUE(waitUntil([&] { return trail() == QStringList{cloudName} + levels; }))
             << trail().join(" > ").toStdString();
+        // Its list holds the keyboard (for Edit > Paste), not the search field.
+        EXPECT_TRUE(folder->isAncestorOf(QApplication::focusWidget()));
 
         // An upload goes into it.
         const QString name = QString("up%1.txt").arg(++uploads);
