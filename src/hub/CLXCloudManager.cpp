@@ -1,6 +1,7 @@
 #include "hub/CLXCloudManager.h"
 
 #include "CloudAPI/account/LoginAuthorizationDrive.h"
+#include "CloudAPI/model/CLXClipboard.h"
 #include "CloudAPI/model/CLXTransferHistoryTable.h"
 #include "core/LocalizedText.h"
 #include "core/ProviderDescriptor.h"
@@ -203,6 +204,11 @@ void CLXCloudManager::logoutAccount()
     m_cloudManagerDic.clear();
     m_categroyAryM.clear();
     m_contentCloudDicM.clear();
+    // Copied items belong to the account that leaves, and their manager holds its drive
+    // and tokens: the next account, even the same one, starts with nothing copied.
+    CLXClipboard& clipboard = CLXClipboard::singleton();
+    clipboard.setOriAryM({});
+    clipboard.setOriBaseManager(nullptr);
 
     setUsageDimension();
     m_driveManager->userLogout();

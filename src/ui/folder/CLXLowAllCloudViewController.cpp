@@ -1173,6 +1173,34 @@ void CLXLowAllCloudViewController::removeDeeperTrail(int level)
     }
 }
 
+void CLXLowAllCloudViewController::forgetLevelsBelow(int level)
+{
+    for (int deeper = level + 1; deeper <= m_doubleclickCount; ++deeper) {
+        m_tempDic.remove(deeper);
+        m_oldWidthDic.remove(deeper);
+        m_oldFileidDic.remove(deeper);
+        m_oldDocwsidDic.remove(deeper);
+        m_allPathBtnDic.remove(deeper);
+    }
+}
+
+int CLXLowAllCloudViewController::levelsSharedWithChain() const
+{
+    const bool dropbox = isKind(ownDriveType(), ProviderKind::Dropbox);
+    const int n = int(m_parentModels.size());
+    int shared = 1;
+    for (int level = 2; level <= std::min(n, m_doubleclickCount); ++level) {
+        const CLXDriveModelPtr& folder = m_parentModels.value(n - level);
+        const QString wanted = !folder ? QString() : dropbox ? folder->filePath() : folder->itemIDOrPath();
+        const QString shown = level == m_doubleclickCount ? m_currentDriveID : m_oldFileidDic.value(level);
+        // Dropbox paths name a folder whatever their case.
+        if (wanted.isEmpty() || shown.compare(wanted, dropbox ? Qt::CaseInsensitive : Qt::CaseSensitive) != 0)
+            break;
+        shared = level;
+    }
+    return shared;
+}
+
 void CLXLowAllCloudViewController::pathButtonClick(QObject* sender)
 {
     m_currentModel.reset();
@@ -1208,13 +1236,7 @@ void CLXLowAllCloudViewController::pathButtonClick(QObject* sender)
             if (m_oldDocwsidDic.contains(level))
                 m_currentGetListPath = m_oldDocwsidDic.value(level);
         }
-        for (int deeper = level + 1; deeper <= m_doubleclickCount; ++deeper) {
-            m_tempDic.remove(deeper);
-            m_oldWidthDic.remove(deeper);
-            m_oldFileidDic.remove(deeper);
-            m_oldDocwsidDic.remove(deeper);
-            m_allPathBtnDic.remove(deeper);
-        }
+        forgetLevelsBelow(level);
         m_doubleclickCount = level;
         // The folder shown is that level's own (none at the root): a listing of it
         // files it under the right level, and uploads record it.
@@ -1376,11 +1398,16 @@ void CLXLowAllCloudViewController::SearchCollectionViewDoubleClick(const CLXDriv
     if (m_isOpenMenu)
         removeMoreMenuViewAnimation();
     const int target = m_searchDoubleClickCount;
-    const int current = m_doubleclickCount;
     const int n = int(m_parentModels.size());
     const bool dropbox = isKind(ownDriveType(), ProviderKind::Dropbox);
     const bool icloud = isICloudDrive();
+    // The page may show another branch: its levels off the folder's path give way to
+    // the folder's own, at once, so that the trail, the listing and uploads are the folder's.
+    const int current = levelsSharedWithChain();
     if (target > current) {
+        forgetLevelsBelow(current);
+        removeDeeperTrail(current);
+        m_doubleclickCount = current;
         for (int level = current + 1; level <= n; ++level) {
             const CLXDriveModelPtr& folder = m_parentModels.value(n - level);
             if (!folder)

@@ -251,6 +251,11 @@ private:
     void setForbiddenMarks(bool forbidden);
     void removePathMenuView(const Notification& notification);
     void removeDeeperTrail(int level);
+    // Drops the kept lists, ids and trail buttons of the levels below this one.
+    void forgetLevelsBelow(int level);
+    // How many levels from the root the trail shares with the chain of a folder opened
+    // from a list of several clouds (the root at least).
+    int levelsSharedWithChain() const;
     // Every listing goes through here: one at a time, so that each result
     // answers the oldest request still out; a request made while another is out
     // waits for it.

@@ -550,6 +550,11 @@ void CLXMainPageViewController::setDetailContent(QWidget* view)
         view->setGeometry(m_detailBox->rect());
         view->show();
         view->lower();
+        // A cloud's folder page takes the keyboard for its items (Edit > Paste among them),
+        // not the search field the hidden page passed it to.
+        auto* list = qobject_cast<CLXBaseViewController*>(view);
+        if (CLXDetailPage* page = pageInterface(view); list && page && page->isCloudFolderPage())
+            list->giveKeyboardToList();
     }
     tellPageCover();
 }
@@ -1470,14 +1475,27 @@ void CLXMainPageViewController::enterSearchedFloderWithPath(const CLXDriveModelL
 {
     if (path.isEmpty())
         return;
-    const CLXDriveModelList models = path;
+    CLXDriveModelList models = path;
     CLXCloudManager& hub = CLXCloudManager::singleton();
     QString driveID;
+    QString driveName;
     if (auto drive = hub.getBindDrive(models.front()->driveID())) {
         if (auto manager = hub.getCloudManager(drive)) {
-            if (auto wrapped = manager->baseDrive())
+            if (auto wrapped = manager->baseDrive()) {
                 driveID = wrapped->driveID();
+                driveName = wrapped->driveName();
+            }
         }
+    }
+    // The parent walk ends below a root the service names by an alias ("0", "root"):
+    // that root is the chain's first level all the same, as for a path.
+    if (const QString top = models.back() ? models.back()->parentID() : QString();
+        top == QLatin1String("0") || top == QLatin1String("root")) {
+        auto root = std::make_shared<CLXDriveModel>();
+        root->setItemIDOrPath(QStringLiteral("0"));
+        root->setFilePath(QStringLiteral("0"));
+        root->setFileName(driveName);
+        models.append(root);
     }
     showFolderPage(models, driveID, models.front()->itemIDOrPath());
 }
@@ -1488,11 +1506,11 @@ void CLXMainPageViewController::showFolderPage(const CLXDriveModelList& models, 
     QWidget* page = m_driveViewDic.value(driveID);
     if (page) {
         if (CLXDetailPage* detail = pageInterface(page)) {
+            // The page compares the chain with the folders it shows: the same depth can
+            // be another folder.
             detail->setSearchDoubleClickCount(int(models.size()));
-            if (int(models.size()) != detail->doubleclickCount()) {
-                detail->setParentModels(models);
-                detail->SearchCollectionViewDoubleClick(models.front());
-            }
+            detail->setParentModels(models);
+            detail->SearchCollectionViewDoubleClick(models.front());
         }
     } else {
         CLXPageRequest request;

@@ -22,6 +22,7 @@
 #include "ui/pages/CLXFilePageParts.h"
 #include "ui/pages/CLXSortMenuView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QVariantAnimation>
 
@@ -117,6 +118,10 @@ bool CLXBaseViewController::isLoading() const
 
 void CLXBaseViewController::setContent(Content content)
 {
+    // A hidden view passes the keyboard on to the window's next field (the search
+    // field, which would then take Edit > Paste): the page keeps it instead.
+    QWidget* focus = QApplication::focusWidget();
+    const bool heldKeyboard = focus && (focus == this || isAncestorOf(focus));
     m_content = content;
     const bool noData = content == Content::NoData;
     if (!noData) {
@@ -132,6 +137,21 @@ void CLXBaseViewController::setContent(Content content)
     if (noData)
         m_noDataView->raise();
     loadingBox()->raise();
+    if (heldKeyboard)
+        giveKeyboardToList();
+}
+
+void CLXBaseViewController::giveKeyboardToList()
+{
+    QWidget* list = this;
+    if (m_content == Content::Grid)
+        list = collectionView();
+    else if (m_content == Content::List)
+        list = itemTableView();
+    // The list, or a name field being edited in it, may hold it already.
+    if (QWidget* focus = QApplication::focusWidget(); focus && (focus == list || list->isAncestorOf(focus)))
+        return;
+    list->setFocus(Qt::OtherFocusReason);
 }
 
 void CLXBaseViewController::showViewMode(int view)

@@ -403,6 +403,8 @@ public:
     // What the content box shows now.
     enum class Content { Grid, List, NoData };
     Content content() const { return m_content; }
+    // The shown list (the page itself while it shows no items) takes the keyboard.
+    void giveKeyboardToList();
     virtual void toolBarButtonIsEnabled(bool enabled);
     bool toolBarEnabled() const { return m_toolBarEnabled; }
     CLXLowCloudItemView* tileToolView() const { return m_tileToolView; }

@@ -548,11 +548,12 @@ TEST_F(MainPageTest, OpeningADropboxHitBuildsItsThreePathModels)
     EXPECT_EQ(page->searchView()->eyeType(), 1);
     EXPECT_TRUE(page->addButton()->isVisible());
 
-    // The same folder again, at the same depth: shown as it is.
+    // Again, then another folder: the page gets each chain and compares it with the
+    // folders it shows (a folder at the same depth may be another one).
     page->enterSearchedFloderWithPath("/Projects/Garden", dropbox->driveID());
-    EXPECT_TRUE(folder->calls.filter("SearchCollectionViewDoubleClick").isEmpty());
-    page->enterSearchedFloderWithPath("/Photos", dropbox->driveID());
     EXPECT_EQ(folder->calls.count("SearchCollectionViewDoubleClick"), 1);
+    page->enterSearchedFloderWithPath("/Photos", dropbox->driveID());
+    EXPECT_EQ(folder->calls.count("SearchCollectionViewDoubleClick"), 2);
     EXPECT_EQ(folder->doubleclickCount(), 2);
 }
 

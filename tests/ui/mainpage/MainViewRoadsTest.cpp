@@ -37,6 +37,7 @@
 #include "ui/controls/CLXSyncOutCellView.h"
 #include "ui/controls/CLXTextLinkButton.h"
 #include "ui/controls/InputBroadcast.h"
+#include "ui/dialogs/CLXAlertViewController.h"
 #include "ui/dialogs/CLXMoveAlertViewController.h"
 #include "ui/dialogs/CLXUploadAlertViewController.h"
 #include "ui/folder/CLXFileTableCellView.h"
@@ -55,7 +56,9 @@
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/CLXMainViewController.h"
 #include "ui/shell/ProgramPages.h"
+#include "ui/sidebar/CLXAccountMenuViews.h"
 #include "ui/sidebar/CLXMainNavigationView.h"
+#include "ui/sidebar/CLXMainViewChrome.h"
 #include "ui/sidebar/CLXMenuButton.h"
 #include "ui/sync/CLXSyncAlertViewController.h"
 #include "ui/sync/CLXSyncItemView.h"
@@ -65,6 +68,7 @@
 #include "ui/transfers/SyncTaskCellViews.h"
 #include "ui/windows/CLXNoTitleBarWindow.h"
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -125,6 +129,11 @@ protected:
         delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(waitUntil([&] { return delegate->window()->isVisible(); }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->window()));
+        ASSERT_NO_FATAL_FAILURE(signIn());
+    }
+    // The sign-in view's fields and button, then the main view.
+    void signIn()
+    {
         CLXLoginViewController* login = delegate->loginViewController();
         login->addLoginViewOrUnlockView(true);
         login->accountTextField->setText(QString::fromStdString(user.email));
@@ -532,6 +541,75 @@ TEST_F(MainViewRoadsTest, APasteThatCannotBeDoneSaysWhy)
         EXPECT_TRUE(bannerTexts(target).contains(LocalizedText(c.reason))) << bannerTexts(target).join("|").toStdString();
         EXPECT_TRUE(target->promptDic().isEmpty());
     }
+}
+
+TEST_F(MainViewRoadsTest, AFolderThatOpensEmptyKeepsTheKeyboardForItsPaste)
+{
+    dropbox()->addFolder("/Empty");
+    CLXLowAllCloudViewController* folder = openDropbox();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickTile(folder, "Welcome.txt"));
+    delegate->copyMenuItem()->trigger();
+    ASSERT_EQ(CLXClipboard::singleton().oriAryM().size(), 1);
+
+    // Into the empty folder with a double click on its tile.
+    CLXBlankDraggableCollectionView* grid = folder->collectionView();
+    const int row = int(folder->dataSourAryM().indexOf(named(folder->dataSourAryM(), "Empty")));
+    ASSERT_GE(row, 0);
+    uitest::doubleClick(grid->viewport(), grid->visualRect(grid->model()->index(row, 0)).center());
+    ASSERT_TRUE(waitUntil([&] {
+        return folder->doubleclickCount() == 2 && !folder->isLoading()
+               && folder->content() == CLXLowAllCloudViewController::Content::NoData;
+    }));
+    // The page holds the keyboard, not the search field.
+    QLineEdit* searchField = page->searchView()->searchTextFiled();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(focus, searchField);
+    EXPECT_TRUE(focus == folder || folder->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "none");
+
+    // Edit > Paste copies the file into it.
+    delegate->pasteMenuItem()->trigger();
+    EXPECT_TRUE(waitUntil([&] { return exists("dropbox", "/Empty/Welcome.txt"); }));
+    EXPECT_TRUE(waitUntil([&] { return folder->promptDic().isEmpty(); }));
+
+    // Ctrl+V copies it again and types no text anywhere.
+    QGuiApplication::clipboard()->setText("stray text");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return exists("dropbox", "/Empty/Welcome (1).txt"); }));
+    EXPECT_EQ(searchField->text().toStdString(), "");
+}
+
+TEST_F(MainViewRoadsTest, ItemsCopiedBeforeASignOutAreNotOfferedAfterTheNextSignIn)
+{
+    CLXLowAllCloudViewController* folder = openDropbox();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickTile(folder, "Welcome.txt"));
+    delegate->copyMenuItem()->trigger();
+    ASSERT_EQ(CLXClipboard::singleton().oriAryM().size(), 1);
+
+    // Sign out from the account menu, answered Yes.
+    CLXAlertViewController* alert = main->alertViewController();
+    click(main->headButton());
+    ASSERT_TRUE(main->chrome()->isOpenMenu());
+    CLXMainPageItem* signOutRow = main->chrome()->menuItems().last();
+    ASSERT_EQ(signOutRow->itemTag(), int(AccountMenuItemTag::SignOut));
+    uitest::moveTo(signOutRow);
+    QTimer::singleShot(0, [&] {
+        if (waitUntil([&] { return alert->promptAlertView2->isVisible(); }))
+            click(alert->promptAlertOKBtn);
+    });
+    QTest::mouseClick(signOutRow, Qt::LeftButton, {}, signOutRow->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return delegate->mainViewController() == nullptr; }));
+
+    // The same account and Dropbox again: a paste into another folder has nothing to paste.
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    folder = openDropbox();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NO_FATAL_FAILURE(enter(folder, "Documents"));
+    ASSERT_NO_FATAL_FAILURE(clickGridSpace(folder));
+    delegate->pasteMenuItem()->trigger();
+    EXPECT_TRUE(bannerTexts(folder).contains(LocalizedText("Paste_NothingCopied"))) << bannerTexts(folder).join("|").toStdString();
+    EXPECT_TRUE(folder->promptDic().isEmpty());
 }
 
 TEST_F(MainViewRoadsTest, APastedCopyTheServiceRenamesTakesItsName)

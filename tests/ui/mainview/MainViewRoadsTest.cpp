@@ -12,7 +12,10 @@
 #include "core/TempHelper.h"
 #include "emulator/Demo.h"
 #include "emulator/Emulator.h"
+#include "emulator/ContentService.h"
+#include "emulator/DropboxService.h"
 #include "emulator/Providers.h"
+#include "emulator/TreeAdapter.h"
 #include "hub/CLXCloudManager.h"
 #include "platform/BundleImage.h"
 #include "platform/UserDefaults.h"
@@ -24,6 +27,7 @@
 #include "ui/controls/CLXDrawImageBtn.h"
 #include "ui/controls/CLXGridientButton.h"
 #include "ui/controls/CLXTableHeaderView.h"
+#include "ui/controls/CLXTextLinkButton.h"
 #include "ui/controls/InputBroadcast.h"
 #include "ui/dialogs/CLXAlertSuperView.h"
 #include "ui/dialogs/CLXUploadAlertViewController.h"
@@ -48,6 +52,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -368,6 +373,155 @@ TEST_F(MainViewRoadsTest, OpeningAFoundFolderSelectsItsCloudsButton)
     EXPECT_TRUE(google->cloudEntity()->isClick());
     EXPECT_FALSE(dropbox->longTimeDown());
     EXPECT_FALSE(dropbox->cloudEntity()->isClick());
+}
+
+// ---- A folder opened from History or Favourites
+
+TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryOrFavouritesIsTheOneShownWhereverItsCloudsPageWas)
+{
+    auto* service = dynamic_cast<fakecloud::DropboxService*>(emulator.provider("dropbox"));
+    auto* box = dynamic_cast<fakecloud::TreeAdapter*>(emulator.provider("box"));
+    ASSERT_TRUE(service && box);
+    // A Dropbox folder two levels down, on both lists besides the demonstration's Documents.
+    for (const char* kind : {fakecloud::ContentService::kHistory, fakecloud::ContentService::kFavorite}) {
+        const auto garden = service->entryAt("/Projects/Garden");
+        ASSERT_TRUE(garden.has_value());
+        QJsonObject record = emulator.content().makeRecord(user.email, drive("dropbox")->driveID().toStdString(),
+                                                           garden->id, true);
+        record.insert("name", "Garden");
+        record.insert("path", "/Projects/Garden");
+        emulator.content().addEntry(user.email, kind, record);
+    }
+    QTemporaryDir local;
+
+    CLXLowAllCloudViewController* folder = nullptr;
+    // The trail as it shows: the titles of its buttons, left to right.
+    auto trail = [&] {
+        QList<CLXTextLinkButton*> buttons;
+        for (auto* b : folder->topLeftView()->findChildren<CLXTextLinkButton*>(Qt::FindDirectChildrenOnly)) {
+            if (b->isVisibleTo(folder->topLeftView()))
+                buttons << b;
+        }
+        std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+        QStringList titles;
+        for (auto* b : buttons)
+            titles << b->buttonTitle();
+        return titles;
+    };
+    auto names = [&] {
+        QStringList shown;
+        for (const auto& m : folder->dataSourAryM())
+            shown << m->fileName();
+        shown.sort();
+        return shown;
+    };
+
+    // What the service holds at a path: the names in the folder, or whether it is there.
+    auto childNames = [&](const QString& type, const std::string& path) {
+        QStringList names;
+        if (type == "dropbox") {
+            for (const auto& entry : service->children(path))
+                names << QString::fromStdString(entry.name);
+        } else {
+            for (const auto& entry : box->children(path))
+                names << QString::fromStdString(entry.name);
+        }
+        names.sort();
+        return names;
+    };
+    auto holds = [&](const QString& type, const std::string& path) {
+        return type == "dropbox" ? service->entryAt(path).has_value() : box->entryAt(path).has_value();
+    };
+
+    struct Case {
+        const char* list;
+        const char* cloud;
+        QStringList pageAt;  // the folders entered from the root before
+        const char* path;    // the folder opened from the list
+    };
+    const Case cases[] = {
+        {"history", "dropbox", {"Photos"}, "/Documents"},
+        {"favourites", "dropbox", {"Photos"}, "/Documents"},
+        {"history", "dropbox", {"Photos"}, "/Projects/Garden"},
+        {"favourites", "dropbox", {"Photos", "Holiday"}, "/Projects/Garden"},
+        {"history", "dropbox", {"Photos", "Holiday"}, "/Documents"},
+        {"favourites", "dropbox", {"Projects"}, "/Projects/Garden"},
+        // Found through the parent walk, which ends below the root.
+        {"history", "box", {"Documents"}, "/Photos/Holiday"},
+    };
+    int uploads = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " " + c.cloud + c.path + " from " + c.pageAt.join("/").toStdString());
+        // The cloud's page, from its root down to the folder of the case.
+        folder = openCloud(c.cloud);
+        ASSERT_NE(folder, nullptr);
+        const QString cloudName = drive(c.cloud)->displayName();
+        if (folder->doubleclickCount() > 1) {
+            folder->pathButtonClick(folder->allPathBtnDic().value(1));
+            ASSERT_TRUE(waitUntil([&] { return !folder->isLoading() && trail() == QStringList{cloudName}; }));
+        }
+        for (const QString& name : c.pageAt) {
+            const int depth = folder->doubleclickCount();
+            CLXDriveModelPtr entered;
+            for (const auto& m : folder->dataSourAryM()) {
+                if (m->fileName() == name)
+                    entered = m;
+            }
+            ASSERT_NE(entered, nullptr) << name.toStdString();
+            folder->collectionViewDoubleClick(entered);
+            ASSERT_TRUE(waitUntil([&] { return folder->doubleclickCount() == depth + 1 && !folder->isLoading(); }));
+        }
+
+        // The list, and a double click on the folder's tile.
+        const bool favourites = std::string(c.list) == "favourites";
+        click(favourites ? sidebar()->starBtn() : sidebar()->historyBtn());
+        auto* listPage = qobject_cast<CLXContentListPage*>(page()->currentPage());
+        ASSERT_NE(listPage, nullptr);
+        CLXLowSearchCloudViewController* list = listPage->listViewController();
+        int hit = -1;
+        auto findHit = [&] {
+            for (int i = 0; i < list->dataSourAryM().size(); ++i) {
+                const auto& row = list->dataSourAryM().at(i);
+                if (row->driveID() == drive(c.cloud)->driveID() && row->isFolder()
+                    && (row->filePath() == c.path || QString(c.path).endsWith("/" + row->fileName())))
+                    hit = i;
+            }
+            return hit >= 0;
+        };
+        if (!findHit()) {
+            list->reload(CLXActionSender{});
+            ASSERT_TRUE(waitUntil([&] { return !list->isLoading() && findHit(); }));
+        }
+        list->showViewMode(1);
+        CLXBlankDraggableCollectionView* grid = list->collectionView();
+        ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() > hit; }));
+        grid->scrollTo(grid->model()->index(hit, 0));
+        uitest::doubleClick(grid->viewport(), itemViewOf(grid, hit).center());
+
+        // The cloud's page (after the parent walk on Box) lists that folder under its own path.
+        ASSERT_TRUE(waitUntil([&] { return page()->detailContent() == static_cast<QWidget*>(folder); }));
+        const QStringList levels = QString(c.path).split('/', Qt::SkipEmptyParts);
+        const QStringList contents = childNames(c.cloud, c.path);
+        ASSERT_FALSE(contents.isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return !folder->isLoading() && names() == contents; }))
+            << names().join("|").toStdString();
+        if (std::string(c.cloud) == "dropbox")
+            EXPECT_EQ(folder->currentDriveID().toStdString(), c.path);
+        EXPECT_EQ(folder->doubleclickCount(), levels.size() + 1);
+        EXPECT_TRUE(waitUntil([&] { return trail() == QStringList{cloudName} + levels; }))
+            << trail().join(" > ").toStdString();
+        // Its list holds the keyboard (for Edit > Paste), not the search field.
+        EXPECT_TRUE(folder->isAncestorOf(QApplication::focusWidget()));
+
+        // An upload goes into it.
+        const QString name = QString("up%1.txt").arg(++uploads);
+        QFile file(local.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("here");
+        file.close();
+        folder->addItemsDelay({file.fileName()});
+        EXPECT_TRUE(waitUntil([&] { return holds(c.cloud, std::string(c.path) + "/" + name.toStdString()); }));
+    }
 }
 
 TEST_F(MainViewRoadsTest, TheAddCloudPageComesThroughTheSidebarsAddEntry)
