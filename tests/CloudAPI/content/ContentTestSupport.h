@@ -111,6 +111,10 @@ protected:
 
     void TearDown() override
     {
+        // A client pauses after its last item too: that pause reads the test's log and
+        // the emulator, so both stay until every pause entered has returned.
+        for (const auto& pause : pauses)
+            EXPECT_TRUE(waitUntil([&] { return pause->returned.load() == pause->entered.load(); }));
         content.reset();
         server.reset();
         cloud.stop();
@@ -163,9 +167,12 @@ protected:
         std::mutex mutex;
         std::vector<std::chrono::milliseconds> pauses;
         size_t arrived = 0;
+        std::atomic<size_t> entered{0};
+        std::atomic<size_t> returned{0};
 
         void operator()(std::chrono::milliseconds duration)
         {
+            ++entered;
             std::lock_guard lock(mutex);
             pauses.push_back(duration);
             ++arrived;
@@ -173,6 +180,7 @@ protected:
             const auto deadline = std::chrono::steady_clock::now() + 30s;
             while (log && log->reported.load() < arrived && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(2ms);
+            ++returned;
         }
     };
     std::shared_ptr<ArrivalPause> arrivalPause(const std::string& pathPattern, const CallbackLog* log = nullptr)
@@ -181,10 +189,12 @@ protected:
         pause->cloud = &cloud;
         pause->log = log;
         pause->pattern = std::string(kApi) + pathPattern;
+        pauses.push_back(pause);
         return pause;
     }
 
     fakecloud::FakeCloud cloud;
+    std::vector<std::shared_ptr<ArrivalPause>> pauses;
     std::unique_ptr<fakecloud::AccountServer> server;
     std::unique_ptr<fakecloud::ContentService> content;
     QString token;

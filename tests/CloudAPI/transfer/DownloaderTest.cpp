@@ -551,8 +551,13 @@ TEST_F(DownloaderTest, DiskFullFailsThatItemAndPausesTheOthers)
         host->putBlob(name, randomBytes(256 * 1024, quint32(name[0])));
         host->setDownloadFault(name, Fault::slow(name == std::string("full") ? 15ms : 100ms));
     }
-    DownLoader::setWriteFaultForTesting([](const QString& partial) {
-        return partial.endsWith("/full.kwp-downloading") ? ENOSPC : 0;
+    // The disk fills once the others have begun their partial files, so a busy machine
+    // that answers them late cannot leave them nothing to keep.
+    const QString dir = downloadDir;
+    DownLoader::setWriteFaultForTesting([dir](const QString& partial) {
+        const bool othersBegun =
+            QFileInfo::exists(dir + "/one.kwp-downloading") && QFileInfo::exists(dir + "/two.kwp-downloading");
+        return partial.endsWith("/full.kwp-downloading") && othersBegun ? ENOSPC : 0;
     });
     auto one = fileItem("one");
     auto two = fileItem("two");
