@@ -115,6 +115,9 @@ private:
     void withRootItemID(std::function<void(OneDrive& self, const QString& rootID)> then, DriveAPICallback fail);
     void pollMonitor(const QString& location, const QString& sourceID, std::chrono::steady_clock::time_point deadline);
     void reportCopy(const QString& sourceID, bool succeeded, const QString& targetID, const QString& targetName = {});
+    // A reply that may hide a request the service carried out: none came, or a server
+    // error other than a full drive.
+    static bool mayHaveActed(const BaseRequest& request, int status);
     // A copy the monitor reported done, under the name the service gave it.
     void reportCompletedCopy(const QString& sourceID, const QString& targetID);
     void listPage(const std::shared_ptr<BaseRequest>& request, bool isSearch, DriveAPICallback success,

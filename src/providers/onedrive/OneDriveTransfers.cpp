@@ -39,6 +39,11 @@ QString contentAddress(const QString& id)
 
 } // namespace
 
+bool OneDrive::mayHaveActed(const BaseRequest& request, int status)
+{
+    return isLostReply(request) || (status >= 500 && status != 507);
+}
+
 struct OneDrive::Upload {
     ItemPtr item;
     QString token;
@@ -159,7 +164,7 @@ void OneDrive::uploadEmptyFile(const std::shared_ptr<Upload>& upload)
             const int status = reply.status();
             // The request renames on a clash, so it is never sent blindly again: when it
             // may have made the file, the target says; only a file not there goes again.
-            if ((isLostReply(reply.request) || (status >= 500 && status != 507)) && upload->resumes < kMaxResumes &&
+            if (mayHaveActed(reply.request, status) && upload->resumes < kMaxResumes &&
                 upload->item->state() != TransferState::UploadCancelled) {
                 ++upload->resumes;
                 std::weak_ptr<BaseDrive> inner = weak;
@@ -246,7 +251,7 @@ void OneDrive::sendFragment(const std::shared_ptr<Upload>& upload, qint64 offset
                     // has (the transport sent the fragment twice) may hide a fragment taken:
                     // the session knows which bytes it holds, so ask it and go on from
                     // there. The last one may have made the file and closed the session.
-                    const bool inDoubt = isLostReply(reply.request) || (status >= 500 && status != 507) || status == 416;
+                    const bool inDoubt = mayHaveActed(reply.request, status) || status == 416;
                     if (inDoubt && upload->resumes < kMaxResumes) {
                         ++upload->resumes;
                         upload->lastFragmentInDoubt = offset + length == upload->size;

@@ -1444,6 +1444,19 @@ void CLXMainPageViewController::searchComplete()
     }
 }
 
+namespace {
+
+// The first level of a folder chain: the cloud's root, under the drive's name.
+CLXDriveModelPtr rootLevel(const QString& driveName)
+{
+    auto root = std::make_shared<CLXDriveModel>();
+    root->setFilePath(QStringLiteral("0"));
+    root->setFileName(driveName);
+    return root;
+}
+
+} // namespace
+
 void CLXMainPageViewController::getModelsWithPath(const QString& path, CLXDriveModelList& models)
 {
     QString rest = path;
@@ -1463,11 +1476,8 @@ void CLXMainPageViewController::enterSearchedFloderWithPath(const QString& path,
 {
     CLXDriveModelList models;
     getModelsWithPath(path, models);
-    auto root = std::make_shared<CLXDriveModel>();
-    root->setFilePath(QStringLiteral("0"));
     const auto drive = CLXCloudManager::singleton().getBindDrive(driveID);
-    root->setFileName(drive ? drive->driveName() : QString());
-    models.append(root);
+    models.append(rootLevel(drive ? drive->driveName() : QString()));
     showFolderPage(models, driveID, models.front()->filePath());
 }
 
@@ -1491,10 +1501,8 @@ void CLXMainPageViewController::enterSearchedFloderWithPath(const CLXDriveModelL
     // that root is the chain's first level all the same, as for a path.
     if (const QString top = models.back() ? models.back()->parentID() : QString();
         top == QLatin1String("0") || top == QLatin1String("root")) {
-        auto root = std::make_shared<CLXDriveModel>();
-        root->setItemIDOrPath(QStringLiteral("0"));
-        root->setFilePath(QStringLiteral("0"));
-        root->setFileName(driveName);
+        auto root = rootLevel(driveName);
+        root->setItemIDOrPath(root->filePath());
         models.append(root);
     }
     showFolderPage(models, driveID, models.front()->itemIDOrPath());
