@@ -69,7 +69,8 @@ void CLXUserHistoryTable::saveOperationRecords(const std::shared_ptr<CLXDriveMod
     entity.createTime = DateHelper::toDayDateString();
     entity.userID = m_hub.currentEmail ? m_hub.currentEmail() : QString();
     entity.isSync = false;
-    if (entity.pathID.isEmpty() || !m_hub.addHistory)
+    // Without its drive or id the record has no address on the server.
+    if (entity.pathID.isEmpty() || entity.cloudID.isEmpty() || !m_hub.addHistory)
         return;
     m_hub.addHistory({entity}, item->driveID());
 }

@@ -455,7 +455,8 @@ void UpLoader::failed(const std::shared_ptr<Call>& call, const std::shared_ptr<B
     auto keepAlive = call->owner;
     const bool accepted = !call->multipart && request && request->responseStatusCode() == 308;
     const bool chunk = !call->multipart && !call->formOnly && item->isBigFile();
-    if (!accepted && chunk && call->recover && item->state() != TransferState::UploadCancelled) {
+    const bool whole = !call->formOnly && !chunk;
+    if (!accepted && (chunk || whole) && call->recover && item->state() != TransferState::UploadCancelled) {
         if (const std::optional<qint64> resumeAt = call->recover(request)) {
             // Not a failure: the loop goes on from where the service stands.
             item->setCurrentSize(*resumeAt);

@@ -54,7 +54,8 @@ public:
     // callbacks get the request and run on the main thread.
     void uploadItem(const ItemPtr& item, UploadCompletionBlock success, UploadCompletionBlock fail);
     // A chunk whose failure `recover` can mend is not failed: the item's confirmed size
-    // becomes the offset it names, the waiting thread is woken and no callback runs.
+    // becomes the offset it names, the waiting thread is woken and no callback runs. A
+    // whole upload that `recover` takes (the caller sends it again) is not failed either.
     void uploadItem(const ItemPtr& item, UploadCompletionBlock success, UploadCompletionBlock fail,
                     ChunkRecovery recover);
     // Uploads the file at localPath as a multipart form with one file part "files";

@@ -112,11 +112,11 @@ private:
     static std::chrono::milliseconds retryPause(int seconds);
 
     void uploadWhole(const std::shared_ptr<Upload>& upload);
-    // An upload refused with 401: the token is renewed once and `again` runs with it; a
-    // second refusal, or a renewal the account server refuses, posts "Refresh Token
-    // Invalid"; any failed renewal fails the upload with `refusal`.
-    void renewForUpload(const std::shared_ptr<Upload>& upload, const QString& refusal,
-                        std::function<void(Box& self, const std::shared_ptr<Upload>& upload)> again);
+    // A whole-file upload refused with 401: the token is renewed once (a renewal since the
+    // refused request went counts) and the file goes again with it; a renewal the account
+    // server refuses posts "Refresh Token Invalid"; any failed renewal fails the upload
+    // with `refusal`.
+    void renewForUpload(const std::shared_ptr<Upload>& upload, const QString& refusal);
     void openSession(const std::shared_ptr<Upload>& upload);
     // One part. A part whose reply was lost or was a server error may be stored: the
     // session's parts are asked, and it goes again (after the shared back-off) only when

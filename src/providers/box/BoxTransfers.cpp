@@ -146,6 +146,17 @@ void Box::uploadWhole(const std::shared_ptr<Upload>& upload)
     item->setIsConstructingData(true);
     item->setIsPartUpload(false);
     std::weak_ptr<BaseDrive> weak = weak_from_this();
+    // A token refused (expired, or replaced by a renewal while the file was on its way)
+    // is renewed once, unless a renewal came meanwhile, and the file goes again: the
+    // uploader does not count that refusal as the upload's end.
+    const ChunkRecovery renew = [weak, upload](const std::shared_ptr<BaseRequest>& request) -> std::optional<qint64> {
+        auto self = std::static_pointer_cast<Box>(weak.lock());
+        if (!self || !request || request->responseStatusCode() != 401 || upload->renewed)
+            return std::nullopt;
+        upload->item->setRequestAPI(nullptr);
+        self->renewForUpload(upload, failureText(*request));
+        return 0;
+    };
     // The uploader builds the form ("attributes", then "file"), sets the final state and
     // settles the folder item; what is left here is the report and the new file's id.
     uploader->uploadItem(
@@ -175,12 +186,9 @@ void Box::uploadWhole(const std::shared_ptr<Upload>& upload)
             item->setRequestAPI(nullptr);
             const bool cancelled = item->state() == TransferState::UploadCancelled;
             QString text = QStringLiteral("0---The file cannot be read.");
-            if (request && request->responseStatusCode() == 401 && !cancelled) {
-                self->renewForUpload(upload, failureText(*request), [](Box& drive, const std::shared_ptr<Upload>& again) {
-                    drive.uploadWhole(again);
-                });
-                return;
-            }
+            // Refused once more after the renewal: the cloud must be signed in again.
+            if (request && request->responseStatusCode() == 401 && !cancelled)
+                self->responseTokenInvalidWithNotify();
             if (request) {
                 explainTakenName(item, *request);
                 if (self->checkResponseTypeWithFailed(*request) == DriveResponseCode::StorageQuotaExceeded)
@@ -190,35 +198,34 @@ void Box::uploadWhole(const std::shared_ptr<Upload>& upload)
             if (!cancelled)
                 self->reportUploadFailure(item, text, true);
             self->finishUploadTask(item);
-        });
+        },
+        renew);
 }
 
-void Box::renewForUpload(const std::shared_ptr<Upload>& upload, const QString& refusal,
-                         std::function<void(Box& self, const std::shared_ptr<Upload>& upload)> again)
+void Box::renewForUpload(const std::shared_ptr<Upload>& upload, const QString& refusal)
 {
-    const ItemPtr& item = upload->item;
-    const auto fail = [upload, refusal](Box& self) {
-        self.reportUploadFailure(upload->item, refusal, true);
-        self.finishUploadTask(upload->item);
-    };
-    if (upload->renewed) {
-        responseTokenInvalidWithNotify();
-        fail(*this);
-        return;
-    }
     upload->renewed = true;
     spdlog::info("Box upload refused the access token: renewing it once");
-    renewTokenThen([upload, item, again, fail](ProviderDrive& drive, TokenRefreshOutcome outcome) {
-        auto& self = static_cast<Box&>(drive);
-        if (outcome == TokenRefreshOutcome::Refreshed && item->state() != TransferState::UploadCancelled) {
-            upload->token = self.accessToken();
-            again(self, upload);
-            return;
-        }
-        if (outcome == TokenRefreshOutcome::TokenRefused)
-            self.responseTokenInvalidWithNotify();
-        fail(self);
-    });
+    // A renewal since the refused request went counts as this one.
+    const QString refusedToken = upload->token;
+    renewTokenThen(
+        [upload, refusal](ProviderDrive& drive, TokenRefreshOutcome outcome) {
+            auto& self = static_cast<Box&>(drive);
+            const ItemPtr& item = upload->item;
+            if (outcome == TokenRefreshOutcome::Refreshed && item->state() != TransferState::UploadCancelled) {
+                upload->token = self.accessToken();
+                self.uploadWhole(upload);
+                return;
+            }
+            if (outcome == TokenRefreshOutcome::TokenRefused)
+                self.responseTokenInvalidWithNotify();
+            const bool cancelled = item->state() == TransferState::UploadCancelled;
+            failUploadItem(item);
+            if (!cancelled)
+                self.reportUploadFailure(item, refusal, true);
+            self.finishUploadTask(item);
+        },
+        refusedToken);
 }
 
 void Box::openSession(const std::shared_ptr<Upload>& upload)

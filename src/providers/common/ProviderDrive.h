@@ -366,6 +366,9 @@ protected:
     // The downloader's renewal for this drive (renewTokenForTransfer on the refresh queue),
     // for a refusal isExpiredTokenRefusal() reads as an expired token.
     DownLoader::TokenRenewal transferTokenRenewal();
+    // Refused for its token (code 5), and the drive has another one since it went: sent
+    // again with the current token, it needs no renewal.
+    bool refusedReplacedToken(const BaseRequest& request, DriveResponseCode code) const;
 
     // ---- Ends of transfers, for the providers' start operations
     // The end of a download the downloader ran: its analytics, then the end of the task
@@ -478,8 +481,6 @@ private:
     bool renewedSince(const QString& askedWith) const;
     struct SendState;
     void startSend(const std::shared_ptr<BaseRequest>& request, const std::shared_ptr<SendState>& state);
-    // Refused for its token (code 5), and the drive has another one since it went.
-    bool refusedReplacedToken(const BaseRequest& request, DriveResponseCode code) const;
     void renewAndSendAgain(const std::shared_ptr<BaseRequest>& request, bool onSuccessPath,
                            const std::shared_ptr<SendState>& state);
     void finishSend(BaseRequest& finished, bool onSuccessPath, DriveResponseCode code, const SendState& state);

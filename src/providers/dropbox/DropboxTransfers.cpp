@@ -250,7 +250,7 @@ void Dropbox::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& it
         uploadCouldNotStart(item, QStringLiteral("0---The file cannot be read."));
         return;
     }
-    // A chunk refused for an expired token goes once more with a renewed token: the
+    // A chunk refused for its token goes once more with a current token: the
     // recovery (main thread) names its offset and the token it carried, and the loop
     // renews before it makes that chunk again (the loop's wake-up orders the two).
     struct Renewal {
@@ -319,13 +319,16 @@ void Dropbox::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& it
             return total;
         }
         auto drive = std::static_pointer_cast<Dropbox>(weak.lock());
-        if (drive && drive->isExpiredTokenReply(*request)) {
+        // Expired, or replaced by a renewal while the chunk was on its way (the service then
+        // calls it invalid): the renewal sees a token changed since and asks for none.
+        if (drive && (drive->isExpiredTokenReply(*request) ||
+                      drive->refusedReplacedToken(*request, drive->checkResponseTypeWithFailed(*request)))) {
             if (renewal->asked)
                 return std::nullopt;
             renewal->asked = true;
             renewal->refusedToken = chunk->accestoken;
             renewal->at.store(offset);
-            spdlog::info("upload: a chunk's token has expired; it goes again with a renewed one");
+            spdlog::info("upload: a chunk's token was refused; it goes again with a current one");
             return offset;
         }
         const auto& error = request->error();

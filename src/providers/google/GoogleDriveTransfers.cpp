@@ -321,24 +321,37 @@ QString GoogleDrive::openUploadSession(const std::shared_ptr<DownLoadAndUploadIt
 {
     if (Dispatch::isMainThread())
         return {};
-    auto request = std::make_shared<GoogleDriveUploadAPI>();
-    request->initWithFileName(item->fileName().isEmpty() ? QFileInfo(item->localPath()).fileName() : item->fileName(),
-                              item->uploadParent(), accessToken());
-    prepareRequest(*request);
-    auto wait = std::make_shared<ReplyWait>();
-    auto location = std::make_shared<QString>();
-    Dispatch::dispatchMain([request, wait, location] {
-        request->startWithCompletionBlockWithSuccess(
-            [wait, location](const std::shared_ptr<BaseRequest>& done) {
-                if (const auto response = done->response())
-                    *location = QString::fromUtf8(response->valueForHTTPHeaderField("Location"));
-                wait->finish();
-            },
-            [wait](const std::shared_ptr<BaseRequest>&) { wait->finish(); });
-    });
-    if (wait->wait(synchronousTimeout()) != ReplyWait::Result::Finished)
-        return {};
-    return GoogleDriveBaseAPI::isApiHostUrl(*location) ? *location : QString();
+    const std::weak_ptr<BaseDrive> weak = weak_from_this();
+    // A second try only for a token a renewal replaced while the first was on its way.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto request = std::make_shared<GoogleDriveUploadAPI>();
+        request->initWithFileName(
+            item->fileName().isEmpty() ? QFileInfo(item->localPath()).fileName() : item->fileName(),
+            item->uploadParent(), accessToken());
+        prepareRequest(*request);
+        auto wait = std::make_shared<ReplyWait>();
+        auto location = std::make_shared<QString>();
+        auto replaced = std::make_shared<bool>(false);
+        Dispatch::dispatchMain([weak, request, wait, location, replaced] {
+            request->startWithCompletionBlockWithSuccess(
+                [wait, location](const std::shared_ptr<BaseRequest>& done) {
+                    if (const auto response = done->response())
+                        *location = QString::fromUtf8(response->valueForHTTPHeaderField("Location"));
+                    wait->finish();
+                },
+                [weak, wait, replaced](const std::shared_ptr<BaseRequest>& done) {
+                    if (auto self = std::static_pointer_cast<GoogleDrive>(weak.lock()); self && done)
+                        *replaced = self->refusedReplacedToken(*done, self->checkResponseTypeWithFailed(*done));
+                    wait->finish();
+                });
+        });
+        if (wait->wait(synchronousTimeout()) != ReplyWait::Result::Finished)
+            return {};
+        if (!*replaced)
+            return GoogleDriveBaseAPI::isApiHostUrl(*location) ? *location : QString();
+        spdlog::info("upload: the new session's token was replaced on the way; it is asked for again");
+    }
+    return {};
 }
 
 void GoogleDrive::uploadWithSession(const std::shared_ptr<DownLoadAndUploadItem>& item, const QString& firstSession)

@@ -124,7 +124,11 @@ private:
     // The documented road: names holding the words, from the recursive listing of the root.
     void searchByListing(const QString& name, qint32 pageSize, qint32 offset, DriveAPICallback success,
                          DriveAPICallback fail);
-    void uploadFinished(const std::shared_ptr<DownLoadAndUploadItem>& item, const std::shared_ptr<BaseRequest>& request);
+    // The one request of an upload, with the current token; `resent`: the second, after
+    // a refusal of the token a renewal had replaced.
+    void sendUpload(const std::shared_ptr<DownLoadAndUploadItem>& item, bool resent);
+    void uploadFinished(const std::shared_ptr<DownLoadAndUploadItem>& item, const std::shared_ptr<BaseRequest>& request,
+                        bool resent);
 
     mutable std::mutex m_stateMutex;
     QString m_apiHost;

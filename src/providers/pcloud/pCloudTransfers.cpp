@@ -125,47 +125,7 @@ void pCloud::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
             if (auto parent = item->parent())
                 parent->setState(TransferState::Uploading);
             item->setCurrentStartTime(Clock::now());
-            auto request = std::make_shared<pCloudUploadAPI>();
-            request->initWithFileName(item->fileName(), item->uploadParent(), QString());
-            self->prepare(*request);
-            self->prepareRequest(*request);
-            item->setRequestAPI(request);
-            item->setIsConstructingData(true);
-            auto loader = self->upLoader();
-            if (!loader) {
-                failUploadItem(item);
-                self->finishUploadTask(item);
-                return;
-            }
-            std::weak_ptr<BaseDrive> inner = self;
-            loader->uploadmutilPartItem(
-                item,
-                [inner, item](const std::shared_ptr<BaseRequest>& finished) {
-                    if (auto drive = std::static_pointer_cast<pCloud>(inner.lock()))
-                        drive->uploadFinished(item, finished);
-                },
-                [inner, item](const std::shared_ptr<BaseRequest>& finished) {
-                    auto drive = std::static_pointer_cast<pCloud>(inner.lock());
-                    if (!drive)
-                        return;
-                    const bool cancelled = item->state() == TransferState::UploadCancelled;
-                    if (finished && classify(*finished) == DriveResponseCode::StorageQuotaExceeded)
-                        drive->responseStorageQuotaExceededWithNotify(*drive);
-                    if (finished && item->state() != TransferState::UploadFailed && !cancelled)
-                        item->setState(TransferState::UploadFailed);
-                    checkUploadParent(item);
-                    QString text = QStringLiteral("0---The upload did not reach the service.");
-                    if (finished) {
-                        drive->checkResponseTypeWithFailed(*finished);
-                        text = QStringLiteral("%1---%2")
-                                   .arg(finished->responseStatusCode())
-                                   .arg(DriveResponseClassifier::errorMessage(*finished));
-                    }
-                    if (!cancelled)
-                        drive->reportUploadFailure(item, text, true);
-                    item->setRequestAPI(nullptr);
-                    drive->finishUploadTask(item);
-                });
+            self->sendUpload(item, false);
         },
         [weak, item](const std::shared_ptr<DriveAPIResponse>&) {
             // Not sent: the upload ends instead of holding its place.
@@ -177,11 +137,64 @@ void pCloud::startUploadItem(const std::shared_ptr<DownLoadAndUploadItem>& item)
         });
 }
 
+void pCloud::sendUpload(const std::shared_ptr<DownLoadAndUploadItem>& item, bool resent)
+{
+    auto request = std::make_shared<pCloudUploadAPI>();
+    request->initWithFileName(item->fileName(), item->uploadParent(), QString());
+    prepare(*request);
+    prepareRequest(*request);
+    item->setRequestAPI(request);
+    item->setIsConstructingData(true);
+    auto loader = upLoader();
+    if (!loader) {
+        failUploadItem(item);
+        finishUploadTask(item);
+        return;
+    }
+    std::weak_ptr<BaseDrive> weak = weak_from_this();
+    loader->uploadmutilPartItem(
+        item,
+        [weak, item, resent](const std::shared_ptr<BaseRequest>& finished) {
+            if (auto drive = std::static_pointer_cast<pCloud>(weak.lock()))
+                drive->uploadFinished(item, finished, resent);
+        },
+        [weak, item](const std::shared_ptr<BaseRequest>& finished) {
+            auto drive = std::static_pointer_cast<pCloud>(weak.lock());
+            if (!drive)
+                return;
+            const bool cancelled = item->state() == TransferState::UploadCancelled;
+            if (finished && classify(*finished) == DriveResponseCode::StorageQuotaExceeded)
+                drive->responseStorageQuotaExceededWithNotify(*drive);
+            if (finished && item->state() != TransferState::UploadFailed && !cancelled)
+                item->setState(TransferState::UploadFailed);
+            checkUploadParent(item);
+            QString text = QStringLiteral("0---The upload did not reach the service.");
+            if (finished) {
+                drive->checkResponseTypeWithFailed(*finished);
+                text = QStringLiteral("%1---%2")
+                           .arg(finished->responseStatusCode())
+                           .arg(DriveResponseClassifier::errorMessage(*finished));
+            }
+            if (!cancelled)
+                drive->reportUploadFailure(item, text, true);
+            item->setRequestAPI(nullptr);
+            drive->finishUploadTask(item);
+        });
+}
+
 void pCloud::uploadFinished(const std::shared_ptr<DownLoadAndUploadItem>& item,
-                            const std::shared_ptr<BaseRequest>& request)
+                            const std::shared_ptr<BaseRequest>& request, bool resent)
 {
     item->setRequestAPI(nullptr);
     const DriveResponseCode code = request ? classify(*request) : DriveResponseCode::Failed;
+    // Refused in band for a token a renewal replaced while the file was on its way: the
+    // file goes once more with the current one, and the user is not asked to sign in.
+    if (!resent && request && item->state() != TransferState::UploadCancelled &&
+        refusedReplacedToken(*request, code)) {
+        spdlog::info("pCloud upload: the token was replaced on the way; the file goes again");
+        sendUpload(item, true);
+        return;
+    }
     if (code != DriveResponseCode::Success) {
         // Refused in band: the file is not there, whatever the status said.
         if (code == DriveResponseCode::StorageQuotaExceeded)

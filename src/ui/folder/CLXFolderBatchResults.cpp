@@ -53,6 +53,8 @@ int depthOfFolder(const QMap<int, QString>& folders, const QString& target)
 CLXDriveModelPtr copyOfSource(const CLXDriveModel& source, const QVariantMap& report, const QString& targetPath)
 {
     auto copy = std::make_shared<CLXDriveModel>();
+    // A copy stays on its source's drive: its records (History, reports) name that drive.
+    copy->setDriveID(source.driveID());
     if (report.contains(QStringLiteral("targetID")))
         copy->setItemIDOrPath(report.value(QStringLiteral("targetID")).toString());
     copy->setFilePath(report.contains(QStringLiteral("targetPath")) ? report.value(QStringLiteral("targetPath")).toString()

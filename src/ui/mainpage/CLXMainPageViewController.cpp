@@ -1511,6 +1511,12 @@ void CLXMainPageViewController::enterSearchedFloderWithPath(const CLXDriveModelL
 void CLXMainPageViewController::showFolderPage(const CLXDriveModelList& models, const QString& driveID,
                                                const QString& parentPath)
 {
+    // Only folders open, and a parent is a folder: every level says so, whatever the
+    // look-up that found it filled in (the page's records of it rely on that).
+    for (const CLXDriveModelPtr& level : models) {
+        if (level)
+            level->setIsFolder(true);
+    }
     QWidget* page = m_driveViewDic.value(driveID);
     if (page) {
         if (CLXDetailPage* detail = pageInterface(page)) {

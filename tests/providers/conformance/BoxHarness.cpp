@@ -25,6 +25,9 @@ public:
         // chunked sessions have their own tests).
         q.uploadChunkSize = 0;
         q.uploadRoutes = BoxService::uploadPath("files/.*");
+        q.uploadTokenRoads = {{"whole file", "POST", BoxService::uploadPath("files/content"), 1000}};
+        // Box answers a token it no longer takes with 401 and an empty body.
+        q.tokenRoads = {{"whole file upload", "POST", BoxService::uploadPath("files/content"), true}};
         return q;
     }
 

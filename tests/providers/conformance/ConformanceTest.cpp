@@ -757,6 +757,70 @@ TEST_P(ProviderConformance, ARequestSentBeforeARenewalGoesAgainWithTheNewToken)
     EXPECT_TRUE(tokenNotices.empty());
 }
 
+TEST_P(ProviderConformance, AnUploadRequestSentBeforeARenewalGoesAgainWithTheNewToken)
+{
+    // As above, for each request of an upload that carries the token: held at the service
+    // until the account call has renewed the token, then refused for the old one.
+    int posts = 0;
+    observers.add(CloudHubNotification::RefreshLoginCloud, [&](const Notification& n) {
+        if (n.sender == drive.get())
+            ++posts;
+    });
+    int n = 0;
+    for (const auto& road : quirks.uploadTokenRoads) {
+        SCOPED_TRACE(road.name);
+        const QString name = QStringLiteral("renewed%1.bin").arg(++n);
+        const std::string bytes = randomBytes(size_t(road.size), 40 + n);
+        writeFile(localDir + "/" + name, bytes);
+        auto item = localItem(localDir + "/" + name, harness->root());
+        const std::string sent = drive->accessToken().toStdString();
+        const int refreshes = account->refreshCount(driveID);
+        const int postsBefore = posts;
+        auto gate = std::make_shared<fakecloud::FaultGate>();
+        fakecloud::Fault held;
+        held.passThrough = true;
+        held.gate = gate;
+        held.skip = road.skip;
+        cloud.injectFault(road.method, road.route, held);
+        if (!road.goneRoute.empty()) {
+            fakecloud::Fault gone;
+            gone.status = 404;
+            cloud.injectFault(road.goneMethod, road.goneRoute, gone);
+        }
+        cloud.clearRequests();
+
+        drive->uploadItems({item});
+        ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1; }));
+        drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-1));
+        manager->getAccount();
+        ASSERT_TRUE(waitUntil([&] { return posts > postsBefore; }));
+        const std::string renewed = drive->accessToken().toStdString();
+        ASSERT_NE(renewed, sent);
+        ASSERT_FALSE(account->isProviderTokenValid(driveID, sent));
+        gate->open();
+
+        ASSERT_TRUE(waitForFinalState(item));
+        EXPECT_EQ(item->state(), TransferState::Uploaded);
+        EXPECT_TRUE(harness->content("/" + name.toStdString()) == bytes);
+        // One file, under its own name: the refused request made nothing.
+        size_t copies = 0;
+        for (const auto& row : listFolder(harness->root()))
+            copies += row->fileName().startsWith(QStringLiteral("renewed%1").arg(n)) ? 1 : 0;
+        EXPECT_EQ(copies, 1u);
+        std::vector<fakecloud::RecordedRequest> requests;
+        for (const auto& request : cloud.requestsTo(road.route)) {
+            if (request.method == road.method)
+                requests.push_back(request);
+        }
+        ASSERT_GE(requests.size(), size_t(road.skip) + 2);
+        EXPECT_EQ(requests[size_t(road.skip)].header("authorization"), "Bearer " + sent);
+        EXPECT_EQ(requests[size_t(road.skip) + 1].header("authorization"), "Bearer " + renewed);
+        EXPECT_EQ(account->refreshCount(driveID), refreshes + 1);
+        ASSERT_TRUE(waitUntil([&] { return drive->activeUploadCount == 0 && drive->uploadArray.empty(); }));
+    }
+    EXPECT_TRUE(tokenNotices.empty());
+}
+
 TEST_P(ProviderConformance, ATransferWhoseTokenExpiredRenewsItOnceAndGoesOn)
 {
     if (quirks.tokenRoads.empty())

@@ -29,6 +29,10 @@ public:
                         {"upload session start", "POST", DropboxService::contentPath("2/files/upload_session/start"), true},
                         {"upload chunk", "POST", DropboxService::contentPath("2/files/upload_session/finish"), true}};
         q.expiredTokenBody = R"({"error_summary": "expired_access_token/..", "error": {".tag": "expired_access_token"}})";
+        q.uploadTokenRoads = {
+            {"session start", "POST", DropboxService::contentPath("2/files/upload_session/start"), 1000},
+            {"append", "POST", DropboxService::contentPath("2/files/upload_session/append_v2"), Dropbox::kChunkSize + 1000},
+            {"finish", "POST", DropboxService::contentPath("2/files/upload_session/finish"), 1000}};
         return q;
     }
 

@@ -33,6 +33,10 @@ public:
         q.expiredTokenBody = R"({"error": {"code": 401, "message": "Invalid Credentials", "errors": [{"domain": )"
                              R"("global", "reason": "authError", "message": "Invalid Credentials", "locationType": )"
                              R"("header", "location": "Authorization"}]}})";
+        q.uploadTokenRoads = {{"session open", "POST", GoogleDriveService::apiPath("upload/drive/v3/files"), 1000},
+                              // A session gone (404) is opened anew.
+                              {"session reopened", "POST", GoogleDriveService::apiPath("upload/drive/v3/files"),
+                               1000, 1, "PUT", GoogleDriveService::apiPath("upload/drive/v3/files")}};
         return q;
     }
 

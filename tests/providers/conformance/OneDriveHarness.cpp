@@ -30,6 +30,9 @@ public:
         q.thumbnailShowsThePicture = false;
         // Graph accepts a copy (202) and tells its end only at the monitor, polled later.
         q.copyEndsInBackground = true;
+        q.uploadTokenRoads = {
+            {"session open", "POST", OneDriveService::graphPath("me/drive/(root|items/[^/]+):/[^/]+:/createUploadSession"), 1000},
+            {"empty file", "PUT", OneDriveService::graphPath("me/drive/(root|items/[^/]+):/[^/]+:/content"), 0}};
         return q;
     }
 

@@ -26,6 +26,7 @@ public:
         q.downloadRoutes = std::string(PCloudService::kContentPrefix) + "/.*";
         q.uploadChunkSize = 0;
         q.uploadRoutes = PCloudService::apiPath("uploadfile");
+        q.uploadTokenRoads = {{"uploadfile", "POST", PCloudService::apiPath("uploadfile"), 1000}};
         return q;
     }
 

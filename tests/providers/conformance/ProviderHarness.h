@@ -90,6 +90,20 @@ struct Quirks {
     };
     std::vector<TokenRoad> tokenRoads;
     std::string expiredTokenBody;  // the 401 reply's body (JSON)
+
+    // Each upload request that carries the token, and the size of a file whose upload
+    // sends it (the first such request is the one held).
+    struct UploadTokenRoad {
+        std::string name;
+        std::string method;
+        std::string route;  // a regular expression over the path
+        int64_t size = 0;
+        int skip = 0;  // requests of the route let through before the held one
+        // A request answered 404 once first, which sends the upload back to the route.
+        std::string goneMethod = {};
+        std::string goneRoute = {};
+    };
+    std::vector<UploadTokenRoad> uploadTokenRoads;
 };
 
 class ProviderHarness {

@@ -11,6 +11,7 @@
 #include "core/CLXSoftWareInfo.h"
 #include "core/Endpoints.h"
 #include "core/LocalizedText.h"
+#include "emulator/AccountServer.h"
 #include "emulator/ContentService.h"
 #include "emulator/Demo.h"
 #include "emulator/DropboxService.h"
@@ -71,6 +72,8 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -636,6 +639,58 @@ TEST_F(MainViewRoadsTest, APastedCopyTheServiceRenamesTakesItsName)
     for (const auto& m : folder->dataSourAryM())
         names << m->fileName();
     EXPECT_EQ(names.count("Welcome.txt"), 1);
+}
+
+TEST_F(MainViewRoadsTest, ARenamedPastedRowIsReportedUnderItsDriveAndTheCopysID)
+{
+    CLXLowAllCloudViewController* folder = openDropbox();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickTile(folder, "Welcome.txt"));
+    delegate->copyMenuItem()->trigger();
+    ASSERT_NE(makeFolder(folder, "Fresh"), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return exists("dropbox", "/Fresh"); }));
+    ASSERT_NO_FATAL_FAILURE(enter(folder, "Fresh"));
+    ASSERT_NO_FATAL_FAILURE(clickGridSpace(folder));
+    delegate->pasteMenuItem()->trigger();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto row = named(folder->dataSourAryM(), "Welcome.txt");
+        return row && !row->isForbiddden() && folder->promptDic().isEmpty();
+    }));
+    const auto copy = dropbox()->entryAt("/Fresh/Welcome.txt");
+    ASSERT_TRUE(copy.has_value());
+
+    // The pasted row renamed in place: the account server hears of the change, and History
+    // records it, under its drive and the copy's id.
+    const std::string reports = std::string(fakecloud::AccountServer::kApiPrefix) + "/synchronize/.*";
+    emulator.cloud().clearRequests();
+    ASSERT_TRUE(waitUntil([&] {
+        folder->rename(CLXActionSender::forItem(named(folder->dataSourAryM(), "Welcome.txt")));
+        return folder->isRenameing();
+    }));
+    QLineEdit* field = folder->nameField();
+    ASSERT_NE(field, nullptr);
+    field->setText("Greeting");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return exists("dropbox", "/Fresh/Greeting.txt") && named(folder->dataSourAryM(), "Greeting.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return !emulator.cloud().requestsTo(reports).empty(); }));
+    const auto sent = emulator.cloud().requestsTo(reports);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front().path, std::string(fakecloud::AccountServer::kApiPrefix) + "/synchronize/" + driveOf("dropbox").toStdString());
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(sent.front().body)).object();
+    EXPECT_EQ(body.value("path_id").toString().toStdString(), copy->id);
+    EXPECT_FALSE(body.value("is_folder").toBool());
+    EXPECT_EQ(named(folder->dataSourAryM(), "Greeting.txt")->itemIDOrPath().toStdString(), copy->id);
+    auto recorded = [&] {
+        for (const QJsonObject& entry : emulator.content().entries(user.email, fakecloud::ContentService::kHistory)) {
+            if (entry.value("path_id").toString().toStdString() == copy->id)
+                return entry;
+        }
+        return QJsonObject();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !recorded().isEmpty(); }));
+    EXPECT_EQ(recorded().value("drive_id").toString(), driveOf("dropbox"));
+    EXPECT_EQ(recorded().value("name").toString(), "Greeting.txt");
+    EXPECT_FALSE(recorded().value("is_folder").toBool());
 }
 
 TEST_F(MainViewRoadsTest, HistoryKeepsOneEntryForAFolderUploadedIntoAgain)

@@ -10,10 +10,12 @@
 #include "core/Endpoints.h"
 #include "core/LocalizedText.h"
 #include "core/TempHelper.h"
+#include "emulator/AccountServer.h"
 #include "emulator/Demo.h"
 #include "emulator/Emulator.h"
 #include "emulator/ContentService.h"
 #include "emulator/DropboxService.h"
+#include "emulator/GoogleDriveService.h"
 #include "emulator/Providers.h"
 #include "emulator/TreeAdapter.h"
 #include "hub/CLXCloudManager.h"
@@ -151,6 +153,51 @@ protected:
         QMetaObject::invokeMethod(panel, "accept");
     }
     bool hostsIdle() const { return hosts[0]->isIdle() && hosts[1]->isIdle(); }
+    // The History or Favourites page, shown from its sidebar button.
+    CLXLowSearchCloudViewController* showList(CLXMenuButton* button)
+    {
+        click(button);
+        auto* listPage = qobject_cast<CLXContentListPage*>(page()->currentPage());
+        return listPage ? listPage->listViewController() : nullptr;
+    }
+    // The list's folder entries of a cloud's folder (by its path, or by its name where
+    // the entry carries no path).
+    QList<CLXDriveModelPtr> entriesOf(CLXLowSearchCloudViewController* list, const QString& type,
+                                      const QString& path) const
+    {
+        QList<CLXDriveModelPtr> found;
+        for (const auto& row : list->dataSourAryM()) {
+            if (row->driveID() == drive(type)->driveID()
+                && (row->filePath() == path || path.endsWith("/" + row->fileName())))
+                found << row;
+        }
+        return found;
+    }
+    // A double click on the tile of that folder's entry in the list (read once more from
+    // the server when the list does not hold it).
+    void openEntry(CLXMenuButton* button, const QString& type, const QString& path)
+    {
+        CLXLowSearchCloudViewController* list = showList(button);
+        ASSERT_NE(list, nullptr);
+        auto findHit = [&] {
+            const auto entries = entriesOf(list, type, path);
+            for (const auto& row : entries) {
+                if (row->isFolder())
+                    return int(list->dataSourAryM().indexOf(row));
+            }
+            return -1;
+        };
+        if (findHit() < 0) {
+            list->reload(CLXActionSender{});
+            ASSERT_TRUE(waitUntil([&] { return !list->isLoading() && findHit() >= 0; }));
+        }
+        const int hit = findHit();
+        list->showViewMode(1);
+        CLXBlankDraggableCollectionView* grid = list->collectionView();
+        ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() > hit; }));
+        grid->scrollTo(grid->model()->index(hit, 0));
+        uitest::doubleClick(grid->viewport(), itemViewOf(grid, hit).center());
+    }
 };
 
 // ---- The New menu and the task list's link
@@ -474,29 +521,7 @@ TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryOrFavouritesIsTheOneShownWhere
 
         // The list, and a double click on the folder's tile.
         const bool favourites = std::string(c.list) == "favourites";
-        click(favourites ? sidebar()->starBtn() : sidebar()->historyBtn());
-        auto* listPage = qobject_cast<CLXContentListPage*>(page()->currentPage());
-        ASSERT_NE(listPage, nullptr);
-        CLXLowSearchCloudViewController* list = listPage->listViewController();
-        int hit = -1;
-        auto findHit = [&] {
-            for (int i = 0; i < list->dataSourAryM().size(); ++i) {
-                const auto& row = list->dataSourAryM().at(i);
-                if (row->driveID() == drive(c.cloud)->driveID() && row->isFolder()
-                    && (row->filePath() == c.path || QString(c.path).endsWith("/" + row->fileName())))
-                    hit = i;
-            }
-            return hit >= 0;
-        };
-        if (!findHit()) {
-            list->reload(CLXActionSender{});
-            ASSERT_TRUE(waitUntil([&] { return !list->isLoading() && findHit(); }));
-        }
-        list->showViewMode(1);
-        CLXBlankDraggableCollectionView* grid = list->collectionView();
-        ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() > hit; }));
-        grid->scrollTo(grid->model()->index(hit, 0));
-        uitest::doubleClick(grid->viewport(), itemViewOf(grid, hit).center());
+        ASSERT_NO_FATAL_FAILURE(openEntry(favourites ? sidebar()->starBtn() : sidebar()->historyBtn(), c.cloud, c.path));
 
         // The cloud's page (after the parent walk on Box) lists that folder under its own path.
         ASSERT_TRUE(waitUntil([&] { return page()->detailContent() == static_cast<QWidget*>(folder); }));
@@ -521,6 +546,80 @@ TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryOrFavouritesIsTheOneShownWhere
         file.close();
         folder->addItemsDelay({file.fileName()});
         EXPECT_TRUE(waitUntil([&] { return holds(c.cloud, std::string(c.path) + "/" + name.toStdString()); }));
+    }
+}
+
+TEST_F(MainViewRoadsTest, AFolderOpenedFromHistoryStaysAFolderThereAfterAnUploadIntoIt)
+{
+    auto* google = dynamic_cast<fakecloud::GoogleDriveService*>(emulator.provider("google"));
+    auto* box = dynamic_cast<fakecloud::TreeAdapter*>(emulator.provider("box"));
+    ASSERT_TRUE(google && box);
+    auto holds = [&](const QString& type, const std::string& path) {
+        return type == "google" ? google->entryAt(path).has_value() : box->entryAt(path).has_value();
+    };
+    int recorded = 0;
+    NotificationObservers watch;
+    watch.add(CloudHubNotification::HomePageHistoryReload, [&](const Notification&) { ++recorded; });
+    QTemporaryDir local;
+
+    struct Case {
+        const char* cloud;
+        const char* path;  // two levels down: found through the parent walk
+    };
+    for (const Case& c : {Case{"google", "/Projects/Garden"}, Case{"box", "/Photos/Holiday"}}) {
+        SCOPED_TRACE(std::string(c.cloud) + c.path);
+        const QString type = c.cloud;
+        const QString name = QString(c.path).section('/', -1);
+        ASSERT_NO_FATAL_FAILURE(openEntry(sidebar()->historyBtn(), type, c.path));
+        CLXLowAllCloudViewController* folder = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            folder = qobject_cast<CLXLowAllCloudViewController*>(page()->detailContent());
+            return folder && folder->doubleclickCount() == 3 && !folder->isLoading();
+        }));
+
+        // A file uploaded with the tool bar: the upload records the folder in History.
+        const std::string added =
+            std::string(fakecloud::AccountServer::kApiPrefix) + "/history/" + drive(type)->driveID().toStdString();
+        auto historyAdds = [&] {
+            const auto paths = emulator.content().rawPaths();
+            return std::count(paths.begin(), paths.end(), added);
+        };
+        const auto addsBefore = historyAdds();
+        const int recordedBefore = recorded;
+        const QString file = local.filePath(type + ".txt");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("into the folder");
+        out.close();
+        folder->uploadFile();
+        ASSERT_NO_FATAL_FAILURE(choosePath(file));
+        ASSERT_TRUE(waitUntil([&] { return holds(type, std::string(c.path) + "/" + type.toStdString() + ".txt"); }));
+        ASSERT_TRUE(waitUntil([&] { return historyAdds() == addsBefore + 1 && recorded > recordedBefore; }));
+
+        // The hub's list, then the server's: one entry, a folder, that opens.
+        for (const char* road : {"the hub's list", "the server's list"}) {
+            SCOPED_TRACE(road);
+            CLXLowSearchCloudViewController* list = showList(sidebar()->historyBtn());
+            ASSERT_NE(list, nullptr);
+            if (std::string(road) == "the server's list")
+                list->reload(CLXActionSender{});
+            ASSERT_TRUE(waitUntil([&] {
+                return !list->isLoading() && !CLXCloudManager::singleton().isLoadingHistory()
+                       && !entriesOf(list, type, c.path).isEmpty();
+            }));
+            const auto entries = entriesOf(list, type, c.path);
+            ASSERT_EQ(entries.size(), 1);
+            EXPECT_TRUE(entries.front()->isFolder());
+            EXPECT_EQ(entries.front()->fileTypeEnum(), FileTypeCode(12));
+            EXPECT_EQ(entries.front()->fileName(), name);
+
+            ASSERT_NO_FATAL_FAILURE(openEntry(sidebar()->historyBtn(), type, c.path));
+            EXPECT_TRUE(waitUntil([&] {
+                folder = qobject_cast<CLXLowAllCloudViewController*>(page()->detailContent());
+                return folder && folder->doubleclickCount() == 3 && !folder->isLoading()
+                       && folder->currentDriveID() == entries.front()->itemIDOrPath();
+            }));
+        }
     }
 }
 
