@@ -5,6 +5,7 @@
 #include "CloudAPI/model/TransferState.h"
 #include "providers/common/ProviderDrive.h"
 #include "emulator/ServicePrefixes.h"
+#include "hub/CLXCloudManager.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -133,6 +134,26 @@ std::optional<ConformanceScreen::Report> ProviderConformance::waitForReport(Driv
             return report;
     }
     return std::nullopt;
+}
+
+// ---------------------------------------------------------------- renewals
+
+void ProviderConformance::renewWhileHeld(const std::shared_ptr<fakecloud::FaultGate>& gate, HeldRenewal& out)
+{
+    bool posted = false;
+    NotificationObservers watch;
+    watch.add(CloudHubNotification::RefreshLoginCloud, [&](const Notification& n) {
+        posted = posted || n.sender == drive.get();
+    });
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1; }));
+    out.sent = drive->accessToken().toStdString();
+    drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-1));
+    manager->getAccount();
+    ASSERT_TRUE(waitUntil([&] { return posted; }));
+    out.renewed = drive->accessToken().toStdString();
+    ASSERT_NE(out.renewed, out.sent);
+    ASSERT_FALSE(account->isProviderTokenValid(driveID, out.sent));
+    gate->open();
 }
 
 // ---------------------------------------------------------------- transfers

@@ -103,6 +103,15 @@ protected:
     std::shared_ptr<CLXDriveModel> localItem(const QString& localPath, const QString& parent) const;
     static bool waitForFinalState(const std::shared_ptr<DownLoadAndUploadItem>& item, int ms = testWaitBoundMs());
 
+    // ---- A renewal while a request is held at the service
+    // Once `gate` holds one request, the account call renews the token (made due), then
+    // the gate opens: the request goes on with the token the service no longer takes.
+    struct HeldRenewal {
+        std::string sent;     // the token the held request carries
+        std::string renewed;  // the drive's token after the renewal
+    };
+    void renewWhileHeld(const std::shared_ptr<fakecloud::FaultGate>& gate, HeldRenewal& out);
+
     // ---- Observations
     // Requests whose path matches the pattern.
     size_t requestCount(const std::string& pathPattern) const { return cloud.requestsTo(pathPattern).size(); }

@@ -695,11 +695,6 @@ TEST_P(ProviderConformance, ARequestSentBeforeARenewalGoesAgainWithTheNewToken)
         if (!road.upload)
             roads.emplace_back(road.name, road.route);
     }
-    int posts = 0;
-    observers.add(CloudHubNotification::RefreshLoginCloud, [&](const Notification& n) {
-        if (n.sender == drive.get())
-            ++posts;
-    });
     for (const auto& [name, route] : roads) {
         SCOPED_TRACE(name);
         const bool listing = name == "listing";
@@ -712,9 +707,7 @@ TEST_P(ProviderConformance, ARequestSentBeforeARenewalGoesAgainWithTheNewToken)
             row->setDownloadPath(folder);
             item = row;
         }
-        const std::string sent = drive->accessToken().toStdString();
         const int refreshes = account->refreshCount(driveID);
-        const int postsBefore = posts;
         auto gate = std::make_shared<fakecloud::FaultGate>();
         fakecloud::Fault held;
         held.passThrough = true;
@@ -727,14 +720,8 @@ TEST_P(ProviderConformance, ARequestSentBeforeARenewalGoesAgainWithTheNewToken)
             manager->recursiveDirectoryContentsDics(harness->root(), false);
         else
             drive->downloadItems({item});
-        ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1; }));
-        drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-1));
-        manager->getAccount();
-        ASSERT_TRUE(waitUntil([&] { return posts > postsBefore; }));
-        const std::string renewed = drive->accessToken().toStdString();
-        ASSERT_NE(renewed, sent);
-        ASSERT_FALSE(account->isProviderTokenValid(driveID, sent));
-        gate->open();
+        HeldRenewal renewal;
+        ASSERT_NO_FATAL_FAILURE(renewWhileHeld(gate, renewal));
 
         if (listing) {
             const auto report = waitForReport(DriveEvent::FolderListing, listed + 1);
@@ -749,10 +736,10 @@ TEST_P(ProviderConformance, ARequestSentBeforeARenewalGoesAgainWithTheNewToken)
         // Refused once with the old token, then sent with the new one; no second renewal.
         const auto requests = cloud.requestsTo(route);
         ASSERT_EQ(requests.size(), 2u);
-        EXPECT_EQ(requests[0].header("authorization"), "Bearer " + sent);
-        EXPECT_EQ(requests[1].header("authorization"), "Bearer " + renewed);
+        EXPECT_EQ(requests[0].header("authorization"), "Bearer " + renewal.sent);
+        EXPECT_EQ(requests[1].header("authorization"), "Bearer " + renewal.renewed);
         EXPECT_EQ(account->refreshCount(driveID), refreshes + 1);
-        EXPECT_EQ(drive->accessToken().toStdString(), renewed);
+        EXPECT_EQ(drive->accessToken().toStdString(), renewal.renewed);
     }
     EXPECT_TRUE(tokenNotices.empty());
 }
@@ -761,11 +748,6 @@ TEST_P(ProviderConformance, AnUploadRequestSentBeforeARenewalGoesAgainWithTheNew
 {
     // As above, for each request of an upload that carries the token: held at the service
     // until the account call has renewed the token, then refused for the old one.
-    int posts = 0;
-    observers.add(CloudHubNotification::RefreshLoginCloud, [&](const Notification& n) {
-        if (n.sender == drive.get())
-            ++posts;
-    });
     int n = 0;
     for (const auto& road : quirks.uploadTokenRoads) {
         SCOPED_TRACE(road.name);
@@ -773,9 +755,7 @@ TEST_P(ProviderConformance, AnUploadRequestSentBeforeARenewalGoesAgainWithTheNew
         const std::string bytes = randomBytes(size_t(road.size), 40 + n);
         writeFile(localDir + "/" + name, bytes);
         auto item = localItem(localDir + "/" + name, harness->root());
-        const std::string sent = drive->accessToken().toStdString();
         const int refreshes = account->refreshCount(driveID);
-        const int postsBefore = posts;
         auto gate = std::make_shared<fakecloud::FaultGate>();
         fakecloud::Fault held;
         held.passThrough = true;
@@ -790,14 +770,8 @@ TEST_P(ProviderConformance, AnUploadRequestSentBeforeARenewalGoesAgainWithTheNew
         cloud.clearRequests();
 
         drive->uploadItems({item});
-        ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1; }));
-        drive->setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-1));
-        manager->getAccount();
-        ASSERT_TRUE(waitUntil([&] { return posts > postsBefore; }));
-        const std::string renewed = drive->accessToken().toStdString();
-        ASSERT_NE(renewed, sent);
-        ASSERT_FALSE(account->isProviderTokenValid(driveID, sent));
-        gate->open();
+        HeldRenewal renewal;
+        ASSERT_NO_FATAL_FAILURE(renewWhileHeld(gate, renewal));
 
         ASSERT_TRUE(waitForFinalState(item));
         EXPECT_EQ(item->state(), TransferState::Uploaded);
@@ -813,8 +787,8 @@ TEST_P(ProviderConformance, AnUploadRequestSentBeforeARenewalGoesAgainWithTheNew
                 requests.push_back(request);
         }
         ASSERT_GE(requests.size(), size_t(road.skip) + 2);
-        EXPECT_EQ(requests[size_t(road.skip)].header("authorization"), "Bearer " + sent);
-        EXPECT_EQ(requests[size_t(road.skip) + 1].header("authorization"), "Bearer " + renewed);
+        EXPECT_EQ(requests[size_t(road.skip)].header("authorization"), "Bearer " + renewal.sent);
+        EXPECT_EQ(requests[size_t(road.skip) + 1].header("authorization"), "Bearer " + renewal.renewed);
         EXPECT_EQ(account->refreshCount(driveID), refreshes + 1);
         ASSERT_TRUE(waitUntil([&] { return drive->activeUploadCount == 0 && drive->uploadArray.empty(); }));
     }
