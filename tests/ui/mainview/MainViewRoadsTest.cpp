@@ -160,8 +160,8 @@ protected:
         auto* listPage = qobject_cast<CLXContentListPage*>(page()->currentPage());
         return listPage ? listPage->listViewController() : nullptr;
     }
-    // The list's folder entries of a cloud's folder (by its path, or by its name where
-    // the entry carries no path).
+    // The list's entries of a cloud's item, folder or file (by its path, or by its name
+    // where the entry carries no path).
     QList<CLXDriveModelPtr> entriesOf(CLXLowSearchCloudViewController* list, const QString& type,
                                       const QString& path) const
     {
